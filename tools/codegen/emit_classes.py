@@ -1,0 +1,5 @@
+"""Emits the generated bases of every type."""
+
+
+def emit(model):
+    return {}

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Turns the model definitions (packages/kavo_core/defs/*.json) into C++.
+
+Standard library only. Writes a file only when its content changed, so an
+unchanged dataset rebuilds nothing. Usage:
+
+    generate.py --defs DIR --out DIR [--list]
+"""
+
+import sys
+sys.dont_write_bytecode = True
+
+import argparse
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import dataset  # noqa: E402
+import emit_tables  # noqa: E402
+import emit_classes  # noqa: E402
+
+
+def write_if_changed(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return False
+    except FileNotFoundError:
+        pass
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, path)
+    return True
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--defs", required=True)
+    ap.add_argument("--out", required=True)
+    args = ap.parse_args()
+
+    model = dataset.load(args.defs)
+    files = {}
+    files.update(emit_tables.emit(model))
+    files.update(emit_classes.emit(model))
+
+    changed = 0
+    for rel, text in sorted(files.items()):
+        if write_if_changed(os.path.join(args.out, rel), text):
+            changed += 1
+    # Drop files a previous dataset produced and this one does not.
+    root = os.path.join(args.out, "kavo_core", "generated")
+    wanted = {os.path.normpath(os.path.join(args.out, r)) for r in files}
+    for dirpath, _, names in os.walk(root):
+        for n in names:
+            p = os.path.normpath(os.path.join(dirpath, n))
+            if p not in wanted:
+                os.remove(p)
+                changed += 1
+    print("kavo codegen: %d files, %d changed" % (len(files), changed))
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except dataset.DatasetError as e:
+        print("kavo codegen: " + str(e), file=sys.stderr)
+        sys.exit(1)
