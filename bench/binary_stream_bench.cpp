@@ -33,10 +33,15 @@ std::vector<uint8_t> encodedVarUints() {
     return writer.toBytes();
 }
 
+// Arg 0: a fresh writer each time (growth from 1 KiB included);
+// arg 1: one writer rewound and reused, as long-lived encoders do.
 void BM_WriteVarUint(benchmark::State& state) {
     const auto& values = varUints();
+    BinaryWriter reused;
     for (auto _ : state) {
-        BinaryWriter writer;
+        BinaryWriter fresh;
+        BinaryWriter& writer = state.range(0) == 0 ? fresh : reused;
+        writer.setWriteIndex(0);
         for (uint64_t v : values) writer.writeVarUint(v);
         benchmark::DoNotOptimize(writer.uint8Buffer().data());
     }
@@ -55,8 +60,11 @@ void BM_ReadVarUint(benchmark::State& state) {
 }
 
 void BM_WriteFloat32(benchmark::State& state) {
+    BinaryWriter reused;
     for (auto _ : state) {
-        BinaryWriter writer;
+        BinaryWriter fresh;
+        BinaryWriter& writer = state.range(0) == 0 ? fresh : reused;
+        writer.setWriteIndex(0);
         for (int i = 0; i < kCount; i++) writer.writeFloat32(i * 0.25);
         benchmark::DoNotOptimize(writer.uint8Buffer().data());
     }
@@ -89,10 +97,10 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
 
-BENCHMARK(BM_WriteVarUint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteVarUint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadVarUint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteFloat32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFloat32)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFloat32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -20,18 +20,8 @@ void BinaryWriter::grow(int64_t n) {
     capacity_ = next;
 }
 
-void BinaryWriter::writeVarUintSlow(uint64_t v) {
-    if (v >= (uint64_t{1} << 56)) {
-        throw RangeError("VarUint value " + std::to_string(v) + " needs more than 8 bytes");
-    }
-    uint8_t scratch[8];
-    size_t n = 0;
-    do {
-        uint8_t group = v & 0x7F;
-        v >>= 7;
-        scratch[n++] = v ? (group | 0x80) : group;
-    } while (v);
-    write(std::span<const uint8_t>(scratch, n));
+void BinaryWriter::throwVarUintTooLarge(uint64_t v) {
+    throw RangeError("VarUint value " + std::to_string(v) + " needs more than 8 bytes");
 }
 
 void BinaryWriter::writeString(std::string_view s, bool explicitLength) {

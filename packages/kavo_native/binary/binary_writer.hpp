@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -42,11 +43,17 @@ public:
     }
     // LEB128, lowest group first. Values of 2^56 and above throw RangeError, writing nothing.
     void writeVarUint(uint64_t v) {
-        if (v < 0x80) {
-            writeUint8(v);
-            return;
+        if (v >= (uint64_t{1} << 56)) throwVarUintTooLarge(v);
+        // ceil(bit width / 7) bytes, at least one.
+        const int64_t n = (std::bit_width(v | 1) + 6) / 7;
+        ensure(n);
+        uint8_t* out = data_.get() + writeIndex_;
+        for (int64_t i = 0; i < n - 1; i++) {
+            out[i] = static_cast<uint8_t>(v | 0x80);
+            v >>= 7;
         }
-        writeVarUintSlow(v);
+        out[n - 1] = static_cast<uint8_t>(v);
+        writeIndex_ += n;
     }
     // UTF-8 bytes, preceded by their count as a varuint when explicitLength.
     void writeString(std::string_view s, bool explicitLength = true);
@@ -71,7 +78,7 @@ private:
         grow(n);
     }
     void grow(int64_t n);
-    void writeVarUintSlow(uint64_t v);
+    [[noreturn]] static void throwVarUintTooLarge(uint64_t v);
 
     template <typename U>
     void writeFixed(U v) {
