@@ -1,0 +1,296 @@
+// The C interface of libkavo_native: every exported symbol and every record
+// that crosses the boundary. The application binds these by name at run time;
+// the library itself implements them in native/src/exports.cpp.
+//
+// Conventions: handles are opaque pointers (null allowed where the caller may
+// pass a path that never received commands, or no image); reals are 32-bit
+// floats; enumerations cross as their index in a uint8; colours as 32-bit ARGB;
+// matrices as six floats xx, xy, yx, yy, tx, ty.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#include <type_traits>
+#endif
+
+#define KAVO_NATIVE_EXPORT __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct KavoFactory KavoFactory;
+typedef struct KavoRenderPath KavoRenderPath;
+typedef struct KavoRenderPaint KavoRenderPaint;
+typedef struct KavoRenderer KavoRenderer;
+typedef struct KavoRenderTarget KavoRenderTarget;
+typedef struct KavoHeadlessContext KavoHeadlessContext;
+typedef struct KavoRenderBuffer KavoRenderBuffer;
+typedef struct KavoRenderImage KavoRenderImage;
+typedef struct KavoDashPathEffect KavoDashPathEffect;
+typedef struct KavoTrimPathEffect KavoTrimPathEffect;
+typedef struct KavoPathMeasure KavoPathMeasure;
+typedef struct KavoDeferredSession KavoDeferredSession;
+
+// ---- Records -------------------------------------------------------------
+
+// Size of the application's shared scratch buffer: command batches and paint
+// updates never read past it.
+#define KAVO_SCRATCH_BUFFER_SIZE 1024
+
+// Path verbs, as in command batches and read-back.
+enum {
+  KAVO_VERB_MOVE = 0,
+  KAVO_VERB_LINE = 1,
+  KAVO_VERB_QUAD = 2,
+  KAVO_VERB_CUBIC = 4,
+  KAVO_VERB_CLOSE = 5
+};
+
+// Paint update flags ("updatePaint").
+enum {
+  KAVO_PAINT_STYLE = 0x0001,
+  KAVO_PAINT_COLOR = 0x0002,
+  KAVO_PAINT_THICKNESS = 0x0004,
+  KAVO_PAINT_JOIN = 0x0008,
+  KAVO_PAINT_CAP = 0x0010,
+  KAVO_PAINT_BLEND_MODE = 0x0020,
+  KAVO_PAINT_RADIAL = 0x0040,
+  KAVO_PAINT_GRADIENT_DATA = 0x0080,
+  KAVO_PAINT_FEATHER = 0x0100,
+  KAVO_PAINT_ADDITIVENESS = 0x0200,
+  KAVO_PAINT_STROKE_POSITION = 0x0400,
+  KAVO_PAINT_GRADIENT_CHANGED = 0x8000
+};
+
+// Stop count of an update that removes the gradient.
+#define KAVO_PAINT_GRADIENT_REMOVED 0xFFFF
+
+typedef struct KavoMat2D {
+  float xx, xy, yx, yy, tx, ty;
+} KavoMat2D;
+
+// What "renderPathBounds" and "renderPathPreciseBounds" write.
+typedef struct KavoBoundsOut {
+  float minX, minY, maxX, maxY;
+} KavoBoundsOut;
+
+// What "renderPathColinearCheck" writes when it answers true.
+typedef struct KavoSegmentOut {
+  float x0, y0, x1, y1;
+} KavoSegmentOut;
+
+// What "pathMeasureAtPercentage" writes: position, tangent (not normalised)
+// and the distance along the path.
+typedef struct KavoPathMeasureOut {
+  float x, y, tangentX, tangentY, distance;
+} KavoPathMeasureOut;
+
+// One gradient stop of a paint update.
+typedef struct KavoGradientStop {
+  float position;
+  uint32_t color;
+} KavoGradientStop;
+
+// One vertex (or texture coordinate) of a vertex render buffer.
+typedef struct KavoVertex {
+  float x, y;
+} KavoVertex;
+
+// What "kavoDeferredThreadStats" fills, by field.
+typedef struct KavoDeferredThreadStats {
+  uint64_t uiMicros;
+  uint64_t renderMicros;
+  uint32_t frameCount;
+  uint64_t otherCounter;
+} KavoDeferredThreadStats;
+
+// ---- Factories, headless contexts, render targets --------------------------
+
+KAVO_NATIVE_EXPORT KavoFactory* kavoFactory(void);
+KAVO_NATIVE_EXPORT KavoHeadlessContext* createHeadlessContext(bool bake);
+KAVO_NATIVE_EXPORT KavoFactory* headlessContextFactory(KavoHeadlessContext* context);
+KAVO_NATIVE_EXPORT KavoRenderTarget* createHeadlessRenderer(KavoHeadlessContext* context,
+                                                            uint32_t width, uint32_t height);
+KAVO_NATIVE_EXPORT void destroyHeadlessRenderer(KavoRenderTarget* target);
+KAVO_NATIVE_EXPORT KavoRenderer* headlessMakeRenderer(KavoRenderTarget* target);
+KAVO_NATIVE_EXPORT bool headlessClear(KavoRenderTarget* target, bool clear, uint32_t color);
+KAVO_NATIVE_EXPORT bool headlessFlush(KavoRenderTarget* target, float scale);
+KAVO_NATIVE_EXPORT bool headlessReadPixels(KavoRenderTarget* target, uint8_t* rgba);
+KAVO_NATIVE_EXPORT void setOffscreenDisplayScale(float scale);
+
+// Platform textures: the host makes a render target per texture and shows
+// its pixels (premultiplied ARGB32, native byte order) without copying.
+KAVO_NATIVE_EXPORT KavoRenderTarget* kavoCreateTextureTarget(uint32_t width, uint32_t height);
+KAVO_NATIVE_EXPORT void kavoDestroyTextureTarget(KavoRenderTarget* target);
+KAVO_NATIVE_EXPORT const uint8_t* kavoRenderTargetPixels(KavoRenderTarget* target);
+KAVO_NATIVE_EXPORT int32_t kavoRenderTargetStride(KavoRenderTarget* target);
+KAVO_NATIVE_EXPORT int32_t kavoRenderTargetWidth(KavoRenderTarget* target);
+KAVO_NATIVE_EXPORT int32_t kavoRenderTargetHeight(KavoRenderTarget* target);
+KAVO_NATIVE_EXPORT bool clear(KavoRenderTarget* target, bool clear, uint32_t color);
+KAVO_NATIVE_EXPORT bool flush(KavoRenderTarget* target, float scale);
+KAVO_NATIVE_EXPORT KavoRenderer* makeRenderer(KavoRenderTarget* target);
+
+// ---- Deferred sessions (replayed synchronously here) ----------------------
+
+KAVO_NATIVE_EXPORT void kavoTextureUseDeferredSession(KavoRenderTarget* target,
+                                                      KavoDeferredSession* session);
+KAVO_NATIVE_EXPORT KavoDeferredSession* kavoContextDeferredSession(KavoFactory* factory);
+KAVO_NATIVE_EXPORT KavoDeferredSession* kavoMakeDeferredSession(void* gpuScriptingContext);
+KAVO_NATIVE_EXPORT void kavoDeleteDeferredSession(KavoDeferredSession* session);
+KAVO_NATIVE_EXPORT void kavoDeferredThreadStats(KavoDeferredSession* session, uint64_t* uiMicros,
+                                                uint64_t* renderMicros, uint32_t* frameCount,
+                                                uint64_t* otherCounter);
+KAVO_NATIVE_EXPORT void kavoDeferredSessionBindRenderContext(KavoDeferredSession* session,
+                                                             KavoFactory* factory);
+KAVO_NATIVE_EXPORT void kavoDeferredFlushDestroysAll(void);
+KAVO_NATIVE_EXPORT int32_t kavoDeferredCanAccept(KavoDeferredSession* session);
+KAVO_NATIVE_EXPORT void kavoTextureDeferredResume(KavoRenderTarget* target);
+
+KAVO_NATIVE_EXPORT void freeString(const char* text);
+
+// ---- Paths -----------------------------------------------------------------
+
+KAVO_NATIVE_EXPORT KavoRenderPath* makeEmptyRenderPath(KavoFactory* factory);
+KAVO_NATIVE_EXPORT void appendCommands(const uint8_t* buffer, uint32_t count);
+KAVO_NATIVE_EXPORT KavoRenderPath* makeRenderPath(KavoFactory* factory);
+KAVO_NATIVE_EXPORT KavoRenderPath* appendRenderPath(KavoRenderPath* path);
+KAVO_NATIVE_EXPORT KavoRenderPath* renderPathSetFillRule(KavoRenderPath* path, uint8_t fillRule);
+KAVO_NATIVE_EXPORT KavoRenderPath* rewindRenderPath(KavoRenderPath* path);
+KAVO_NATIVE_EXPORT void deleteRenderPath(KavoRenderPath* path);
+KAVO_NATIVE_EXPORT void addPath(KavoRenderPath* target, KavoRenderPath* source, float xx, float xy,
+                                float yx, float yy, float tx, float ty);
+KAVO_NATIVE_EXPORT void addPathBackwards(KavoFactory* factory, KavoRenderPath* target,
+                                         KavoRenderPath* source, float xx, float xy, float yx,
+                                         float yy, float tx, float ty);
+KAVO_NATIVE_EXPORT void addRawPathWithTransformClockwise(KavoRenderPath* target, void* rawPath,
+                                                         float xx, float xy, float yx, float yy,
+                                                         float tx, float ty);
+KAVO_NATIVE_EXPORT void renderPathBounds(KavoFactory* factory, KavoRenderPath* path, float xx,
+                                         float xy, float yx, float yy, float tx, float ty,
+                                         float* out);
+KAVO_NATIVE_EXPORT void renderPathPreciseBounds(KavoFactory* factory, KavoRenderPath* path,
+                                                float xx, float xy, float yx, float yy, float tx,
+                                                float ty, float* out);
+KAVO_NATIVE_EXPORT float renderPathPreciseLength(KavoFactory* factory, KavoRenderPath* path,
+                                                 float xx, float xy, float yx, float yy, float tx,
+                                                 float ty);
+KAVO_NATIVE_EXPORT bool renderPathHitTest(KavoFactory* factory, KavoRenderPath* path, float x,
+                                          float y, float radius, float xx, float xy, float yx,
+                                          float yy, float tx, float ty);
+KAVO_NATIVE_EXPORT bool renderPathIsClockwise(KavoFactory* factory, KavoRenderPath* path,
+                                              float determinant);
+KAVO_NATIVE_EXPORT bool renderPathHasBounds(KavoFactory* factory, KavoRenderPath* path);
+KAVO_NATIVE_EXPORT bool renderPathIsClosed(KavoFactory* factory, KavoRenderPath* path);
+KAVO_NATIVE_EXPORT bool renderPathColinearCheck(KavoFactory* factory, KavoRenderPath* path,
+                                                float* out);
+KAVO_NATIVE_EXPORT int32_t renderPathCopyBuffers(KavoFactory* factory, KavoRenderPath* path,
+                                                 uint8_t* verbs, uint32_t verbCapacity,
+                                                 float* points, uint32_t pointCapacity);
+
+// ---- Paints ----------------------------------------------------------------
+
+KAVO_NATIVE_EXPORT KavoRenderPaint* makeRenderPaint(KavoFactory* factory);
+KAVO_NATIVE_EXPORT void updatePaint(KavoFactory* factory, KavoRenderPaint* paint, uint16_t flags,
+                                    const uint8_t* buffer, uint16_t count);
+KAVO_NATIVE_EXPORT void paintModulatedImage(KavoRenderPaint* paint, KavoRenderImage* image,
+                                            uint8_t samplerKey, float xx, float xy, float yx,
+                                            float yy, float tx, float ty);
+KAVO_NATIVE_EXPORT void deleteRenderPaint(KavoRenderPaint* paint);
+
+// ---- Renderer and layer masks ---------------------------------------------
+
+KAVO_NATIVE_EXPORT void save(KavoRenderer* renderer);
+KAVO_NATIVE_EXPORT void restore(KavoRenderer* renderer);
+KAVO_NATIVE_EXPORT void transform(KavoRenderer* renderer, float xx, float xy, float yx, float yy,
+                                  float tx, float ty);
+KAVO_NATIVE_EXPORT void clipPath(KavoRenderer* renderer, KavoRenderPath* path);
+KAVO_NATIVE_EXPORT void drawPath(KavoRenderer* renderer, KavoRenderPath* path,
+                                 KavoRenderPaint* paint);
+KAVO_NATIVE_EXPORT void drawImage(KavoRenderer* renderer, KavoRenderImage* image,
+                                  uint8_t samplerKey, uint8_t blendMode, float opacity,
+                                  float additiveness);
+KAVO_NATIVE_EXPORT void drawImageMesh(KavoRenderer* renderer, KavoRenderImage* image,
+                                      KavoRenderBuffer* vertices, KavoRenderBuffer* uvs,
+                                      KavoRenderBuffer* indices, uint32_t vertexCount,
+                                      uint32_t indexCount, uint8_t samplerKey, uint8_t blendMode,
+                                      float opacity, float additiveness);
+KAVO_NATIVE_EXPORT void modulateOpacity(KavoRenderer* renderer, float opacity);
+KAVO_NATIVE_EXPORT KavoRenderer* rendererBeginMask(KavoRenderer* renderer, KavoFactory* factory,
+                                                   uint64_t maskHandle, uint8_t maskMode,
+                                                   float minX, float minY, float maxX, float maxY,
+                                                   float resolution);
+KAVO_NATIVE_EXPORT KavoRenderer* rendererBeginMaskSource(KavoRenderer* returnTo);
+KAVO_NATIVE_EXPORT void rendererEndMask(KavoRenderer* returnTo);
+KAVO_NATIVE_EXPORT uint64_t rendererAcquireMaskHandle(void);
+KAVO_NATIVE_EXPORT void rendererReleaseMask(uint64_t maskHandle);
+
+// ---- Buffers and images ----------------------------------------------------
+
+KAVO_NATIVE_EXPORT KavoRenderBuffer* makeVertexRenderBuffer(KavoFactory* factory, uint32_t count);
+KAVO_NATIVE_EXPORT KavoRenderBuffer* makeIndexRenderBuffer(KavoFactory* factory, uint32_t count);
+KAVO_NATIVE_EXPORT void* mapRenderBuffer(KavoRenderBuffer* buffer);
+KAVO_NATIVE_EXPORT void unmapRenderBuffer(KavoRenderBuffer* buffer);
+KAVO_NATIVE_EXPORT void deleteRenderBuffer(KavoRenderBuffer* buffer);
+KAVO_NATIVE_EXPORT KavoRenderImage* decodeRenderImage(KavoFactory* factory, const uint8_t* bytes,
+                                                      uint64_t length);
+KAVO_NATIVE_EXPORT int32_t renderImageWidth(KavoRenderImage* image);
+KAVO_NATIVE_EXPORT int32_t renderImageHeight(KavoRenderImage* image);
+KAVO_NATIVE_EXPORT void deleteRenderImage(KavoRenderImage* image);
+
+// ---- Path effects and path measure ----------------------------------------
+
+KAVO_NATIVE_EXPORT KavoDashPathEffect* makeDashPathEffect(void);
+KAVO_NATIVE_EXPORT void deleteDashPathEffect(KavoDashPathEffect* effect);
+KAVO_NATIVE_EXPORT void dashPathEffectSetOffset(KavoDashPathEffect* effect, float offset);
+KAVO_NATIVE_EXPORT void dashPathEffectSetOffsetIsPercentage(KavoDashPathEffect* effect,
+                                                            bool isPercentage);
+KAVO_NATIVE_EXPORT void dashPathClearDashes(KavoDashPathEffect* effect);
+KAVO_NATIVE_EXPORT void dashPathAddDash(KavoDashPathEffect* effect, float length,
+                                        bool isPercentage);
+KAVO_NATIVE_EXPORT void dashPathInvalidate(KavoDashPathEffect* effect);
+KAVO_NATIVE_EXPORT float dashPathEffectGetPathLength(KavoDashPathEffect* effect);
+KAVO_NATIVE_EXPORT KavoRenderPath* dashPathEffectPath(KavoFactory* factory,
+                                                      KavoDashPathEffect* effect,
+                                                      KavoRenderPath* path);
+KAVO_NATIVE_EXPORT KavoTrimPathEffect* makeTrimPathEffect(void);
+KAVO_NATIVE_EXPORT void deleteTrimPathEffect(KavoTrimPathEffect* effect);
+KAVO_NATIVE_EXPORT void trimPathEffectSetStart(KavoTrimPathEffect* effect, float start);
+KAVO_NATIVE_EXPORT void trimPathEffectSetEnd(KavoTrimPathEffect* effect, float end);
+KAVO_NATIVE_EXPORT void trimPathEffectSetOffset(KavoTrimPathEffect* effect, float offset);
+KAVO_NATIVE_EXPORT void trimPathEffectSetMode(KavoTrimPathEffect* effect, uint8_t mode);
+KAVO_NATIVE_EXPORT void trimPathEffectInvalidate(KavoTrimPathEffect* effect);
+KAVO_NATIVE_EXPORT KavoRenderPath* trimPathEffectPath(KavoFactory* factory,
+                                                      KavoTrimPathEffect* effect,
+                                                      KavoRenderPath* path, uint8_t paintKind);
+KAVO_NATIVE_EXPORT KavoPathMeasure* makePathMeasure(KavoFactory* factory, KavoRenderPath* path,
+                                                    float tolerance);
+KAVO_NATIVE_EXPORT void deletePathMeasure(KavoPathMeasure* measure);
+KAVO_NATIVE_EXPORT float pathMeasureLength(KavoPathMeasure* measure);
+KAVO_NATIVE_EXPORT void pathMeasureAtPercentage(KavoPathMeasure* measure, float t, float* out);
+
+#ifdef __cplusplus
+}  // extern "C"
+
+static_assert(sizeof(float) == 4);
+static_assert(sizeof(KavoMat2D) == 24 && offsetof(KavoMat2D, xy) == 4 &&
+              offsetof(KavoMat2D, yx) == 8 && offsetof(KavoMat2D, yy) == 12 &&
+              offsetof(KavoMat2D, tx) == 16 && offsetof(KavoMat2D, ty) == 20);
+static_assert(sizeof(KavoBoundsOut) == 16 && offsetof(KavoBoundsOut, minY) == 4 &&
+              offsetof(KavoBoundsOut, maxX) == 8 && offsetof(KavoBoundsOut, maxY) == 12);
+static_assert(sizeof(KavoSegmentOut) == 16 && offsetof(KavoSegmentOut, y0) == 4 &&
+              offsetof(KavoSegmentOut, x1) == 8 && offsetof(KavoSegmentOut, y1) == 12);
+static_assert(sizeof(KavoPathMeasureOut) == 20 && offsetof(KavoPathMeasureOut, y) == 4 &&
+              offsetof(KavoPathMeasureOut, tangentX) == 8 &&
+              offsetof(KavoPathMeasureOut, tangentY) == 12 &&
+              offsetof(KavoPathMeasureOut, distance) == 16);
+static_assert(sizeof(KavoGradientStop) == 8 && offsetof(KavoGradientStop, color) == 4);
+static_assert(sizeof(KavoVertex) == 8 && offsetof(KavoVertex, y) == 4);
+static_assert(offsetof(KavoDeferredThreadStats, renderMicros) == 8 &&
+              offsetof(KavoDeferredThreadStats, frameCount) == 16 &&
+              offsetof(KavoDeferredThreadStats, otherCounter) == 24 &&
+              sizeof(KavoDeferredThreadStats) == 32);
+static_assert(std::is_trivially_copyable_v<KavoMat2D>);
+#endif

@@ -1,0 +1,49 @@
+// The Cairo-backed renderer: state, transform, clip, paths, images, meshes
+// and layer masks. All its surfaces are premultiplied ARGB32 image surfaces
+// that share the device space of the render target they belong to.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "objects.hpp"
+
+struct KavoRenderer {
+  // Draws into `surface` (not owned) whose pixel (0, 0) sits at (originX,
+  // originY) of the target's device space.
+  KavoRenderer(cairo_surface_t* surface, int originX, int originY, int width, int height);
+  ~KavoRenderer();
+  KavoRenderer(const KavoRenderer&) = delete;
+  KavoRenderer& operator=(const KavoRenderer&) = delete;
+
+  void save();
+  void restore();
+  void transform(const kavo::native::engine::Matrix& m);
+  void clipPath(const KavoRenderPath* path);
+  void drawPath(const KavoRenderPath* path, const KavoRenderPaint* paint);
+  void drawImage(const KavoRenderImage* image, uint8_t sampler, uint8_t blend, float opacity);
+  void drawImageMesh(const KavoRenderImage* image, const KavoRenderBuffer* vertices,
+                     const KavoRenderBuffer* uvs, const KavoRenderBuffer* indices,
+                     uint32_t vertexCount, uint32_t indexCount, uint8_t sampler, uint8_t blend,
+                     float opacity);
+  void modulateOpacity(float value) { opacity_ *= value; }
+
+  KavoRenderer* beginMask(uint8_t mode, double minX, double minY, double maxX, double maxY);
+  KavoRenderer* beginMaskSource();
+  void endMask();
+
+  float opacity() const { return opacity_; }
+
+ private:
+  struct MaskLayer;
+
+  cairo_surface_t* makeLayerSurface(int format) const;
+  void composite(cairo_surface_t* coverage, const KavoRenderPaint* paint, uint8_t blend);
+
+  cairo_t* cr_;
+  cairo_surface_t* surface_;
+  int originX_, originY_, width_, height_;
+  float opacity_ = 1;
+  std::vector<float> savedOpacity_;
+  std::vector<std::unique_ptr<MaskLayer>> masks_;
+};
