@@ -27,7 +27,7 @@ class Commands {
   // Stages the commands in one batch and makes a path of them.
   KavoRenderPath* make(KavoFactory* factory = kavoFactory()) const {
     std::array<uint8_t, KAVO_SCRATCH_BUFFER_SIZE> buffer{};
-    std::memcpy(buffer.data(), bytes_.data(), bytes_.size());
+    if (!bytes_.empty()) std::memcpy(buffer.data(), bytes_.data(), bytes_.size());
     appendCommands(buffer.data(), count_);
     return makeRenderPath(factory);
   }
@@ -72,7 +72,7 @@ class PaintUpdate {
 
   void send(KavoRenderPaint* paint) const {
     std::array<uint8_t, KAVO_SCRATCH_BUFFER_SIZE> buffer{};
-    std::memcpy(buffer.data(), bytes_.data(), bytes_.size());
+    if (!bytes_.empty()) std::memcpy(buffer.data(), bytes_.data(), bytes_.size());
     updatePaint(kavoFactory(), paint, flags_, buffer.data(), count_);
   }
 
