@@ -25,8 +25,7 @@ public:
     virtual ~DependencySorter() = default;
 
     /// Root first, every node before its dependents; empty when a cycle is met.
-    virtual std::vector<T> sort(const T& root)
-    {
+    virtual std::vector<T> sort(const T& root) {
         order_.clear();
         if (!visit(root)) {
             return {};
@@ -44,8 +43,7 @@ protected:
     /// Depth-first visit: false when the walk came back to a node whose visit
     /// is still running (a cycle). A failing visit leaves the nodes on its path
     /// without a permanent mark.
-    bool visit(const T& root)
-    {
+    bool visit(const T& root) {
         if (permanentMarks_.contains(root)) {
             return true;
         }
@@ -84,8 +82,7 @@ protected:
 
     std::vector<T> reversedOrder() const { return {order_.rbegin(), order_.rend()}; }
 
-    void clearMarks()
-    {
+    void clearMarks() {
         permanentMarks_.clear();
         temporaryMarks_.clear();
         order_.clear();
@@ -105,8 +102,7 @@ class TarjansDependencySorter : public DependencySorter<T, Hash> {
 public:
     using NodeSet = std::unordered_set<T, Hash>;
 
-    std::vector<T> sort(const T& root) override
-    {
+    std::vector<T> sort(const T& root) override {
         if (!visitUnlessInCycle(root)) {
             findCycles(root);
             visitUnlessInCycle(root);
@@ -116,8 +112,7 @@ public:
 
     /// Resets the sorter and collects every node reachable from `root` that
     /// lies in a strongly connected component of more than one node.
-    const NodeSet& findCycles(const T& root)
-    {
+    const NodeSet& findCycles(const T& root) {
         this->clearMarks();
         cycleNodes_.clear();
         collectStronglyConnected(root);
@@ -127,11 +122,12 @@ public:
     const NodeSet& cycleNodes() const { return cycleNodes_; }
 
 protected:
-    bool skipsDependent(const T& dependent) const override { return cycleNodes_.contains(dependent); }
+    bool skipsDependent(const T& dependent) const override {
+        return cycleNodes_.contains(dependent);
+    }
 
 private:
-    bool visitUnlessInCycle(const T& root)
-    {
+    bool visitUnlessInCycle(const T& root) {
         if (cycleNodes_.contains(root)) {
             return true;
         }
@@ -139,8 +135,7 @@ private:
     }
 
     // Tarjan's algorithm with an explicit stack.
-    void collectStronglyConnected(const T& root)
-    {
+    void collectStronglyConnected(const T& root) {
         struct NodeState {
             std::size_t index;
             std::size_t lowLink;
@@ -213,8 +208,7 @@ concept DependencyGraphNode = requires(const T& node) {
 };
 
 template <typename T>
-std::vector<T> dependentsOfGraphNode(const T& node)
-{
+std::vector<T> dependentsOfGraphNode(const T& node) {
     std::vector<T> result;
     for (const auto& dependent : node->dependents()) {
         result.push_back(dependent);
@@ -234,4 +228,4 @@ protected:
     std::vector<T> dependentsOf(const T& node) override { return dependentsOfGraphNode(node); }
 };
 
-} // namespace kavo::native
+}  // namespace kavo::native

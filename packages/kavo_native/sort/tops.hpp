@@ -19,8 +19,7 @@ concept Parentable = requires(const T& item) {
 namespace detail {
 
 template <typename Items, typename T>
-bool containsItem(const Items& items, const T& item)
-{
+bool containsItem(const Items& items, const T& item) {
     if constexpr (requires { items.contains(item); }) {
         return items.contains(item);
     } else {
@@ -28,16 +27,13 @@ bool containsItem(const Items& items, const T& item)
     }
 }
 
-} // namespace detail
+}  // namespace detail
 
 /// The items that have no ancestor in `items`, in the order of `items`, each
 /// once.
-template <std::ranges::input_range Items,
-          typename T = std::ranges::range_value_t<Items>,
+template <std::ranges::input_range Items, typename T = std::ranges::range_value_t<Items>,
           typename Hash = std::hash<T>>
-    requires Parentable<T>
-std::vector<T> tops(const Items& items)
-{
+requires Parentable<T> std::vector<T> tops(const Items& items) {
     const std::unordered_set<T, Hash> members(std::ranges::begin(items), std::ranges::end(items));
     std::unordered_set<T, Hash> added;
     std::vector<T> result;
@@ -58,8 +54,7 @@ std::vector<T> tops(const Items& items)
 
 /// Whether `item` itself or any of its ancestors is in `items`.
 template <Parentable T, typename Items>
-bool isChildOf(const T& item, const Items& items)
-{
+bool isChildOf(const T& item, const Items& items) {
     for (T current = item; current; current = current->parent()) {
         if (detail::containsItem(items, current)) {
             return true;
@@ -68,4 +63,4 @@ bool isChildOf(const T& item, const Items& items)
     return false;
 }
 
-} // namespace kavo::native
+}  // namespace kavo::native

@@ -22,15 +22,13 @@ using ::testing::UnorderedElementsAre;
 // A graph of named nodes; `dependsOn("b", "a")` makes b a dependent of a.
 class Graph {
 public:
-    Graph& dependsOn(const std::string& dependent, const std::string& dependency)
-    {
+    Graph& dependsOn(const std::string& dependent, const std::string& dependency) {
         edges_[dependency].push_back(dependent);
         edges_[dependent];
         return *this;
     }
 
-    std::vector<std::string> dependentsOf(const std::string& node) const
-    {
+    std::vector<std::string> dependentsOf(const std::string& node) const {
         auto found = edges_.find(node);
         return found == edges_.end() ? std::vector<std::string>{} : found->second;
     }
@@ -46,7 +44,9 @@ public:
     explicit GraphSorterOf(const Graph& graph) : graph_(graph) {}
 
 protected:
-    std::vector<std::string> dependentsOf(const std::string& node) override { return graph_.dependentsOf(node); }
+    std::vector<std::string> dependentsOf(const std::string& node) override {
+        return graph_.dependentsOf(node);
+    }
 
 private:
     const Graph& graph_;
@@ -60,20 +60,18 @@ struct Node {
     const std::vector<Node*>& dependents() const { return dependentNodes; }
 };
 
-bool comesBefore(const std::vector<std::string>& order, const std::string& a, const std::string& b)
-{
+bool comesBefore(const std::vector<std::string>& order, const std::string& a,
+                 const std::string& b) {
     return std::ranges::find(order, a) < std::ranges::find(order, b);
 }
 
-TEST(DependencySorterTest, ChainSortsRootFirst)
-{
+TEST(DependencySorterTest, ChainSortsRootFirst) {
     Graph graph;
     graph.dependsOn("a", "root").dependsOn("b", "a");
     EXPECT_THAT(GraphSorter(graph).sort("root"), ElementsAre("root", "a", "b"));
 }
 
-TEST(DependencySorterTest, DiamondPutsJoinAfterBothBranches)
-{
+TEST(DependencySorterTest, DiamondPutsJoinAfterBothBranches) {
     Graph graph;
     graph.dependsOn("a", "root").dependsOn("b", "root").dependsOn("c", "a").dependsOn("c", "b");
     const auto order = GraphSorter(graph).sort("root");
@@ -83,21 +81,20 @@ TEST(DependencySorterTest, DiamondPutsJoinAfterBothBranches)
     EXPECT_TRUE(comesBefore(order, "b", "c"));
 }
 
-TEST(DependencySorterTest, OnlyNodesReachableFromRootAreSorted)
-{
+TEST(DependencySorterTest, OnlyNodesReachableFromRootAreSorted) {
     Graph graph;
     graph.dependsOn("a", "root").dependsOn("x", "elsewhere");
     EXPECT_THAT(GraphSorter(graph).sort("root"), ElementsAre("root", "a"));
 }
 
-TEST(DependencySorterTest, CycleAnywhereBelowRootGivesEmptyList)
-{
+TEST(DependencySorterTest, CycleAnywhereBelowRootGivesEmptyList) {
     struct Case {
         const char* name;
         Graph graph;
     };
     std::vector<Case> cases;
-    cases.push_back({"deep two-node cycle", Graph().dependsOn("a", "root").dependsOn("b", "a").dependsOn("a", "b")});
+    cases.push_back({"deep two-node cycle",
+                     Graph().dependsOn("a", "root").dependsOn("b", "a").dependsOn("a", "b")});
     cases.push_back({"self dependency", Graph().dependsOn("a", "root").dependsOn("a", "a")});
     cases.push_back({"root in cycle", Graph().dependsOn("a", "root").dependsOn("root", "a")});
     for (const auto& c : cases) {
@@ -105,8 +102,7 @@ TEST(DependencySorterTest, CycleAnywhereBelowRootGivesEmptyList)
     }
 }
 
-TEST(DependencySorterTest, SecondSortTreatsEarlierNodesAsDone)
-{
+TEST(DependencySorterTest, SecondSortTreatsEarlierNodesAsDone) {
     Graph graph;
     graph.dependsOn("a", "root").dependsOn("b", "a");
     GraphSorter sorter(graph);
@@ -115,8 +111,7 @@ TEST(DependencySorterTest, SecondSortTreatsEarlierNodesAsDone)
     EXPECT_THAT(sorter.sort("b"), IsEmpty());
 }
 
-TEST(DependencySorterTest, DeepChainDoesNotExhaustTheStack)
-{
+TEST(DependencySorterTest, DeepChainDoesNotExhaustTheStack) {
     std::vector<Node> chain(100000);
     for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
         chain[i].dependentNodes = {&chain[i + 1]};
@@ -132,8 +127,7 @@ TEST(DependencySorterTest, DeepChainDoesNotExhaustTheStack)
     EXPECT_EQ(tarjan.cycleNodes().size(), chain.size());
 }
 
-TEST(TarjansDependencySorterTest, LeavesOutTwoNodeCycle)
-{
+TEST(TarjansDependencySorterTest, LeavesOutTwoNodeCycle) {
     Graph graph;
     graph.dependsOn("a", "root").dependsOn("b", "a").dependsOn("a", "b");
     TarjanGraphSorter sorter(graph);
@@ -141,16 +135,14 @@ TEST(TarjansDependencySorterTest, LeavesOutTwoNodeCycle)
     EXPECT_THAT(sorter.cycleNodes(), UnorderedElementsAre("a", "b"));
 }
 
-TEST(TarjansDependencySorterTest, KeepsBranchesOutsideTheCycle)
-{
+TEST(TarjansDependencySorterTest, KeepsBranchesOutsideTheCycle) {
     Graph graph;
     graph.dependsOn("a", "root").dependsOn("b", "a").dependsOn("a", "b").dependsOn("c", "root");
     TarjanGraphSorter sorter(graph);
     EXPECT_THAT(sorter.sort("root"), ElementsAre("root", "c"));
 }
 
-TEST(TarjansDependencySorterTest, NodesReachableOnlyThroughCycleAreMissing)
-{
+TEST(TarjansDependencySorterTest, NodesReachableOnlyThroughCycleAreMissing) {
     Graph graph;
     graph.dependsOn("a", "root").dependsOn("b", "a").dependsOn("a", "b").dependsOn("d", "b");
     TarjanGraphSorter sorter(graph);
@@ -158,8 +150,7 @@ TEST(TarjansDependencySorterTest, NodesReachableOnlyThroughCycleAreMissing)
     EXPECT_THAT(sorter.cycleNodes(), UnorderedElementsAre("a", "b"));
 }
 
-TEST(TarjansDependencySorterTest, RootInsideCycleGivesEmptyListAndIsACycleNode)
-{
+TEST(TarjansDependencySorterTest, RootInsideCycleGivesEmptyListAndIsACycleNode) {
     Graph graph;
     graph.dependsOn("a", "root").dependsOn("root", "a");
     TarjanGraphSorter sorter(graph);
@@ -167,8 +158,7 @@ TEST(TarjansDependencySorterTest, RootInsideCycleGivesEmptyListAndIsACycleNode)
     EXPECT_THAT(sorter.cycleNodes(), UnorderedElementsAre("root", "a"));
 }
 
-TEST(TarjansDependencySorterTest, AcyclicGraphSortsAsThePlainSorter)
-{
+TEST(TarjansDependencySorterTest, AcyclicGraphSortsAsThePlainSorter) {
     Graph graph;
     graph.dependsOn("a", "root").dependsOn("b", "root").dependsOn("c", "a").dependsOn("c", "b");
     TarjanGraphSorter sorter(graph);
@@ -176,8 +166,7 @@ TEST(TarjansDependencySorterTest, AcyclicGraphSortsAsThePlainSorter)
     EXPECT_THAT(sorter.cycleNodes(), IsEmpty());
 }
 
-TEST(TarjansDependencySorterTest, SelfDependencyIsNotACycleNodeAndStopsTheWalk)
-{
+TEST(TarjansDependencySorterTest, SelfDependencyIsNotACycleNodeAndStopsTheWalk) {
     // root -> a -> a, root -> c (c walked after a): the second visit fails at a
     // again, before c is reached.
     Graph graph;
@@ -193,8 +182,7 @@ TEST(TarjansDependencySorterTest, SelfDependencyIsNotACycleNodeAndStopsTheWalk)
     EXPECT_THAT(otherSorter.sort("root"), ElementsAre("c"));
 }
 
-TEST(TarjansDependencySorterTest, FindCyclesResetsAndFindsSeparateComponents)
-{
+TEST(TarjansDependencySorterTest, FindCyclesResetsAndFindsSeparateComponents) {
     Graph graph;
     graph.dependsOn("a", "root")
         .dependsOn("b", "a")
@@ -209,8 +197,7 @@ TEST(TarjansDependencySorterTest, FindCyclesResetsAndFindsSeparateComponents)
     EXPECT_THAT(sorter.findCycles("a"), UnorderedElementsAre("a", "b"));
 }
 
-TEST(DependencyGraphNodeSorterTest, WalksNodeDependents)
-{
+TEST(DependencyGraphNodeSorterTest, WalksNodeDependents) {
     Node root;
     Node a;
     Node b;
@@ -224,4 +211,4 @@ TEST(DependencyGraphNodeSorterTest, WalksNodeDependents)
     EXPECT_THAT(tarjan.cycleNodes(), UnorderedElementsAre(&a, &b));
 }
 
-} // namespace
+}  // namespace

@@ -26,8 +26,7 @@ protected:
     Item other;
 };
 
-TEST_F(TopsTest, KeepsOnlyItemsWithoutAncestorInTheCollection)
-{
+TEST_F(TopsTest, KeepsOnlyItemsWithoutAncestorInTheCollection) {
     EXPECT_THAT(tops(std::vector<Item*>{&group, &child, &other}), ElementsAre(&group, &other));
     EXPECT_THAT(tops(std::vector<Item*>{&grandchild, &other, &group}), ElementsAre(&other, &group));
     // Without the direct parent, a further ancestor still covers the item.
@@ -35,13 +34,11 @@ TEST_F(TopsTest, KeepsOnlyItemsWithoutAncestorInTheCollection)
     EXPECT_THAT(tops(std::vector<Item*>{&grandchild, &child}), ElementsAre(&child));
 }
 
-TEST_F(TopsTest, ItemListedTwiceIsKeptOnce)
-{
+TEST_F(TopsTest, ItemListedTwiceIsKeptOnce) {
     EXPECT_THAT(tops(std::vector<Item*>{&other, &child, &other}), ElementsAre(&other, &child));
 }
 
-TEST_F(TopsTest, IsChildOfLooksAtTheItemAndItsAncestors)
-{
+TEST_F(TopsTest, IsChildOfLooksAtTheItemAndItsAncestors) {
     EXPECT_TRUE(isChildOf(&group, std::vector<Item*>{&group}));
     EXPECT_TRUE(isChildOf(&child, std::vector<Item*>{&group}));
     EXPECT_TRUE(isChildOf(&grandchild, std::set<Item*>{&group}));
@@ -50,4 +47,4 @@ TEST_F(TopsTest, IsChildOfLooksAtTheItemAndItsAncestors)
     EXPECT_FALSE(isChildOf(&other, std::vector<Item*>{}));
 }
 
-} // namespace
+}  // namespace

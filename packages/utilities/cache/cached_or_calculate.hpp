@@ -14,8 +14,7 @@ namespace kavo::utilities {
 /// entry stored as another type is an error, not a silent recalculation. For
 /// other maps `T` may be left out.
 template <typename T = void, typename Map, typename Key, typename Calculate>
-auto& getCachedOrCalculate(Map& cache, const Key& key, Calculate&& calculate)
-{
+auto& getCachedOrCalculate(Map& cache, const Key& key, Calculate&& calculate) {
     auto found = cache.find(key);
     if (found == cache.end()) {
         found = cache.emplace(key, std::forward<Calculate>(calculate)()).first;
@@ -34,4 +33,4 @@ auto& getCachedOrCalculate(Map& cache, const Key& key, Calculate&& calculate)
     }
 }
 
-} // namespace kavo::utilities
+}  // namespace kavo::utilities

@@ -13,8 +13,7 @@ namespace kavo::utilities {
 /// pointer-like value (null counts as 0).
 template <typename V>
 struct CacheValueSize {
-    std::int64_t operator()(const V& value) const
-    {
+    std::int64_t operator()(const V& value) const {
         if constexpr (requires { value.size(); }) {
             return static_cast<std::int64_t>(value.size());
         } else {
@@ -31,14 +30,14 @@ struct CacheValueSize {
 template <typename K, typename V, typename SizeOf = CacheValueSize<V>, typename Hash = std::hash<K>>
 class LRUCache {
 public:
-    explicit LRUCache(std::int64_t limit, SizeOf sizeOf = SizeOf()) : limit_(limit), sizeOf_(std::move(sizeOf)) {}
+    explicit LRUCache(std::int64_t limit, SizeOf sizeOf = SizeOf())
+        : limit_(limit), sizeOf_(std::move(sizeOf)) {}
 
     LRUCache(const LRUCache&) = delete;
     LRUCache& operator=(const LRUCache&) = delete;
 
     /// The value of `key`, made the most recently used; absent when not held.
-    std::optional<V> get(const K& key)
-    {
+    std::optional<V> get(const K& key) {
         auto found = entries_.find(key);
         if (found == entries_.end()) {
             return std::nullopt;
@@ -51,8 +50,7 @@ public:
     /// evicts least recently used entries while the total size exceeds the
     /// limit. The new entry goes last, so a value larger than the limit leaves
     /// the cache empty.
-    void set(const K& key, V value)
-    {
+    void set(const K& key, V value) {
         remove(key);
         recency_.emplace_front(key, std::move(value));
         entries_.emplace(key, recency_.begin());
@@ -68,8 +66,7 @@ public:
     bool containsKey(const K& key) const { return entries_.contains(key); }
 
     /// Removes the entry of `key` and returns its value, or absent.
-    std::optional<V> remove(const K& key)
-    {
+    std::optional<V> remove(const K& key) {
         auto found = entries_.find(key);
         if (found == entries_.end()) {
             return std::nullopt;
@@ -83,8 +80,7 @@ public:
     bool isNotEmpty() const { return !entries_.empty(); }
 
     /// The sum of the sizes of all held values, read now.
-    std::int64_t capacity() const
-    {
+    std::int64_t capacity() const {
         std::int64_t total = 0;
         for (const auto& entry : recency_) {
             total += sizeOf_(entry.second);
@@ -99,8 +95,8 @@ private:
 
     std::int64_t limit_;
     SizeOf sizeOf_;
-    std::list<Entry> recency_; // most recently used first
+    std::list<Entry> recency_;  // most recently used first
     std::unordered_map<K, typename std::list<Entry>::iterator, Hash> entries_;
 };
 
-} // namespace kavo::utilities
+}  // namespace kavo::utilities

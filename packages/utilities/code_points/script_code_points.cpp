@@ -11,24 +11,22 @@ namespace kavo::utilities {
 
 namespace {
 
-CodePointRange asRange(const CodePointEntry& entry)
-{
+CodePointRange asRange(const CodePointEntry& entry) {
     if (const auto* single = std::get_if<std::int32_t>(&entry)) {
         return {*single, *single};
     }
     return std::get<CodePointRange>(entry);
 }
 
-void checkCodePoint(std::int32_t value)
-{
+void checkCodePoint(std::int32_t value) {
     if (value < 0 || value > ScriptCodePoints::maxCodePoint) {
-        throw std::invalid_argument("Code point out of range [0..10ffff]: " + std::to_string(value));
+        throw std::invalid_argument("Code point out of range [0..10ffff]: " +
+                                    std::to_string(value));
     }
 }
 
 // Compacts sorted values into single code points and runs.
-std::vector<CodePointEntry> toEntries(const std::vector<std::int32_t>& sorted)
-{
+std::vector<CodePointEntry> toEntries(const std::vector<std::int32_t>& sorted) {
     std::vector<CodePointEntry> entries;
     if (sorted.empty()) {
         return entries;
@@ -53,15 +51,13 @@ std::vector<CodePointEntry> toEntries(const std::vector<std::int32_t>& sorted)
     return entries;
 }
 
-ScriptCodePoints fromSortedUnique(std::vector<std::int32_t> values)
-{
+ScriptCodePoints fromSortedUnique(std::vector<std::int32_t> values) {
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
     return ScriptCodePoints(toEntries(values));
 }
 
-std::string_view trim(std::string_view text)
-{
+std::string_view trim(std::string_view text) {
     constexpr std::string_view whiteSpace = " \t\n\r\f\v";
     const auto start = text.find_first_not_of(whiteSpace);
     if (start == std::string_view::npos) {
@@ -72,23 +68,21 @@ std::string_view trim(std::string_view text)
 }
 
 // A hexadecimal code point; absent when empty, malformed or beyond Unicode.
-std::optional<std::int32_t> parseHex(std::string_view text)
-{
+std::optional<std::int32_t> parseHex(std::string_view text) {
     text = trim(text);
     if (text.empty()) {
         return std::nullopt;
     }
     std::int64_t value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 0
-        || value > ScriptCodePoints::maxCodePoint) {
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 0 ||
+        value > ScriptCodePoints::maxCodePoint) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(value);
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator)
-{
+std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     for (;;) {
         const auto at = text.find(separator);
@@ -100,17 +94,17 @@ std::vector<std::string_view> split(std::string_view text, char separator)
     }
 }
 
-std::string hexText(std::int32_t value)
-{
+std::string hexText(std::int32_t value) {
     char buffer[16];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
-    return "U+" + padZerosString(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), 4);
+    return "U+" + padZerosString(
+                      std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), 4);
 }
 
-} // namespace
+}  // namespace
 
-ScriptCodePoints::ScriptCodePoints(std::vector<CodePointEntry> entries) : entries_(std::move(entries))
-{
+ScriptCodePoints::ScriptCodePoints(std::vector<CodePointEntry> entries)
+    : entries_(std::move(entries)) {
     for (const auto& entry : entries_) {
         const auto range = asRange(entry);
         checkCodePoint(range.first);
@@ -121,18 +115,15 @@ ScriptCodePoints::ScriptCodePoints(std::vector<CodePointEntry> entries) : entrie
     }
 }
 
-ScriptCodePoints ScriptCodePoints::fromCodePointValues(std::span<const std::int32_t> values)
-{
+ScriptCodePoints ScriptCodePoints::fromCodePointValues(std::span<const std::int32_t> values) {
     return fromSortedUnique({values.begin(), values.end()});
 }
 
-ScriptCodePoints ScriptCodePoints::fromCodePointValues(std::initializer_list<std::int32_t> values)
-{
+ScriptCodePoints ScriptCodePoints::fromCodePointValues(std::initializer_list<std::int32_t> values) {
     return fromSortedUnique(values);
 }
 
-ScriptCodePoints ScriptCodePoints::combine(std::span<const ScriptCodePoints> sets)
-{
+ScriptCodePoints ScriptCodePoints::combine(std::span<const ScriptCodePoints> sets) {
     std::vector<std::int32_t> values;
     for (const auto& set : sets) {
         values.insert(values.end(), set.codePoints_.begin(), set.codePoints_.end());
@@ -140,14 +131,12 @@ ScriptCodePoints ScriptCodePoints::combine(std::span<const ScriptCodePoints> set
     return fromSortedUnique(std::move(values));
 }
 
-ScriptCodePoints ScriptCodePoints::operator+(const ScriptCodePoints& other) const
-{
+ScriptCodePoints ScriptCodePoints::operator+(const ScriptCodePoints& other) const {
     const ScriptCodePoints sets[] = {*this, other};
     return combine(sets);
 }
 
-ScriptCodePoints ScriptCodePoints::fromUnicodes(std::string_view text)
-{
+ScriptCodePoints ScriptCodePoints::fromUnicodes(std::string_view text) {
     std::vector<CodePointEntry> entries;
     for (std::string_view part : split(text, ',')) {
         part = trim(part);
@@ -175,8 +164,7 @@ ScriptCodePoints ScriptCodePoints::fromUnicodes(std::string_view text)
     return ScriptCodePoints(std::move(entries));
 }
 
-std::string ScriptCodePoints::asUnicodesString() const
-{
+std::string ScriptCodePoints::asUnicodesString() const {
     std::string result;
     for (const auto& entry : entries_) {
         if (!result.empty()) {
@@ -194,16 +182,15 @@ std::string ScriptCodePoints::asUnicodesString() const
     return result;
 }
 
-bool ScriptCodePoints::hasOverlaps(const ScriptCodePoints& other) const
-{
-    return std::any_of(other.entries_.begin(), other.entries_.end(), [this](const CodePointEntry& entry) {
-        const auto range = asRange(entry);
-        return intersects(range.first, range.last);
-    });
+bool ScriptCodePoints::hasOverlaps(const ScriptCodePoints& other) const {
+    return std::any_of(other.entries_.begin(), other.entries_.end(),
+                       [this](const CodePointEntry& entry) {
+                           const auto range = asRange(entry);
+                           return intersects(range.first, range.last);
+                       });
 }
 
-bool ScriptCodePoints::intersects(std::int32_t a, std::int32_t b) const
-{
+bool ScriptCodePoints::intersects(std::int32_t a, std::int32_t b) const {
     for (const auto& entry : entries_) {
         if (const auto* single = std::get_if<std::int32_t>(&entry)) {
             const std::int32_t c = *single;
@@ -226,4 +213,4 @@ bool ScriptCodePoints::intersects(std::int32_t a, std::int32_t b) const
     return false;
 }
 
-} // namespace kavo::utilities
+}  // namespace kavo::utilities

@@ -74,4 +74,4 @@ private:
     std::vector<std::int32_t> codePoints_;
 };
 
-} // namespace kavo::utilities
+}  // namespace kavo::utilities

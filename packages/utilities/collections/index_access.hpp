@@ -13,17 +13,15 @@ namespace kavo::utilities {
 
 namespace detail {
 
-[[noreturn]] inline void throwNoElement()
-{
+[[noreturn]] inline void throwNoElement() {
     throw std::out_of_range("No element");
 }
 
-} // namespace detail
+}  // namespace detail
 
 /// The element at `index` when it is within the list, else the first element.
 template <typename T>
-const T& elementAtOrFirst(const std::vector<T>& list, std::int64_t index)
-{
+const T& elementAtOrFirst(const std::vector<T>& list, std::int64_t index) {
     if (list.empty()) {
         detail::throwNoElement();
     }
@@ -36,8 +34,7 @@ const T& elementAtOrFirst(const std::vector<T>& list, std::int64_t index)
 /// The element at `index` when `index` is below the length, else the first
 /// element. A negative index is a range error, not a fallback.
 template <typename T>
-const T& safeIndex(const std::vector<T>& list, std::int64_t index)
-{
+const T& safeIndex(const std::vector<T>& list, std::int64_t index) {
     if (index < 0) {
         throw std::out_of_range("Index out of range: " + std::to_string(index));
     }
@@ -53,8 +50,7 @@ const T& safeIndex(const std::vector<T>& list, std::int64_t index)
 /// The text form of a plain value: texts as they are, bools as "true" and
 /// "false", numbers in their shortest decimal form (2.5 is "2.5").
 template <typename T>
-std::string textOf(const T& value)
-{
+std::string textOf(const T& value) {
     if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         return std::string(std::string_view(value));
     } else if constexpr (std::is_same_v<T, bool>) {
@@ -73,8 +69,7 @@ std::string textOf(const T& value)
 /// The text forms of the elements joined with "_": a key for maps of value
 /// lists.
 template <typename List>
-std::string listToHash(const List& list)
-{
+std::string listToHash(const List& list) {
     std::string result;
     bool first = true;
     for (const auto& element : list) {
@@ -87,4 +82,4 @@ std::string listToHash(const List& list)
     return result;
 }
 
-} // namespace kavo::utilities
+}  // namespace kavo::utilities

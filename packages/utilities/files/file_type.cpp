@@ -32,41 +32,42 @@ constexpr std::array<HeaderMatcher, 10> matchers{{
     {"json", "{"sv, MatchKind::prefix},
 }};
 
-bool hasPrefix(std::span<const std::uint8_t> bytes, std::string_view header, std::size_t from = 0)
-{
+bool hasPrefix(std::span<const std::uint8_t> bytes, std::string_view header, std::size_t from = 0) {
     if (bytes.size() < from + header.size()) {
         return false;
     }
-    return std::equal(header.begin(), header.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                      [](char expected, std::uint8_t actual) { return static_cast<std::uint8_t>(expected) == actual; });
+    return std::equal(header.begin(), header.end(),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                      [](char expected, std::uint8_t actual) {
+                          return static_cast<std::uint8_t>(expected) == actual;
+                      });
 }
 
-bool matches(const HeaderMatcher& matcher, std::span<const std::uint8_t> bytes)
-{
+bool matches(const HeaderMatcher& matcher, std::span<const std::uint8_t> bytes) {
     switch (matcher.kind) {
-    case MatchKind::prefix:
-        return hasPrefix(bytes, matcher.header);
-    case MatchKind::svg: {
-        // Only line breaks are skipped: a blank, a byte-order mark or an XML
-        // declaration leaves the file to its name.
-        std::size_t start = 0;
-        while (start < bytes.size() && (bytes[start] == 0x0a || bytes[start] == 0x0d)) {
-            ++start;
+        case MatchKind::prefix:
+            return hasPrefix(bytes, matcher.header);
+        case MatchKind::svg: {
+            // Only line breaks are skipped: a blank, a byte-order mark or an XML
+            // declaration leaves the file to its name.
+            std::size_t start = 0;
+            while (start < bytes.size() && (bytes[start] == 0x0a || bytes[start] == 0x0d)) {
+                ++start;
+            }
+            return hasPrefix(bytes, matcher.header, start);
         }
-        return hasPrefix(bytes, matcher.header, start);
-    }
-    case MatchKind::webp:
-        // Bytes 4 to 7 are the chunk length, which is not checked.
-        return bytes.size() >= matcher.header.size() && hasPrefix(bytes, matcher.header.substr(0, 4))
-               && hasPrefix(bytes, matcher.header.substr(8, 4), 8);
+        case MatchKind::webp:
+            // Bytes 4 to 7 are the chunk length, which is not checked.
+            return bytes.size() >= matcher.header.size() &&
+                   hasPrefix(bytes, matcher.header.substr(0, 4)) &&
+                   hasPrefix(bytes, matcher.header.substr(8, 4), 8);
     }
     return false;
 }
 
-} // namespace
+}  // namespace
 
-std::string getFileExtensionFromHeader(std::span<const std::uint8_t> bytes)
-{
+std::string getFileExtensionFromHeader(std::span<const std::uint8_t> bytes) {
     for (const auto& matcher : matchers) {
         if (matches(matcher, bytes)) {
             return std::string(matcher.extension);
@@ -75,8 +76,7 @@ std::string getFileExtensionFromHeader(std::span<const std::uint8_t> bytes)
     return {};
 }
 
-std::string getFileExtensionFromName(std::string_view name)
-{
+std::string getFileExtensionFromName(std::string_view name) {
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos) {
         return {};
@@ -87,16 +87,14 @@ std::string getFileExtensionFromName(std::string_view name)
     return extension;
 }
 
-std::string getFileExtension(std::span<const std::uint8_t> bytes, std::string_view name)
-{
+std::string getFileExtension(std::span<const std::uint8_t> bytes, std::string_view name) {
     std::string extension = getFileExtensionFromHeader(bytes);
     return extension.empty() ? getFileExtensionFromName(name) : extension;
 }
 
-std::string stripExtension(std::string_view name)
-{
+std::string stripExtension(std::string_view name) {
     const auto dot = name.rfind('.');
     return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
 }
 
-} // namespace kavo::utilities
+}  // namespace kavo::utilities

@@ -25,4 +25,4 @@ std::string getFileExtension(std::span<const std::uint8_t> bytes, std::string_vi
 /// `name` without its last "." and what follows.
 std::string stripExtension(std::string_view name);
 
-} // namespace kavo::utilities
+}  // namespace kavo::utilities

@@ -9,20 +9,17 @@ namespace kavo::utilities {
 
 namespace {
 
-bool isDigit(char c)
-{
+bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool allDigits(std::string_view text)
-{
+bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
 }
 
 // The value of a run of ASCII digits. Numbers too large to count one further
 // are treated as no number, so that adding one can never overflow.
-std::optional<std::int64_t> parseCount(std::string_view digits)
-{
+std::optional<std::int64_t> parseCount(std::string_view digits) {
     if (!allDigits(digits)) {
         return std::nullopt;
     }
@@ -42,8 +39,8 @@ struct NumberedMatch {
 };
 
 // Matches "<base>< ><digits>" with the blank required, optional or absent.
-std::optional<NumberedMatch> matchNumbered(std::string_view name, std::string_view base, Space space)
-{
+std::optional<NumberedMatch> matchNumbered(std::string_view name, std::string_view base,
+                                           Space space) {
     if (!name.starts_with(base)) {
         return std::nullopt;
     }
@@ -62,8 +59,8 @@ std::optional<NumberedMatch> matchNumbered(std::string_view name, std::string_vi
     return NumberedMatch{*number, hadSpace};
 }
 
-std::int64_t highestNumber(std::string_view base, std::span<const std::string> names, bool withSpace = true)
-{
+std::int64_t highestNumber(std::string_view base, std::span<const std::string> names,
+                           bool withSpace = true) {
     std::int64_t highest = 0;
     for (const auto& name : names) {
         if (auto match = matchNumbered(name, base, withSpace ? Space::required : Space::none)) {
@@ -73,25 +70,22 @@ std::int64_t highestNumber(std::string_view base, std::span<const std::string> n
     return highest;
 }
 
-std::string numbered(std::string_view base, std::string_view separator, std::int64_t number)
-{
+std::string numbered(std::string_view base, std::string_view separator, std::int64_t number) {
     std::string result(base);
     result += separator;
     result += std::to_string(number);
     return result;
 }
 
-} // namespace
+}  // namespace
 
-std::string getNewComponentName(std::string_view base,
-                                std::span<const std::string> names,
-                                bool suppressWhiteSpace,
-                                bool withOptionalSpace)
-{
+std::string getNewComponentName(std::string_view base, std::span<const std::string> names,
+                                bool suppressWhiteSpace, bool withOptionalSpace) {
     std::int64_t highest = 0;
     bool anyHadSpace = false;
     for (const auto& name : names) {
-        if (auto match = matchNumbered(name, base, withOptionalSpace ? Space::optional : Space::required)) {
+        if (auto match =
+                matchNumbered(name, base, withOptionalSpace ? Space::optional : Space::required)) {
             highest = std::max(highest, match->number);
             anyHadSpace = anyHadSpace || match->hadSpace;
         }
@@ -100,8 +94,8 @@ std::string getNewComponentName(std::string_view base,
     return numbered(base, noSpace ? "" : " ", highest + 1);
 }
 
-std::string firstFreeNumberedName(std::string_view base, std::span<const std::string> names, std::string_view separator)
-{
+std::string firstFreeNumberedName(std::string_view base, std::span<const std::string> names,
+                                  std::string_view separator) {
     // At most names.size() candidates can be taken, so this ends.
     for (std::int64_t number = 1;; ++number) {
         std::string candidate = numbered(base, separator, number);
@@ -111,8 +105,8 @@ std::string firstFreeNumberedName(std::string_view base, std::span<const std::st
     }
 }
 
-std::string duplicateName(std::string_view name, std::span<const std::string> names, bool withoutSpace)
-{
+std::string duplicateName(std::string_view name, std::span<const std::string> names,
+                          bool withoutSpace) {
     if (withoutSpace && name.size() > 1 && isDigit(name.back())) {
         // The shortest non-empty leading part, then the final run of digits.
         std::size_t digitsStart = name.size();
@@ -144,8 +138,7 @@ std::string duplicateName(std::string_view name, std::span<const std::string> na
     return numbered(name, separator, 2);
 }
 
-std::string getPrefix(std::string_view name)
-{
+std::string getPrefix(std::string_view name) {
     std::size_t end = name.size();
     while (end > 0 && isDigit(name[end - 1])) {
         --end;
@@ -160,19 +153,19 @@ std::string getPrefix(std::string_view name)
     return std::string(onlyWhiteSpace ? name : prefix);
 }
 
-std::string padZerosString(std::string_view text, std::size_t width)
-{
+std::string padZerosString(std::string_view text, std::size_t width) {
     // Width counts characters, not UTF-8 bytes.
-    const auto length = static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+    const auto length =
+        static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+        }));
     std::string result(length < width ? width - length : 0, '0');
     result += text;
     return result;
 }
 
-std::string padZeros(std::int64_t number)
-{
+std::string padZeros(std::int64_t number) {
     return padZerosString(std::to_string(number), 2);
 }
 
-} // namespace kavo::utilities
+}  // namespace kavo::utilities
