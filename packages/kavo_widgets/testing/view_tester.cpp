@@ -1,0 +1,149 @@
+#include "kavo_widgets/testing/view_tester.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "kavo_widgets/framework/frame_scheduler.hpp"
+#include "kavo_widgets/framework/pointer_router.hpp"
+#include "kavo_widgets/framework/view_host.hpp"
+
+namespace kavo::ui::testing {
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "view_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+ViewTester::ViewTester(QSize size) : size_(size), clock_(std::make_shared<FakeClock>()) {}
+
+ViewTester::~ViewTester() = default;
+
+FrameScheduler& ViewTester::scheduler() const { return host_->frameScheduler(); }
+
+void ViewTester::mount(ViewBuilder root) {
+  if (host_) {
+    host_->setRoot(std::move(root));
+    pump();
+    return;
+  }
+  host_ = std::make_unique<ViewHost>(std::move(root), clock_);
+  host_->resize(size_);
+  host_->show();
+  pump();
+}
+
+void ViewTester::pump(Duration by) {
+  clock_->advance(by);
+  if (host_ && host_->frameScheduler().hasScheduledFrame()) host_->frameScheduler().handleFrame();
+}
+
+void ViewTester::pumpFrames(int count, Duration interval) {
+  for (int i = 0; i < count; ++i) {
+    clock_->advance(interval);
+    host_->frameScheduler().handleFrame();
+  }
+}
+
+void ViewTester::send(PointerEvent event) {
+  if (event.timeStamp == Duration(0)) event.timeStamp = clock_->now();
+  host_->pointerRouter().dispatch(event);
+}
+
+void ViewTester::down(QPointF position, int buttons, Qt::KeyboardModifiers modifiers) {
+  lastButtons_ = buttons;
+  PointerEvent e;
+  e.kind = PointerEventKind::down;
+  e.position = position;
+  e.buttons = buttons;
+  e.modifiers = modifiers;
+  send(e);
+}
+
+void ViewTester::move(QPointF position, int buttons) {
+  PointerEvent e;
+  e.kind = PointerEventKind::move;
+  e.position = position;
+  e.buttons = buttons;
+  send(e);
+}
+
+void ViewTester::up(QPointF position) {
+  PointerEvent e;
+  e.kind = PointerEventKind::up;
+  e.position = position;
+  e.buttons = 0;
+  send(e);
+}
+
+void ViewTester::hover(QPointF position) {
+  PointerEvent e;
+  e.kind = PointerEventKind::hover;
+  e.position = position;
+  send(e);
+}
+
+void ViewTester::scroll(QPointF position, QPointF scrollDelta) {
+  PointerEvent e;
+  e.kind = PointerEventKind::signal;
+  e.position = position;
+  e.scrollDelta = scrollDelta;
+  send(e);
+}
+
+void ViewTester::panZoomStart(QPointF position) {
+  PointerEvent e;
+  e.kind = PointerEventKind::panZoomStart;
+  e.position = position;
+  send(e);
+}
+
+void ViewTester::panZoomUpdate(QPointF position, QPointF panDelta) {
+  PointerEvent e;
+  e.kind = PointerEventKind::panZoomUpdate;
+  e.position = position;
+  e.panDelta = panDelta;
+  send(e);
+}
+
+void ViewTester::panZoomEnd(QPointF position) {
+  PointerEvent e;
+  e.kind = PointerEventKind::panZoomEnd;
+  e.position = position;
+  send(e);
+}
+
+void ViewTester::leave() { host_->pointerRouter().pointerLeft(clock_->now()); }
+
+void ViewTester::tap(QPointF position, int buttons) {
+  down(position, buttons);
+  up(position);
+}
+
+View& ViewTester::rootView() const { return *host_; }
+
+QImage ViewTester::render() const { return host_->grab().toImage(); }
+
+void ViewTester::collect(View& view, const std::function<void(View*)>& visit) {
+  visit(&view);
+  for (View* child : view.childViews()) collect(*child, visit);
+}
+
+}  // namespace kavo::ui::testing
