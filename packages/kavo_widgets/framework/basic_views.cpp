@@ -96,3 +96,15 @@ void Positioned::didUpdate(const PositionedSettings& old) {
 }
 
 }  // namespace kavo::ui
+
+namespace kavo::ui {
+
+void Padding::layoutChildren() {
+  for (View* child : childViews()) child->setGeometry(rect().marginsRemoved(settings().padding));
+}
+
+void Padding::didUpdate(const PaddingSettings& old) {
+  if (old.padding != settings().padding) markNeedsLayout();
+}
+
+}  // namespace kavo::ui

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QColor>
+#include <QMargins>
 #include <QPointF>
 
 #include "kavo_widgets/framework/pointer_event.hpp"
@@ -106,6 +107,21 @@ class Positioned : public ConfiguredView<PositionedSettings> {
 
  protected:
   void didUpdate(const PositionedSettings& old) override;
+  void build(Build& b) override { b.add(settings().child); }
+};
+
+struct PaddingSettings {
+  QMargins padding{};
+  ViewBuilder child{};
+};
+
+// Insets its children by `padding`.
+class Padding : public ConfiguredView<PaddingSettings> {
+ public:
+  void layoutChildren() override;
+
+ protected:
+  void didUpdate(const PaddingSettings& old) override;
   void build(Build& b) override { b.add(settings().child); }
 };
 

@@ -49,7 +49,9 @@ void FrameScheduler::runTasks() {
 }
 
 void FrameScheduler::scheduleFrame() {
-  if (frameTimer_.isActive()) return;
+  if (frameRequested_) return;
+  frameRequested_ = true;
+  if (!automaticFrames_) return;
   Duration delay(0);
   if (lastFrameStart_.count() >= 0) {
     const auto next = lastFrameStart_ + frameInterval_;
@@ -85,6 +87,7 @@ void sortByDepth(std::vector<QPointer<View>>& views) {
 
 void FrameScheduler::handleFrame() {
   frameTimer_.cancel();
+  frameRequested_ = false;
   lastFrameStart_ = clock_.now();
   frameTimeStamp_ = lastFrameStart_;
   ++frameCount_;

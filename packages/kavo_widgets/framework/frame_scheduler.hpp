@@ -54,7 +54,13 @@ class FrameScheduler {
   void scheduleTask(std::function<void()> task, TaskPriority priority);
 
   void scheduleFrame();
-  bool hasScheduledFrame() const { return frameTimer_.isActive(); }
+  bool hasScheduledFrame() const { return frameRequested_; }
+  // With automatic frames off (test harnesses) a scheduled frame waits until
+  // handleFrame is called.
+  void setAutomaticFrames(bool automatic) {
+    automaticFrames_ = automatic;
+    if (!automatic) frameTimer_.cancel();
+  }
   // Runs a frame now (the timer normally does this).
   void handleFrame();
 
@@ -73,6 +79,8 @@ class FrameScheduler {
   std::uint64_t frameCount_ = 0;
   SchedulerPhase phase_ = SchedulerPhase::idle;
   Timer frameTimer_;
+  bool frameRequested_ = false;
+  bool automaticFrames_ = true;
   Timer taskTimer_;
   int nextId_ = 1;
   std::map<int, FrameCallback> transient_;

@@ -45,6 +45,7 @@ void ViewTester::mount(ViewBuilder root) {
     return;
   }
   host_ = std::make_unique<ViewHost>(std::move(root), clock_);
+  host_->frameScheduler().setAutomaticFrames(false);
   host_->resize(size_);
   host_->show();
   pump();
