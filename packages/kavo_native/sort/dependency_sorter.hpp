@@ -26,7 +26,7 @@ public:
 
     /// Root first, every node before its dependents; empty when a cycle is met.
     virtual std::vector<T> sort(const T& root) {
-        order_.clear();
+        clearOrder();
         if (!visit(root)) {
             return {};
         }
@@ -82,6 +82,8 @@ protected:
 
     std::vector<T> reversedOrder() const { return {order_.rbegin(), order_.rend()}; }
 
+    void clearOrder() { order_.clear(); }
+
     void clearMarks() {
         permanentMarks_.clear();
         temporaryMarks_.clear();
@@ -103,6 +105,7 @@ public:
     using NodeSet = std::unordered_set<T, Hash>;
 
     std::vector<T> sort(const T& root) override {
+        this->clearOrder();
         if (!visitUnlessInCycle(root)) {
             findCycles(root);
             visitUnlessInCycle(root);

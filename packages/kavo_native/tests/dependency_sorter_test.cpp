@@ -182,6 +182,15 @@ TEST(TarjansDependencySorterTest, SelfDependencyIsNotACycleNodeAndStopsTheWalk) 
     EXPECT_THAT(otherSorter.sort("root"), ElementsAre("c"));
 }
 
+TEST(TarjansDependencySorterTest, SecondSortStartsWithAnEmptyOrder) {
+    Graph graph;
+    graph.dependsOn("a", "root").dependsOn("b", "a").dependsOn("a", "b").dependsOn("c", "root");
+    TarjanGraphSorter sorter(graph);
+    EXPECT_THAT(sorter.sort("root"), ElementsAre("root", "c"));
+    EXPECT_THAT(sorter.sort("root"), IsEmpty());
+    EXPECT_THAT(sorter.sort("a"), IsEmpty());
+}
+
 TEST(TarjansDependencySorterTest, FindCyclesResetsAndFindsSeparateComponents) {
     Graph graph;
     graph.dependsOn("a", "root")
