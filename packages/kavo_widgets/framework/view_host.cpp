@@ -5,8 +5,13 @@
 #include "kavo_widgets/framework/clock.hpp"
 #include "kavo_widgets/framework/frame_scheduler.hpp"
 #include "kavo_widgets/framework/pointer_router.hpp"
+#include "utilities/async/frame_debounce.hpp"
 
 namespace kavo::ui {
+namespace {
+// The host whose frames end the shared end-of-frame debounce.
+ViewHost* frameEndHost = nullptr;
+}  // namespace
 
 ViewHost::ViewHost(ViewBuilder root, std::shared_ptr<Clock> clock)
     : clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()),
@@ -21,6 +26,14 @@ ViewHost::ViewHost(ViewBuilder root, std::shared_ptr<Clock> clock)
   hoverCallback_ = scheduler_->addPersistentFrameCallback([this](Duration) {
     scheduler_->addPostFrameCallback([this](Duration) { router_->refreshHover(); });
   });
+  frameEndHost = this;
+  utilities::setFrameEndScheduler([this](std::function<void()> flush) {
+    pendingFrameEndFlush_ = std::move(flush);
+    scheduler_->addPostFrameCallback([this](Duration) {
+      if (auto f = std::exchange(pendingFrameEndFlush_, {})) f();
+    });
+    scheduler_->scheduleFrame();
+  });
   mountAsRoot(&context_);
 }
 
@@ -28,6 +41,12 @@ ViewHost::~ViewHost() {
   if (auto* app = QCoreApplication::instance()) app->removeEventFilter(router_.get());
   scheduler_->removePersistentFrameCallback(hoverCallback_);
   unmountTree();
+  if (frameEndHost == this) {
+    frameEndHost = nullptr;
+    utilities::setFrameEndScheduler(nullptr);
+  }
+  // A flush asked of this host still runs, or the shared debounce would stay stuck.
+  if (auto f = std::exchange(pendingFrameEndFlush_, {})) f();
   // Children go before the scheduler and router they point at.
   for (View* child : childViews()) delete child;
 }

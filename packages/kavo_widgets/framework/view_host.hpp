@@ -34,6 +34,7 @@ class ViewHost : public View {
   ViewContext context_;
   ViewBuilder root_;
   int hoverCallback_ = 0;
+  std::function<void()> pendingFrameEndFlush_;
 };
 
 }  // namespace kavo::ui
