@@ -11,7 +11,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # foundation libraries
   qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev
-  qt6-websockets-dev qt6-httpserver-dev libsqlite3-dev
+  qt6-websockets-dev qt6-httpserver-dev libsqlite3-dev libssl-dev
   libcairo2-dev
   # fonts pinned by widget tests
   fonts-inter

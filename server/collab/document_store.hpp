@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace kavo::core {
+class ChangeSet;
+}
+
+namespace kavo::server {
+
+class Database;
+
+// The first server change id of every file: ids 0 to 11 are message kinds.
+inline constexpr int64_t kFirstServerChangeId = 12;
+
+struct StoredChangeSet {
+    int64_t serverChangeId = 0;
+    int64_t objectCount = 0;
+    // The change set numbered with its server change id, in the wire form.
+    std::vector<uint8_t> body;
+};
+
+struct CommitResult {
+    int64_t serverChangeId = 0;
+    // The renumbered change set, ready to forward.
+    std::vector<uint8_t> body;
+};
+
+// Durable collaboration state of every file: each accepted change set under its
+// server change id, and the current objects and properties (what a fresh client
+// receives). A commit is one SQLite transaction (WAL, synchronous FULL), so once
+// commit() returns the change set survives a crash. Main thread only.
+class DocumentStore {
+public:
+    using Clock = std::function<int64_t()>;
+
+    DocumentStore(Database& db, Clock clock);
+
+    // 0 while the file has no change set.
+    int64_t head(int64_t fileId) const;
+
+    // The requested id when it exists, belongs to the user and isFree says so;
+    // otherwise a new id (>= 1).
+    int64_t assignClientId(int64_t userId, int64_t requested, const std::function<bool(int64_t)>& isFree);
+
+    // A change set already committed for this user by one of the client ids with
+    // this number and these exact original bytes, after server change id `after`.
+    std::optional<int64_t> findCommitted(int64_t fileId, int64_t userId, std::span<const int64_t> clientIds,
+                                         int64_t number, std::span<const uint8_t> originalBytes,
+                                         int64_t after) const;
+
+    // Stores the set under the next server change id and applies it to the
+    // file's objects, all in one transaction. Throws DatabaseError when the
+    // transaction fails (then nothing was stored).
+    CommitResult commit(int64_t fileId, int64_t clientId, int64_t userId, const core::ChangeSet& changeSet,
+                        std::span<const uint8_t> originalBytes);
+
+    // Change sets with from <= id <= to, in order, at most maxCount and (past the
+    // first) maxBytes of bodies.
+    std::vector<StoredChangeSet> changeSets(int64_t fileId, int64_t from, int64_t to, size_t maxCount,
+                                            size_t maxBytes) const;
+    int64_t changeSetCount(int64_t fileId) const;
+    // Stored change sets that share their origin (client, number, bytes) with another.
+    int64_t duplicateCount(int64_t fileId) const;
+
+    // One change set that recreates the file: every addition first, then every
+    // object's properties by ascending key; numbered with the head.
+    std::shared_ptr<core::ChangeSet> fullState(int64_t fileId) const;
+
+    bool needsWipe(int64_t fileId, int64_t clientId) const;
+    void setNeedsWipe(int64_t fileId, int64_t clientId, bool value);
+
+private:
+    Database& db_;
+    Clock clock_;
+};
+
+}  // namespace kavo::server
