@@ -55,19 +55,14 @@ std::shared_ptr<LocalDataPlatform> makeLocalDataPlatform(bool testing) {
 }
 
 std::unique_ptr<LocalData> makeLocalData(std::shared_ptr<LocalDataPlatform> platform,
-                                         std::string contextName, bool testing) {
-    if (testing) {
-        auto memory = std::dynamic_pointer_cast<LocalDataTestingPlatform>(platform);
-        if (!memory) {
-            throw std::invalid_argument("Test mode needs an in-memory local data platform");
-        }
+                                         std::string contextName) {
+    if (auto memory = std::dynamic_pointer_cast<LocalDataTestingPlatform>(platform)) {
         return std::make_unique<LocalDataTesting>(std::move(memory), std::move(contextName));
     }
-    auto files = std::dynamic_pointer_cast<LocalDataIOPlatform>(platform);
-    if (!files) {
-        throw std::invalid_argument("Local data on disk needs a file platform");
+    if (auto files = std::dynamic_pointer_cast<LocalDataIOPlatform>(platform)) {
+        return std::make_unique<LocalDataIO>(std::move(files), std::move(contextName));
     }
-    return std::make_unique<LocalDataIO>(std::move(files), std::move(contextName));
+    throw std::invalid_argument("makeLocalData needs a platform from makeLocalDataPlatform");
 }
 
 }  // namespace kavo::local_data

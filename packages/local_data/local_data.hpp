@@ -58,10 +58,11 @@ std::string dataDirectory();
 /// An in-memory platform in test mode, else a file platform with no path yet.
 std::shared_ptr<LocalDataPlatform> makeLocalDataPlatform(bool testing = isTesting());
 
-/// The store of `contextName` on `platform`: in memory in test mode, else on
-/// disk. The platform must be of the matching kind (std::invalid_argument).
+/// The store of `contextName` on `platform`: in memory on the test-mode
+/// platform, else on disk. The platform's kind decides, so a store always
+/// matches the mode its platform was made for.
 std::unique_ptr<LocalData> makeLocalData(std::shared_ptr<LocalDataPlatform> platform,
-                                         std::string contextName, bool testing = isTesting());
+                                         std::string contextName);
 
 /// Throws std::invalid_argument unless `name` is a plain file name.
 void checkName(std::string_view name, std::string_view kind);

@@ -38,7 +38,7 @@ protected:
     }
 
     std::unique_ptr<LocalData> open(const std::string& context) {
-        auto store = makeLocalData(platform_, context, GetParam().testing);
+        auto store = makeLocalData(platform_, context);
         store->initialize();
         return store;
     }
@@ -98,8 +98,7 @@ TEST_P(LocalDataContractTest, RefusesNamesThatAreNotPlainFileNames) {
         EXPECT_THROW(store->save(name, Bytes{1}), std::invalid_argument) << name;
         EXPECT_THROW(store->load(name), std::invalid_argument) << name;
         EXPECT_THROW(store->deleteRecord(name), std::invalid_argument) << name;
-        EXPECT_THROW(makeLocalData(platform_, name, GetParam().testing), std::invalid_argument)
-            << name;
+        EXPECT_THROW(makeLocalData(platform_, name), std::invalid_argument) << name;
     }
     // Dots inside a name are fine.
     EXPECT_TRUE(store->save("..a.b", Bytes{1}));
@@ -113,19 +112,19 @@ INSTANTIATE_TEST_SUITE_P(Stores, LocalDataContractTest,
 TEST(LocalDataFactoryTest, MakesTheKindOfTheMode) {
     auto memory = makeLocalDataPlatform(true);
     EXPECT_NE(dynamic_cast<LocalDataTestingPlatform*>(memory.get()), nullptr);
-    EXPECT_NE(dynamic_cast<LocalDataTesting*>(makeLocalData(memory, "doc", true).get()), nullptr);
+    EXPECT_NE(dynamic_cast<LocalDataTesting*>(makeLocalData(memory, "doc").get()), nullptr);
 
     auto files = makeLocalDataPlatform(false);
     auto* io = dynamic_cast<LocalDataIOPlatform*>(files.get());
     ASSERT_NE(io, nullptr);
     EXPECT_TRUE(io->path().empty());
-    EXPECT_NE(dynamic_cast<LocalDataIO*>(makeLocalData(files, "doc", false).get()), nullptr);
+    EXPECT_NE(dynamic_cast<LocalDataIO*>(makeLocalData(files, "doc").get()), nullptr);
 }
 
-TEST(LocalDataFactoryTest, RefusesPlatformOfTheOtherMode) {
-    EXPECT_THROW(makeLocalData(makeLocalDataPlatform(false), "doc", true), std::invalid_argument);
-    EXPECT_THROW(makeLocalData(makeLocalDataPlatform(true), "doc", false), std::invalid_argument);
-    EXPECT_THROW(makeLocalData(nullptr, "doc", false), std::invalid_argument);
+TEST(LocalDataFactoryTest, RefusesMissingOrForeignPlatform) {
+    class ForeignPlatform : public LocalDataPlatform {};
+    EXPECT_THROW(makeLocalData(nullptr, "doc"), std::invalid_argument);
+    EXPECT_THROW(makeLocalData(std::make_shared<ForeignPlatform>(), "doc"), std::invalid_argument);
 }
 
 TEST(LocalDataFactoryTest, TestModeFollowsTheVariable) {
