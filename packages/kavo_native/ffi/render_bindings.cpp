@@ -86,6 +86,8 @@ RenderBindings::RenderBindings(SymbolSource& s)
       kavoFactory(s, "kavoFactory"),
       renderTargetPixels(s, "kavoRenderTargetPixels"),
       renderTargetStride(s, "kavoRenderTargetStride"),
+      renderTargetWidth(s, "kavoRenderTargetWidth"),
+      renderTargetHeight(s, "kavoRenderTargetHeight"),
       textureUseDeferredSession(s, "kavoTextureUseDeferredSession"),
       contextDeferredSession(s, "kavoContextDeferredSession"),
       makeDeferredSession(s, "kavoMakeDeferredSession"),

@@ -134,6 +134,8 @@ struct RenderBindings {
   // Pixels of a platform texture's render target, for read-back.
   NativeFunction<const uint8_t*(NativeHandle)> renderTargetPixels;
   NativeFunction<int32_t(NativeHandle)> renderTargetStride;
+  NativeFunction<int32_t(NativeHandle)> renderTargetWidth;
+  NativeFunction<int32_t(NativeHandle)> renderTargetHeight;
 
   // Deferred sessions.
   OptionalNativeFunction<void(NativeHandle, NativeHandle)> textureUseDeferredSession;

@@ -85,6 +85,8 @@ void FakeSymbolSource::addRenderSymbols() {
     add<"kavoFactory", NativeHandle()>();
     add<"kavoRenderTargetPixels", const uint8_t*(NativeHandle)>();
     add<"kavoRenderTargetStride", int32_t(NativeHandle)>();
+    add<"kavoRenderTargetWidth", int32_t(NativeHandle)>();
+    add<"kavoRenderTargetHeight", int32_t(NativeHandle)>();
     add<"kavoTextureUseDeferredSession", void(NativeHandle, NativeHandle)>();
     add<"kavoContextDeferredSession", NativeHandle(NativeHandle)>();
     add<"kavoMakeDeferredSession", NativeHandle(NativeHandle)>();
