@@ -1,0 +1,83 @@
+#include "core/change_set/change_set.hpp"
+
+#include "kavo_native/binary/binary_reader.hpp"
+#include "kavo_native/binary/binary_writer.hpp"
+
+namespace kavo::core {
+
+namespace {
+// Reads a count of items that each take at least `minBytes` bytes, refusing
+// counts the remaining bytes cannot hold (so no huge allocation happens).
+size_t readCount(native::BinaryReader& reader, size_t minBytes, const char* what) {
+    const size_t offset = reader.readIndex();
+    const uint64_t count = reader.readVarUint();
+    const size_t remaining = reader.remaining();
+    if (count > remaining / minBytes) {
+        throw native::RangeError(std::string("Change set ") + what + " " + std::to_string(count) + " at offset " +
+                                 std::to_string(offset) + " exceeds the " + std::to_string(remaining) +
+                                 " bytes left");
+    }
+    return static_cast<size_t>(count);
+}
+}  // namespace
+
+std::string Change::toString() const {
+    return "Change(" + std::to_string(key) + ", len: " + std::to_string(value.size()) + ")";
+}
+
+std::string ObjectChanges::toString() const {
+    std::string text = "ObjectChanges(" + objectId.toString() + ", changes: [";
+    for (size_t i = 0; i < changes.size(); i++) text += (i ? ", " : "") + changes[i].toString();
+    return text + "])";
+}
+
+std::string ChangeSet::toString() const {
+    std::string text = "ChangeSet(" + std::to_string(id_) + ", objects: [";
+    for (size_t i = 0; i < objects_.size(); i++) text += (i ? ", " : "") + objects_[i].toString();
+    return text + "])";
+}
+
+size_t ChangeSet::numProperties() const {
+    size_t count = 0;
+    for (const auto& object : objects_) count += object.changes.size();
+    return count;
+}
+
+void ChangeSet::serialize(native::BinaryWriter& writer) const {
+    writer.writeVarUint(static_cast<uint64_t>(id_));
+    writer.writeVarUint(objects_.size());
+    for (const auto& object : objects_) {
+        object.objectId.serialize(writer);
+        writer.writeVarUint(object.changes.size());
+        for (const auto& change : object.changes) {
+            writer.writeVarUint(static_cast<uint64_t>(change.key));
+            writer.writeVarUint(change.value.size());
+            writer.write(change.value);
+        }
+    }
+}
+
+std::shared_ptr<ChangeSet> ChangeSet::deserialize(native::BinaryReader& reader, std::optional<int64_t> id) {
+    const int64_t number = id ? *id : static_cast<int64_t>(reader.readVarUint());
+    // An object takes at least 3 bytes (client, object, change count), a change 2 (key, length).
+    const size_t objectCount = readCount(reader, 3, "object count");
+    std::vector<ObjectChanges> objects;
+    objects.reserve(objectCount);
+    for (size_t i = 0; i < objectCount; i++) {
+        ObjectChanges object;
+        object.objectId = Id::deserialize(reader);
+        const size_t changeCount = readCount(reader, 2, "change count");
+        object.changes.reserve(changeCount);
+        for (size_t j = 0; j < changeCount; j++) {
+            Change change;
+            change.key = static_cast<int64_t>(reader.readVarUint());
+            const size_t length = readCount(reader, 1, "value length");
+            change.value = reader.read(length);
+            object.changes.push_back(std::move(change));
+        }
+        objects.push_back(std::move(object));
+    }
+    return std::make_shared<ChangeSet>(number, std::move(objects));
+}
+
+}  // namespace kavo::core

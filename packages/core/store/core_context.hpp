@@ -1,0 +1,423 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ranges>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <qcoro/qcorofwd.h>
+
+#include "core/journal/journal.hpp"
+#include "core/journal/restore_callback.hpp"
+#include "core/store/core.hpp"
+#include "core/store/core_property_changes.hpp"
+#include "core/store/core_value.hpp"
+#include "core/store/id.hpp"
+#include "core/store/linked_map.hpp"
+
+namespace kavo::core {
+
+class ChangeSet;
+class CoreDefinitions;
+
+// An insertion-ordered set of held objects (the type cache's sets).
+class ObjectSet {
+public:
+    bool add(const std::shared_ptr<Core>& object) {
+        if (items_.contains(object.get())) return false;
+        items_.insertOrAssign(object.get(), object);
+        return true;
+    }
+    bool remove(const Core* object) { return items_.erase(object); }
+    bool contains(const Core* object) const { return items_.contains(object); }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+
+    // The objects as T, in insertion order.
+    template <class T = Core>
+    auto as() const {
+        return items_ | std::views::transform([](const auto& entry) { return std::static_pointer_cast<T>(entry.second); });
+    }
+
+private:
+    LinkedMap<const Core*, std::shared_ptr<Core>> items_;
+};
+
+// Options of a capture. recordToJournal: true journals, false does not, and
+// nullopt journals only when the changes hold more than view state.
+struct CaptureOptions {
+    std::optional<std::string> name;
+    std::optional<bool> recordToJournal = true;
+    bool sendToCoop = true;
+    bool forceCapture = false;
+    // A capture made by the application of a local change set itself.
+    bool own = false;
+};
+
+using PropertyKeySets = std::unordered_map<Id, std::set<PropertyKey>>;
+
+// The generic object store underneath every document: objects by id, the type
+// cache, id allocation, change recording and batches, the undo journals and
+// the animated and bound modes. Owns its objects (shared_ptr, so that callers
+// may keep a removed object). Subclasses (the document model) fill in the
+// hooks; a context without definitions knows no types or properties.
+// Everything runs on the UI thread; nothing here is re-entrant beyond what
+// each operation documents.
+class CoreContext {
+public:
+    explicit CoreContext(std::shared_ptr<const CoreDefinitions> definitions = nullptr);
+    virtual ~CoreContext();
+    CoreContext(const CoreContext&) = delete;
+    CoreContext& operator=(const CoreContext&) = delete;
+
+    const std::shared_ptr<const CoreDefinitions>& definitions() const { return definitions_; }
+
+    // ---- Object factory and property tables (from the definitions) ----
+    virtual std::shared_ptr<Core> makeCoreInstance(TypeKey typeKey) const;
+    virtual const AnyCoreFieldType* coreType(PropertyKey propertyKey) const;
+    virtual bool isCoopProperty(PropertyKey propertyKey) const;
+    virtual CoreValue getObjectProperty(const Core& object, PropertyKey propertyKey) const;
+    // Throws std::logic_error without definitions.
+    virtual void setObjectPropertyCore(Core& object, PropertyKey propertyKey, const CoreValue& value);
+    virtual void resetAnimated(Core& object, PropertyKey propertyKey);
+    virtual void resetBinded(Core& object, PropertyKey propertyKey);
+
+    // ---- Hooks of the document ----
+    // A document treats the view-state keys apart and asks allowsCoopChanges.
+    virtual bool isDocument() const { return false; }
+    // A detached store: no added or removed hooks, no completeChanges work.
+    virtual bool isNoOpContext() const { return false; }
+    virtual void onAddedDirty(Core& /*object*/) {}
+    virtual void onAddedClean(Core& /*object*/) {}
+    virtual void onRemoved(Core& /*object*/) {}
+    virtual void completeChanges() {}
+    virtual bool allowsCoopChanges() const { return true; }
+    // After a capture that took changes, an undo or a redo.
+    virtual void onJournalChanged() {}
+    virtual void onJournalEntryAdded(const Id& /*journalId*/, const CorePropertyChanges& /*entry*/) {}
+    // Turns captured or replayed changes into a change set for collaboration;
+    // null here, where there is no collaboration.
+    virtual std::shared_ptr<ChangeSet> coopMakeChangeSet(const CorePropertyChanges& changes, bool isUndo);
+
+    bool isViewStateKey(PropertyKey propertyKey) const;
+    static bool isViewStatePropertyKey(PropertyKey propertyKey);
+
+    // ---- Store ----
+    const std::unordered_map<Id, std::shared_ptr<Core>>& objects() const { return objects_; }
+    int64_t objectsRevision() const { return objectsRevision_; }
+
+    template <class T>
+    std::shared_ptr<T> addObject(std::shared_ptr<T> object) {
+        addCore(object);
+        return object;
+    }
+    // Removing an object that is not held does nothing.
+    void removeObject(Core& object);
+    // Holds the object under its id without recording or hooks (undo re-creation).
+    void holdObject(const std::shared_ptr<Core>& object);
+
+    template <class T = Core>
+    std::shared_ptr<T> resolve(const Id& id, const std::function<void(T&)>& found = nullptr) const {
+        auto object = std::dynamic_pointer_cast<T>(find(id));
+        if (object && found) found(*object);
+        return object;
+    }
+    template <class T = Core>
+    std::shared_ptr<T> resolveWithDefault(const Id& id, std::shared_ptr<T> fallback) const {
+        auto object = resolve<T>(id);
+        return object ? object : std::move(fallback);
+    }
+    template <class T = Core, class Ids>
+    std::vector<std::shared_ptr<T>> resolveAll(const Ids& ids) const {
+        std::vector<std::shared_ptr<T>> result;
+        for (const Id& id : ids) {
+            if (auto object = resolve<T>(id)) result.push_back(std::move(object));
+        }
+        return result;
+    }
+    template <class T = Core>
+    bool has(const Id& id) const {
+        return resolve<T>(id) != nullptr;
+    }
+    // Whether this very object is held (not merely one with its id).
+    bool isHolding(const Core& object) const;
+
+    // A lazy view of the held objects that are T, evaluated anew on each
+    // iteration (in no particular order).
+    template <class T>
+    class ObjectsOfType {
+    public:
+        using Map = std::unordered_map<Id, std::shared_ptr<Core>>;
+        class iterator {
+        public:
+            using value_type = std::shared_ptr<T>;
+            using difference_type = std::ptrdiff_t;
+            iterator() = default;
+            iterator(typename Map::const_iterator at, typename Map::const_iterator end) : at_(at), end_(end) { skip(); }
+            value_type operator*() const { return std::static_pointer_cast<T>(at_->second); }
+            iterator& operator++() {
+                ++at_;
+                skip();
+                return *this;
+            }
+            iterator operator++(int) {
+                auto copy = *this;
+                ++*this;
+                return copy;
+            }
+            bool operator==(const iterator& other) const { return at_ == other.at_; }
+
+        private:
+            void skip() {
+                while (at_ != end_ && dynamic_cast<T*>(at_->second.get()) == nullptr) ++at_;
+            }
+            typename Map::const_iterator at_;
+            typename Map::const_iterator end_;
+        };
+        explicit ObjectsOfType(const Map& objects) : objects_(&objects) {}
+        iterator begin() const { return iterator(objects_->begin(), objects_->end()); }
+        iterator end() const { return iterator(objects_->end(), objects_->end()); }
+
+    private:
+        const Map* objects_;
+    };
+    template <class T>
+    ObjectsOfType<T> objectsOfType() const {
+        return ObjectsOfType<T>(objects_);
+    }
+    // The type cache's set for T: made on first request and kept current; the
+    // same set on every request. Read only.
+    template <class T>
+    const ObjectSet& cachedObjectsOfType() {
+        return typeCacheEntry(std::type_index(typeid(T)),
+                              [](const Core& object) { return dynamic_cast<const T*>(&object) != nullptr; });
+    }
+
+    Id nextObjectId();
+    Id nextLocalObjectId();
+    Id reserveObjectIds(int64_t count);
+    void fastForwardObjectId(const Id& id);
+    const Id& peekNextObjectId() const { return nextObjectId_; }
+    // Moves the counter onto the client id the server assigned.
+    void setNextObjectId(const Id& id) { nextObjectId_ = id; }
+    const Id& peekNextLocalObjectId() const { return nextLocalObjectId_; }
+
+    using ObjectAddedHook = std::function<void(Core&)>;
+    const ObjectAddedHook& objectAddedHook() const { return objectAddedHook_; }
+    void setObjectAddedHook(ObjectAddedHook hook) { objectAddedHook_ = std::move(hook); }
+
+    virtual void dispose();
+
+    // ---- Change recording ----
+    bool isRecording() const { return isRecording_; }
+    void setRecording(bool recording) { isRecording_ = recording; }
+
+    virtual void changeProperty(Core& object, PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
+                                bool recordToJournal = true, bool sendToCoop = true);
+    virtual void changeIntProperty(Core& object, PropertyKey propertyKey, int64_t from, int64_t to,
+                                   bool recordToJournal = true, bool sendToCoop = true);
+    virtual void changeDoubleProperty(Core& object, PropertyKey propertyKey, double from, double to,
+                                      bool recordToJournal = true, bool sendToCoop = true);
+
+    // Runs the function with recording off; the switch is restored also when it throws.
+    template <class F>
+    decltype(auto) withoutRecording(F&& function) {
+        struct Restore {
+            CoreContext& context;
+            bool was;
+            ~Restore() { context.isRecording_ = was; }
+        } restore{*this, isRecording_};
+        isRecording_ = false;
+        return std::forward<F>(function)();
+    }
+
+    bool hasPendingJournalChanges() const;
+    void inspectChangesByJournalId(const Id& journalId, const std::function<void(PropertyChanges&)>& callback);
+    const std::shared_ptr<CorePropertyChanges>& pendingChanges() const { return pendingChanges_; }
+    void setPendingChanges(std::shared_ptr<CorePropertyChanges> changes) { pendingChanges_ = std::move(changes); }
+    const std::shared_ptr<CorePropertyChanges>& pendingAuxChanges() const { return pendingAuxChanges_; }
+    void setPendingAuxChanges(std::shared_ptr<CorePropertyChanges> changes) {
+        pendingAuxChanges_ = std::move(changes);
+    }
+    // Exists only while a local change set is applied: the view-state keys recorded meanwhile.
+    std::optional<PropertyKeySets>& localViewStateKeys() { return localViewStateKeys_; }
+
+    // ---- Batches ----
+    // Runs the function in a batch (joining an open one). `complete` runs when
+    // the outermost batch has completed. A failure of the outermost function
+    // abandons the batch; a failure of a nested one only withdraws its `complete`.
+    template <class F>
+    auto batchSync(F&& function, std::function<void()> complete = nullptr) -> std::invoke_result_t<F&> {
+        using R = std::invoke_result_t<F&>;
+        BatchCall call = enterBatch(std::move(complete));
+        if constexpr (std::is_void_v<R>) {
+            try {
+                function();
+            } catch (...) {
+                failBatch(call);
+                throw;
+            }
+            leaveBatch(call);
+        } else {
+            std::optional<R> result;
+            try {
+                result.emplace(function());
+            } catch (...) {
+                failBatch(call);
+                throw;
+            }
+            leaveBatch(call);
+            return std::move(*result);
+        }
+    }
+    // Resolves when the outermost batch has completed.
+    QCoro::Task<void> batch(std::function<void()> function);
+    QCoro::Task<void> batchAndCapture(std::function<void()> function);
+    template <class F>
+    auto batchSyncAndCapture(F&& function, std::optional<std::string> name = std::nullopt) {
+        return batchSync(std::forward<F>(function),
+                         [this, name = std::move(name)] {
+                             CaptureOptions options;
+                             options.name = name;
+                             captureJournalEntry(options);
+                         });
+    }
+    void addBatchComplete(std::function<void()> callback);
+
+    void startBatch();
+    void completeBatch(bool restoreRecording = false);
+    void abandonBatch();
+    // Runs the completeChanges hook with isCompletingChanges set.
+    void runCompleteChanges();
+    bool isBatching() const { return isBatching_; }
+    bool isCompletingChanges() const { return isCompletingChanges_; }
+
+    void needsDeepClean(Core& object);
+    void scrub();
+
+    std::string debugChangesText(const CorePropertyChanges* changes = nullptr) const;
+    void debugPrintChanges(const CorePropertyChanges* changes = nullptr) const;
+
+    // ---- Journal ----
+    bool captureJournalEntry(CaptureOptions options = {});
+    virtual std::shared_ptr<CorePropertyChanges> makeJournalEntry();
+    virtual void addJournalEntry(const Id& journalId, std::shared_ptr<CorePropertyChanges> entry);
+    virtual void applyJournalEntry(CorePropertyChanges& entry, bool isUndo, bool sendToCoop = true);
+    virtual void undoPropertyChange(Core& object, PropertyKey propertyKey, ChangeEntry& change);
+    virtual void redoPropertyChange(Core& object, PropertyKey propertyKey, ChangeEntry& change);
+    bool undo(const Id& journalId = Id::zero);
+    bool redo(const Id& journalId = Id::zero);
+    Journal& journalById(const Id& journalId);
+    Journal& defaultJournal() { return journalById(Id::zero); }
+    const std::unordered_map<Id, Journal>& journals() const { return journals_; }
+    void clearJournal() { journals_.clear(); }
+    void discardJournal(const Id& journalId);
+
+    RestoreCallback suppressJournalActions();
+    RestoreCallback suppressAutoKey();
+    bool areJournalActionsSuppressed() const { return journalActionSuppression_ > 0; }
+    bool isAutoKeySuppressed() const { return autoKeySuppression_ > 0; }
+
+    // The callback that captures this context's pending changes, for scheduling
+    // through the shared debouncer; accelerateCaptureJournalEntry runs a waiting one now.
+    const std::shared_ptr<const std::function<void()>>& captureJournalEntryCallback() const {
+        return captureCallback_;
+    }
+    bool accelerateCaptureJournalEntry();
+
+    bool isApplyingJournalEntry() const { return isApplyingJournalEntry_; }
+    void setApplyingJournalEntry(bool applying) { isApplyingJournalEntry_ = applying; }
+    int64_t captureDepth() const { return captureDepth_; }
+    bool isApplyingLocalChangeSet() const { return isApplyingLocalChangeSet_; }
+    void setApplyingLocalChangeSet(bool applying) { isApplyingLocalChangeSet_ = applying; }
+
+    // ---- Animated and bound modes ----
+    bool startAnimating();
+    bool stopAnimating();
+    void startBinding();
+    void stopBinding();
+    bool isBinding() const { return isBinding_; }
+    bool isInAnimateMode() const { return animatedProperties_.has_value(); }
+    virtual void changeAnimatedProperty(Core& object, PropertyKey propertyKey, bool autoKey);
+    void changeBoundProperty(Core& object, PropertyKey propertyKey);
+    void resetAnimation(bool includeBindings = true);
+    void resetBind();
+    bool hasOverriddenValues(const Core& object) const;
+    const std::optional<PropertyKeySets>& animatedProperties() const { return animatedProperties_; }
+    const std::optional<PropertyKeySets>& boundProperties() const { return boundProperties_; }
+
+protected:
+    // Files one change into the pending (or, for view state, aux) changes.
+    void recordChange(Core& object, PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
+                      bool recordToJournal, bool sendToCoop);
+    bool holdsMoreThanViewState(const CorePropertyChanges& changes) const;
+
+private:
+    struct BatchCall {
+        bool outer = false;
+        uint64_t completeSerial = 0;  // 0: no completion callback
+    };
+    struct BatchComplete {
+        uint64_t serial;
+        std::function<void()> callback;
+    };
+
+    void addCore(const std::shared_ptr<Core>& object);
+    std::shared_ptr<Core> find(const Id& id) const;
+    const ObjectSet& typeCacheEntry(std::type_index type, std::function<bool(const Core&)> predicate);
+    BatchCall enterBatch(std::function<void()> complete);
+    void leaveBatch(const BatchCall& call);
+    void failBatch(const BatchCall& call);
+    void runDeepClean();
+    bool captureProper(const CaptureOptions& options);
+    void completeJournalEntry(const Id& journalId, const std::shared_ptr<CorePropertyChanges>& changes,
+                              bool journal, bool send, const std::optional<std::string>& name,
+                              const std::shared_ptr<CorePropertyChanges>& collaborationChanges);
+    void resetModifiedProperties(PropertyKeySets sets);
+
+    std::shared_ptr<const CoreDefinitions> definitions_;
+
+    std::unordered_map<Id, std::shared_ptr<Core>> objects_;
+    int64_t objectsRevision_ = 0;
+    Id nextObjectId_{0, 1};
+    Id nextLocalObjectId_{-1, 1};
+    struct TypeCacheEntry {
+        std::function<bool(const Core&)> predicate;
+        ObjectSet set;
+    };
+    std::unordered_map<std::type_index, std::unique_ptr<TypeCacheEntry>> typeCache_;
+    ObjectAddedHook objectAddedHook_;
+
+    bool isRecording_ = true;
+    std::shared_ptr<CorePropertyChanges> pendingChanges_;
+    std::shared_ptr<CorePropertyChanges> pendingAuxChanges_;
+    std::optional<std::vector<std::shared_ptr<Core>>> batchAdded_;
+    bool isBatching_ = false;
+    std::vector<BatchComplete> batchComplete_;
+    uint64_t batchCompleteSerial_ = 0;
+    bool isCompletingChanges_ = false;
+    LinkedMap<const Core*, std::shared_ptr<Core>> deepCleanSet_;
+    std::optional<PropertyKeySets> localViewStateKeys_;
+
+    std::unordered_map<Id, Journal> journals_;
+    bool isApplyingJournalEntry_ = false;
+    int64_t journalActionSuppression_ = 0;
+    int64_t autoKeySuppression_ = 0;
+    int64_t captureDepth_ = 0;
+    bool isApplyingLocalChangeSet_ = false;
+    std::shared_ptr<const std::function<void()>> captureCallback_;
+
+    std::optional<PropertyKeySets> animatedProperties_;
+    std::optional<PropertyKeySets> boundProperties_;
+    bool isBinding_ = false;
+};
+
+}  // namespace kavo::core

@@ -1,0 +1,221 @@
+#include <cstdio>
+#include <sstream>
+
+#include "core/store/core_context.hpp"
+
+namespace kavo::core {
+
+void CoreContext::changeProperty(Core& object, PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
+                                 bool recordToJournal, bool sendToCoop) {
+    if (isRecording_) recordChange(object, propertyKey, from, to, recordToJournal, sendToCoop);
+}
+
+void CoreContext::changeIntProperty(Core& object, PropertyKey propertyKey, int64_t from, int64_t to,
+                                    bool recordToJournal, bool sendToCoop) {
+    if (isRecording_) recordChange(object, propertyKey, CoreValue(from), CoreValue(to), recordToJournal, sendToCoop);
+}
+
+void CoreContext::changeDoubleProperty(Core& object, PropertyKey propertyKey, double from, double to,
+                                       bool recordToJournal, bool sendToCoop) {
+    if (isRecording_) recordChange(object, propertyKey, CoreValue(from), CoreValue(to), recordToJournal, sendToCoop);
+}
+
+void CoreContext::recordChange(Core& object, PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
+                               bool recordToJournal, bool sendToCoop) {
+    if (isViewStateKey(propertyKey)) {
+        if (localViewStateKeys_) (*localViewStateKeys_)[object.id()].insert(propertyKey);
+        if (!pendingAuxChanges_) pendingAuxChanges_ = makeJournalEntry();
+        pendingAuxChanges_->change(object, propertyKey, from, to, recordToJournal, sendToCoop);
+        return;
+    }
+    if (!pendingChanges_) pendingChanges_ = makeJournalEntry();
+    pendingChanges_->change(object, propertyKey, from, to, recordToJournal, sendToCoop);
+}
+
+bool CoreContext::holdsMoreThanViewState(const CorePropertyChanges& changes) const {
+    for (const auto& [id, object] : changes.changes()) {
+        for (const auto& [key, entry] : object->changes()) {
+            if (entry.recordToJournal && !isViewStateKey(key)) return true;
+        }
+    }
+    return false;
+}
+
+bool CoreContext::hasPendingJournalChanges() const {
+    if (!pendingChanges_) return false;
+    for (const auto& [id, object] : pendingChanges_->changes()) {
+        for (const auto& [key, entry] : object->changes()) {
+            if (entry.recordToJournal) return true;
+        }
+    }
+    return false;
+}
+
+void CoreContext::inspectChangesByJournalId(const Id& journalId,
+                                            const std::function<void(PropertyChanges&)>& callback) {
+    if (pendingChanges_) pendingChanges_->inspectByJournalId(journalId, callback);
+}
+
+// ---- Batches ----
+
+void CoreContext::startBatch() {
+    batchAdded_.emplace();
+    isBatching_ = true;
+}
+
+CoreContext::BatchCall CoreContext::enterBatch(std::function<void()> complete) {
+    BatchCall call;
+    if (complete) {
+        call.completeSerial = ++batchCompleteSerial_;
+        batchComplete_.push_back({call.completeSerial, std::move(complete)});
+    }
+    if (batchAdded_) return call;
+    call.outer = true;
+    startBatch();
+    isRecording_ = true;
+    return call;
+}
+
+void CoreContext::leaveBatch(const BatchCall& call) {
+    if (call.outer) completeBatch();
+}
+
+void CoreContext::failBatch(const BatchCall& call) {
+    if (!call.outer) {
+        if (call.completeSerial == 0) return;
+        for (auto it = batchComplete_.rbegin(); it != batchComplete_.rend(); ++it) {
+            if (it->serial == call.completeSerial) {
+                batchComplete_.erase(std::next(it).base());
+                break;
+            }
+        }
+        return;
+    }
+    batchAdded_.reset();
+    isBatching_ = false;
+    batchComplete_.clear();
+    deepCleanSet_.clear();
+}
+
+void CoreContext::completeBatch(bool restoreRecording) {
+    if (!batchAdded_) return;
+    try {
+        runDeepClean();
+        auto added = std::move(*batchAdded_);
+        batchAdded_.reset();
+        auto callbacks = std::move(batchComplete_);
+        batchComplete_.clear();
+        if (!isNoOpContext()) {
+            for (const auto& object : added) onAddedDirty(*object);
+        }
+        if (restoreRecording) isRecording_ = true;
+        runCompleteChanges();
+        if (!isNoOpContext()) {
+            for (const auto& object : added) onAddedClean(*object);
+        }
+        isBatching_ = batchAdded_.has_value();
+        for (const auto& entry : callbacks) entry.callback();
+    } catch (...) {
+        // Whatever failed, no batch stays open behind the caller's back.
+        batchAdded_.reset();
+        isBatching_ = false;
+        isCompletingChanges_ = false;
+        throw;
+    }
+}
+
+void CoreContext::abandonBatch() {
+    batchAdded_.reset();
+    isBatching_ = false;
+    batchComplete_.clear();
+    deepCleanSet_.clear();
+    isCompletingChanges_ = false;
+}
+
+void CoreContext::runCompleteChanges() {
+    isCompletingChanges_ = true;
+    try {
+        if (!isNoOpContext()) completeChanges();
+    } catch (...) {
+        isCompletingChanges_ = false;
+        throw;
+    }
+    isCompletingChanges_ = false;
+}
+
+void CoreContext::addBatchComplete(std::function<void()> callback) {
+    if (!batchAdded_) {
+        callback();
+        return;
+    }
+    batchComplete_.push_back({++batchCompleteSerial_, std::move(callback)});
+}
+
+// ---- Deep clean ----
+
+void CoreContext::needsDeepClean(Core& object) {
+    if (isApplyingJournalEntry_) return;
+    if (!deepCleanSet_.contains(&object)) deepCleanSet_.insertOrAssign(&object, object.shared_from_this());
+}
+
+void CoreContext::runDeepClean() {
+    if (deepCleanSet_.empty()) return;
+    auto marked = std::move(deepCleanSet_);
+    deepCleanSet_.clear();
+    DeepCleanCache cache;
+    for (const auto& [pointer, object] : marked) {
+        if (object->isActive()) object->deepClean(cache);
+    }
+}
+
+void CoreContext::scrub() {
+    batchSync(
+        [this] {
+            std::vector<std::shared_ptr<Core>> objects;
+            objects.reserve(objects_.size());
+            for (const auto& [id, object] : objects_) objects.push_back(object);
+            for (const auto& object : objects) needsDeepClean(*object);
+        },
+        [this] {
+            CaptureOptions options;
+            options.recordToJournal = false;
+            options.forceCapture = true;
+            captureJournalEntry(options);
+        });
+}
+
+// ---- Debug output ----
+
+std::string CoreContext::debugChangesText(const CorePropertyChanges* changes) const {
+    if (changes == nullptr) changes = pendingChanges_.get();
+    std::ostringstream out;
+    auto printObjects = [&](const CorePropertyChanges& container, bool withId) {
+        for (const auto& [id, object] : container.changes()) {
+            auto held = find(id);
+            out << "- " << (held ? held->toString() : std::string("null"));
+            if (withId) out << "(" << id.toString() << ")";
+            out << "\n";
+            for (const auto& [key, entry] : object->changes()) {
+                out << "  - property " << key << ": " << toString(entry.from) << " -> " << toString(entry.to)
+                    << "\n";
+            }
+        }
+    };
+    if (changes == nullptr) {
+        out << "No changes.\n";
+    } else {
+        out << changes->changes().size() << " changes.\n";
+        printObjects(*changes, true);
+    }
+    if (pendingAuxChanges_) {
+        out << pendingAuxChanges_->changes().size() << " aux changes.\n";
+        printObjects(*pendingAuxChanges_, false);
+    }
+    return out.str();
+}
+
+void CoreContext::debugPrintChanges(const CorePropertyChanges* changes) const {
+    std::fputs(debugChangesText(changes).c_str(), stdout);
+}
+
+}  // namespace kavo::core
