@@ -94,6 +94,9 @@ struct CoopServer::Connection {
     // After a reject the client's document no longer matches the server's; it
     // reconnects, and nothing more is taken from this connection.
     bool rejected = false;
+    // The wipe flag is cleared by the first frame after ready (clients send
+    // nothing after ready before they have applied the whole catch-up).
+    bool wipePending = false;
     int64_t lastActivity = 0;
 };
 
@@ -201,6 +204,18 @@ void CoopServer::accept(std::unique_ptr<QWebSocket> socket) {
 
 void CoopServer::onBinary(Connection& connection, const QByteArray& message) {
     connection.lastActivity = clock_();
+    if (connection.wipePending && connection.state == Connection::State::ready) {
+        connection.wipePending = false;
+        try {
+            documents_.setNeedsWipe(connection.fileId, connection.clientId, false);
+            if (connection.requestedClientId != connection.clientId) {
+                documents_.setNeedsWipe(connection.fileId, connection.requestedClientId, false);
+            }
+        } catch (const DatabaseError& e) {
+            // The flag stays: at worst the next connection is wiped once more.
+            log().warning("Could not clear the wipe flag", e);
+        }
+    }
     native::BinaryReader reader(bytesOf(message));
     uint64_t kind = 0;
     try {
@@ -285,11 +300,15 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
     const bool unknownBase = lastKnown > head || (lastKnown > 0 && lastKnown < kFirstServerChangeId) ||
                              (lastKnown == 0 && head > 0);
     const bool wipe = !resent.empty() || malformedTail || flagged || unknownBase;
-    if (!sendCatchUp(connection, wipe ? 0 : lastKnown, wipe)) return;
-    if (flagged) {
-        documents_.setNeedsWipe(fileId, connection.clientId, false);
-        documents_.setNeedsWipe(fileId, connection.requestedClientId, false);
+    if (wipe) {
+        // A client that loses the connection after the wipe and before the
+        // end of the full state keeps its old last server change id over an
+        // emptied document: it must be wiped again until it proves, by a frame
+        // sent after ready, that it got everything.
+        documents_.setNeedsWipe(fileId, connection.clientId, true);
+        connection.wipePending = true;
     }
+    if (!sendCatchUp(connection, wipe ? 0 : lastKnown, wipe)) return;
     send(connection, core::encodeKindOnly(core::CoopMessageKind::ready));
     connection.state = Connection::State::ready;
     broadcastPlayers(fileId);

@@ -275,10 +275,37 @@ TEST_F(CoopServerTest, RejectsMalformedSetsAndWipesTheNextConnection) {
     auto b = peer(id);
     ASSERT_TRUE(b->join(0));
     EXPECT_GE(b->indexOf<core::CoopWipe>(), 0);
+    // The flag is spent by the first frame after ready.
+    EXPECT_TRUE(server->documents().needsWipe(fileId, id));
+    b->send(core::encodePing());
+    EXPECT_TRUE(waitUntil([&] { return !server->documents().needsWipe(fileId, id); }));
+}
+
+TEST_F(CoopServerTest, AFullStateCutShortIsSentAgainWhateverTheClientClaims) {
+    auto a = peer();
+    ASSERT_TRUE(a->join());
+    int64_t id = a->helloClient();
+    a->send(core::encodeChangeSet(*addObject(32, Id(id, 1), 3)));
+    ASSERT_TRUE(a->waitFor<core::CoopAccept>());
+    a->socket.close();
+    ASSERT_TRUE(waitUntil([&] { return server->coop().connectionCount() == 0; }));
+
+    // A resend forces the full state, which is cut after the wipe.
+    server->hooks()->dropAfterSyncChunks = 0;
+    auto b = peer(id);
+    ASSERT_TRUE(b->waitFor<core::CoopHello>());
+    b->send(core::encodeSync(12, {addObject(33, Id(id, 2), 3)}));
+    ASSERT_TRUE(waitUntil([&] { return b->closed; }));
+    EXPECT_GE(b->indexOf<core::CoopWipe>(), 0);
+    ASSERT_TRUE(waitUntil([&] { return server->coop().connectionCount() == 0; }));
+
+    // Its emptied document still claims id 12: it gets the whole state again.
     auto c = peer(id);
-    c->helloClient();
-    // The flag is spent once the wipe went out.
-    EXPECT_FALSE(server->documents().needsWipe(fileId, id));
+    ASSERT_TRUE(c->join(12));
+    EXPECT_GE(c->indexOf<core::CoopWipe>(), 0);
+    auto sets = c->all<core::CoopChangeSetMessage>();
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].changeSet->id(), 13);
 }
 
 TEST_F(CoopServerTest, ReadOnlyUsersAreRejected) {
