@@ -320,24 +320,24 @@ std::optional<std::chrono::system_clock::time_point> DeserializeHelper::getDateT
   return getDateTime(key);
 }
 
-nlohmann::json JsonCodecHelper::decodeMap(std::string_view text) {
-  nlohmann::json decoded;
+namespace {
+nlohmann::json parseJsonText(std::string_view text) {
   try {
-    decoded = nlohmann::json::parse(text);
+    return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     throw FormatException(e.what());
   }
+}
+}  // namespace
+
+nlohmann::json JsonCodecHelper::decodeMap(std::string_view text) {
+  nlohmann::json decoded = parseJsonText(text);
   if (!decoded.is_object()) throw FormatException("JSON data is not a map " + jsonValueText(&decoded));
   return decoded;
 }
 
 nlohmann::json JsonCodecHelper::decodeList(std::string_view text) {
-  nlohmann::json decoded;
-  try {
-    decoded = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    throw FormatException(e.what());
-  }
+  nlohmann::json decoded = parseJsonText(text);
   if (!decoded.is_array()) {
     throw FormatException("JSON data is not a list " + jsonValueText(&decoded));
   }
