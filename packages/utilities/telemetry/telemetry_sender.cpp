@@ -78,9 +78,10 @@ void TelemetrySender::initialize(QNetworkAccessManager* client, CookieProvider c
 
 void TelemetrySender::initializeWith(QNetworkAccessManager* client, CookieProvider cookieProvider,
                                      std::unique_ptr<LogPersistence> persistence) {
-  initialized_ = true;
+  // The context exists before the flag is seen by threads that log.
   impl_->client = client;
   impl_->context = std::make_unique<QObject>();
+  initialized_ = true;
   cookieProvider_ = std::move(cookieProvider);
   if (auto* app = QCoreApplication::instance()) {
     // A process-wide sender outlives the application object; let go of Qt first.

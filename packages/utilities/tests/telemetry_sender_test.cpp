@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -316,6 +317,16 @@ TEST_F(TelemetrySenderTest, BufferAndFileAreCappedDroppingOldest) {
   auto restarted = makeSender(o);
   EXPECT_EQ(restarted->bufferedCount(), 5u);
   EXPECT_EQ(restarted->buffer().back().message, "m29");
+}
+
+TEST_F(TelemetrySenderTest, RecordsFromAnotherThreadArriveOnTheSendersThread) {
+  auto sender = makeSender();
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i) sender->addLog(makeRecord("from worker"));
+  });
+  worker.join();
+  ASSERT_TRUE(processEventsUntil([&] { return sender->bufferedCount() == 3; }));
+  EXPECT_EQ(fileLines().size(), 3u);
 }
 
 TEST(TelemetryRecordTest, LevelNames) {
