@@ -185,9 +185,9 @@ void NativeRenderTexture::markDestroyed() {
 void NativeRenderTexture::useDeferredSession(FFIFactory* factory) {
   uint64_t address = deferredSessionAddress(factory);
   if (address == sessionAddress_) return;
-  if (deferredFactory_ != nullptr) forgetDeferredAttachedTexture(deferredFactory_, this);
+  if (deferredFactory_ != nullptr) forgetDeferredAttachedTexture(deferredFactory_.get(), this);
   sessionAddress_ = address;
-  deferredFactory_ = address != 0 ? factory : nullptr;
+  deferredFactory_ = address != 0 ? factory->shared_from_this() : nullptr;
   deferredSession_ = asHandle(address);
   if (factory != nullptr && address != 0) setDeferredAttachedTexture(factory, this);
   runtime_.bindings().textureUseDeferredSession(renderTarget_, deferredSession_);
@@ -206,7 +206,7 @@ void NativeRenderTexture::dispose() {
   *disposed_ = true;
   leaveSessionAndDropHost();
   removeAllTextureChangedListeners();
-  if (deferredFactory_ != nullptr) forgetDeferredAttachedTexture(deferredFactory_, this);
+  if (deferredFactory_ != nullptr) forgetDeferredAttachedTexture(deferredFactory_.get(), this);
   deferredFactory_ = nullptr;
   deferredSession_ = nullptr;
   if (textureId_ != -1) {
@@ -238,8 +238,8 @@ bool NativeRenderTexture::clear(Color color) {
 
 std::unique_ptr<FFIKavoRenderer> NativeRenderTexture::makeRenderer() {
   std::shared_ptr<FFIFactory> factory;
-  if (auto* deferred = dynamic_cast<FFIDeferredFactory*>(deferredFactory_)) {
-    factory = deferred->shared_from_this();
+  if (deferredFactory_ != nullptr) {
+    factory = deferredFactory_;
   } else {
     factory = runtime_.getKavoFactory();
   }

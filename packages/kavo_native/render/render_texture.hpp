@@ -141,7 +141,8 @@ class NativeRenderTexture : public RenderTexture {
   NativeHandle renderTarget_ = nullptr;
   // Shared with answers still on their way after the texture is gone.
   std::shared_ptr<bool> disposed_ = std::make_shared<bool>(false);
-  FFIFactory* deferredFactory_ = nullptr;
+  // Kept alive while attached, as the factory's set names this texture.
+  std::shared_ptr<FFIFactory> deferredFactory_;
   NativeHandle deferredSession_ = nullptr;
   uint64_t sessionAddress_ = 0;
   int64_t requestedWidth_ = 0;
