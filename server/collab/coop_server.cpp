@@ -97,6 +97,9 @@ struct CoopServer::Connection {
     // The wipe flag is cleared by the first frame after ready (clients send
     // nothing after ready before they have applied the whole catch-up).
     bool wipePending = false;
+    // Sets whose accept went out on this connection; the client's next change
+    // set proves it got them (it sends one only after the previous verdict).
+    std::vector<int64_t> unconfirmed;
     int64_t lastActivity = 0;
 };
 
@@ -225,6 +228,8 @@ void CoopServer::onBinary(Connection& connection, const QByteArray& message) {
                 drop(connection, QWebSocketProtocol::CloseCodeProtocolError, "change set before ready", false);
                 return;
             }
+            documents_.confirm(connection.fileId, connection.unconfirmed);
+            connection.unconfirmed.clear();
             handleChangeSet(connection, kind, bytesOf(message));
             return;
         }
@@ -282,24 +287,33 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
     // one's number and bytes is still applied.
     const int64_t window = lastKnown >= kFirstServerChangeId && lastKnown <= head ? lastKnown : 0;
     const std::array<int64_t, 2> origins = {connection.clientId, connection.requestedClientId};
+    bool discarded = false;
     for (const auto& set : resent) {
         // Compared in their canonical byte form, as the store keeps them.
         const auto bytes = core::encodeChangeSet(*set);
-        if (documents_.findCommitted(fileId, connection.userId, origins, set->id(), bytes, window)) continue;
-        if (connection.access != Access::write) {
+        auto committed = documents_.findCommitted(fileId, connection.userId, origins, set->id(), bytes, window);
+        if (!committed && connection.access != Access::write) {
             log().warning("Discarding change set " + std::to_string(set->id()) + " of read-only client " +
                           std::to_string(connection.clientId));
+            discarded = true;
             continue;
         }
-        auto result = documents_.commit(fileId, connection.clientId, connection.userId, *set, bytes);
-        forward(connection, fileId, result.body);
+        if (!committed) {
+            auto result = documents_.commit(fileId, connection.clientId, connection.userId, *set, bytes);
+            forward(connection, fileId, result.body);
+            committed = result.serverChangeId;
+        }
+        // The accept lets the client drop the set from its disk and release
+        // its keys; the catch-up below brings the set itself.
+        send(connection, core::encodeVerdict(core::CoopMessageKind::accept, set->id(), *committed));
+        connection.unconfirmed.push_back(*committed);
     }
 
     const bool flagged = documents_.needsWipe(fileId, connection.clientId) ||
                          documents_.needsWipe(fileId, connection.requestedClientId);
     const bool unknownBase = lastKnown > head || (lastKnown > 0 && lastKnown < kFirstServerChangeId) ||
                              (lastKnown == 0 && head > 0);
-    const bool wipe = !resent.empty() || malformedTail || flagged || unknownBase;
+    const bool wipe = malformedTail || discarded || flagged || unknownBase;
     if (wipe) {
         // A client that loses the connection after the wipe and before the
         // end of the full state keeps its old last server change id over an
@@ -387,6 +401,7 @@ void CoopServer::handleChangeSet(Connection& connection, uint64_t number, std::s
     }
     auto result = documents_.commit(connection.fileId, connection.clientId, connection.userId, *changeSet,
                                     core::encodeChangeSet(*changeSet));
+    connection.unconfirmed.push_back(result.serverChangeId);
     if (hooks_ && hooks_->dropAfterCommit) {
         hooks_->dropAfterCommit = false;
         drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook", true);

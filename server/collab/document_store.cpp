@@ -48,7 +48,7 @@ std::optional<int64_t> DocumentStore::findCommitted(int64_t fileId, int64_t user
     auto digest = digestOf(originalBytes);
     auto stmt = db_.prepare(
         "SELECT server_change_id, client_id FROM change_sets WHERE file_id = ? AND client_number = ? "
-        "AND user_id = ? AND origin_digest = ? AND server_change_id > ? ORDER BY server_change_id");
+        "AND user_id = ? AND origin_digest = ? AND server_change_id > ? AND confirmed = 0 ORDER BY server_change_id");
     stmt.bind(1, fileId).bind(2, number).bind(3, userId).bind(4, std::span<const uint8_t>(digest)).bind(5, after);
     while (stmt.step()) {
         int64_t client = stmt.columnInt(1);
@@ -128,6 +128,15 @@ CommitResult DocumentStore::commit(int64_t fileId, int64_t clientId, int64_t use
         .run();
     transaction.commit();
     return result;
+}
+
+void DocumentStore::confirm(int64_t fileId, std::span<const int64_t> serverChangeIds) {
+    if (serverChangeIds.empty()) return;
+    auto stmt = db_.prepare("UPDATE change_sets SET confirmed = 1 WHERE file_id = ? AND server_change_id = ?");
+    for (int64_t id : serverChangeIds) {
+        stmt.reset();
+        stmt.bind(1, fileId).bind(2, id).run();
+    }
 }
 
 std::vector<StoredChangeSet> DocumentStore::changeSets(int64_t fileId, int64_t from, int64_t to, size_t maxCount,

@@ -83,6 +83,12 @@ CREATE TABLE telemetry(
   received INTEGER NOT NULL,
   body TEXT NOT NULL);
 )sql",
+    // A committed set stays a candidate for de-duplication until the client
+    // shows it got the accept, so a later set with the same number and bytes
+    // is never mistaken for a resend.
+    R"sql(
+ALTER TABLE change_sets ADD COLUMN confirmed INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 
 }  // namespace

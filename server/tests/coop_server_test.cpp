@@ -238,22 +238,65 @@ TEST_F(CoopServerTest, UnknownBaseGetsWipeAndTheFullState) {
     }
 }
 
-TEST_F(CoopServerTest, ResentSetIsAppliedOnceAndTheClientIsWiped) {
+TEST_F(CoopServerTest, ResentSetsAreAppliedOnceAndAcceptedBeforeTheCatchUp) {
     auto a = peer();
     ASSERT_TRUE(a->join());
     int64_t id = a->helloClient();
     auto set = addObject(40, Id(id, 1), 3, 9);
+    server->hooks()->dropAfterCommit = true;
     a->send(core::encodeChangeSet(*set));
-    ASSERT_TRUE(a->waitFor<core::CoopAccept>());
-    a->socket.close();
+    ASSERT_TRUE(waitUntil([&] { return a->closed; }));
     ASSERT_TRUE(waitUntil([&] { return server->coop().connectionCount() == 0; }));
+    EXPECT_EQ(head(), 12);
 
-    // The accept was "lost": the client resends the same set from its disk.
+    // The accept was lost: the client resends the set from its disk.
     auto again = peer(id);
     ASSERT_TRUE(again->join(0, {set, addObject(41, Id(id, 2), 3)}));
     EXPECT_EQ(head(), 13);
     EXPECT_EQ(server->documents().duplicateCount(fileId), 0);
-    EXPECT_GE(again->indexOf<core::CoopWipe>(), 0);
+    auto accepts = again->all<core::CoopAccept>();
+    ASSERT_EQ(accepts.size(), 2u);
+    EXPECT_EQ(accepts[0].changeSetNumber, 40);
+    EXPECT_EQ(accepts[0].serverChangeId, 12);
+    EXPECT_EQ(accepts[1].changeSetNumber, 41);
+    EXPECT_EQ(accepts[1].serverChangeId, 13);
+    EXPECT_LT(again->indexOf<core::CoopAccept>(), again->indexOf<core::CoopSyncHeader>());
+}
+
+TEST_F(CoopServerTest, ResendWithAKnownBaseCatchesUpWithoutAWipe) {
+    auto a = peer();
+    ASSERT_TRUE(a->join());
+    int64_t id = a->helloClient();
+    a->send(core::encodeChangeSet(*addObject(32, Id(id, 1), 3)));
+    ASSERT_TRUE(a->waitFor<core::CoopAccept>());
+    a->socket.close();
+    ASSERT_TRUE(waitUntil([&] { return server->coop().connectionCount() == 0; }));
+
+    auto b = peer(id);
+    ASSERT_TRUE(b->join(12, {addObject(33, Id(id, 2), 3)}));
+    EXPECT_EQ(b->indexOf<core::CoopWipe>(), -1);
+    auto sets = b->all<core::CoopChangeSetMessage>();
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].changeSet->id(), 13);
+}
+
+TEST_F(CoopServerTest, AConfirmedSetIsNeverTakenForAResend) {
+    auto a = peer();
+    ASSERT_TRUE(a->join());
+    int64_t id = a->helloClient();
+    auto set = addObject(32, Id(id, 1), 3, 9);
+    a->send(core::encodeChangeSet(*set));
+    ASSERT_TRUE(a->waitFor<core::CoopAccept>());
+    // The next set proves the first accept arrived.
+    a->send(core::encodeChangeSet(*addObject(33, Id(id, 2), 3)));
+    ASSERT_TRUE(waitUntil([&] { return a->all<core::CoopAccept>().size() == 2; }));
+    a->socket.close();
+    ASSERT_TRUE(waitUntil([&] { return server->coop().connectionCount() == 0; }));
+
+    // A later session numbers a new, identical set 32 again.
+    auto b = peer(id);
+    ASSERT_TRUE(b->join(0, {set}));
+    EXPECT_EQ(head(), 14);
 }
 
 TEST_F(CoopServerTest, RejectsMalformedSetsAndWipesTheNextConnection) {
@@ -290,11 +333,11 @@ TEST_F(CoopServerTest, AFullStateCutShortIsSentAgainWhateverTheClientClaims) {
     a->socket.close();
     ASSERT_TRUE(waitUntil([&] { return server->coop().connectionCount() == 0; }));
 
-    // A resend forces the full state, which is cut after the wipe.
+    // An unknown base forces the full state, which is cut after the wipe.
     server->hooks()->dropAfterSyncChunks = 0;
     auto b = peer(id);
     ASSERT_TRUE(b->waitFor<core::CoopHello>());
-    b->send(core::encodeSync(12, {addObject(33, Id(id, 2), 3)}));
+    b->send(core::encodeSync(99, {addObject(33, Id(id, 2), 3)}));
     ASSERT_TRUE(waitUntil([&] { return b->closed; }));
     EXPECT_GE(b->indexOf<core::CoopWipe>(), 0);
     ASSERT_TRUE(waitUntil([&] { return server->coop().connectionCount() == 0; }));

@@ -125,6 +125,10 @@ TEST_F(DocumentStoreTest, FindsACommittedSetOnlyByItsOriginAfterTheWindow) {
     ChangeSet other(40, {ObjectChanges{Id(7, 1), {add(4)}}});
     EXPECT_FALSE(documents.findCommitted(file, user, seven, 40, core::encodeChangeSet(other), 0));
     EXPECT_EQ(documents.duplicateCount(file), 0);
+
+    const int64_t confirmed[] = {id};
+    documents.confirm(file, confirmed);
+    EXPECT_FALSE(documents.findCommitted(file, user, seven, 40, bytes, 0));
 }
 
 TEST_F(DocumentStoreTest, RangesAreCappedByCountAndBytes) {
