@@ -258,6 +258,14 @@ cairo_surface_t* KavoRenderer::makeLayerSurface(int format) const {
   return s;
 }
 
+cairo_t* KavoRenderer::contextLike(cairo_surface_t* surface) const {
+  cairo_t* c = cairo_create(surface);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  cairo_set_matrix(c, &m);
+  return c;
+}
+
 void KavoRenderer::drawPath(const KavoRenderPath* path, const KavoRenderPaint* paint) {
   if (paint == nullptr || path == nullptr || path->data.empty()) return;
   bool simple = paint->blendMode != kModulate && paint->feather <= 0 && !paint->image &&
@@ -278,10 +286,7 @@ void KavoRenderer::drawPath(const KavoRenderPath* path, const KavoRenderPaint* p
   }
   // Coverage first (stroke placement, feather), then one composite.
   cairo_surface_t* coverage = makeLayerSurface(CAIRO_FORMAT_A8);
-  cairo_t* c = cairo_create(coverage);
-  cairo_matrix_t m;
-  cairo_get_matrix(cr_, &m);
-  cairo_set_matrix(c, &m);
+  cairo_t* c = contextLike(coverage);
   appendPath(c, path);
   if (paint->stroke) {
     bool centered = paint->strokePosition == 1;
@@ -320,10 +325,7 @@ void KavoRenderer::composite(cairo_surface_t* coverage, const KavoRenderPaint* p
   // by coverage. Cairo has no such operator.
   cairo_surface_t* src = makeLayerSurface(CAIRO_FORMAT_ARGB32);
   {
-    cairo_t* c = cairo_create(src);
-    cairo_matrix_t m;
-    cairo_get_matrix(cr_, &m);
-    cairo_set_matrix(c, &m);
+    cairo_t* c = contextLike(src);
     setPaintSource(c, paint, 1.0);
     cairo_paint(c);
     cairo_destroy(c);

@@ -38,6 +38,8 @@ struct KavoRenderer {
   struct MaskLayer;
 
   cairo_surface_t* makeLayerSurface(int format) const;
+  // A context on another surface with this renderer's transform.
+  cairo_t* contextLike(cairo_surface_t* surface) const;
   void composite(cairo_surface_t* coverage, const KavoRenderPaint* paint, uint8_t blend);
 
   cairo_t* cr_;

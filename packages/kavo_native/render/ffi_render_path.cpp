@@ -179,20 +179,15 @@ void FFIRenderPath::addRawPath(NativeHandle rawPath, const Mat2D& m) {
   api().addRawPathWithTransformClockwise(native_, rawPath, v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
-AABB FFIRenderPath::computeBounds(const Mat2D& m) {
-  update();
-  const float* v = m.values();
-  api().renderPathBounds(factory_->handle(), native_, v[0], v[1], v[2], v[3], v[4], v[5],
-                         scratchFloats());
-  auto out = readScratchFloats();
-  return AABB(out[0], out[1], out[2], out[3]);
-}
+AABB FFIRenderPath::computeBounds(const Mat2D& m) { return bounds(m, false); }
 
-AABB FFIRenderPath::computePreciseBounds(const Mat2D& m) {
+AABB FFIRenderPath::computePreciseBounds(const Mat2D& m) { return bounds(m, true); }
+
+AABB FFIRenderPath::bounds(const Mat2D& m, bool precise) {
   update();
   const float* v = m.values();
-  api().renderPathPreciseBounds(factory_->handle(), native_, v[0], v[1], v[2], v[3], v[4], v[5],
-                                scratchFloats());
+  auto& query = precise ? api().renderPathPreciseBounds : api().renderPathBounds;
+  query(factory_->handle(), native_, v[0], v[1], v[2], v[3], v[4], v[5], scratchFloats());
   auto out = readScratchFloats();
   return AABB(out[0], out[1], out[2], out[3]);
 }

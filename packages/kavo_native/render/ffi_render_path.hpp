@@ -78,6 +78,7 @@ class FFIRenderPath : public BufferedRenderPath {
  private:
   FFIRenderPath(std::shared_ptr<FFIFactory> factory, NativeHandle handle);
   void appendCommands(uint32_t count);
+  AABB bounds(const Mat2D& transform, bool precise);
   void updateRenderPath();
   RenderBindings& api() const;
 
