@@ -12,7 +12,9 @@
 #include "utilities/logging/error_logger.hpp"
 #include "utilities/logging/error_report_limiter.hpp"
 #include "utilities/logging/error_reporting_client.hpp"
+#include "utilities/logging/log_dispatch.hpp"
 #include "utilities/logging/log_record.hpp"
+#include "utilities/logging/logger.hpp"
 #include "utilities/telemetry/telemetry.hpp"
 #include "utilities/telemetry/telemetry_sender.hpp"
 
@@ -150,6 +152,24 @@ TEST_F(ErrorReportingTest, RouterSendsNetworkErrorsPastLimiterButFilterDropsThem
   r.handle(rec);
   EXPECT_EQ(limiter_.total(), 0);
   EXPECT_TRUE(events_->empty());
+}
+
+TEST_F(ErrorReportingTest, NamedLoggerRecordsFlowThroughTheRouter) {
+  const Level previous = LogDispatch::rootLevel();
+  LogDispatch::setRootLevel(Level::INFO);
+  const auto r = std::make_shared<LogRouter>(router({Level::SEVERE, Level::INFO}));
+  const auto id = LogDispatch::addListener([r](const LogRecord& record) { r->handle(record); });
+  Logger::get("AssetManager").fine("below the root level");
+  Logger::get("AssetManager").info("imported");
+  Logger::get("AssetManager").severe("upload failed");
+  LogDispatch::removeListener(id);
+  LogDispatch::setRootLevel(previous);
+
+  EXPECT_EQ(console_.size(), 2u);
+  ASSERT_EQ(sender_->bufferedCount(), 2u);
+  EXPECT_EQ(sender_->buffer()[0].loggerName, "AssetManager");
+  ASSERT_EQ(events_->size(), 1u);
+  EXPECT_EQ(events_->front().message, "upload failed");
 }
 
 TEST_F(ErrorReportingTest, ConsoleLineFormat) {
