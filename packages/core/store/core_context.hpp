@@ -6,6 +6,7 @@
 #include <optional>
 #include <ranges>
 #include <set>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -23,10 +24,15 @@
 #include "core/store/id.hpp"
 #include "core/store/linked_map.hpp"
 
+namespace kavo::native {
+class BinaryReader;
+}
+
 namespace kavo::core {
 
 class ChangeSet;
 class CoreDefinitions;
+class RuntimeRemap;
 
 // An insertion-ordered set of held objects (the type cache's sets).
 class ObjectSet {
@@ -216,6 +222,27 @@ public:
 
     virtual void dispose();
 
+    // ---- Runtime files ----
+    // Reads one object (type key, properties, terminating 0) into a new
+    // detached instance; an unknown type key gives null after skipping the
+    // properties. Keys unknown to the context are skipped by their field type
+    // in `propertyToField`; a key unknown to both throws
+    // UnsupportedOperationError. The object is not added to the context.
+    static std::shared_ptr<Core> readRuntimeObject(CoreContext& context, native::BinaryReader& reader,
+                                                   const PropertyToField& propertyToField,
+                                                   std::span<RuntimeRemap* const> remaps = {});
+    // The same, as a T; an object of another type throws native::FormatError.
+    template <class T>
+    static std::shared_ptr<T> readRuntimeObject(CoreContext& context, native::BinaryReader& reader,
+                                                const PropertyToField& propertyToField,
+                                                std::span<RuntimeRemap* const> remaps = {}) {
+        auto object = readRuntimeObject(context, reader, propertyToField, remaps);
+        if (!object) return nullptr;
+        auto typed = std::dynamic_pointer_cast<T>(object);
+        if (!typed) throwUnexpectedRuntimeType(*object);
+        return typed;
+    }
+
     // ---- Change recording ----
     bool isRecording() const { return isRecording_; }
     void setRecording(bool recording) { isRecording_ = recording; }
@@ -370,6 +397,7 @@ private:
         std::function<void()> callback;
     };
 
+    [[noreturn]] static void throwUnexpectedRuntimeType(const Core& object);
     void addCore(const std::shared_ptr<Core>& object);
     std::shared_ptr<Core> find(const Id& id) const;
     const ObjectSet& typeCacheEntry(std::type_index type, std::function<bool(const Core&)> predicate);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/codec/core_field_types.hpp"
+#include "core/runtime/runtime_id_converter.hpp"
 #include "core/store/core.hpp"
 #include "core/store/core_context.hpp"
 #include "core/store/core_definitions.hpp"
@@ -108,6 +110,17 @@ public:
         local = value;
         onIntPropertyChanged(localKey, from, value, true, false);
     }
+    // Exports name, count and x (ids through the converter).
+    void writeRuntimeProperties(native::BinaryWriter& writer, PropertyToField& propertyToField,
+                                RuntimeIdConverter& idConverter) const override {
+        if (!name.empty()) CoreStringType::instance().writeRuntimeProperty(nameKey, writer, name, propertyToField);
+        if (!parentId.isZero()) {
+            int64_t index = idConverter.from(parentId, parentIdKey);
+            if (index != -1) CoreUintType::instance().writeRuntimeProperty(parentIdKey, writer, index, propertyToField);
+        }
+        if (count != 0) CoreIntType::instance().writeRuntimeProperty(countKey, writer, count, propertyToField);
+        if (x != 0) CoreDoubleType::instance().writeRuntimeProperty(xKey, writer, x, propertyToField);
+    }
     void setStageZoom(double value) {
         double from = stageZoom;
         stageZoom = value;
@@ -145,7 +158,17 @@ public:
         if (typeKey == TestShape::typeKey) return std::make_shared<TestShape>();
         return nullptr;
     }
-    const AnyCoreFieldType* coreType(PropertyKey) const override { return nullptr; }
+    const AnyCoreFieldType* coreType(PropertyKey key) const override {
+        switch (key) {
+            case TestNode::nameKey: return &CoreStringType::instance();
+            case TestNode::parentIdKey: return &CoreIdType::instance();
+            case TestNode::countKey:
+            case TestNode::localKey: return &CoreIntType::instance();
+            case TestNode::xKey:
+            case TestNode::stageZoomKey: return &CoreDoubleType::instance();
+            default: return nullptr;
+        }
+    }
     bool isCoopProperty(PropertyKey key) const override {
         return key == addedPropertyKey || key == removedPropertyKey || key == TestNode::nameKey ||
                key == TestNode::parentIdKey || key == TestNode::countKey || key == TestNode::xKey ||

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "core/codec/core_field_type.hpp"
+
+namespace kavo::core {
+
+// The twelve codecs: the eleven property kinds and the runtime-only list of
+// indices. Each has one shared instance; subclasses keep every encoding.
+// Stateless; any thread.
+
+class CoreBoolType : public CoreFieldType<bool> {
+public:
+    static const CoreBoolType& instance();
+    std::string_view name() const override { return "bool"; }
+    Bytes serialize(const bool& value) const override;
+    bool deserialize(native::BinaryReader& reader) const override;
+    void runtimeSerialize(native::BinaryWriter& writer, const bool& value) const override;
+    bool runtimeDeserialize(native::BinaryReader& reader) const override;
+};
+
+// Collaboration form: the bytes themselves (the change frames them).
+class CoreBytesType : public CoreFieldType<Bytes> {
+public:
+    static const CoreBytesType& instance();
+    std::string_view name() const override { return "bytes"; }
+    Bytes serialize(const Bytes& value) const override;
+    Bytes deserialize(native::BinaryReader& reader) const override;
+    void runtimeSerialize(native::BinaryWriter& writer, const Bytes& value) const override;
+    Bytes runtimeDeserialize(native::BinaryReader& reader) const override;
+};
+
+// No bytes in collaboration; reading gives 0. No runtime form.
+class CoreCallbackType : public CoreFieldType<int64_t> {
+public:
+    static const CoreCallbackType& instance();
+    std::string_view name() const override { return "callback"; }
+    Bytes serialize(const int64_t& value) const override;
+    int64_t deserialize(native::BinaryReader& reader) const override;
+    void runtimeSerialize(native::BinaryWriter& writer, const int64_t& value) const override;
+    int64_t runtimeDeserialize(native::BinaryReader& reader) const override;
+};
+
+// 32-bit ARGB: varuint in collaboration, 4 bytes in runtime files.
+class CoreColorType : public CoreFieldType<int64_t> {
+public:
+    static const CoreColorType& instance();
+    std::string_view name() const override { return "color"; }
+    Bytes serialize(const int64_t& value) const override;
+    int64_t deserialize(native::BinaryReader& reader) const override;
+    void runtimeSerialize(native::BinaryWriter& writer, const int64_t& value) const override;
+    int64_t runtimeDeserialize(native::BinaryReader& reader) const override;
+};
+
+// Collaboration: a 4-byte single when that is exact (always during a runtime
+// export), else 8 bytes; reading goes by the value's length. Runtime: single.
+class CoreDoubleType : public CoreFieldType<double> {
+public:
+    static const CoreDoubleType& instance();
+    std::string_view name() const override { return "double"; }
+    Bytes serialize(const double& value) const override;
+    double deserialize(native::BinaryReader& reader) const override;
+    void runtimeSerialize(native::BinaryWriter& writer, const double& value) const override;
+    double runtimeDeserialize(native::BinaryReader& reader) const override;
+
+    // The process-wide switch the runtime exporter holds while it writes.
+    static bool isRuntimeExportInProgress();
+    static void setRuntimeExportInProgress(bool inProgress);
+};
+
+// Holds the runtime-export switch on for its lifetime (cleared on every exit).
+class RuntimeExportScope {
+public:
+    RuntimeExportScope() { CoreDoubleType::setRuntimeExportInProgress(true); }
+    ~RuntimeExportScope() { CoreDoubleType::setRuntimeExportInProgress(false); }
+    RuntimeExportScope(const RuntimeExportScope&) = delete;
+    RuntimeExportScope& operator=(const RuntimeExportScope&) = delete;
+};
+
+// Collaboration: varuint numerator, varuint denominator. No runtime form.
+class CoreFractionalIndexType : public CoreFieldType<fractional::FractionalIndex> {
+public:
+    static const CoreFractionalIndexType& instance();
+    std::string_view name() const override { return "fractional index"; }
+    Bytes serialize(const fractional::FractionalIndex& value) const override;
+    fractional::FractionalIndex deserialize(native::BinaryReader& reader) const override;
+    void runtimeSerialize(native::BinaryWriter& writer, const fractional::FractionalIndex& value) const override;
+    fractional::FractionalIndex runtimeDeserialize(native::BinaryReader& reader) const override;
+};
+
+// Collaboration: varuint client, varuint object. The exporter writes runtime
+// indices through the uint codec; reading here consumes one varuint and gives
+// the zero id for the importer's remapping to replace.
+class CoreIdType : public CoreFieldType<Id> {
+public:
+    static const CoreIdType& instance();
+    std::string_view name() const override { return "id"; }
+    Bytes serialize(const Id& value) const override;
+    Id deserialize(native::BinaryReader& reader) const override;
+    void runtimeSerialize(native::BinaryWriter& writer, const Id& value) const override;
+    Id runtimeDeserialize(native::BinaryReader& reader) const override;
+};
+
+// 32-bit signed, zigzag varuint in both forms.
+class CoreIntType : public CoreFieldType<int64_t> {
+public:
+    static const CoreIntType& instance();
+    std::string_view name() const override { return "int"; }
+    Bytes serialize(const int64_t& value) const override;
+    int64_t deserialize(native::BinaryReader& reader) const override;
+    void runtimeSerialize(native::BinaryWriter& writer, const int64_t& value) const override;
+    int64_t runtimeDeserialize(native::BinaryReader& reader) const override;
+
+    static uint64_t zigzag(int64_t value);
+    static int64_t unzigzag(uint64_t value);
+};
+
+// Collaboration: varuint count, then each id. Runtime: read only (zero ids).
+class CoreListIdType : public CoreFieldType<IdList> {
+public:
+    static const CoreListIdType& instance();
+    std::string_view name() const override { return "list of ids"; }
+    Bytes serialize(const IdList& value) const override;
+    IdList deserialize(native::BinaryReader& reader) const override;
+    void runtimeSerialize(native::BinaryWriter& writer, const IdList& value) const override;
+    IdList runtimeDeserialize(native::BinaryReader& reader) const override;
+};
+
+// The runtime form of a list of object indices; read only.
+class CoreListUintType : public CoreFieldType<UintList> {
+public:
+    static const CoreListUintType& instance();
+    std::string_view name() const override { return "list of uints"; }
+    Bytes serialize(const UintList& value) const override;
+    UintList deserialize(native::BinaryReader& reader) const override;
+    void runtimeSerialize(native::BinaryWriter& writer, const UintList& value) const override;
+    UintList runtimeDeserialize(native::BinaryReader& reader) const override;
+};
+
+// Collaboration: UTF-8 without length (strict on reading). Runtime: length-prefixed.
+class CoreStringType : public CoreFieldType<std::string> {
+public:
+    static const CoreStringType& instance();
+    std::string_view name() const override { return "string"; }
+    Bytes serialize(const std::string& value) const override;
+    std::string deserialize(native::BinaryReader& reader) const override;
+    void runtimeSerialize(native::BinaryWriter& writer, const std::string& value) const override;
+    std::string runtimeDeserialize(native::BinaryReader& reader) const override;
+};
+
+class CoreUintType : public CoreFieldType<int64_t> {
+public:
+    static const CoreUintType& instance();
+    std::string_view name() const override { return "uint"; }
+    Bytes serialize(const int64_t& value) const override;
+    int64_t deserialize(native::BinaryReader& reader) const override;
+    void runtimeSerialize(native::BinaryWriter& writer, const int64_t& value) const override;
+    int64_t runtimeDeserialize(native::BinaryReader& reader) const override;
+};
+
+}  // namespace kavo::core
