@@ -295,6 +295,19 @@ TEST_F(TelemetrySenderTest, AbsentDirectorySendsWithoutPersisting) {
   EXPECT_FALSE(std::filesystem::exists(dir()));
 }
 
+TEST_F(TelemetrySenderTest, InitializeStartsTheFlushTimerEvenWithoutDirectory) {
+  signIn();
+  auto o = options();
+  o.startTimer = true;
+  o.flushInterval = std::chrono::milliseconds(1);
+  TelemetrySender sender(o);
+  sender.initialize(nullptr, [this] { return cookie_; }, std::nullopt);
+  sender.addLog(makeRecord("by the timer"));
+  ASSERT_TRUE(processEventsUntil([&] { return endpoint_.requests().size() == 1; }));
+  waitForReplies(sender);
+  EXPECT_EQ(sentMessages(endpoint_.requests()[0]), std::vector<std::string>{"by the timer"});
+}
+
 TEST_F(TelemetrySenderTest, BufferAndFileAreCappedDroppingOldest) {
   auto o = options();
   o.maxBufferedRecords = 5;
