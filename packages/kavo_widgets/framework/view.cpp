@@ -165,10 +165,12 @@ void Build::finish() {
   old_.clear();
   // Later declarations paint above earlier ones.
   for (View* v : used_) v->raise();
+  // Sized before they build, so that views whose content depends on their size
+  // never build at a provisional one.
+  view_.layoutChildren();
   for (View* v : used_) {
     if (v->needsBuild_) v->performRebuild();
   }
-  view_.layoutChildren();
 }
 
 }  // namespace kavo::ui

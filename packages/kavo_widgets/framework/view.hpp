@@ -96,6 +96,10 @@ class View : public QWidget {
 
   void resizeEvent(QResizeEvent* event) override;
 
+  // Rebuilds at once, for views whose children depend on their own size
+  // (called from resizeEvent, like a layout-time builder).
+  void rebuildForLayout() { performRebuild(); }
+
   // For ViewHost: mounts this view as the root of a tree.
   void mountAsRoot(ViewContext* context);
   // Disposes the subtree (children first); the widgets stay alive.

@@ -13,7 +13,7 @@ namespace {
 ViewHost* frameEndHost = nullptr;
 }  // namespace
 
-ViewHost::ViewHost(ViewBuilder root, std::shared_ptr<Clock> clock)
+ViewHost::ViewHost(ViewBuilder root, std::shared_ptr<Clock> clock, QSize size)
     : clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()),
       scheduler_(std::make_unique<FrameScheduler>(*clock_)),
       router_(std::make_unique<PointerRouter>(*this)),
@@ -26,6 +26,7 @@ ViewHost::ViewHost(ViewBuilder root, std::shared_ptr<Clock> clock)
   hoverCallback_ = scheduler_->addPersistentFrameCallback([this](Duration) {
     scheduler_->addPostFrameCallback([this](Duration) { router_->refreshHover(); });
   });
+  resize(size);
   frameEndHost = this;
   utilities::setFrameEndScheduler([this](std::function<void()> flush) {
     pendingFrameEndFlush_ = std::move(flush);

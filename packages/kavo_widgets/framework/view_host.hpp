@@ -14,7 +14,8 @@ class Clock;
 // Destroying the host disposes the whole tree, children first.
 class ViewHost : public View {
  public:
-  explicit ViewHost(ViewBuilder root, std::shared_ptr<Clock> clock = nullptr);
+  // The tree is built at `size`, so give the size the host will have.
+  explicit ViewHost(ViewBuilder root, std::shared_ptr<Clock> clock = nullptr, QSize size = QSize(1366, 768));
   ~ViewHost() override;
 
   Clock& clock() const { return *clock_; }

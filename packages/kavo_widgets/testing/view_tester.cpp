@@ -34,9 +34,18 @@ class QtEnvironment : public ::testing::Environment {
 
 ViewTester::ViewTester(QSize size) : size_(size), clock_(std::make_shared<FakeClock>()) {}
 
-ViewTester::~ViewTester() = default;
+ViewTester::~ViewTester() {
+  host_.reset();
+  window_.reset();
+}
 
 FrameScheduler& ViewTester::scheduler() const { return host_->frameScheduler(); }
+
+void ViewTester::resize(QSize size) {
+  size_ = size;
+  if (window_) window_->resize(size);
+  if (host_) host_->resize(size);
+}
 
 void ViewTester::mount(ViewBuilder root) {
   if (host_) {
@@ -44,10 +53,13 @@ void ViewTester::mount(ViewBuilder root) {
     pump();
     return;
   }
-  host_ = std::make_unique<ViewHost>(std::move(root), clock_);
+  window_ = std::make_unique<QWidget>();
+  window_->resize(size_);
+  host_ = std::make_unique<ViewHost>(std::move(root), clock_, size_);
   host_->frameScheduler().setAutomaticFrames(false);
-  host_->resize(size_);
-  host_->show();
+  host_->setParent(window_.get());
+  host_->setGeometry(QRect(QPoint(0, 0), size_));
+  window_->show();
   pump();
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QSize>
+#include <QWidget>
 
 #include "kavo_widgets/framework/pointer_event.hpp"
 #include "kavo_widgets/framework/view.hpp"
@@ -27,6 +28,8 @@ class ViewTester {
   explicit ViewTester(QSize size = QSize(800, 600));
   ~ViewTester();
 
+  // Size of the host window (now, or when it is made).
+  void resize(QSize size);
   // Mounts (or replaces) the root and runs the first frame.
   void mount(ViewBuilder root);
   ViewHost& host() const { return *host_; }
@@ -73,6 +76,8 @@ class ViewTester {
 
   QSize size_;
   std::shared_ptr<FakeClock> clock_;
+  // The host sits in a plain window so that resizing it takes effect at once.
+  std::unique_ptr<QWidget> window_;
   std::unique_ptr<ViewHost> host_;
   int lastButtons_ = 0;
 };
