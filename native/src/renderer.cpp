@@ -219,6 +219,14 @@ KavoRenderer::~KavoRenderer() {
   cairo_destroy(cr_);
 }
 
+void KavoRenderer::reset() {
+  masks_.clear();
+  savedOpacity_.clear();
+  opacity_ = 1;
+  cairo_destroy(cr_);
+  cr_ = cairo_create(surface_);
+}
+
 void KavoRenderer::save() {
   cairo_save(cr_);
   savedOpacity_.push_back(opacity_);

@@ -16,6 +16,8 @@ struct KavoRenderer {
   KavoRenderer(const KavoRenderer&) = delete;
   KavoRenderer& operator=(const KavoRenderer&) = delete;
 
+  // Back to a fresh drawing state on the same surface (a new frame).
+  void reset();
   void save();
   void restore();
   void transform(const kavo::native::engine::Matrix& m);

@@ -74,9 +74,14 @@ bool flushTarget(KavoRenderTarget* target) {
 
 KavoRenderer* targetRenderer(KavoRenderTarget* target) {
   if (target == nullptr) return nullptr;
-  // One renderer per target, fresh for each frame.
-  target->renderer = std::make_unique<KavoRenderer>(target->surface, 0, 0, target->width,
-                                                    target->height);
+  // One renderer per target, fresh for each frame. The object stays the same
+  // so a renderer handed out earlier never dangles.
+  if (target->renderer) {
+    target->renderer->reset();
+  } else {
+    target->renderer = std::make_unique<KavoRenderer>(target->surface, 0, 0, target->width,
+                                                      target->height);
+  }
   return target->renderer.get();
 }
 

@@ -274,6 +274,18 @@ TEST_F(HeadlessRender, BlendModesIncludingModulate) {
   }
 }
 
+TEST_F(HeadlessRender, EachFrameStartsFreshOnTheSameRenderer) {
+  auto* all = path(Commands().rect(0, 0, 100, 100));
+  auto* black = paint(PaintUpdate().color(0xFF000000));
+  save(renderer_);
+  modulateOpacity(renderer_, 0);
+  transform(renderer_, 1, 0, 0, 1, 500, 500);
+  // The next frame's renderer is the same object, without the old state.
+  EXPECT_EQ(headlessMakeRenderer(target_), renderer_);
+  drawPath(renderer_, all, black);
+  expectNear(pixel(50, 50), {0, 0, 0, 255});
+}
+
 TEST_F(HeadlessRender, ClearAndReadBackCheckTheirTarget) {
   EXPECT_FALSE(headlessClear(nullptr, true, 0));
   EXPECT_FALSE(headlessFlush(nullptr, 1));

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "kavo_native/ffi/debug_print.hpp"
@@ -44,6 +45,15 @@ std::vector<std::string> nativeLibraryCandidates() {
     out.emplace_back(env);
   }
   out.emplace_back(kNativeLibraryFile);
+  // Beside the program and in the build tree's native/ folder above it.
+  std::error_code error;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    auto dir = exe.parent_path();
+    out.push_back((dir / kNativeLibraryFile).string());
+    out.push_back((dir / ".." / "native" / kNativeLibraryFile).lexically_normal().string());
+    out.push_back((dir / ".." / ".." / "native" / kNativeLibraryFile).lexically_normal().string());
+  }
   for (const char* base : {"", "../", "../../", "build/"}) {
     out.push_back(std::string(base) + "native/" + kNativeLibraryFile);
   }

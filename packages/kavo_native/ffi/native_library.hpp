@@ -33,7 +33,8 @@ inline constexpr const char* kNativeLibraryVariable = "KAVO_NATIVE_LIBRARY";
 inline constexpr const char* kNativeLibraryFile = "libkavo_native.so";
 
 // The files tried in order: the variable's path, the loader's own search for
-// the file name, then the file under a few folders relative to the working one.
+// the file name, beside the program and in a native/ folder one or two levels
+// above it, then under a few folders relative to the working one.
 std::vector<std::string> nativeLibraryCandidates();
 
 // The banner printed when no candidate opens.

@@ -79,6 +79,21 @@ TEST_F(NativeLibraryTest, ResolvesOnlyInTheLibrary) {
   EXPECT_TRUE(bindings->hasLayerMask());
 }
 
+TEST(NativeLibraryCandidates, VariableFirstThenBesideTheProgram) {
+  setenv(kNativeLibraryVariable, "/opt/kavo/libkavo_native.so", 1);
+  auto candidates = nativeLibraryCandidates();
+  unsetenv(kNativeLibraryVariable);
+  ASSERT_GE(candidates.size(), 3u);
+  EXPECT_EQ(candidates[0], "/opt/kavo/libkavo_native.so");
+  EXPECT_EQ(candidates[1], "libkavo_native.so");
+  // This test program sits two levels below the build tree's native/ folder.
+  bool found = false;
+  for (const auto& c : candidates) found |= NativeLibrary::open(c) != nullptr && c != candidates[0];
+  EXPECT_TRUE(found);
+  EXPECT_NE(nativeLibraryFailureBanner().find("Kavo Native: Failed to open dynamic library"),
+            std::string::npos);
+}
+
 TEST_F(NativeLibraryTest, HeadlessFrameWithFillsStrokesGradientDashesAndMask) {
   auto texture = ffi->makeRenderTexture();
   ASSERT_NE(dynamic_cast<HeadlessRenderTexture*>(texture.get()), nullptr);
