@@ -26,8 +26,6 @@ struct CoopClientOptions;
 class IntSettings;
 class Player;
 
-using ChangeSetList = std::vector<std::shared_ptr<ChangeSet>>;
-
 // ---- Local change sets ----
 
 enum class LocalChangeSetResult { applied, unchanged, readOnly, refused };

@@ -2,11 +2,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kavo::core {
+
+class ChangeSet;
+using ChangeSetList = std::vector<std::shared_ptr<ChangeSet>>;
 
 // States of a document's collaboration connection, in this order.
 enum class CoopConnectionState { disconnected, connecting, reconnectTimeout, handshaking, connected };

@@ -10,6 +10,7 @@
 #include <qcoro/qcorofwd.h>
 
 #include "core/collab/completer.hpp"
+#include "core/collab/coop_types.hpp"
 
 class QObject;
 class QThread;
@@ -22,8 +23,6 @@ namespace kavo::core {
 
 class ChangeSet;
 class PersistWorker;
-
-using ChangeSetList = std::vector<std::shared_ptr<ChangeSet>>;
 
 // Where a document keeps the change sets it made and the server has not yet
 // accepted, so that the next connection can send them again.
