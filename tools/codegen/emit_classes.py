@@ -1,5 +1,486 @@
-"""Emits the generated bases of every type."""
+"""Emits the generated base of every type, the placeholder classes of types
+whose hand-written class does not exist yet, and the object factory."""
+
+import re
+
+import dataset
+
+HEADER = "// Generated from packages/kavo_core/defs by tools/codegen. Do not edit.\n"
+SHARDS = 6
+KEYWORDS = {"public", "export", "private", "protected", "default", "delete", "new", "operator",
+            "class", "union", "template", "this", "register", "auto"}
+
+# Getters that hand-written classes override (Artboard x, y and childOrder,
+# Image scale, Component name, Joystick size, nested layout instance size).
+VIRTUAL_GETTERS = {4, 6, 13, 14, 16, 17, 305, 306, 663, 664}
+
+VALUE = {
+    "bool": "bool", "bytes": "BytesRef", "callback": "int64_t", "color": "int64_t",
+    "double": "double", "fractionalIndex": "fractional::FractionalIndex", "id": "core::Id",
+    "int": "int64_t", "listId": "IdListRef", "string": "std::string", "uint": "int64_t",
+}
+PLAIN_VALUE = dict(VALUE, bytes="core::Bytes", listId="core::IdList")
+FIELD_ENUM = {
+    "bool": "boolean", "bytes": "bytes", "callback": "callback", "color": "color",
+    "double": "doubleValue", "fractionalIndex": "fractionalIndex", "id": "id",
+    "int": "intValue", "listId": "listId", "string": "string", "uint": "uint",
+}
+SCALAR = {"bool", "callback", "color", "double", "int", "uint"}
+
+
+def snake(name):
+    s = re.sub(r"([A-Z]+)([A-Z][a-z])", r"\1_\2", name)
+    s = re.sub(r"([a-z0-9])([A-Z])", r"\1_\2", s)
+    return s.lower()
+
+
+def ident(p):
+    n = p["name"]
+    return n + "Value" if n in KEYWORDS else n
+
+
+def cap(n):
+    return n[0].upper() + n[1:]
+
+
+def param(p):
+    """Type of a hook argument or getter result."""
+    v = PLAIN_VALUE[p["field"]]
+    return v if p["field"] in SCALAR else "const %s&" % v
+
+
+def cstr(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def default_expr(p):
+    f = p["field"]
+    d = p.get("default")
+    if f == "double":
+        v = float(d or 0)
+        return repr(v) if v == v else "std::numeric_limits<double>::quiet_NaN()"
+    if f in ("uint", "int", "callback"):
+        return "int64_t{%d}" % int(d or 0)
+    if f == "color":
+        return "int64_t{%s}" % (d or "0")
+    if f == "bool":
+        return "true" if d else "false"
+    if f == "string":
+        return "std::string(%s)" % cstr(d or "")
+    if f == "id":
+        return "core::Id()"
+    if f == "fractionalIndex":
+        return "fractional::FractionalIndex::invalid()"
+    if f == "listId":
+        return "defaultIdList()"
+    if f == "bytes":
+        return "defaultBytes()"
+    raise dataset.DatasetError("no default for key %d" % p["key"])
+
+
+def stores(p):
+    return p["setter"] in ("plain", "animatable", "animatableNoBind", "boundOnly")
+
+
+def slot_type(p):
+    v = VALUE[p["field"]]
+    return {"animatable": "AnimatableSlot<%s>", "animatableNoBind": "AnimatableNoBindSlot<%s>",
+            "boundOnly": "BoundOnlySlot<%s>"}.get(p["setter"], "%s") % v
+
+
+def stored_expr(p):
+    n = ident(p) + "_"
+    return n if p["setter"] == "plain" else n + ".stored"
+
+
+def has_animated(p):
+    return p["setter"] in ("animatable", "animatableNoBind")
+
+
+def has_bound(p):
+    return p["setter"] in ("animatable", "boundOnly")
+
+
+def options(p):
+    o = []
+    if p.get("editorNotified"):
+        o.append("detail::editorNotified")
+    if p.get("unjournaled"):
+        o.append("detail::unjournaled")
+    return " | ".join(o) if o else "0u"
+
+
+class Cls:
+    def __init__(self, model, t):
+        self.m = model
+        self.t = t
+        self.name = t["name"]
+        self.base = t["name"] + "Base"
+        par = t["parentType"]
+        self.parent = par["name"] if par else "ModelObject"
+        self.mixin_props = [p for mx in dataset.applied_mixins(model, t) for p in mx["own"]]
+        # Writers run the mixin copies between the parent and the own keys.
+        self.props = self.mixin_props + t["own"]
+        names = [ident(p) for p in self.props]
+        if len(set(names)) != len(names):
+            raise dataset.DatasetError("%s: two properties named alike in %s" % (self.name, names))
+
+    def word_of(self, p):
+        w = p["viewWord"]
+        if w == -1:
+            cands = [q for q in self.props if q["name"] == p["view"]["word"]]
+            if not cands:
+                raise dataset.DatasetError("%s: no word %s for key %d" % (self.name, p["view"]["word"], p["key"]))
+            return cands[0]
+        return self.m.props[w]
+
+
+def header_path(t):
+    if t.get("handWritten"):
+        return t["header"]
+    return "kavo_core/generated/%s.hpp" % snake(t["name"])
+
+
+def base_header_path(t):
+    return "kavo_core/generated/%s_base.hpp" % snake(t["name"])
+
+
+def emit_header(c):
+    t = c.t
+    par = t["parentType"]
+    inc = header_path(par) if par else "kavo_core/base/model_object.hpp"
+    o = [HEADER, "#pragma once\n\n#include <cstdint>\n#include <optional>\n#include <string>\n\n"]
+    o.append('#include "%s"\n#include "kavo_core/base/property_slots.hpp"\n' % inc)
+    if any(p["setter"] == "callback" for p in c.props):
+        o.append('#include "kavo_core/base/callback_data.hpp"\n')
+    o.append("\nnamespace kavo::native {\nclass BinaryWriter;\n}\nnamespace kavo::core {\nclass RuntimeIdConverter;\n}\n\n")
+    o.append("namespace kavo::model {\n\nclass %s : public %s {\npublic:\n" % (c.base, c.parent))
+    o.append("    static constexpr core::TypeKey typeKey = %d;\n" % t["key"])
+    for p in c.props:
+        o.append("    static constexpr core::PropertyKey %sPropertyKey = %d;\n" % (ident(p), p["key"]))
+    o.append("\n    core::TypeKey coreType() const override { return typeKey; }\n")
+    for p in c.props:
+        o.extend(member_decls(c, p))
+    o.append("""
+    core::CoreValue getProperty(core::PropertyKey propertyKey) const override;
+    bool setPropertyCore(core::PropertyKey propertyKey, const core::CoreValue& value) override;
+    bool resetAnimated(core::PropertyKey propertyKey) override;
+    bool resetBinded(core::PropertyKey propertyKey) override;
+    bool exports(core::PropertyKey propertyKey) const override;
+    void writeRuntimeProperties(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
+                                core::RuntimeIdConverter& idConverter) const override;
+    void writeBackupProperties(BackupProperties& properties) const override;
+    void copy(const core::Core& source) override;
+    void changeNonDefault() override;
+
+protected:
+""")
+    for p in c.props:
+        if p.get("hook"):
+            o.append("    virtual void %s(%s /*from*/, %s /*to*/) {}\n" % (p["hook"], param(p), param(p)))
+    o.append("\nprivate:\n")
+    for p in c.props:
+        if stores(p):
+            o.append("    %s %s_{%s};\n" % (slot_type(p), ident(p), default_expr(p)))
+        elif p["setter"] == "callback":
+            o.append("    CallbackSlot %s_;\n" % ident(p))
+    o.append("};\n\n}  // namespace kavo::model\n")
+    return "".join(o)
+
+
+def member_decls(c, p):
+    n, N = ident(p), cap(ident(p))
+    pt, v = param(p), PLAIN_VALUE[p["field"]]
+    s = p["setter"]
+    o = ["\n    // %s (key %d)\n" % (p["name"], p["key"])]
+    virt = "virtual " if p["key"] in VIRTUAL_GETTERS else ""
+    if s == "plain" and p["field"] == "listId" and p["runtime"] != "none":
+        o.append("    // The bytes written for the list in runtime files: by default the runtime\n"
+                 "    // index of every id that has one, as varuints.\n")
+        o.append("    virtual core::Bytes runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const;\n" % N)
+    if s == "plain":
+        deref = "*" if p["field"] in ("listId", "bytes") else ""
+        o.append("    %s%s %s() const { return %s%s_; }\n" % (virt, pt, n, deref, n))
+        o.append("    void set%s(%s value);\n" % (N, v))
+    elif s in ("animatable", "animatableNoBind", "boundOnly"):
+        o.append("    %s%s %s() const { return %s_.effective(); }\n" % (virt, pt, n, n))
+        o.append("    %s %sCore() const { return %s_.stored; }\n" % (pt, n, n))
+        o.append("    void set%s(%s value);\n" % (N, v))
+        o.append("    void set%sCore(%s value);\n" % (N, v))
+        if has_animated(p):
+            o.append("    std::optional<%s> %sAnimated() const { return %s_.animated; }\n" % (v, n, n))
+            o.append("    void set%sAnimated(std::optional<%s> value);\n" % (N, v))
+            o.append("    void %sAnimate(std::optional<%s> value, bool autoKey);\n" % (n, v))
+            o.append("    KeyState %sKeyState() const { return %s_.keyState; }\n" % (n, n))
+            o.append("    void set%sKeyState(KeyState state);\n" % N)
+        if has_bound(p):
+            o.append("    std::optional<%s> %sBound() const { return %s_.bound; }\n" % (v, n, n))
+            o.append("    void %sBind(std::optional<%s> value);\n" % (n, v))
+    elif s == "computed":
+        o.append("    %s %s() const { return %sCore(); }\n" % (v, n, n))
+        o.append("    // Computed by the hand-written class.\n")
+        o.append("    virtual %s %sCore() const { return %s; }\n" % (v, n, default_expr(p)))
+        o.append("    void set%s(%s /*value*/) {}\n" % (N, v))
+        if p["flags"] and "B" in p["flags"]:
+            o.append("    void %sBind(std::optional<%s> /*value*/) {}\n" % (n, v))
+    elif s == "callback":
+        o.append("    // Fired by timelines through setCallback.\n")
+        o.append("    virtual void %s(const CallbackData& /*data*/) {}\n" % n)
+        o.append("    KeyState %sKeyState() const { return %s_.keyState; }\n" % (n, n))
+        o.append("    void set%sKeyState(KeyState state);\n" % N)
+    elif s == "view":
+        w = c.word_of(p)
+        o.append("    %s %s() const;\n" % (v, n))
+        o.append("    void set%s(%s value);\n" % (N, v))
+        if has_animated(w) and "A" in p["flags"]:
+            o.append("    void %sAnimate(std::optional<%s> value, bool autoKey);\n" % (n, v))
+        if has_bound(w) and "B" in p["flags"]:
+            o.append("    void %sBind(std::optional<%s> value);\n" % (n, v))
+    return o
+
+
+def hook_lambda(c, p):
+    h = p.get("hook")
+    if not h:
+        return "[](const auto&, const auto&) {}"
+    if p["field"] in ("listId", "bytes"):
+        return "[this](const auto& from, const auto& to) { %s(*from, *to); }" % h
+    return "[this](const auto& from, const auto& to) { %s(from, to); }" % h
+
+
+def make_value(p, expr):
+    if p["field"] == "listId":
+        return "std::make_shared<const core::IdList>(std::move(%s))" % expr
+    if p["field"] == "bytes":
+        return "std::make_shared<const core::Bytes>(std::move(%s))" % expr
+    return "std::move(%s)" % expr if p["field"] not in SCALAR else expr
+
+
+def emit_members(c, p):
+    B, n, N = c.base, ident(p), cap(ident(p))
+    v, k, s = PLAIN_VALUE[p["field"]], p["key"], p["setter"]
+    hook, opt = hook_lambda(c, p), options(p)
+    get = "[this] { return this->%s(); }" % n
+    o = []
+    if s == "plain":
+        o.append("void %s::set%s(%s value) {\n    detail::setStored(*this, %d, %s_, %s, %s, %s);\n}\n"
+                 % (B, N, v, k, n, make_value(p, "value"), opt, hook))
+        if p["field"] == "listId" and p["runtime"] != "none":
+            o.append("core::Bytes %s::runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const {\n"
+                     "    return detail::runtimeIdBytes(ids, idConverter);\n}\n" % (B, N))
+    elif s in ("animatable", "animatableNoBind", "boundOnly"):
+        o.append("void %s::set%s(%s value) {\n    detail::setPublic(*this, %d, %s_, %s, %s, %s, %s);\n}\n"
+                 % (B, N, v, k, n, make_value(p, "value"), opt, get, hook))
+        o.append("void %s::set%sCore(%s value) {\n    detail::setStored(*this, %d, %s_.stored, %s, %s, %s);\n}\n"
+                 % (B, N, v, k, n, make_value(p, "value"), opt, hook))
+        if has_animated(p):
+            o.append("void %s::set%sAnimated(std::optional<%s> value) { %sAnimate(std::move(value), false); }\n"
+                     % (B, N, v, n))
+            o.append("void %s::%sAnimate(std::optional<%s> value, bool autoKey) {\n"
+                     "    detail::animate(*this, %d, %s_, std::move(value), autoKey, %s, %s);\n}\n"
+                     % (B, n, v, k, n, get, hook))
+            o.append("void %s::set%sKeyState(KeyState state) { detail::setKeyState(*this, %d, %s_, state); }\n"
+                     % (B, N, k, n))
+        if has_bound(p):
+            o.append("void %s::%sBind(std::optional<%s> value) {\n"
+                     "    detail::bind(*this, %d, %s_, std::move(value), %s, %s);\n}\n"
+                     % (B, n, v, k, n, get, hook))
+    elif s == "callback":
+        o.append("void %s::set%sKeyState(KeyState state) { detail::setKeyState(*this, %d, %s_, state); }\n"
+                 % (B, N, k, n))
+    elif s == "view":
+        w = c.word_of(p)
+        wn, WN = ident(w), cap(ident(w))
+        mask = "0x%Xu" % p["view"]["mask"]
+        if p["field"] == "bool":
+            o.append("bool %s::%s() const { return detail::readBits(this->%s(), %s) != 0; }\n" % (B, n, wn, mask))
+            o.append("void %s::set%s(bool value) {\n    const bool old = this->%s();\n    if (old == value) return;\n"
+                     "    const int64_t word = detail::replaceBits(this->%s(), %s, value ? 1 : 0);\n"
+                     "    onPropertyChanged(%d, core::CoreValue(old), core::CoreValue(value), false, false);\n"
+                     "    this->set%s(word);\n}\n" % (B, N, n, wn, mask, k, WN))
+            conv = "value ? 1 : 0"
+        else:
+            o.append("int64_t %s::%s() const { return detail::readBits(this->%s(), %s); }\n" % (B, n, wn, mask))
+            o.append("void %s::set%s(int64_t value) {\n    const int64_t old = this->%s();\n    if (old == value) return;\n"
+                     "    const int64_t word = detail::replaceBits(this->%s(), %s, value);\n"
+                     "    onIntPropertyChanged(%d, old, value, false, false);\n"
+                     "    this->set%s(word);\n}\n" % (B, N, n, wn, mask, k, WN))
+            conv = "value"
+        if has_animated(w) and "A" in p["flags"]:
+            o.append("void %s::%sAnimate(std::optional<%s> animated, bool autoKey) {\n"
+                     "    if (!animated) {\n        this->%sAnimate(std::nullopt, autoKey);\n        return;\n    }\n"
+                     "    const auto value = *animated;\n"
+                     "    this->%sAnimate(detail::replaceBits(this->%s(), %s, %s), autoKey);\n}\n"
+                     % (B, n, v, wn, wn, wn, mask, conv))
+        if has_bound(w) and "B" in p["flags"]:
+            o.append("void %s::%sBind(std::optional<%s> bound) {\n"
+                     "    if (!bound) {\n        this->%sBind(std::nullopt);\n        return;\n    }\n"
+                     "    const auto value = *bound;\n"
+                     "    this->%sBind(detail::replaceBits(this->%s(), %s, %s));\n}\n"
+                     % (B, n, v, wn, wn, wn, mask, conv))
+    return "".join(o)
+
+
+def emit_class_cpp(c):
+    B, P = c.base, c.parent
+    o = ["\n// ---- %s (type key %d) ----\n\n" % (c.name, c.t["key"])]
+    if not c.t["abstract"]:
+        o.append("std::shared_ptr<core::Core> make%s() { return std::make_shared<%s>(); }\n\n" % (c.name, c.name))
+    for p in c.props:
+        o.append(emit_members(c, p))
+    # getProperty
+    o.append("\ncore::CoreValue %s::getProperty(core::PropertyKey propertyKey) const {\n    switch (propertyKey) {\n" % B)
+    for p in c.props:
+        if p["setter"] == "callback":
+            o.append("        case %d:\n            return core::CoreValue(int64_t{0});\n" % p["key"])
+        elif p["field"] in ("listId", "bytes"):
+            o.append("        case %d:\n            return core::CoreValue(this->%s());\n" % (p["key"], ident(p)))
+        else:
+            o.append("        case %d:\n            return detail::toValue(this->%s());\n" % (p["key"], ident(p)))
+    o.append("        default:\n            return %s::getProperty(propertyKey);\n    }\n}\n" % P)
+    # setPropertyCore
+    o.append("\nbool %s::setPropertyCore(core::PropertyKey propertyKey, const core::CoreValue& value) {\n"
+             "    switch (propertyKey) {\n" % B)
+    for p in c.props:
+        if p["setter"] in ("computed", "callback"):
+            continue
+        setter = "set%sCore" % cap(ident(p)) if p["setter"] not in ("plain", "view") else "set%s" % cap(ident(p))
+        o.append("        case %d:\n            this->%s(detail::fromValue<%s>(value, %d));\n            return true;\n"
+                 % (p["key"], setter, PLAIN_VALUE[p["field"]], p["key"]))
+    o.append("        default:\n            return %s::setPropertyCore(propertyKey, value);\n    }\n}\n" % P)
+    # resetAnimated / resetBinded
+    o.append("\nbool %s::resetAnimated(core::PropertyKey propertyKey) {\n    switch (propertyKey) {\n" % B)
+    for p in c.props:
+        if stores(p) and has_animated(p):
+            o.append("        case %d:\n            set%sAnimated(std::nullopt);\n            set%sKeyState(KeyState::none);\n"
+                     "            return true;\n" % (p["key"], cap(ident(p)), cap(ident(p))))
+    o.append("        default:\n            return %s::resetAnimated(propertyKey);\n    }\n}\n" % P)
+    o.append("\nbool %s::resetBinded(core::PropertyKey propertyKey) {\n    switch (propertyKey) {\n" % B)
+    for p in c.props:
+        if stores(p) and has_bound(p):
+            o.append("        case %d:\n            %sBind(std::nullopt);\n            return true;\n" % (p["key"], ident(p)))
+    o.append("        default:\n            return %s::resetBinded(propertyKey);\n    }\n}\n" % P)
+    # exports
+    o.append("\nbool %s::exports(core::PropertyKey propertyKey) const {\n    if (exportAllProperties) return true;\n"
+             "    switch (propertyKey) {\n" % B)
+    for p in c.props:
+        if stores(p):
+            o.append("        case %d:\n            return detail::differs(%s, %s);\n"
+                     % (p["key"], stored_expr(p), default_expr(p)))
+    o.append("        default:\n            return %s::exports(propertyKey);\n    }\n}\n" % P)
+    # writeRuntimeProperties
+    o.append("\nvoid %s::writeRuntimeProperties(native::BinaryWriter& writer, core::PropertyToField& propertyToField,\n"
+             "                                    core::RuntimeIdConverter& idConverter) const {\n"
+             "    %s::writeRuntimeProperties(writer, propertyToField, idConverter);\n" % (B, P))
+    used = False
+    for mode in ("runtime", "editorOnly"):
+        ps = [p for p in c.props if stores(p) and p["runtime"] == mode]
+        if mode == "editorOnly" and ps:
+            o.append("    if (!writeEditorOnlyProperties) return;\n")
+        for p in ps:
+            used = True
+            if p["field"] == "listId":
+                o.append("    if (exports(%d)) {\n        detail::writeRuntime(writer, propertyToField, %d, FieldKind::bytes,\n"
+                         "                             core::CoreValue(runtimeValue%s(*%s, idConverter)));\n    }\n"
+                         % (p["key"], p["key"], cap(ident(p)), stored_expr(p)))
+            elif p["field"] == "id":
+                o.append("    if (exports(%d)) detail::writeRuntimeId(writer, propertyToField, idConverter, %d, %s);\n"
+                         % (p["key"], p["key"], stored_expr(p)))
+            else:
+                o.append("    if (exports(%d)) detail::writeRuntime(writer, propertyToField, %d, FieldKind::%s, detail::toValue(%s));\n"
+                         % (p["key"], p["key"], FIELD_ENUM[p["field"]], stored_expr(p)))
+    if not used:
+        o.append("    (void)writer;\n    (void)propertyToField;\n    (void)idConverter;\n")
+    o.append("}\n")
+    # writeBackupProperties
+    o.append("\nvoid %s::writeBackupProperties(BackupProperties& properties) const {\n"
+             "    %s::writeBackupProperties(properties);\n" % (B, P))
+    for p in c.props:
+        if stores(p) and p["backup"]:
+            o.append("    if (exports(%d)) properties[%d] = detail::backupBytes(FieldKind::%s, detail::toValue(%s));\n"
+                     % (p["key"], p["key"], FIELD_ENUM[p["field"]], stored_expr(p)))
+    o.append("}\n")
+    # copy
+    o.append("\nvoid %s::copy(const core::Core& source) {\n    %s::copy(source);\n" % (B, P))
+    sp = [p for p in c.props if stores(p)]
+    if sp:
+        o.append("    const auto* from = dynamic_cast<const %s*>(&source);\n    if (from == nullptr) return;\n" % B)
+        for p in sp:
+            o.append("    %s = from->%s;\n" % (stored_expr(p), stored_expr(p)))
+    o.append("}\n")
+    # changeNonDefault
+    o.append("\nvoid %s::changeNonDefault() {\n    %s::changeNonDefault();\n" % (B, P))
+    for p in sp:
+        o.append("    if (detail::differs(%s, %s)) {\n        onPropertyChanged(%d, detail::toValue(%s), detail::toValue(%s));\n    }\n"
+                 % (stored_expr(p), default_expr(p), p["key"], stored_expr(p), stored_expr(p)))
+    o.append("}\n")
+    return "".join(o)
+
+
+def emit_placeholder(t):
+    return (HEADER + '#pragma once\n\n#include "%s"\n\nnamespace kavo::model {\n\n'
+            "// Stands in until the type's own class is written.\nclass %s : public %sBase {};\n\n"
+            "}  // namespace kavo::model\n" % (base_header_path(t), t["name"], t["name"]))
+
+
+def emit_factory(model, classes):
+    creatable = [c for c in classes if not c.t["abstract"]]
+    o = [HEADER, '#include "kavo_core/context/kavo_core_context.hpp"\n\n']
+    for c in classes:
+        if any(p["setter"] == "callback" for p in c.t["own"]):
+            o.append('#include "%s"\n' % header_path(c.t))
+    o.append("\nnamespace kavo::model {\n\n")
+    for c in creatable:
+        o.append("std::shared_ptr<core::Core> make%s();\n" % c.name)
+    o.append("\n")
+    o.append("std::shared_ptr<core::Core> KavoCoreDefinitions::makeCoreInstance(core::TypeKey typeKey) const {\n"
+             "    switch (typeKey) {\n")
+    for c in creatable:
+        o.append("        case %d:\n            return make%s();\n" % (c.t["key"], c.name))
+    o.append("        default:\n            return nullptr;\n    }\n}\n\n")
+    o.append("void KavoCoreContext::setCallback(core::Core& object, core::PropertyKey propertyKey, const CallbackData& data) {\n"
+             "    switch (propertyKey) {\n")
+    for c in classes:
+        for p in c.t["own"]:
+            if p["setter"] == "callback":
+                o.append("        case %d:\n            if (auto* target = dynamic_cast<%s*>(&object)) target->%s(data);\n"
+                         "            return;\n" % (p["key"], c.name, ident(p)))
+    o.append("        default:\n            return;\n    }\n}\n\n}  // namespace kavo::model\n")
+    return "".join(o)
 
 
 def emit(model):
-    return {}
+    files = {}
+    classes = []
+    for key in sorted(model.types):
+        t = model.types[key]
+        if t.get("mixin"):
+            continue
+        c = Cls(model, t)
+        classes.append(c)
+        files[base_header_path(t)] = emit_header(c)
+        if not t.get("handWritten"):
+            files[header_path(t)] = emit_placeholder(t)
+    # A few large shards keep the build fast; classes are spread by size.
+    shards = [[] for _ in range(SHARDS)]
+    weights = [0] * SHARDS
+    for c in sorted(classes, key=lambda c: -len(c.props)):
+        i = weights.index(min(weights))
+        shards[i].append(c)
+        weights[i] += 8 + len(c.props)
+    for i, shard in enumerate(shards):
+        shard.sort(key=lambda c: c.t["key"])
+        o = [HEADER, "#include <limits>\n#include <memory>\n#include <utility>\n\n"
+             '#include "core/runtime/runtime_id_converter.hpp"\n'
+             '#include "kavo_core/base/property_setters.hpp"\n'
+             '#include "kavo_core/base/runtime_writing.hpp"\n'
+             ]
+        for c in shard:
+            o.append('#include "%s"\n' % header_path(c.t))
+        o.append("\nnamespace kavo::model {\n")
+        for c in shard:
+            o.append(emit_class_cpp(c))
+        o.append("\n}  // namespace kavo::model\n")
+        files["kavo_core/generated/bases_%d.cpp" % i] = "".join(o)
+    files["kavo_core/generated/factory.cpp"] = emit_factory(model, classes)
+    return files

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/store/core.hpp"
+#include "core/store/core_value.hpp"
+
+namespace kavo::model {
+
+// The keyframe marker of one animatable property shown in the inspector.
+enum class KeyState : uint8_t { none, keyframe, interpolated };
+
+// Property key -> collaboration bytes of one object's backup record.
+using BackupProperties = std::map<core::PropertyKey, core::Bytes>;
+
+// Lists are replaced whole and never changed in place; the default is one
+// shared empty list, told apart from a new empty list by identity.
+using IdListRef = std::shared_ptr<const core::IdList>;
+using BytesRef = std::shared_ptr<const core::Bytes>;
+const IdListRef& defaultIdList();
+const BytesRef& defaultBytes();
+
+// What every generated base answers beyond Core: reads and writes by key,
+// export rules, the backup record and the key sets of its type. Generated
+// classes override the members for their own keys and defer the rest upward.
+class ModelObject : public core::Core {
+public:
+    // Opens the editor-only part of every runtime writer while the editor
+    // copies objects through a runtime write and read. UI thread only.
+    static bool writeEditorOnlyProperties;
+    // Makes every exports(key) answer true (document conversion). UI thread only.
+    static bool exportAllProperties;
+
+    // The effective value (bound, else animated, else stored); monostate for
+    // a key the object does not have.
+    virtual core::CoreValue getProperty(core::PropertyKey) const { return {}; }
+    // Stores through the property's core setter. False for a key the object
+    // does not store; std::invalid_argument for a value of the wrong kind.
+    virtual bool setPropertyCore(core::PropertyKey, const core::CoreValue&) { return false; }
+    // Clear the animated value (and key state) or the bound value of a key.
+    virtual bool resetAnimated(core::PropertyKey) { return false; }
+    virtual bool resetBinded(core::PropertyKey) { return false; }
+    // Whether the property is written to the runtime file and the backup;
+    // keys no class of the chain owns answer true.
+    virtual bool exports(core::PropertyKey) const { return true; }
+    virtual void writeBackupProperties(BackupProperties&) const {}
+
+    // Answered from the type table through coreType().
+    bool hasProperty(core::PropertyKey propertyKey) const override;
+    const std::vector<core::PropertyKey>& idPropertyKeys() const override;
+    // Own keys in declaration order, then those of each ancestor, nearest
+    // first; the keys of a mixin follow the keys of the class applying it.
+    std::vector<core::PropertyKey> propertyKeys() const;
+    // Own type key, ancestors nearest first, then own mixins.
+    std::vector<core::TypeKey> coreTypes() const;
+};
+
+}  // namespace kavo::model

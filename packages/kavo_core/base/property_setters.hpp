@@ -1,0 +1,158 @@
+#pragma once
+
+// The setter logic of the generated bases, written once for every property
+// kind. Included only by the generated sources.
+
+#include <bit>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <memory>
+#include <utility>
+
+#include "kavo_core/base/model_object.hpp"
+#include "kavo_core/base/property_slots.hpp"
+
+namespace kavo::model::detail {
+
+enum SetterOption : unsigned {
+    editorNotified = 1,
+    unjournaled = 2,
+};
+
+// Lists compare as sets: same length and every stored id in the new list.
+bool setEquals(const core::IdList& stored, const core::IdList& value);
+
+template <class T>
+bool sameValue(const T& a, const T& b) {
+    return a == b;
+}
+inline bool sameValue(const IdListRef& a, const IdListRef& b) { return a == b || setEquals(*a, *b); }
+inline bool sameValue(const BytesRef& a, const BytesRef& b) { return a == b || *a == *b; }
+
+// Whether a stored value differs from the default for the export rules: NaN
+// differs, a list differs unless it is the shared default itself.
+template <class T>
+bool differs(const T& value, const T& dflt) {
+    if constexpr (std::is_same_v<T, double>) {
+        if (std::isnan(value)) return true;
+    }
+    return !(value == dflt);
+}
+inline bool differs(const IdListRef& value, const IdListRef& dflt) { return value != dflt; }
+inline bool differs(const BytesRef& value, const BytesRef& dflt) { return value != dflt; }
+
+template <class T>
+core::CoreValue toValue(const T& value) {
+    return core::CoreValue(value);
+}
+inline core::CoreValue toValue(const IdListRef& value) { return core::CoreValue(*value); }
+inline core::CoreValue toValue(const BytesRef& value) { return core::CoreValue(*value); }
+template <class T>
+core::CoreValue toValue(const std::optional<T>& value) {
+    return value ? toValue(*value) : core::CoreValue{};
+}
+
+// Reads a by-key value as the property's type.
+template <class T>
+T fromValue(const core::CoreValue& value, core::PropertyKey key) {
+    if constexpr (std::is_same_v<T, IdListRef>) {
+        if (const auto* v = std::get_if<core::IdList>(&value)) return std::make_shared<const core::IdList>(*v);
+    } else if constexpr (std::is_same_v<T, BytesRef>) {
+        if (const auto* v = std::get_if<core::Bytes>(&value)) return std::make_shared<const core::Bytes>(*v);
+    } else {
+        if (const auto* v = std::get_if<T>(&value)) return *v;
+    }
+    throw std::invalid_argument("value of the wrong kind for property key " + std::to_string(key));
+}
+
+void notifyEditor(core::Core& self, core::PropertyKey key, const core::CoreValue& value);
+
+template <class T>
+void announceStored(core::Core& self, core::PropertyKey key, const T& from, const T& to, bool journal) {
+    if constexpr (std::is_same_v<T, double>) {
+        self.onDoublePropertyChanged(key, from, to, journal);
+    } else if constexpr (std::is_same_v<T, int64_t>) {
+        self.onIntPropertyChanged(key, from, to, journal);
+    } else {
+        self.onPropertyChanged(key, toValue(from), toValue(to), journal);
+    }
+}
+
+template <class T>
+void announceAnimated(core::Core& self, core::PropertyKey key, bool autoKey, const T& from, const T& to) {
+    if constexpr (std::is_same_v<T, double>) {
+        self.onAnimatedDoublePropertyChanged(key, autoKey, from, to);
+    } else if constexpr (std::is_same_v<T, int64_t>) {
+        self.onAnimatedIntPropertyChanged(key, autoKey, from, to);
+    } else {
+        self.onAnimatedPropertyChanged(key, autoKey, toValue(from), toValue(to));
+    }
+}
+
+// A non-owning reference to a callable, so that the setter logic below is
+// compiled once per value type rather than once per property.
+template <class Signature>
+class FunctionRef;
+
+template <class R, class... Args>
+class FunctionRef<R(Args...)> {
+public:
+    template <class F>
+    FunctionRef(F&& function)  // NOLINT: implicit from any callable
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(function)))),
+          call_([](void* object, Args... args) -> R {
+              return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
+          }) {}
+
+    R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+
+private:
+    void* object_;
+    R (*call_)(void*, Args...);
+};
+
+// Through type_identity so that only the value and the slot decide T.
+template <class T>
+using HookRef = typename std::type_identity<FunctionRef<void(const T&, const T&)>>::type;
+template <class T>
+using GetterRef = typename std::type_identity<FunctionRef<T()>>::type;
+
+// Plain setter of a stored value: equal values are ignored, NaN is refused,
+// the change is announced and the hook runs once the object is valid.
+template <class T>
+void setStored(core::Core& self, core::PropertyKey key, T& stored, T value, unsigned options, HookRef<T> hook);
+
+// Sets or clears the animated value; the hook runs whether or not the object is valid.
+template <class T, bool A, bool B>
+void animate(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, std::optional<T> value,
+             bool autoKey, GetterRef<T> get, HookRef<T> hook);
+
+// Sets or clears the bound value; the hook runs whether or not the object is valid.
+template <class T, bool A, bool B>
+void bind(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, std::optional<T> value,
+          GetterRef<T> get, HookRef<T> hook);
+
+template <class T, bool A, bool B>
+void setKeyState(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, KeyState state);
+void setKeyState(core::Core& self, core::PropertyKey key, CallbackSlot& slot, KeyState state);
+
+// Public setter of an animatable or bound-only property: drops the bound
+// value, then goes to the animated value while animating, else the stored one.
+template <class T, bool A, bool B>
+void setPublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, T value, unsigned options,
+               GetterRef<T> get, HookRef<T> hook);
+
+// A view on bits of a stored word: the new word, the view's own change
+// announced unjournaled and unsent, then the word's public setter.
+inline int64_t replaceBits(int64_t word, uint32_t mask, int64_t value) {
+    const int shift = std::countr_zero(mask);
+    return (word & ~static_cast<int64_t>(mask)) | ((value << shift) & static_cast<int64_t>(mask));
+}
+inline int64_t readBits(int64_t word, uint32_t mask) {
+    return (word & static_cast<int64_t>(mask)) >> std::countr_zero(mask);
+}
+
+}  // namespace kavo::model::detail

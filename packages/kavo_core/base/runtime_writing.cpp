@@ -1,0 +1,33 @@
+#include "kavo_core/base/runtime_writing.hpp"
+
+#include "core/runtime/runtime_id_converter.hpp"
+#include "kavo_native/binary/binary_writer.hpp"
+#include "kavo_core/context/field_types.hpp"
+
+namespace kavo::model::detail {
+
+void writeRuntime(native::BinaryWriter& writer, core::PropertyToField& propertyToField, core::PropertyKey key,
+                  FieldKind kind, const core::CoreValue& value) {
+    fieldType(kind).writeRuntimePropertyValue(key, writer, value, propertyToField);
+}
+
+void writeRuntimeId(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
+                    core::RuntimeIdConverter& idConverter, core::PropertyKey key, const core::Id& id) {
+    const int64_t index = idConverter.from(id, key);
+    if (index == -1) return;
+    KavoUintType::instance().writeRuntimeProperty(key, writer, index, propertyToField);
+}
+
+core::Bytes runtimeIdBytes(const core::IdList& ids, core::RuntimeIdConverter& idConverter) {
+    native::BinaryWriter writer(16);
+    for (const auto& id : ids) {
+        const int64_t index = idConverter.from(id);
+        // -1 has no varuint form: an id without a runtime index is dropped.
+        if (index >= 0) writer.writeVarUint(static_cast<uint64_t>(index));
+    }
+    return writer.toBytes();
+}
+
+core::Bytes backupBytes(FieldKind kind, const core::CoreValue& value) { return fieldType(kind).serializeValue(value); }
+
+}  // namespace kavo::model::detail
