@@ -84,6 +84,8 @@ RenderBindings::RenderBindings(SymbolSource& s)
       flush(s, "flush"),
       setOffscreenDisplayScale(s, "setOffscreenDisplayScale"),
       kavoFactory(s, "kavoFactory"),
+      createTextureTarget(s, "kavoCreateTextureTarget"),
+      destroyTextureTarget(s, "kavoDestroyTextureTarget"),
       renderTargetPixels(s, "kavoRenderTargetPixels"),
       renderTargetStride(s, "kavoRenderTargetStride"),
       renderTargetWidth(s, "kavoRenderTargetWidth"),

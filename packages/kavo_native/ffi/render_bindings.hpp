@@ -131,6 +131,9 @@ struct RenderBindings {
   NativeFunction<bool(NativeHandle, float)> flush;
   OptionalNativeFunction<void(float)> setOffscreenDisplayScale;
   NativeFunction<NativeHandle()> kavoFactory;
+  // Platform texture targets, made by the host side of the channel.
+  NativeFunction<NativeHandle(uint32_t, uint32_t)> createTextureTarget;
+  NativeFunction<void(NativeHandle)> destroyTextureTarget;
   // Pixels of a platform texture's render target, for read-back.
   NativeFunction<const uint8_t*(NativeHandle)> renderTargetPixels;
   NativeFunction<int32_t(NativeHandle)> renderTargetStride;

@@ -83,6 +83,8 @@ void FakeSymbolSource::addRenderSymbols() {
     add<"flush", bool(NativeHandle, float)>();
     add<"setOffscreenDisplayScale", void(float)>();
     add<"kavoFactory", NativeHandle()>();
+    add<"kavoCreateTextureTarget", NativeHandle(uint32_t, uint32_t)>();
+    add<"kavoDestroyTextureTarget", void(NativeHandle)>();
     add<"kavoRenderTargetPixels", const uint8_t*(NativeHandle)>();
     add<"kavoRenderTargetStride", int32_t(NativeHandle)>();
     add<"kavoRenderTargetWidth", int32_t(NativeHandle)>();

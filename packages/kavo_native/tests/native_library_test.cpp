@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
+#include "kavo_native/render/cpu_texture_host.hpp"
 #include "kavo_native/render/ffi_kavo_renderer.hpp"
 #include "kavo_native/render/ffi_path_effects.hpp"
 #include "kavo_native/render/ffi_render_paint.hpp"
@@ -28,10 +30,20 @@ class NoChannel : public KavoNativeChannel {
   void removeTexture(int64_t) override {}
 };
 
+// Runs every timer as soon as the test asks.
 class NoTimers : public utilities::TimerSource {
  public:
-  utilities::TimerHandle start(std::chrono::milliseconds, std::function<void()>) override { return 0; }
+  utilities::TimerHandle start(std::chrono::milliseconds, std::function<void()> f) override {
+    due.push_back(std::move(f));
+    return due.size();
+  }
   void cancel(utilities::TimerHandle) override {}
+  void runAll() {
+    auto now = std::move(due);
+    due.clear();
+    for (auto& f : now) f();
+  }
+  std::vector<std::function<void()>> due;
 };
 
 struct Pixel {
@@ -184,6 +196,58 @@ TEST_F(NativeLibraryTest, HeadlessFrameWithFillsStrokesGradientDashesAndMask) {
   auto [position, tangent, distance] = measure->atPercentage(0.25);
   EXPECT_NEAR(position.x, 40, 1e-3);
   EXPECT_NEAR(distance, 40, 1e-3);
+}
+
+TEST_F(NativeLibraryTest, PlatformTexturesThroughOurHost) {
+  CpuTextureHost host(*bindings);
+  NativeRuntime live(*bindings, false);
+  KavoNativeFFI native(live, host, timers);
+  bool ready = false;
+  native.initialize([&] { ready = true; }, [](std::exception_ptr) { FAIL(); });
+  ASSERT_TRUE(ready);
+  EXPECT_TRUE(live.kavoFactory()->isSupported());
+  // Outside test mode drawing goes through the context's deferred session.
+  EXPECT_TRUE(live.deferredTextureSupported());
+  EXPECT_NE(live.getKavoFactory(), live.kavoFactory());
+
+  auto texture = native.makeRenderTexture();
+  auto* platform = dynamic_cast<NativeRenderTexture*>(texture.get());
+  ASSERT_NE(platform, nullptr);
+  platform->makeRenderTexture(0, 0);  // sent as 1 x 1
+  platform->makeRenderTexture(64, 32);
+  ASSERT_TRUE(platform->isLive());
+  EXPECT_EQ(host.textureCount(), 2u);
+  timers.runAll();
+  EXPECT_EQ(host.textureCount(), 1u);
+
+  auto session = live.contextDeferredKavoFactory();
+  platform->useDeferredSession(session.get());
+  ASSERT_TRUE(platform->clear(0xFF00FF00));
+  auto renderer = platform->makeRenderer();
+  auto rect = renderer->factory().makePath();
+  rect->addRect({0, 0, 32, 32});
+  auto red = renderer->factory().makePaint();
+  red->setColor(0xFFFF0000);
+  renderer->drawPath(*rect, *red);
+  ASSERT_TRUE(platform->flush(1));
+  EXPECT_EQ(session->sampleThreadStats().frameCount, 1u);
+
+  // The host shows the pixels in place; read-back goes through the same memory.
+  auto pixels = host.pixels(platform->textureId());
+  ASSERT_TRUE(pixels.has_value());
+  EXPECT_EQ(pixels->width, 64);
+  uint32_t leftPixel;
+  std::memcpy(&leftPixel, pixels->data + 10 * pixels->stride + 10 * 4, 4);
+  EXPECT_EQ(leftPixel, 0xFFFF0000u);
+  RawImage image = platform->toImage();
+  EXPECT_EQ(image.rgba[static_cast<std::size_t>((10 * 64 + 50) * 4 + 1)], 255);  // green half
+
+  detachAndDisposeDeferredSession(session.get());
+  EXPECT_EQ(platform->sessionAddress(), 0u);
+  platform->dispose();
+  timers.runAll();
+  EXPECT_EQ(host.textureCount(), 0u);
+  EXPECT_FALSE(host.pixels(1).has_value());
 }
 
 TEST_F(NativeLibraryTest, LongPathsArriveWhole) {
