@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "core/codec/core_field_type.hpp"
 #include "core/collab/coop_client.hpp"
 #include "core/collab/int_settings.hpp"
 #include "core/collab/player.hpp"
@@ -172,7 +173,16 @@ std::optional<Bytes> CoopContext::makeCoopChange(PropertyKey propertyKey, const 
         if (!number) return std::nullopt;
         return varUintBytes(*number);
     }
-    return std::nullopt;
+    const AnyCoreFieldType* type = coreType(propertyKey);
+    if (!type) return std::nullopt;
+    return type->serializeValue(value);
+}
+
+void CoopContext::applyCoopProperty(Core& object, PropertyKey propertyKey, const Bytes& value) {
+    const AnyCoreFieldType* type = coreType(propertyKey);
+    if (!type) return;
+    native::BinaryReader reader(value);
+    setObjectPropertyCore(object, propertyKey, type->deserializeValue(reader));
 }
 
 std::shared_ptr<ChangeSet> CoopContext::coopMakeChangeSet(const CorePropertyChanges& changes, bool isUndo) {

@@ -148,15 +148,15 @@ protected:
     virtual void abandonChanges(int64_t /*changeSetNumber*/) {}
     virtual std::optional<int64_t> getIntSetting(const std::string& name);
     virtual void setIntSetting(const std::string& name, int64_t value);
-    // The collaboration bytes of one recorded value; none when it has no such
-    // form. Here only the life keys 1 and 2; the document model adds its properties.
+    // The collaboration bytes of one recorded value (the type key as a varuint
+    // for keys 1 and 2, else the field type's form); none when it has no such form.
     virtual std::optional<Bytes> makeCoopChange(PropertyKey propertyKey, const CoreValue& value);
     // Applies one object's received changes: key 2 removes it, key 1 is
     // skipped, other keys go to applyCoopProperty.
     virtual void applyCoopChanges(const ObjectChanges& changes);
-    // Sets one property from its collaboration bytes through the core setter
-    // (no animation routing); the document model dispatches by key.
-    virtual void applyCoopProperty(Core& /*object*/, PropertyKey /*propertyKey*/, const Bytes& /*value*/) {}
+    // Sets one property from its collaboration bytes through its field type and
+    // the core setter (no animation routing); unknown keys are skipped.
+    virtual void applyCoopProperty(Core& object, PropertyKey propertyKey, const Bytes& value);
     virtual bool isTestEnvironment() const;
     virtual bool isTestOrDevelopmentEnvironment() const;
 

@@ -1,0 +1,403 @@
+#include "core/collab/coop_context.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <qcoro/qcorotask.h>
+
+#include "collab_test_support.hpp"
+#include "core/collab/coop_client.hpp"
+#include "core/collab/int_settings.hpp"
+#include "core/collab/player.hpp"
+#include "test_objects.hpp"
+
+namespace kavo::core {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TestDefinitions;
+using test::TestNode;
+using test_support::processEventsUntil;
+
+Bytes bytes(std::initializer_list<int> values) {
+    Bytes result;
+    for (int v : values) result.push_back(static_cast<uint8_t>(v));
+    return result;
+}
+
+// A store with the test model and a record of what it handed to persistence.
+class TestCoopDocument : public CoopContext {
+public:
+    TestCoopDocument() : CoopContext(std::make_shared<TestDefinitions>()) {
+        setIntSettings(settings);
+        auto options = std::make_shared<CoopClientOptions>();
+        options->random = [] { return 0.0; };
+        setCoopClientOptions(options);
+    }
+    ~TestCoopDocument() override { dispose(); }
+
+    std::shared_ptr<TestNode> add() { return addObject(std::make_shared<TestNode>()); }
+
+    std::vector<int64_t> persisted;
+    std::vector<int64_t> abandoned;
+    ChangeSetList offline;
+    std::vector<std::string> playerEvents;
+    int wipes = 0;
+    std::shared_ptr<MemoryIntSettings> settings = std::make_shared<MemoryIntSettings>();
+
+protected:
+    void persistChanges(const std::shared_ptr<ChangeSet>& changeSet) override { persisted.push_back(changeSet->id()); }
+    void abandonChanges(int64_t number) override { abandoned.push_back(number); }
+    QCoro::Task<ChangeSetList> getOfflineChanges() override {
+        ChangeSetList copy = offline;
+        co_return copy;
+    }
+    void onWipe() override { wipes++; }
+    void onPlayerAdded(const std::shared_ptr<Player>& player) override {
+        playerEvents.push_back("added " + std::to_string(player->clientId()));
+    }
+    void onPlayerRemoved(const std::shared_ptr<Player>& player) override {
+        playerEvents.push_back("removed " + std::to_string(player->clientId()));
+    }
+};
+
+class CoopContextTest : public ::testing::Test {
+protected:
+    void SetUp() override { test_support::ensureCoreApplication(); }
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    TestCoopDocument document;
+};
+
+TEST_F(CoopContextTest, AdditionComesFirstThenPropertiesInRecordingOrder) {
+    auto node = document.add();
+    node->setName("n");
+    node->setCount(3);
+    auto changeSet = document.coopMakeChangeSet(*document.pendingChanges(), false);
+    ASSERT_EQ(changeSet->objects().size(), 1u);
+    const auto& changes = changeSet->objects()[0].changes;
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].key, 1);
+    EXPECT_EQ(changes[0].value, bytes({TestNode::typeKey}));
+    EXPECT_EQ(changes[1].key, TestNode::nameKey);
+    EXPECT_EQ(changes[1].value, bytes({'n'}));
+    EXPECT_EQ(changes[2].key, TestNode::countKey);
+    EXPECT_EQ(changes[2].value, bytes({0x06}));
+    EXPECT_EQ(changeSet->id(), 32);
+    EXPECT_EQ(document.inFlightCount(node->id(), 1), 1);
+    EXPECT_EQ(document.inFlightCount(node->id(), TestNode::nameKey), 1);
+    EXPECT_EQ(document.persisted, std::vector<int64_t>{32});
+}
+
+TEST_F(CoopContextTest, CaptureSendsAndUndoOfAnAdditionSendsOnlyTheRemoval) {
+    auto node = document.add();
+    node->setName("n");
+    ASSERT_TRUE(document.captureJournalEntry());
+    EXPECT_EQ(document.persisted, std::vector<int64_t>{32});
+    ASSERT_TRUE(document.undo());
+    ASSERT_EQ(document.persisted, (std::vector<int64_t>{32, 33}));
+    EXPECT_FALSE(document.has(node->id()));
+    EXPECT_EQ(document.freshChangeCount(), 2u);
+}
+
+TEST_F(CoopContextTest, NothingToSendUsesUpANumberButIsNotKept) {
+    auto node = document.add();
+    document.captureJournalEntry();
+    node->setLocal(5);
+    document.captureJournalEntry();
+    node->setName("x");
+    document.captureJournalEntry();
+    EXPECT_EQ(document.persisted, (std::vector<int64_t>{32, 34}));
+    EXPECT_EQ(document.freshChangeCount(), 2u);
+}
+
+TEST_F(CoopContextTest, LocalOnlyObjectsNeverLeave) {
+    auto node = std::make_shared<TestNode>();
+    node->sharedId = false;
+    document.addObject(node);
+    EXPECT_EQ(node->id().client(), -1);
+    document.captureJournalEntry();
+    EXPECT_TRUE(document.persisted.empty());
+}
+
+std::shared_ptr<ChangeSet> incoming(int64_t number, Id id, std::vector<Change> changes) {
+    return std::make_shared<ChangeSet>(number, std::vector<ObjectChanges>{ObjectChanges{id, std::move(changes)}});
+}
+
+TEST_F(CoopContextTest, ReceivedObjectsAreCreatedAndSetWithoutRecording) {
+    document.receiveCoopChanges(incoming(100, Id(9, 4), {{1, bytes({TestNode::typeKey})}, {4, bytes({'h', 'i'})}}));
+    auto node = document.resolve<TestNode>(Id(9, 4));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->name, "hi");
+    EXPECT_FALSE(document.pendingChanges());
+    EXPECT_TRUE(document.isRecording());
+    EXPECT_FALSE(document.isBatching());
+
+    // An add of an object that exists only sets its properties.
+    document.receiveCoopChanges(incoming(101, Id(9, 4), {{1, bytes({TestNode::typeKey})}, {4, bytes({'y', 'o'})}}));
+    EXPECT_EQ(document.resolve<TestNode>(Id(9, 4)), node);
+    EXPECT_EQ(node->name, "yo");
+}
+
+// Other users' values of a key this client has sent and not yet had confirmed
+// are skipped until every set touching the key is accepted.
+TEST_F(CoopContextTest, InFlightKeysAreSkippedUntilAccepted) {
+    auto node = document.add();
+    document.captureJournalEntry();
+    node->setName("one");
+    document.captureJournalEntry();
+    node->setName("two");
+    document.captureJournalEntry();
+    EXPECT_EQ(document.inFlightCount(node->id(), TestNode::nameKey), 2);
+
+    document.receiveCoopChanges(incoming(200, node->id(), {{4, bytes({'s'})}}));
+    EXPECT_EQ(node->name, "two");
+
+    document.changesAcceptedByNumber(33);
+    document.receiveCoopChanges(incoming(201, node->id(), {{4, bytes({'s'})}}));
+    EXPECT_EQ(node->name, "two");
+
+    document.changesAcceptedByNumber(34);
+    EXPECT_EQ(document.inFlightCount(node->id(), TestNode::nameKey), 0);
+    document.receiveCoopChanges(incoming(202, node->id(), {{4, bytes({'s'})}}));
+    EXPECT_EQ(node->name, "s");
+    EXPECT_EQ(document.abandoned, (std::vector<int64_t>{33, 34}));
+}
+
+TEST_F(CoopContextTest, AcceptOfASetOnlyOnDiskRemovesItThere) {
+    document.changesAcceptedByNumber(77);
+    EXPECT_EQ(document.abandoned, std::vector<int64_t>{77});
+}
+
+TEST_F(CoopContextTest, MalformedReceivedValueLeavesNoBatchOpen) {
+    document.receiveCoopChanges(incoming(100, Id(9, 4), {{1, bytes({TestNode::typeKey})}}));
+    EXPECT_ANY_THROW(document.receiveCoopChanges(incoming(101, Id(9, 4), {{4, bytes({0xFF})}})));
+    EXPECT_FALSE(document.isBatching());
+    EXPECT_TRUE(document.isRecording());
+    EXPECT_FALSE(document.isApplyingJournalEntry());
+}
+
+TEST_F(CoopContextTest, WipeDropsObjectsAndUnconfirmedWorkButKeepsTheJournal) {
+    auto node = document.add();
+    node->setName("n");
+    document.captureJournalEntry();
+    document.receiveCoopChanges(incoming(100, Id(9, 4), {{1, bytes({TestNode::typeKey})}}));
+    auto revision = document.objectsRevision();
+    document.applyFastOpenState({});
+
+    // The wipe arrives through the client; reach it the same way the server does.
+    test::ManualTimers timers;
+    test::ScriptedPeer peer;
+    auto pending = document.connect(peer.host(), "1234");
+    ASSERT_TRUE(peer.waitForConnections(1));
+    peer.send(encodeKindOnly(CoopMessageKind::wipe));
+    ASSERT_TRUE(processEventsUntil([&] { return document.wipes == 1; }));
+    EXPECT_TRUE(document.objects().empty());
+    EXPECT_GT(document.objectsRevision(), revision);
+    EXPECT_EQ(document.freshChangeCount(), 0u);
+    EXPECT_EQ(document.inFlightCount(node->id(), TestNode::nameKey), 0);
+    EXPECT_EQ(document.defaultJournal().entries.size(), 1u);
+    (void)QCoro::waitFor(document.disconnect());
+    (void)QCoro::waitFor(std::move(pending));
+}
+
+TEST_F(CoopContextTest, UnsyncedChangesAreCollaborationChangesNotYetCaptured) {
+    auto node = document.add();
+    document.captureJournalEntry();
+    EXPECT_FALSE(document.hasUnsyncedChanges());
+    node->setLocal(1);
+    EXPECT_FALSE(document.hasUnsyncedChanges());
+    node->setName("n");
+    EXPECT_TRUE(document.hasUnsyncedChanges());
+}
+
+TEST_F(CoopContextTest, FastOpenAppliesEachSetAsItsOwnSync) {
+    document.applyFastOpenState(
+        {incoming(500, Id(9, 1), {{1, bytes({TestNode::typeKey})}}), incoming(501, Id(9, 1), {{4, bytes({'z'})}})});
+    auto node = document.resolve<TestNode>(Id(9, 1));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->name, "z");
+    EXPECT_FALSE(document.isIncrementalSync());
+    EXPECT_FALSE(document.isBatching());
+    EXPECT_TRUE(document.isRecording());
+}
+
+// ---- Against a scripted server ----
+
+class CoopContextConnectionTest : public CoopContextTest {
+protected:
+    void TearDown() override {
+        document.dispose();
+        CoopContextTest::TearDown();
+    }
+
+    // Connects as client `clientId` and answers the sync with `frames` then ready.
+    void connect(int64_t clientId, const std::vector<std::vector<uint8_t>>& frames = {}) {
+        auto pending = document.connect(peer.host(), "1234");
+        ASSERT_TRUE(peer.waitForConnections(peer.paths.size() + 1));
+        peer.send(encodeHello(clientId, std::nullopt, 8));
+        ASSERT_TRUE(peer.waitForFrames(peer.received.size() + 1));
+        for (const auto& frame : frames) peer.send(frame);
+        peer.send(encodeKindOnly(CoopMessageKind::ready));
+        EXPECT_EQ(QCoro::waitFor(std::move(pending)).state, ConnectState::connected);
+        // The first ping follows ready at once.
+        ASSERT_TRUE(peer.waitForFrames(peer.received.size() + 1));
+    }
+    std::vector<uint8_t> lastSync() const {
+        for (auto it = peer.received.rbegin(); it != peer.received.rend(); ++it) {
+            if (!it->empty() && (*it)[0] == 0x03) return *it;
+        }
+        return {};
+    }
+
+    test::ManualTimers timers;
+    test::ScriptedPeer peer;
+};
+
+TEST_F(CoopContextConnectionTest, ClientIdIsStoredAndIdsMoveOntoIt) {
+    connect(5);
+    EXPECT_EQ(document.settings->get("clientId"), 5);
+    EXPECT_EQ(document.coopClientId(), 5);
+    auto node = document.add();
+    EXPECT_EQ(node->id().client(), 5);
+}
+
+TEST_F(CoopContextConnectionTest, OfflineSetsRaiseTheCounterAndTravelInTheSync) {
+    document.offline = {incoming(40, Id(5, 1), {{1, bytes({TestNode::typeKey})}}),
+                        incoming(41, Id(5, 1), {{4, bytes({'a'})}})};
+    connect(5);
+    EXPECT_EQ(lastSync(), encodeSync(0, document.offline));
+    // Ready confirms them: they leave the disk.
+    EXPECT_EQ(document.abandoned, (std::vector<int64_t>{40, 41}));
+    document.add();
+    document.captureJournalEntry();
+    EXPECT_EQ(document.persisted, std::vector<int64_t>{42});
+}
+
+TEST_F(CoopContextConnectionTest, UnknownObjectsOfThisClientAreNeverReusedIds) {
+    connect(5, {encodeChangeSet(*incoming(100, Id(5, 90), {{1, bytes({0x7F})}}))});
+    EXPECT_FALSE(document.has(Id(5, 90)));
+    document.reinitializeNextObjectId();
+    EXPECT_GE(document.peekNextObjectId().object(), 91);
+    EXPECT_EQ(document.peekNextObjectId().client(), 5);
+}
+
+TEST_F(CoopContextConnectionTest, ReceivedObjectsOfThisClientMoveTheNextId) {
+    connect(5, {encodeSyncHeader(1, 1), encodeChangeSet(*incoming(100, Id(5, 30), {{1, bytes({TestNode::typeKey})}}))});
+    EXPECT_EQ(document.peekNextObjectId(), Id(5, 31));
+    EXPECT_EQ(document.serverChangeId(), 100);
+    EXPECT_FALSE(document.isBatching());
+}
+
+// A change set that was in flight when the connection dropped comes back in
+// the next sync: its keys stop blocking other users, and ready settles it.
+TEST_F(CoopContextConnectionTest, InFlightSetAcrossADropIsSettledByTheNextSync) {
+    connect(5);
+    auto node = document.add();
+    node->setName("mine");
+    document.captureJournalEntry();
+    ASSERT_TRUE(peer.waitForFrames(3));
+    EXPECT_EQ(document.coopClient()->inFlight()->id(), 32);
+    document.offline = {document.coopClient()->inFlight()};
+
+    peer.drop();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return document.coopClient()->status().state == CoopConnectionState::reconnectTimeout; }));
+    ASSERT_TRUE(timers.fire(0s));
+    ASSERT_TRUE(processEventsUntil([&] { return document.inFlightCount(node->id(), TestNode::nameKey) == 0; }));
+
+    ASSERT_TRUE(peer.waitForConnections(2));
+    EXPECT_EQ(peer.paths[1], "/v8/1234/5/ART");
+    peer.send(encodeHello(5, std::nullopt, 8));
+    ASSERT_TRUE(processEventsUntil([&] { return lastSync() == encodeSync(0, document.offline); }));
+    peer.send(encodeChangeSet(*incoming(300, node->id(), {{4, bytes({'t', 'h', 'e', 'i', 'r', 's'})}})));
+    peer.send(encodeKindOnly(CoopMessageKind::ready));
+    ASSERT_TRUE(processEventsUntil([&] { return document.freshChangeCount() == 0; }));
+    EXPECT_EQ(node->name, "theirs");
+    EXPECT_EQ(document.abandoned, std::vector<int64_t>{32});
+}
+
+// A drop between the sync header and ready must not leave the store in the
+// sync's batch with recording off.
+TEST_F(CoopContextConnectionTest, DropInsideTheSyncKeepsLaterEditsRecorded) {
+    auto pending = document.connect(peer.host(), "1234");
+    ASSERT_TRUE(peer.waitForConnections(1));
+    peer.send(encodeHello(5, std::nullopt, 8));
+    ASSERT_TRUE(peer.waitForFrames(1));
+    peer.send(encodeSyncHeader(4, 10));
+    peer.send(encodeChangeSet(*incoming(100, Id(5, 30), {{1, bytes({TestNode::typeKey})}})));
+    ASSERT_TRUE(processEventsUntil([&] { return document.isIncrementalSync() && document.has(Id(5, 30)) == false; }));
+    ASSERT_TRUE(processEventsUntil([&] { return document.coopClient()->receivedChangeSets() == 1; }));
+    peer.drop();
+    EXPECT_EQ(QCoro::waitFor(std::move(pending)).state, ConnectState::networkError);
+    EXPECT_FALSE(document.isIncrementalSync());
+    EXPECT_FALSE(document.isBatching());
+    EXPECT_TRUE(document.isRecording());
+    EXPECT_TRUE(document.has(Id(5, 30)));
+    auto node = document.add();
+    node->setName("kept");
+    EXPECT_TRUE(document.captureJournalEntry());
+    EXPECT_EQ(document.persisted, std::vector<int64_t>{32});
+}
+
+TEST_F(CoopContextConnectionTest, RejectionClearsTheJournalAndResyncs) {
+    connect(5);
+    auto node = document.add();
+    document.captureJournalEntry();
+    ASSERT_TRUE(peer.waitForFrames(3));
+    peer.send(encodeVerdict(CoopMessageKind::reject, 32, std::nullopt));
+    ASSERT_TRUE(peer.waitForConnections(2));
+    EXPECT_TRUE(document.defaultJournal().entries.empty());
+    EXPECT_EQ(document.inFlightCount(node->id(), 1), 0);
+    EXPECT_EQ(document.abandoned, std::vector<int64_t>{32});
+    EXPECT_EQ(document.freshChangeCount(), 0u);
+}
+
+TEST_F(CoopContextConnectionTest, PlayersComeAndGo) {
+    connect(5);
+    peer.send(encodePlayers({{5, 100}, {6, 101}}));
+    ASSERT_TRUE(processEventsUntil([&] { return document.players().size() == 2; }));
+    EXPECT_TRUE(document.hasOtherPlayers());
+    peer.send(encodePlayers({{5, 100}}));
+    ASSERT_TRUE(processEventsUntil([&] { return document.players().size() == 1; }));
+    EXPECT_EQ(document.playerEvents, (std::vector<std::string>{"added 5", "added 6", "removed 6"}));
+}
+
+TEST_F(CoopContextConnectionTest, PlayerDataReachesThePlayer) {
+    connect(5);
+    peer.send(encodePlayers({{5, 100}, {6, 101}}));
+    peer.send(encodePlayerDataList({{6, playerDataCursor, encodeCursorPayload(3, 4)},
+                                    {6, playerDataChat, encodeChatPayload("hey")},
+                                    {9, playerDataChat, encodeChatPayload("nobody")}}));
+    ASSERT_TRUE(processEventsUntil([&] { return document.players().size() == 2 && !document.players()[1]->chat().empty(); }));
+    auto other = document.players()[1];
+    EXPECT_EQ(other->cursorX(), 3);
+    EXPECT_EQ(other->cursorY(), 4);
+    EXPECT_EQ(other->chat(), "hey");
+}
+
+TEST_F(CoopContextConnectionTest, CursorGoesOutAtMostOncePer25Ms) {
+    connect(5);
+    peer.send(encodePlayers({{5, 100}, {6, 101}}));
+    ASSERT_TRUE(processEventsUntil([&] { return document.hasOtherPlayers(); }));
+    std::size_t before = peer.received.size();
+    document.cursorMoved(1, 2);
+    document.cursorMoved(3, 4);
+    document.cursorMoved(5, 6);
+    ASSERT_TRUE(timers.fire(25ms));
+    EXPECT_FALSE(timers.has(25ms));
+    ASSERT_TRUE(peer.waitForFrames(before + 1));
+    EXPECT_EQ(peer.received.back(), encodeOwnPlayerData(playerDataCursor, encodeCursorPayload(5, 6)));
+}
+
+TEST_F(CoopContextConnectionTest, ChatWhileDisconnectedSendsNothing) {
+    connect(5);
+    (void)QCoro::waitFor(document.disconnect());
+    std::size_t before = peer.received.size();
+    document.chat("hi");
+    processEventsUntil([] { return false; }, 30);
+    EXPECT_EQ(peer.received.size(), before);
+}
+
+}  // namespace
+}  // namespace kavo::core
