@@ -361,6 +361,8 @@ bool CoopServer::sendCatchUp(Connection& connection, int64_t lastServerChangeId,
     for (size_t i = 0; i < chunks.size(); i++) {
         if (hooks_ && hooks_->dropAfterSyncChunks && static_cast<size_t>(*hooks_->dropAfterSyncChunks) <= i) {
             hooks_->dropAfterSyncChunks.reset();
+            log().info("Test hook: dropping client " + std::to_string(connection.clientId) + " after " +
+                       std::to_string(i) + " sync chunks");
             drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook", true);
             return false;
         }
@@ -391,11 +393,13 @@ void CoopServer::handleChangeSet(Connection& connection, uint64_t number, std::s
     }
     if (hooks_ && hooks_->rejectNext) {
         hooks_->rejectNext = false;
+        log().info("Test hook: rejecting change set " + std::to_string(id));
         rejectSet(connection, id, "test hook");
         return;
     }
     if (hooks_ && hooks_->dropBeforeCommit) {
         hooks_->dropBeforeCommit = false;
+        log().info("Test hook: dropping client " + std::to_string(connection.clientId) + " before a commit");
         drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook", true);
         return;
     }
@@ -404,6 +408,8 @@ void CoopServer::handleChangeSet(Connection& connection, uint64_t number, std::s
     connection.unconfirmed.push_back(result.serverChangeId);
     if (hooks_ && hooks_->dropAfterCommit) {
         hooks_->dropAfterCommit = false;
+        log().info("Test hook: dropping client " + std::to_string(connection.clientId) + " after committing " +
+                   std::to_string(result.serverChangeId));
         drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook", true);
     } else {
         send(connection, core::encodeVerdict(core::CoopMessageKind::accept, id, result.serverChangeId));

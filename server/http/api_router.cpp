@@ -152,6 +152,7 @@ HttpResponse ApiRouter::route(const HttpRequest& request) {
     }
     if (options_.adminToken) {
         if (m == "POST" && is({"_test", "hook"})) return testHook(request);
+        if (m == "GET" && is({"_test", "hooks"})) return armedHooks(request);
         if (m == "GET" && is({"_test", "files", "*", "state"})) {
             if (auto fileId = parseInt(s[2])) return testState(request, *fileId);
         }
@@ -375,6 +376,17 @@ HttpResponse ApiRouter::testHook(const HttpRequest& request) {
         return HttpResponse::error(400, "Unknown hook");
     }
     return HttpResponse::json(200, "{}");
+}
+
+HttpResponse ApiRouter::armedHooks(const HttpRequest& request) {
+    if (!isAdmin(request)) return unauthorized();
+    if (!hooks_) return notFound();
+    json armed = json::array();
+    if (hooks_->dropAfterSyncChunks) armed.push_back("dropAfterSyncChunks");
+    if (hooks_->dropBeforeCommit) armed.push_back("dropBeforeCommit");
+    if (hooks_->dropAfterCommit) armed.push_back("dropAfterCommit");
+    if (hooks_->rejectNext) armed.push_back("rejectNext");
+    return HttpResponse::json(200, json{{"armed", armed}}.dump());
 }
 
 HttpResponse ApiRouter::testState(const HttpRequest& request, int64_t fileId) {

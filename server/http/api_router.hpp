@@ -48,6 +48,7 @@ private:
     HttpResponse changeRange(const HttpRequest& request, int64_t fileId);
     HttpResponse telemetry(const HttpRequest& request);
     HttpResponse testHook(const HttpRequest& request);
+    HttpResponse armedHooks(const HttpRequest& request);
     HttpResponse testState(const HttpRequest& request, int64_t fileId);
     bool isAdmin(const HttpRequest& request) const;
 
