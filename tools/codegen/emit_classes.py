@@ -11,8 +11,9 @@ KEYWORDS = {"public", "export", "private", "protected", "default", "delete", "ne
             "class", "union", "template", "this", "register", "auto"}
 
 # Getters that hand-written classes override (Artboard x, y and childOrder,
-# Image scale, Component name, Joystick size, nested layout instance size).
-VIRTUAL_GETTERS = {4, 6, 13, 14, 16, 17, 305, 306, 663, 664}
+# Image scale, Component name, Joystick size, nested layout instance size),
+# and the asset name that a library artboard takes over (794 over 203).
+VIRTUAL_GETTERS = {4, 6, 13, 14, 16, 17, 203, 305, 306, 663, 664, 794}
 
 VALUE = {
     "bool": "bool", "bytes": "BytesRef", "callback": "int64_t", "color": "int64_t",
@@ -78,6 +79,14 @@ def default_expr(p):
     raise dataset.DatasetError("no default for key %d" % p["key"])
 
 
+def is_packed(c, p):
+    return p["key"] in c.packed
+
+
+def view_const(c, p):
+    return "k%s%sView" % (c.name, cap(ident(p)))
+
+
 def stores(p):
     return p["setter"] in ("plain", "animatable", "animatableNoBind", "boundOnly")
 
@@ -88,9 +97,12 @@ def slot_type(p):
             "boundOnly": "BoundOnlySlot<%s>"}.get(p["setter"], "%s") % v
 
 
+PACKED_KEYS = set()
+
+
 def stored_expr(p):
     n = ident(p) + "_"
-    return n if p["setter"] == "plain" else n + ".stored"
+    return n if p["setter"] == "plain" and p["key"] not in PACKED_KEYS else n + ".stored"
 
 
 def has_animated(p):
@@ -121,6 +133,14 @@ class Cls:
         self.mixin_props = [p for mx in dataset.applied_mixins(model, t) for p in mx["own"]]
         # Writers run the mixin copies between the parent and the own keys.
         self.props = self.mixin_props + t["own"]
+        # Plain uint words that views read: they keep an overlay for the views'
+        # animated and bound bits.
+        self.views_of = {}
+        for p in self.props:
+            if p["setter"] == "view":
+                w = self.word_of(p)
+                self.views_of.setdefault(w["key"], []).append(p)
+        self.packed = {k for k in self.views_of if self.m.props[k]["setter"] == "plain"}
         names = [ident(p) for p in self.props]
         if len(set(names)) != len(names):
             raise dataset.DatasetError("%s: two properties named alike in %s" % (self.name, names))
@@ -151,6 +171,8 @@ def emit_header(c):
     inc = header_path(par) if par else "kavo_core/base/model_object.hpp"
     o = [HEADER, "#pragma once\n\n#include <cstdint>\n#include <optional>\n#include <string>\n\n"]
     o.append('#include "%s"\n#include "kavo_core/base/property_slots.hpp"\n' % inc)
+    if c.packed:
+        o.append('#include "kavo_core/base/packed_word.hpp"\n')
     if any(p["setter"] == "callback" for p in c.props):
         o.append('#include "kavo_core/base/callback_data.hpp"\n')
     o.append("\nnamespace kavo::native {\nclass BinaryWriter;\n}\nnamespace kavo::core {\nclass RuntimeIdConverter;\n}\n\n")
@@ -180,8 +202,12 @@ protected:
             o.append("    virtual void %s(%s /*from*/, %s /*to*/) {}\n" % (p["hook"], param(p), param(p)))
     o.append("\nprivate:\n")
     for p in c.props:
-        if stores(p):
+        if is_packed(c, p):
+            o.append("    PackedWord %s_{%s};\n" % (ident(p), default_expr(p)))
+        elif stores(p):
             o.append("    %s %s_{%s};\n" % (slot_type(p), ident(p), default_expr(p)))
+        elif p["setter"] == "view" and c.word_of(p)["key"] in c.packed and "A" in p["flags"]:
+            o.append("    KeyState %sKeyState_ = KeyState::none;\n" % ident(p))
         elif p["setter"] == "callback":
             o.append("    CallbackSlot %s_;\n" % ident(p))
     o.append("};\n\n}  // namespace kavo::model\n")
@@ -194,6 +220,23 @@ def member_decls(c, p):
     s = p["setter"]
     o = ["\n    // %s (key %d)\n" % (p["name"], p["key"])]
     virt = "virtual " if p["key"] in VIRTUAL_GETTERS else ""
+    if is_packed(c, p):
+        o.append("    int64_t %s() const { return %s_.effective(); }\n" % (n, n))
+        o.append("    int64_t %sCore() const { return %s_.stored; }\n" % (n, n))
+        o.append("    void set%s(int64_t value);\n" % N)
+        return o
+    if s == "view" and c.word_of(p)["key"] in c.packed:
+        o.append("    %s %s() const;\n" % (v, n))
+        o.append("    void set%s(%s value);\n" % (N, v))
+        o.append("    void set%sCore(%s value);\n" % (N, v))
+        if "A" in p["flags"]:
+            o.append("    void set%sAnimated(std::optional<%s> value) { %sAnimate(value, false); }\n" % (N, v, n))
+            o.append("    void %sAnimate(std::optional<%s> value, bool autoKey);\n" % (n, v))
+            o.append("    KeyState %sKeyState() const { return %sKeyState_; }\n" % (n, n))
+            o.append("    void set%sKeyState(KeyState state);\n" % N)
+        if "B" in p["flags"]:
+            o.append("    void %sBind(std::optional<%s> value);\n" % (n, v))
+        return o
     if s == "plain" and p["field"] == "listId" and p["runtime"] != "none":
         o.append("    // The bytes written for the list in runtime files: by default the runtime\n"
                  "    // index of every id that has one, as varuints.\n")
@@ -262,6 +305,41 @@ def emit_members(c, p):
     hook, opt = hook_lambda(c, p), options(p)
     get = "[this] { return this->%s(); }" % n
     o = []
+    if is_packed(c, p):
+        views = c.views_of[k]
+        arr = ", ".join("{%d, 0x%Xu, %s}" % (q["key"], q["view"]["mask"], "true" if q["field"] == "bool" else "false")
+                        for q in sorted(views, key=lambda q: q["key"]))
+        o.append("constexpr WordView k%s%sViews[] = {%s};\n" % (c.name, N, arr))
+        o.append("void %s::set%s(int64_t value) {\n    detail::setPackedWord(*this, %d, %s_, value, k%s%sViews, %s);\n}\n"
+                 % (B, N, k, n, c.name, N, hook))
+        return "".join(o)
+    if s == "view" and c.word_of(p)["key"] in c.packed:
+        w = c.word_of(p)
+        wn = ident(w)
+        whook = hook_lambda(c, w)
+        vc = view_const(c, p)
+        o.append("constexpr WordView %s{%d, 0x%Xu, %s};\n" % (vc, k, p["view"]["mask"], "true" if p["field"] == "bool" else "false"))
+        if p["field"] == "bool":
+            o.append("bool %s::%s() const { return detail::viewBits(%s_.effective(), %s) != 0; }\n" % (B, n, wn, vc))
+            conv = "value ? 1 : 0"
+            oconv = "value ? std::optional<int64_t>(*value ? 1 : 0) : std::nullopt"
+        else:
+            o.append("int64_t %s::%s() const { return detail::viewBits(%s_.effective(), %s); }\n" % (B, n, wn, vc))
+            conv = "value"
+            oconv = "value"
+        o.append("void %s::set%s(%s value) {\n    detail::setViewPublic(*this, %d, %s_, %s, %s, %s);\n}\n"
+                 % (B, N, v, w["key"], wn, vc, conv, whook))
+        o.append("void %s::set%sCore(%s value) {\n    detail::setViewCore(*this, %d, %s_, %s, %s, %s);\n}\n"
+                 % (B, N, v, w["key"], wn, vc, conv, whook))
+        if "A" in p["flags"]:
+            o.append("void %s::%sAnimate(std::optional<%s> value, bool autoKey) {\n"
+                     "    detail::animateView(*this, %s_, %s, %s, autoKey, %s);\n}\n" % (B, n, v, wn, vc, oconv, whook))
+            o.append("void %s::set%sKeyState(KeyState state) {\n    detail::setViewKeyState(*this, %s_, %s, %sKeyState_, state);\n}\n"
+                     % (B, N, wn, vc, n))
+        if "B" in p["flags"]:
+            o.append("void %s::%sBind(std::optional<%s> value) {\n    detail::bindView(*this, %s_, %s, %s, %s);\n}\n"
+                     % (B, n, v, wn, vc, oconv, whook))
+        return "".join(o)
     if s == "plain":
         o.append("void %s::set%s(%s value) {\n    detail::setStored(*this, %d, %s_, %s, %s, %s);\n}\n"
                  % (B, N, v, k, n, make_value(p, "value"), opt, hook))
@@ -344,7 +422,8 @@ def emit_class_cpp(c):
     for p in c.props:
         if p["setter"] in ("computed", "callback"):
             continue
-        setter = "set%sCore" % cap(ident(p)) if p["setter"] not in ("plain", "view") else "set%s" % cap(ident(p))
+        packed_view = p["setter"] == "view" and c.word_of(p)["key"] in c.packed
+        setter = "set%sCore" % cap(ident(p)) if p["setter"] not in ("plain", "view") or packed_view else "set%s" % cap(ident(p))
         o.append("        case %d:\n            this->%s(detail::fromValue<%s>(value, %d));\n            return true;\n"
                  % (p["key"], setter, PLAIN_VALUE[p["field"]], p["key"]))
     o.append("        default:\n            return %s::setPropertyCore(propertyKey, value);\n    }\n}\n" % P)
@@ -354,10 +433,17 @@ def emit_class_cpp(c):
         if stores(p) and has_animated(p):
             o.append("        case %d:\n            set%sAnimated(std::nullopt);\n            set%sKeyState(KeyState::none);\n"
                      "            return true;\n" % (p["key"], cap(ident(p)), cap(ident(p))))
+    for p in c.props:
+        if p["setter"] == "view" and c.word_of(p)["key"] in c.packed and "A" in p["flags"]:
+            o.append("        case %d:\n            %sAnimate(std::nullopt, false);\n            set%sKeyState(KeyState::none);\n"
+                     "            return true;\n" % (p["key"], ident(p), cap(ident(p))))
     o.append("        default:\n            return %s::resetAnimated(propertyKey);\n    }\n}\n" % P)
     o.append("\nbool %s::resetBinded(core::PropertyKey propertyKey) {\n    switch (propertyKey) {\n" % B)
     for p in c.props:
         if stores(p) and has_bound(p):
+            o.append("        case %d:\n            %sBind(std::nullopt);\n            return true;\n" % (p["key"], ident(p)))
+    for p in c.props:
+        if p["setter"] == "view" and c.word_of(p)["key"] in c.packed and "B" in p["flags"]:
             o.append("        case %d:\n            %sBind(std::nullopt);\n            return true;\n" % (p["key"], ident(p)))
     o.append("        default:\n            return %s::resetBinded(propertyKey);\n    }\n}\n" % P)
     # exports
@@ -457,7 +543,10 @@ def emit(model):
         if t.get("mixin"):
             continue
         c = Cls(model, t)
+        PACKED_KEYS.update(c.packed)
         classes.append(c)
+    for c in classes:
+        t = c.t
         files[base_header_path(t)] = emit_header(c)
         if not t.get("handWritten"):
             files[header_path(t)] = emit_placeholder(t)

@@ -123,3 +123,130 @@ template void setStored<BytesRef>(core::Core&, core::PropertyKey, BytesRef&, Byt
 #undef KAVO_SLOT_SETTERS
 
 }  // namespace kavo::model::detail
+
+namespace kavo::model::detail {
+
+namespace {
+
+int64_t splice(int64_t word, const WordView& view, int64_t value) {
+    const auto mask = static_cast<int64_t>(view.mask);
+    const int64_t bits = view.isBool ? (value != 0 ? mask : 0) : ((value << std::countr_zero(view.mask)) & mask);
+    return (word & ~mask) | bits;
+}
+
+void announceView(core::Core& self, const WordView& view, int64_t from, int64_t to) {
+    if (view.isBool) {
+        self.onPropertyChanged(view.key, core::CoreValue(from != 0), core::CoreValue(to != 0), false, false);
+    } else {
+        self.onIntPropertyChanged(view.key, from, to, false, false);
+    }
+}
+
+// Steps shared by animate and bind: the overlay with the view's bits set to
+// the value, or restored from the stored word (dropped when nothing differs).
+bool changeOverlay(PackedWord& word, const WordView& view, const std::optional<int64_t>& value) {
+    if (!value) {
+        if (!word.overlay) return false;
+        const int64_t restored = splice(*word.overlay, view, viewBits(word.stored, view));
+        if (restored == word.stored) {
+            word.overlay.reset();
+        } else {
+            word.overlay = restored;
+        }
+        return true;
+    }
+    word.overlay = splice(word.overlay.value_or(word.stored), view, *value);
+    return true;
+}
+
+core::CoreValue optionalViewValue(const std::optional<int64_t>& value, const WordView& view) {
+    if (!value) return {};
+    return view.isBool ? core::CoreValue(*value != 0) : core::CoreValue(*value);
+}
+
+}  // namespace
+
+int64_t viewBits(int64_t word, const WordView& view) {
+    const auto masked = word & static_cast<int64_t>(view.mask);
+    return view.isBool ? (masked != 0 ? 1 : 0) : masked >> std::countr_zero(view.mask);
+}
+
+core::CoreValue viewValue(int64_t word, const WordView& view) {
+    const int64_t bits = viewBits(word, view);
+    return view.isBool ? core::CoreValue(bits != 0) : core::CoreValue(bits);
+}
+
+void setPackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, int64_t value,
+                   std::span<const WordView> views, HookRef<int64_t> hook) {
+    const int64_t before = word.effective();
+    const int64_t oldStored = word.stored;
+    word.overlay.reset();
+    word.stored = value;
+    // A stored change is recorded from the old stored word; the effective
+    // change is what the views and the hook see.
+    if (oldStored != value) self.onIntPropertyChanged(wordKey, oldStored, value);
+    if (before == value) return;
+    for (const auto& view : views) {
+        const int64_t from = viewBits(before, view);
+        const int64_t to = viewBits(value, view);
+        if (from != to) announceView(self, view, from, to);
+    }
+    if (self.isValidated()) hook(before, value);
+}
+
+void setViewCore(core::Core& self, core::PropertyKey wordKey, PackedWord& word, const WordView& view, int64_t value,
+                 HookRef<int64_t> hook) {
+    const int64_t old = word.stored;
+    const int64_t next = splice(old, view, value);
+    if (next == old) return;
+    word.stored = next;
+    announceView(self, view, viewBits(old, view), viewBits(next, view));
+    self.onIntPropertyChanged(wordKey, old, next);
+    if (self.isValidated()) hook(old, next);
+}
+
+void setViewPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word, const WordView& view, int64_t value,
+                   HookRef<int64_t> hook) {
+    if (viewBits(splice(0, view, value), view) == viewBits(word.effective(), view)) return;
+    if (self.isAnimating().value_or(false)) {
+        animateView(self, word, view, value, true, hook);
+    } else {
+        setViewCore(self, wordKey, word, view, value, hook);
+    }
+}
+
+void animateView(core::Core& self, PackedWord& word, const WordView& view, std::optional<int64_t> value, bool autoKey,
+                 HookRef<int64_t> hook) {
+    const int64_t before = word.effective();
+    if (!changeOverlay(word, view, value)) return;
+    const int64_t after = word.effective();
+    const int64_t from = viewBits(before, view);
+    const int64_t to = viewBits(after, view);
+    if (from == to) return;
+    if (view.isBool) {
+        self.onAnimatedPropertyChanged(view.key, autoKey, core::CoreValue(from != 0), core::CoreValue(to != 0));
+    } else {
+        self.onAnimatedIntPropertyChanged(view.key, autoKey, from, to);
+    }
+    hook(before, after);
+}
+
+void bindView(core::Core& self, PackedWord& word, const WordView& view, std::optional<int64_t> value,
+              HookRef<int64_t> hook) {
+    const int64_t before = word.effective();
+    if (!changeOverlay(word, view, value)) return;
+    const core::CoreValue bound = optionalViewValue(value, view);
+    self.onBoundPropertyChanged(view.key, bound, bound);
+    hook(before, word.effective());
+}
+
+void setViewKeyState(core::Core& self, const PackedWord& word, const WordView& view, KeyState& stored,
+                     KeyState state) {
+    if (stored == state) return;
+    stored = state;
+    const core::CoreValue value =
+        word.overlay ? optionalViewValue(viewBits(*word.overlay, view), view) : core::CoreValue{};
+    self.onAnimatedPropertyChanged(view.key, false, value, value);
+}
+
+}  // namespace kavo::model::detail

@@ -156,3 +156,31 @@ inline int64_t readBits(int64_t word, uint32_t mask) {
 }
 
 }  // namespace kavo::model::detail
+
+#include <span>
+
+#include "kavo_core/base/packed_word.hpp"
+
+namespace kavo::model::detail {
+
+// The view's value in a word: 0 or 1 for a bool view, else its bits shifted down.
+int64_t viewBits(int64_t word, const WordView& view);
+core::CoreValue viewValue(int64_t word, const WordView& view);
+
+// The word's own setter: drops the overlay, stores the word, announces it and
+// then every view whose value changed (unjournaled, unsent), then the hook.
+void setPackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, int64_t value,
+                   std::span<const WordView> views, HookRef<int64_t> hook);
+// A view's stored value: the view (unjournaled, unsent), then the word, then the hook.
+void setViewCore(core::Core& self, core::PropertyKey wordKey, PackedWord& word, const WordView& view, int64_t value,
+                 HookRef<int64_t> hook);
+// To the animated value while animating, else the stored one; the overlay stays.
+void setViewPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word, const WordView& view, int64_t value,
+                   HookRef<int64_t> hook);
+void animateView(core::Core& self, PackedWord& word, const WordView& view, std::optional<int64_t> value, bool autoKey,
+                 HookRef<int64_t> hook);
+void bindView(core::Core& self, PackedWord& word, const WordView& view, std::optional<int64_t> value,
+              HookRef<int64_t> hook);
+void setViewKeyState(core::Core& self, const PackedWord& word, const WordView& view, KeyState& stored, KeyState state);
+
+}  // namespace kavo::model::detail

@@ -154,8 +154,11 @@ TEST(ObjectFactoryTest, CreatesEveryCreatableTypeAndNamesIt) {
 TEST(GeneratedBasesTest, EveryStoredPropertyReadsBackWhatItsSetterStored) {
     for (const auto& type : typeDefinitions()) {
         if (type.isAbstract) continue;
+        std::set<std::string_view> names;
         for (int key : make(type.key)->propertyKeys()) {
             const PropertyDefinition* def = findPropertyDefinition(key);
+            // A nearer property of the same name takes the getter over (794 over 203).
+            if (!names.insert(def->name).second) continue;
             if (!storesValue(*def) && def->setter != SetterKind::view) continue;
             auto object = make(type.key);
             ASSERT_TRUE(object->hasProperty(key)) << type.name << " " << key;
@@ -384,19 +387,64 @@ TEST(GeneratedBasesTest, ListsOfIdsGoToRuntimeFilesAsIndexBytes) {
     EXPECT_EQ(runtimeBytes(*fragment, -1), (std::vector<uint8_t>{0xCD, 0x08, 0}));
 }
 
-TEST(GeneratedBasesTest, ViewsChangeTheirWord) {
-    LayerMask mask;
-    Announcements seen;
-    mask.addListener(456, seen.listener);
+// A mask that records the keys it announces and its hook.
+class RecordingMask : public LayerMask {
+public:
+    RecordingMask() {
+        for (int key : {455, 456, 457, 460, 461}) {
+            addListener(key, core::makeListener([this, key](const CoreValue&, const CoreValue&) { keys.push_back(key); }));
+        }
+    }
+    std::vector<int> keys;
+    int hooks = 0;
+
+protected:
+    void maskFlagsChanged(int64_t, int64_t) override { ++hooks; }
+};
+
+TEST(PackedWordTest, ViewSetterAnnouncesViewThenWord) {
+    RecordingMask mask;
+    mask.setValidated(true);
     EXPECT_TRUE(mask.isVisible());
     EXPECT_EQ(mask.maskFlags(), 4);
     mask.setIsVisible(false);
     EXPECT_EQ(mask.maskFlags(), 0);
-    EXPECT_EQ(seen.changes.size(), 1u);
-    mask.setMaskModeValue(2);
-    EXPECT_EQ(mask.maskFlags(), 2);
+    EXPECT_EQ(mask.keys, (std::vector<int>{456, 460}));
+    EXPECT_EQ(mask.hooks, 1);
+    EXPECT_EQ(runtimeBytes(mask), (std::vector<uint8_t>{0xCC, 0x03, 0}));
+    mask.setMaskModeValue(6);  // only the low two bits reach the word
     EXPECT_EQ(mask.maskModeValue(), 2);
+}
 
+TEST(PackedWordTest, WordSetterAnnouncesChangedViewsInOrder) {
+    RecordingMask mask;
+    mask.setMaskFlags(27);
+    EXPECT_EQ(mask.keys, (std::vector<int>{460, 455, 456, 457, 461}));
+}
+
+TEST(PackedWordTest, OverlayCarriesAnimatedAndBoundBits) {
+    KavoCoreContext context;
+    RecordingMask mask;
+    mask.setContext(&context);
+    mask.useCustomBoundsBind(true);
+    EXPECT_TRUE(mask.useCustomBounds());
+    EXPECT_EQ(mask.maskFlags(), 0x14);
+    EXPECT_EQ(mask.maskFlagsCore(), 4);
+    EXPECT_TRUE(runtimeBytes(mask).empty());
+    mask.useCustomBoundsBind(std::nullopt);
+    EXPECT_EQ(mask.maskFlags(), 4);
+
+    mask.setIsVisibleAnimated(false);
+    mask.setMaskModeValueAnimated(2);
+    EXPECT_EQ(mask.maskFlags(), 0x02);
+    mask.setIsVisibleAnimated(std::nullopt);
+    EXPECT_EQ(mask.maskFlags(), 0x06);
+    mask.setMaskFlags(4);  // drops the overlay
+    EXPECT_EQ(mask.maskModeValue(), 0);
+    mask.setContext(nullptr);
+}
+
+TEST(GeneratedBasesTest, ViewsOfAnimatableWordsUseItsLayers) {
     SolidColor color;
     EXPECT_EQ(color.colorAlpha(), 0xFF);
     color.setColorRed(0x12);
@@ -415,6 +463,14 @@ TEST(CallbackTest, SetCallbackFiresOnlyTheOwningClass) {
     KavoCoreContext::setCallback(event, 401, {});
     KavoCoreContext::setCallback(event, 400, {});
     EXPECT_EQ(event.fired, 1);
+}
+
+TEST(GeneratedBasesTest, LibraryArtboardNameTakesOverTheAssetName) {
+    auto artboard = make(549);
+    ASSERT_NE(artboard, nullptr);
+    artboard->setPropertyCore(794, std::string("library"));
+    EXPECT_EQ(artboard->getProperty(203), CoreValue(std::string("library")));
+    EXPECT_EQ(artboard->getProperty(794), CoreValue(std::string("library")));
 }
 
 TEST(DefinitionsTest, AlternatePositionKeysReadNodePosition) {
