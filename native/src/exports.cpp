@@ -269,11 +269,7 @@ void updatePaint(KavoFactory*, KavoRenderPaint* paint, uint16_t flags, const uin
 void paintModulatedImage(KavoRenderPaint* paint, KavoRenderImage* image, uint8_t samplerKey,
                          float xx, float xy, float yx, float yy, float tx, float ty) {
   if (paint == nullptr) return;
-  // The paint holds the image without owning it; the app keeps it alive
-  // while the paint uses it.
-  paint->image = image == nullptr
-                     ? nullptr
-                     : std::shared_ptr<KavoRenderImage>(image, [](KavoRenderImage*) {});
+  paint->image = image;
   paint->imageSampler = samplerKey;
   paint->imageTransform = mat(xx, xy, yx, yy, tx, ty);
 }

@@ -60,8 +60,9 @@ struct KavoRenderPaint {
   // Stops of a gradient whose remaining chunks are still to come.
   std::vector<std::pair<float, uint32_t>> pendingStops;
 
-  // Image paint.
-  std::shared_ptr<KavoRenderImage> image;
+  // Image paint; not owned: the application keeps the image alive while a
+  // paint uses it.
+  const KavoRenderImage* image = nullptr;
   uint8_t imageSampler = 0;
   kavo::native::engine::Matrix imageTransform;
 };
@@ -71,9 +72,8 @@ struct KavoRenderer;
 // A surface drawn into: a platform texture or a headless target.
 struct KavoRenderTarget {
   KavoRenderTarget(int width, int height);
-  ~KavoRenderTarget();
+  ~KavoRenderTarget();  // defined where the renderer is complete
   KavoRenderTarget(const KavoRenderTarget&) = delete;
-  // Defined where the renderer is complete.
   KavoRenderTarget& operator=(const KavoRenderTarget&) = delete;
 
   cairo_surface_t* surface;

@@ -111,7 +111,7 @@ void setStroke(cairo_t* cr, const KavoRenderPaint* paint, double widthScale) {
 // Sets the paint's colour, gradient or image as the source, in user space.
 void setPaintSource(cairo_t* cr, const KavoRenderPaint* paint, double alpha) {
   if (paint->image) {
-    cairo_pattern_t* p = imagePattern(paint->image.get(), paint->imageSampler);
+    cairo_pattern_t* p = imagePattern(paint->image, paint->imageSampler);
     cairo_matrix_t m = cairoMatrix(paint->imageTransform);
     if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS) cairo_pattern_set_matrix(p, &m);
     cairo_set_source(cr, p);
@@ -371,8 +371,7 @@ void KavoRenderer::drawImage(const KavoRenderImage* image, uint8_t sampler, uint
   double alpha = opacity_ * opacity;
   if (blend == kModulate) {
     KavoRenderPaint paint;
-    paint.image = std::shared_ptr<KavoRenderImage>(const_cast<KavoRenderImage*>(image),
-                                                   [](KavoRenderImage*) {});
+    paint.image = image;
     paint.imageSampler = sampler;
     paint.color = static_cast<uint32_t>(std::clamp(opacity, 0.0f, 1.0f) * 255.0f + 0.5f) << 24;
     KavoRenderPath rect;
