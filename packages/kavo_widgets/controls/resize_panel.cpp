@@ -95,17 +95,22 @@ void ResizePanel::layoutChildren() {
   const double extent = horizontal ? width() : height();
   const double cross = horizontal ? height() : width();
   // Along the axis, measured from the panel's start.
-  auto along = [&](double placement, double thickness) {
+  // The grab area ends `placement` beyond the edge; the line starts there.
+  auto grabSpan = [&](double placement, double thickness) {
     if (s.side == ResizeSide::end) return std::pair(extent + placement - thickness, extent + placement);
     return std::pair(-placement, -placement + thickness);
+  };
+  auto lineSpan = [&](double placement, double thickness) {
+    if (s.side == ResizeSide::end) return std::pair(extent + placement, extent + placement + thickness);
+    return std::pair(-placement - thickness, -placement);
   };
   auto toRect = [&](std::pair<double, double> span) {
     const double from = std::clamp(span.first, 0.0, extent);
     const double to = std::clamp(span.second, 0.0, extent);
     return horizontal ? QRectF(from, 0, to - from, cross) : QRectF(0, from, cross, to - from);
   };
-  const QRectF grab = toRect(along(s.grabPlacement, s.grabThickness));
-  const QRectF line = toRect(along(s.linePlacement, s.lineThickness));
+  const QRectF grab = toRect(grabSpan(s.grabPlacement, s.grabThickness));
+  const QRectF line = toRect(lineSpan(s.linePlacement, s.lineThickness));
   for (View* child : childViews()) {
     if (auto* h = dynamic_cast<ResizeHandle*>(child)) {
       const QRect area = grab.united(line).toAlignedRect();

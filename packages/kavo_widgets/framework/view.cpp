@@ -55,6 +55,15 @@ void View::layoutChildren() {
   for (View* child : childViews()) child->setGeometry(rect());
 }
 
+QSize View::sizeHint() const {
+  QSize out;
+  for (View* child : childViews()) {
+    const QSize hint = child->sizeHint();
+    if (hint.isValid()) out = out.isValid() ? out.expandedTo(hint) : hint;
+  }
+  return out;
+}
+
 void View::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutChildren();

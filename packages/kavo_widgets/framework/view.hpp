@@ -81,6 +81,8 @@ class View : public QWidget {
 
   // Lays the children out: each child view fills this view unless overridden.
   virtual void layoutChildren();
+  // The largest preferred size of the child views, for views that pass their child through.
+  QSize sizeHint() const override;
 
  protected:
   virtual void initState() {}
