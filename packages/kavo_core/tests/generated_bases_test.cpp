@@ -465,6 +465,42 @@ TEST(CallbackTest, SetCallbackFiresOnlyTheOwningClass) {
     EXPECT_EQ(event.fired, 1);
 }
 
+TEST(GeneratedBasesTest, ChangeNonDefaultReannouncesOnlyChangedProperties) {
+    Node node;
+    node.setName("a");
+    node.setXCore(2.0);
+    std::vector<int> keys;
+    for (int key : node.propertyKeys()) {
+        node.addListener(key, core::makeListener([&keys, key](const CoreValue& from, const CoreValue& to) {
+            EXPECT_EQ(from, to);
+            keys.push_back(key);
+        }));
+    }
+    node.changeNonDefault();
+    EXPECT_EQ(keys, (std::vector<int>{4, 13}));  // the parent's first
+}
+
+TEST(GeneratedBasesTest, ExportsByDefaults) {
+    Node node;
+    EXPECT_FALSE(node.exports(18));
+    node.setOpacity(0.5);
+    EXPECT_TRUE(node.exports(18));
+    // An unknown key is exported; a list emptied again differs from the shared default.
+    EXPECT_TRUE(node.exports(9999));
+    node.setTagIds({});
+    EXPECT_FALSE(node.exports(382));
+    node.setTagIds({Id(1, 1)});
+    node.setTagIds({});
+    EXPECT_TRUE(node.exports(382));
+}
+
+TEST(GeneratedBasesTest, IdPropertyKeysOwnFirst) {
+    const std::pair<int, std::vector<int>> cases[] = {
+        {42, {92, 5}}, {148, {301, 302, 313, 5}}, {619, {874, 5}}, {50, {122, 69, 72}}, {30, {69, 72}},
+    };
+    for (const auto& [typeKey, keys] : cases) EXPECT_EQ(make(typeKey)->idPropertyKeys(), keys) << typeKey;
+}
+
 TEST(GeneratedBasesTest, LibraryArtboardNameTakesOverTheAssetName) {
     auto artboard = make(549);
     ASSERT_NE(artboard, nullptr);
