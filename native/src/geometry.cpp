@@ -324,7 +324,54 @@ bool pathContains(const std::vector<Contour>& contours, Point p, FillRule rule) 
     }
   });
   if (rule == FillRule::evenOdd) return (winding & 1) != 0;
+  // Clockwise on a y-down screen counts positive here.
+  if (rule == FillRule::clockwise) return winding > 0;
   return winding != 0;
+}
+
+void rasterizeClockwise(const std::vector<Contour>& contours, int width, int height,
+                        uint8_t* coverage, int stride) {
+  constexpr int kSubRows = 4;
+  struct Edge {
+    Point a, b;
+    int contribution;  // as a crossing to the right of a point
+  };
+  std::vector<Edge> edges;
+  forEachEdge(contours, [&](Point a, Point b) {
+    if (a.y == b.y || !std::isfinite(a.x + a.y + b.x + b.y)) return;
+    edges.push_back({a, b, b.y > a.y ? 1 : -1});
+  });
+  std::vector<float> row(static_cast<std::size_t>(width) + 1);
+  std::vector<std::pair<double, int>> crossings;
+  for (int y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), 0.0f);
+    for (int s = 0; s < kSubRows; ++s) {
+      double sy = y + (s + 0.5) / kSubRows;
+      crossings.clear();
+      for (const auto& e : edges) {
+        double lo = std::min(e.a.y, e.b.y), hi = std::max(e.a.y, e.b.y);
+        if (sy < lo || sy >= hi) continue;
+        double x = e.a.x + (sy - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y);
+        crossings.emplace_back(x, e.contribution);
+      }
+      std::sort(crossings.begin(), crossings.end());
+      int winding = 0;
+      for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
+        winding -= crossings[i].second;
+        if (winding <= 0) continue;
+        double x0 = std::clamp(crossings[i].first, 0.0, static_cast<double>(width));
+        double x1 = std::clamp(crossings[i + 1].first, 0.0, static_cast<double>(width));
+        for (int px = static_cast<int>(x0); px < width && px < x1; ++px) {
+          double overlap = std::min(x1, px + 1.0) - std::max(x0, static_cast<double>(px));
+          if (overlap > 0) row[static_cast<std::size_t>(px)] += static_cast<float>(overlap / kSubRows);
+        }
+      }
+    }
+    uint8_t* out = coverage + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      out[x] = static_cast<uint8_t>(std::min(255.0f, row[static_cast<std::size_t>(x)] * 255.0f + 0.5f));
+    }
+  }
 }
 
 double distanceToOutline(const std::vector<Contour>& contours, Point p) {

@@ -91,6 +91,10 @@ Bounds preciseBounds(const PathData& path, const Matrix& m);
 
 // Non-zero or even-odd containment of a point by the flattened path.
 bool pathContains(const std::vector<Contour>& contours, Point p, FillRule rule);
+// A8 coverage of the pixels whose centre rows are wound clockwise (positive),
+// four sub-rows per pixel; the contours are in pixel space.
+void rasterizeClockwise(const std::vector<Contour>& contours, int width, int height,
+                        uint8_t* coverage, int stride);
 // Smallest distance from the point to any segment of the flattened outline.
 double distanceToOutline(const std::vector<Contour>& contours, Point p);
 // Signed area (positive means clockwise with y pointing down).

@@ -107,8 +107,7 @@ double pathLength(const KavoRenderPath* path, const Matrix& m) {
 bool pathHitTest(const KavoRenderPath* path, Point p, double radius, const Matrix& m) {
   if (path == nullptr) return false;
   auto contours = contoursOf(path->data, m);
-  FillRule rule = path->fillRule == FillRule::evenOdd ? FillRule::evenOdd : FillRule::nonZero;
-  if (pathContains(contours, p, rule)) return true;
+  if (pathContains(contours, p, path->fillRule)) return true;
   return distanceToOutline(contours, p) <= radius;
 }
 

@@ -276,8 +276,10 @@ cairo_t* KavoRenderer::contextLike(cairo_surface_t* surface) const {
 
 void KavoRenderer::drawPath(const KavoRenderPath* path, const KavoRenderPaint* paint) {
   if (paint == nullptr || path == nullptr || path->data.empty()) return;
+  bool clockwiseFill =
+      !paint->stroke && path->fillRule == kavo::native::engine::FillRule::clockwise;
   bool simple = paint->blendMode != kModulate && paint->feather <= 0 && !paint->image &&
-                (!paint->stroke || paint->strokePosition == 1);
+                !clockwiseFill && (!paint->stroke || paint->strokePosition == 1);
   if (simple) {
     cairo_save(cr_);
     cairo_set_operator(cr_, operatorOf(paint->blendMode));
@@ -296,7 +298,18 @@ void KavoRenderer::drawPath(const KavoRenderPath* path, const KavoRenderPaint* p
   cairo_surface_t* coverage = makeLayerSurface(CAIRO_FORMAT_A8);
   cairo_t* c = contextLike(coverage);
   appendPath(c, path);
-  if (paint->stroke) {
+  if (clockwiseFill) {
+    // Cairo knows only non-zero and even-odd.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    Matrix toPixels{m.xx, m.yx, m.xy, m.yy, m.x0 - originX_, m.y0 - originY_};
+    cairo_surface_flush(coverage);
+    kavo::native::engine::rasterizeClockwise(kavo::native::engine::contoursOf(path->data, toPixels),
+                                             width_, height_,
+                                             cairo_image_surface_get_data(coverage),
+                                             cairo_image_surface_get_stride(coverage));
+    cairo_surface_mark_dirty(coverage);
+  } else if (paint->stroke) {
     bool centered = paint->strokePosition == 1;
     setStroke(c, paint, centered ? 1 : 2);
     cairo_stroke(c);

@@ -95,6 +95,26 @@ TEST_F(HeadlessRender, FillsWithNonZeroAndEvenOddRules) {
   expectNear(pixel(5, 5), {255, 255, 255, 255});
 }
 
+TEST_F(HeadlessRender, ClockwiseRuleFillsOnlyClockwiseWinding) {
+  // Left: clockwise on screen; right: counter-clockwise. Both in one path.
+  Commands both;
+  both.move(10, 10).line(40, 10).line(40, 40).line(10, 40).close();
+  both.move(60, 10).line(60, 40).line(90, 40).line(90, 10).close();
+  auto* p = path(both);
+  renderPathSetFillRule(p, 2);
+  drawPath(renderer_, p, paint(PaintUpdate().color(0xFF000000)));
+  expectNear(pixel(25, 25), {0, 0, 0, 255});
+  expectNear(pixel(75, 25), {255, 255, 255, 255});
+  // Edges are anti-aliased: a pixel half covered is half dark.
+  auto* half = path(Commands().move(10.5f, 60).line(40, 60).line(40, 90).line(10.5f, 90).close());
+  renderPathSetFillRule(half, 2);
+  drawPath(renderer_, half, paint(PaintUpdate().color(0xFF000000)));
+  pixels_.clear();  // read again
+  EXPECT_NEAR(pixel(10, 75).r, 128, 10);
+  EXPECT_TRUE(renderPathHitTest(kavoFactory(), p, 25, 25, 0, 1, 0, 0, 1, 0, 0));
+  EXPECT_FALSE(renderPathHitTest(kavoFactory(), p, 75, 25, 0, 1, 0, 0, 1, 0, 0));
+}
+
 TEST_F(HeadlessRender, StrokesAtCentreInsideAndOutside) {
   struct Case {
     uint8_t position;
