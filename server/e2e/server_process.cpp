@@ -68,13 +68,13 @@ void ServerProcess::kill() {
     process_->waitForFinished(5000);
 }
 
-HttpResult ServerProcess::request(const std::string& method, const std::string& path, const QByteArray& body,
-                                  const std::optional<std::string>& cookie) {
+HttpResult httpRequest(uint16_t port, const std::string& method, const std::string& path, const QByteArray& body,
+                       const std::optional<std::string>& cookie, const std::string& adminToken) {
     QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(QString::fromStdString("http://127.0.0.1:" + std::to_string(port_) + path)));
+    QNetworkRequest request(QUrl(QString::fromStdString("http://127.0.0.1:" + std::to_string(port) + path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     if (cookie) request.setRawHeader("Cookie", QByteArray::fromStdString("_vantor_prod=" + *cookie));
-    if (path.rfind("/_test/", 0) == 0) request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + adminToken_));
+    if (!adminToken.empty()) request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + adminToken));
     QNetworkReply* reply = manager.sendCustomRequest(request, QByteArray::fromStdString(method), body);
     waitUntil([&] { return reply->isFinished(); });
     HttpResult result;
@@ -83,6 +83,11 @@ HttpResult ServerProcess::request(const std::string& method, const std::string& 
     for (const auto& pair : reply->rawHeaderPairs()) result.headers.push_back(pair);
     reply->deleteLater();
     return result;
+}
+
+HttpResult ServerProcess::request(const std::string& method, const std::string& path, const QByteArray& body,
+                                  const std::optional<std::string>& cookie) {
+    return httpRequest(port_, method, path, body, cookie, path.rfind("/_test/", 0) == 0 ? adminToken_ : std::string());
 }
 
 std::string ServerProcess::signIn() {

@@ -26,6 +26,10 @@ struct HttpResult {
     std::vector<std::pair<QByteArray, QByteArray>> headers;
 };
 
+// One request to 127.0.0.1:port; the admin token goes to the test-hook routes.
+HttpResult httpRequest(uint16_t port, const std::string& method, const std::string& path, const QByteArray& body = {},
+                       const std::optional<std::string>& cookie = std::nullopt, const std::string& adminToken = {});
+
 // A kavo-server child process with test hooks on 127.0.0.1, its database in a
 // directory of the caller. kill() is SIGKILL; start() again reuses the port.
 class ServerProcess {
