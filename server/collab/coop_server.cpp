@@ -464,6 +464,7 @@ void CoopServer::drop(Connection& connection, int closeCode, const QString& reas
     if (connection.state == Connection::State::closed) return;
     bool wasReady = connection.state == Connection::State::ready;
     connection.state = Connection::State::closed;
+    connection.lastActivity = clock_();
     if (abort) {
         // What was sent before the fault reaches the peer; nothing after it does.
         connection.socket->flush();
@@ -500,6 +501,7 @@ void CoopServer::closeAll() {
     for (auto& [socket, connection] : connections_) {
         if (connection->state == Connection::State::closed) continue;
         connection->state = Connection::State::closed;
+        connection->lastActivity = clock_();
         socket->close(QWebSocketProtocol::CloseCodeGoingAway, "server restarting");
     }
 }
@@ -507,10 +509,14 @@ void CoopServer::closeAll() {
 void CoopServer::checkIdle() {
     const int64_t now = clock_();
     for (auto& [socket, connection] : connections_) {
-        if (connection->state != Connection::State::closed && now - connection->lastActivity > options_.idleTimeoutMs) {
-            log().info("Closing idle connection of client " + std::to_string(connection->clientId));
-            drop(*connection, QWebSocketProtocol::CloseCodeGoingAway, "idle", false);
+        if (now - connection->lastActivity <= options_.idleTimeoutMs) continue;
+        if (connection->state == Connection::State::closed) {
+            // A peer that never answers the closing handshake.
+            socket->abort();
+            continue;
         }
+        log().info("Closing idle connection of client " + std::to_string(connection->clientId));
+        drop(*connection, QWebSocketProtocol::CloseCodeGoingAway, "idle", false);
     }
 }
 
