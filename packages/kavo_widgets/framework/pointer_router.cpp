@@ -115,6 +115,8 @@ void PointerRouter::dispatch(PointerEvent event) {
       deliver(panPath_, event);
       break;
     case PointerEventKind::panZoomUpdate: {
+      // A gesture whose start was missed goes where the pointer is.
+      if (panPath_.empty()) panPath_ = hitPath(event.position);
       auto path = panPath_;
       deliver(path, event);
       break;
