@@ -80,68 +80,44 @@ void ViewTester::send(PointerEvent event) {
   host_->pointerRouter().dispatch(event);
 }
 
-void ViewTester::down(QPointF position, int buttons, Qt::KeyboardModifiers modifiers) {
-  lastButtons_ = buttons;
+namespace {
+PointerEvent eventOf(PointerEventKind kind, QPointF position, int buttons = 0) {
   PointerEvent e;
-  e.kind = PointerEventKind::down;
+  e.kind = kind;
   e.position = position;
   e.buttons = buttons;
+  return e;
+}
+}  // namespace
+
+void ViewTester::down(QPointF position, int buttons, Qt::KeyboardModifiers modifiers) {
+  lastButtons_ = buttons;
+  auto e = eventOf(PointerEventKind::down, position, buttons);
   e.modifiers = modifiers;
   send(e);
 }
 
-void ViewTester::move(QPointF position, int buttons) {
-  PointerEvent e;
-  e.kind = PointerEventKind::move;
-  e.position = position;
-  e.buttons = buttons;
-  send(e);
-}
+void ViewTester::move(QPointF position, int buttons) { send(eventOf(PointerEventKind::move, position, buttons)); }
 
-void ViewTester::up(QPointF position) {
-  PointerEvent e;
-  e.kind = PointerEventKind::up;
-  e.position = position;
-  e.buttons = 0;
-  send(e);
-}
+void ViewTester::up(QPointF position) { send(eventOf(PointerEventKind::up, position)); }
 
-void ViewTester::hover(QPointF position) {
-  PointerEvent e;
-  e.kind = PointerEventKind::hover;
-  e.position = position;
-  send(e);
-}
+void ViewTester::hover(QPointF position) { send(eventOf(PointerEventKind::hover, position)); }
 
 void ViewTester::scroll(QPointF position, QPointF scrollDelta) {
-  PointerEvent e;
-  e.kind = PointerEventKind::signal;
-  e.position = position;
+  auto e = eventOf(PointerEventKind::signal, position);
   e.scrollDelta = scrollDelta;
   send(e);
 }
 
-void ViewTester::panZoomStart(QPointF position) {
-  PointerEvent e;
-  e.kind = PointerEventKind::panZoomStart;
-  e.position = position;
-  send(e);
-}
+void ViewTester::panZoomStart(QPointF position) { send(eventOf(PointerEventKind::panZoomStart, position)); }
 
 void ViewTester::panZoomUpdate(QPointF position, QPointF panDelta) {
-  PointerEvent e;
-  e.kind = PointerEventKind::panZoomUpdate;
-  e.position = position;
+  auto e = eventOf(PointerEventKind::panZoomUpdate, position);
   e.panDelta = panDelta;
   send(e);
 }
 
-void ViewTester::panZoomEnd(QPointF position) {
-  PointerEvent e;
-  e.kind = PointerEventKind::panZoomEnd;
-  e.position = position;
-  send(e);
-}
+void ViewTester::panZoomEnd(QPointF position) { send(eventOf(PointerEventKind::panZoomEnd, position)); }
 
 void ViewTester::leave() { host_->pointerRouter().pointerLeft(clock_->now()); }
 

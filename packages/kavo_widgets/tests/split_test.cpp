@@ -8,20 +8,12 @@
 #include "kavo_native/binary/binary_errors.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
+#include "split_test_support.hpp"
 
 namespace kavo::ui {
 namespace {
 
-std::shared_ptr<SplitRow> rowOf(std::vector<double> shares) {
-  auto row = std::make_shared<SplitRow>();
-  for (double s : shares) {
-    auto leaf = std::make_shared<SplitLeaf>();
-    leaf->parent = row.get();
-    leaf->percentage = s;
-    row->mutableChildren().push_back(leaf);
-  }
-  return row;
-}
+using testing::rowOf;
 
 std::vector<double> shares(const SplitContainer& c) {
   std::vector<double> out;

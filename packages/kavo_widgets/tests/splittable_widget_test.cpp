@@ -8,6 +8,7 @@
 #include "kavo_widgets/framework/basic_views.hpp"
 #include "kavo_widgets/framework/view_host.hpp"
 #include "kavo_widgets/testing/view_tester.hpp"
+#include "split_test_support.hpp"
 
 namespace kavo::ui {
 namespace {
@@ -52,16 +53,7 @@ class SplittableWidgetTest : public ::testing::Test {
     }
     return out;
   }
-  std::shared_ptr<SplitRow> rowOf(std::vector<double> shares) {
-    auto row = std::make_shared<SplitRow>();
-    for (double s : shares) {
-      auto leaf = std::make_shared<SplitLeaf>();
-      leaf->parent = row.get();
-      leaf->percentage = s;
-      row->mutableChildren().push_back(leaf);
-    }
-    return row;
-  }
+  static std::shared_ptr<SplitRow> rowOf(const std::vector<double>& shares) { return testing::rowOf(shares); }
 
   ViewTester tester{QSize(800, 600)};
   std::shared_ptr<Split> root = std::make_shared<SplitLeaf>();
