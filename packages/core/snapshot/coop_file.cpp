@@ -1,12 +1,10 @@
 #include "core/snapshot/coop_file.hpp"
 
-#include <QString>
-
 #include <algorithm>
+#include <array>
+#include <limits>
 
 #include "core/change_set/change_set.hpp"
-#include "core/store/core.hpp"
-#include "core/store/core_context.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 
@@ -30,6 +28,15 @@ uint64_t readCount(native::BinaryReader& reader, std::size_t minEntryBytes, cons
                                   std::to_string(reader.remaining()) + " bytes left");
     }
     return count;
+}
+
+// Type and property keys are ints in the model; larger ones would alias others.
+int64_t readKey(native::BinaryReader& reader, const char* what) {
+    uint64_t key = reader.readVarUint();
+    if (key > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        throw CoopFileFormatError(std::string(what) + " key " + std::to_string(key) + " is out of range");
+    }
+    return static_cast<int64_t>(key);
 }
 
 int64_t readVersion(native::BinaryReader& reader) {
@@ -60,6 +67,29 @@ Header readHeader(native::BinaryReader& reader) {
     return header;
 }
 
+// The extension's three characters as the one-byte codes they are stored as.
+std::array<uint8_t, 3> latin1Extension(const std::string& extension) {
+    std::array<uint8_t, 3> codes{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < extension.size(); i++) {
+        auto byte = static_cast<uint8_t>(extension[i]);
+        uint32_t code = byte;
+        if ((byte == 0xC2 || byte == 0xC3) && i + 1 < extension.size()) {
+            code = ((byte & 0x1F) << 6) | (static_cast<uint8_t>(extension[++i]) & 0x3F);
+        } else if (byte >= 0x80) {
+            code = 0x100;
+        }
+        if (code > 0xFF || count == codes.size()) {
+            throw std::invalid_argument("A snapshot extension is 3 one-byte characters, not \"" + extension + "\"");
+        }
+        codes[count++] = static_cast<uint8_t>(code);
+    }
+    if (count != codes.size()) {
+        throw std::invalid_argument("A snapshot extension is 3 one-byte characters, not \"" + extension + "\"");
+    }
+    return codes;
+}
+
 }  // namespace
 
 void Entity::serialize(native::BinaryWriter& writer) const { writer.writeVarUint(static_cast<uint64_t>(key)); }
@@ -86,11 +116,11 @@ void CoopFileObject::serialize(native::BinaryWriter& writer, bool sorted) const 
 }
 
 CoopFileObject CoopFileObject::deserialize(native::BinaryReader& reader) {
-    CoopFileObject object(static_cast<int64_t>(reader.readVarUint()));
+    CoopFileObject object(readKey(reader, "Type"));
     object.objectId = Id::deserialize(reader);
     uint64_t count = readCount(reader, minPropertyBytes, "Property");
     for (uint64_t i = 0; i < count; i++) {
-        auto propertyKey = static_cast<int64_t>(reader.readVarUint());
+        auto propertyKey = readKey(reader, "Property");
         uint64_t length = reader.readVarUint();
         if (length > reader.remaining()) {
             throw CoopFileFormatError("Property value length " + std::to_string(length) + " exceeds the " +
@@ -112,28 +142,13 @@ ObjectChanges CoopFileObject::toObjectPropertyChanges() const {
     return changes;
 }
 
-CoopFile CoopFile::fromCore(const CoreContext& document, int64_t fileId) {
-    CoopFile file;
-    file.fileId = fileId;
-    for (const auto& [id, object] : document.objects()) {
-        CoopFileObject fileObject(object->coreType(), id);
-        if (const auto* writable = dynamic_cast<const BackupWritable*>(object.get())) {
-            writable->writeBackupProperties(fileObject);
-        }
-        file.addObject(std::move(fileObject));
-    }
-    return file;
-}
-
 void CoopFile::serializeVersion(native::BinaryWriter& writer, int64_t version, bool sorted) const {
-    if (extension.size() != 3) {
-        throw std::invalid_argument("A snapshot extension has 3 characters, not \"" + extension + "\"");
-    }
+    auto extensionBytes = latin1Extension(extension);
     writer.writeVarUint(static_cast<uint64_t>(version));
     writer.writeVarUint(static_cast<uint64_t>(headerNumber));
     writer.writeVarUint(static_cast<uint64_t>(fileId));
     writer.writeVarUint(static_cast<uint64_t>(serverChangeId));
-    for (char c : extension) writer.writeUint8(static_cast<uint8_t>(c));
+    for (uint8_t byte : extensionBytes) writer.writeUint8(byte);
     writer.writeVarUint(objects.size());
     if (!sorted) {
         for (const auto& [id, object] : objects) object.serialize(writer, false);
@@ -178,8 +193,17 @@ CoopFile CoopFile::fromBytes(std::span<const uint8_t> bytes) {
 
 std::string CoopFile::readExtension(native::BinaryReader& reader) {
     auto bytes = reader.readView(3);
-    // Character codes, kept valid UTF-8 whatever the bytes are.
-    return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), 3).toStdString();
+    // One character per byte (Latin-1), kept valid UTF-8 whatever the bytes are.
+    std::string text;
+    for (uint8_t byte : bytes) {
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
 }
 
 bool CoopFile::isCoopFile(std::span<const uint8_t> bytes) {
