@@ -228,7 +228,7 @@ def member_decls(c, p):
     if s == "view" and c.word_of(p)["key"] in c.packed:
         o.append("    %s %s() const;\n" % (v, n))
         o.append("    void set%s(%s value);\n" % (N, v))
-        o.append("    void set%sCore(%s value);\n" % (N, v))
+        o.append("    void %sCore(%s value);\n" % (n, v))
         if "A" in p["flags"]:
             o.append("    void set%sAnimated(std::optional<%s> value) { %sAnimate(value, false); }\n" % (N, v, n))
             o.append("    void %sAnimate(std::optional<%s> value, bool autoKey);\n" % (n, v))
@@ -249,7 +249,7 @@ def member_decls(c, p):
         o.append("    %s%s %s() const { return %s_.effective(); }\n" % (virt, pt, n, n))
         o.append("    %s %sCore() const { return %s_.stored; }\n" % (pt, n, n))
         o.append("    void set%s(%s value);\n" % (N, v))
-        o.append("    void set%sCore(%s value);\n" % (N, v))
+        o.append("    void %sCore(%s value);\n" % (n, v))
         if has_animated(p):
             o.append("    std::optional<%s> %sAnimated() const { return %s_.animated; }\n" % (v, n, n))
             o.append("    void set%sAnimated(std::optional<%s> value);\n" % (N, v))
@@ -329,8 +329,8 @@ def emit_members(c, p):
             oconv = "value"
         o.append("void %s::set%s(%s value) {\n    detail::setViewPublic(*this, %d, %s_, %s, %s, %s);\n}\n"
                  % (B, N, v, w["key"], wn, vc, conv, whook))
-        o.append("void %s::set%sCore(%s value) {\n    detail::setViewCore(*this, %d, %s_, %s, %s, %s);\n}\n"
-                 % (B, N, v, w["key"], wn, vc, conv, whook))
+        o.append("void %s::%sCore(%s value) {\n    detail::setViewCore(*this, %d, %s_, %s, %s, %s);\n}\n"
+                 % (B, n, v, w["key"], wn, vc, conv, whook))
         if "A" in p["flags"]:
             o.append("void %s::%sAnimate(std::optional<%s> value, bool autoKey) {\n"
                      "    detail::animateView(*this, %s_, %s, %s, autoKey, %s);\n}\n" % (B, n, v, wn, vc, oconv, whook))
@@ -349,8 +349,8 @@ def emit_members(c, p):
     elif s in ("animatable", "animatableNoBind", "boundOnly"):
         o.append("void %s::set%s(%s value) {\n    detail::setPublic(*this, %d, %s_, %s, %s, %s, %s);\n}\n"
                  % (B, N, v, k, n, make_value(p, "value"), opt, get, hook))
-        o.append("void %s::set%sCore(%s value) {\n    detail::setStored(*this, %d, %s_.stored, %s, %s, %s);\n}\n"
-                 % (B, N, v, k, n, make_value(p, "value"), opt, hook))
+        o.append("void %s::%sCore(%s value) {\n    detail::setStored(*this, %d, %s_.stored, %s, %s, %s);\n}\n"
+                 % (B, n, v, k, n, make_value(p, "value"), opt, hook))
         if has_animated(p):
             o.append("void %s::set%sAnimated(std::optional<%s> value) { %sAnimate(std::move(value), false); }\n"
                      % (B, N, v, n))
@@ -423,7 +423,7 @@ def emit_class_cpp(c):
         if p["setter"] in ("computed", "callback"):
             continue
         packed_view = p["setter"] == "view" and c.word_of(p)["key"] in c.packed
-        setter = "set%sCore" % cap(ident(p)) if p["setter"] not in ("plain", "view") or packed_view else "set%s" % cap(ident(p))
+        setter = "%sCore" % ident(p) if p["setter"] not in ("plain", "view") or packed_view else "set%s" % cap(ident(p))
         o.append("        case %d:\n            this->%s(detail::fromValue<%s>(value, %d));\n            return true;\n"
                  % (p["key"], setter, PLAIN_VALUE[p["field"]], p["key"]))
     o.append("        default:\n            return %s::setPropertyCore(propertyKey, value);\n    }\n}\n" % P)

@@ -4,7 +4,18 @@
 Standard library only. Writes a file only when its content changed, so an
 unchanged dataset rebuilds nothing. Usage:
 
-    generate.py --defs DIR --out DIR [--list]
+    generate.py --defs DIR --out DIR
+
+Dataset, one JSON file per family, one entry a line:
+- types: key, name, abstract, mixin, parent (type name or "Core"), mixins
+  (applied as copies), coreTypes (checked against parent and mixins when
+  given), declarationOrder (own keys), handWritten and header: once a type's
+  own class exists, set handWritten true and header to its include path; until
+  then the generator writes a plain class over the base.
+- properties: key, owner, name, field, flags (C, R, A, B), runtimeName, group,
+  setter (plain, animatable, animatableNoBind, boundOnly, computed, callback,
+  view, alias), editorNotified, unjournaled, default, runtime (none, runtime,
+  editorOnly), backup, hook, view (word and mask) and aliasOf.
 """
 
 import sys

@@ -272,10 +272,10 @@ TEST_F(NodeSetterTest, EqualValuesAnnounceNothing) {
 }
 
 TEST_F(NodeSetterTest, NaNIsRefusedAndInfinityStored) {
-    node.setXCore(std::numeric_limits<double>::quiet_NaN());
+    node.xCore(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(node.xCore(), 0.0);
     EXPECT_TRUE(seen.changes.empty());
-    node.setXCore(std::numeric_limits<double>::infinity());
+    node.xCore(std::numeric_limits<double>::infinity());
     EXPECT_TRUE(std::isinf(node.xCore()));
 }
 
@@ -468,7 +468,7 @@ TEST(CallbackTest, SetCallbackFiresOnlyTheOwningClass) {
 TEST(GeneratedBasesTest, ChangeNonDefaultReannouncesOnlyChangedProperties) {
     Node node;
     node.setName("a");
-    node.setXCore(2.0);
+    node.xCore(2.0);
     std::vector<int> keys;
     for (int key : node.propertyKeys()) {
         node.addListener(key, core::makeListener([&keys, key](const CoreValue& from, const CoreValue& to) {
