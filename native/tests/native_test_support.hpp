@@ -36,9 +36,9 @@ class Commands {
   Commands& add(uint8_t verb, std::vector<float> pts) {
     bytes_.push_back(verb);
     for (float f : pts) {
-      uint8_t b[4];
-      std::memcpy(b, &f, 4);
-      bytes_.insert(bytes_.end(), b, b + 4);
+      std::size_t at = bytes_.size();
+      bytes_.resize(at + 4);
+      std::memcpy(bytes_.data() + at, &f, 4);
     }
     ++count_;
     return *this;
@@ -79,9 +79,9 @@ class PaintUpdate {
  private:
   template <typename T>
   PaintUpdate& put(T v) {
-    uint8_t b[sizeof(T)];
-    std::memcpy(b, &v, sizeof(T));
-    bytes_.insert(bytes_.end(), b, b + sizeof(T));
+    std::size_t at = bytes_.size();
+    bytes_.resize(at + sizeof(T));
+    std::memcpy(bytes_.data() + at, &v, sizeof(T));
     return *this;
   }
   std::vector<uint8_t> bytes_;
