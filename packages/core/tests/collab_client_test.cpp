@@ -52,7 +52,8 @@ protected:
     }
 
     void make(int64_t clientId = 0, std::optional<std::string> linkId = std::nullopt,
-              std::optional<std::string> cookie = std::string("abc")) {
+              std::optional<std::string> cookie = std::string("abc"), std::optional<std::string> host = std::nullopt,
+              CoopClientOptions options = {}) {
         CoopClientCallbacks callbacks;
         callbacks.changesAccepted = [this](const auto& set) { events.accepted.push_back(set); };
         callbacks.changesRejected = [this](const auto& set) { events.rejected.push_back(set); };
@@ -74,9 +75,8 @@ protected:
         callbacks.abortIncrementalSync = [this] { events.log.push_back("abort sync"); };
         callbacks.bytesWritten = [this](int64_t count) { events.written += count; };
         callbacks.bytesRead = [this](int64_t count) { events.read += count; };
-        CoopClientOptions options;
         options.random = [] { return 0.0; };
-        client = CoopClient::make(peer.host(), "1234", clientId, std::move(linkId), std::move(cookie),
+        client = CoopClient::make(host.value_or(peer.host()), "1234", clientId, std::move(linkId), std::move(cookie),
                                   std::move(callbacks), options);
     }
 
@@ -340,6 +340,29 @@ TEST_F(CoopClientTest, LinkIdIsEncodedAndNeverLogged) {
     utilities::LogDispatch::removeListener(listener);
     EXPECT_EQ(peer.queries[0], "linkId=a b&c");
     for (const auto& message : messages) EXPECT_EQ(message.find("linkId"), std::string::npos) << message;
+}
+
+TEST_F(CoopClientTest, LocalModeTalksToTheLocalServer) {
+    CoopClientOptions options;
+    options.useLocalCoop = true;
+    options.localCoopAddress = peer.host() + "/";
+    make(0, std::string("link"), std::nullopt, std::string("wss://uat.example.com/ws/proxy"), options);
+    (void)client->connect();
+    ASSERT_TRUE(peer.waitForConnections(1));
+    EXPECT_EQ(peer.paths[0], "/v8/1234/0/ART/ART");
+    EXPECT_EQ(peer.queries[0], "");
+    EXPECT_EQ(peer.permissions[0], "\"all\"");
+    // Without a session value no cookie header is sent at all.
+    EXPECT_EQ(peer.cookies[0], "");
+}
+
+TEST_F(CoopClientTest, UnreachableServerIsANetworkErrorAndARetry) {
+    make(0, std::nullopt, std::string("abc"), std::string("ws://127.0.0.1:1"));
+    auto result = QCoro::waitFor(client->connect());
+    EXPECT_EQ(result.state, ConnectState::networkError);
+    EXPECT_TRUE(result.message && !result.message->empty());
+    EXPECT_EQ(client->status().state, CoopConnectionState::reconnectTimeout);
+    EXPECT_TRUE(timers.has(0s));
 }
 
 TEST_F(CoopClientTest, DisconnectStopsReconnecting) {

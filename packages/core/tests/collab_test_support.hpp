@@ -73,6 +73,7 @@ public:
                 paths.push_back(socket->requestUrl().path().toStdString());
                 queries.push_back(socket->requestUrl().query(QUrl::FullyDecoded).toStdString());
                 cookies.push_back(socket->request().rawHeader("Cookie").toStdString());
+                permissions.push_back(socket->request().rawHeader("kavo-file-permissions").toStdString());
                 QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [this](const QByteArray& frame) {
                     received.emplace_back(frame.begin(), frame.end());
                 });
@@ -101,6 +102,7 @@ public:
     std::vector<std::string> paths;
     std::vector<std::string> queries;
     std::vector<std::string> cookies;
+    std::vector<std::string> permissions;
     std::vector<std::vector<uint8_t>> received;
 
 private:
