@@ -5,13 +5,9 @@
 
 #include "kavo_native/ffi/debug_print.hpp"
 #include "kavo_native/render/render_texture.hpp"
-#include "utilities/environment/environment.hpp"
+#include "kavo_native/ffi/platform.hpp"
 
 namespace kavo::native {
-
-namespace {
-constexpr const char* kTestModeVariable = "KAVO_TEST_MODE";
-}
 
 void FFIDeferredFactory::dispose() {
   if (handle_ == nullptr) return;
@@ -32,8 +28,7 @@ NativeRuntime::NativeRuntime(RenderBindings& bindings, bool isTesting)
       kavoFactory_(std::make_shared<FFIKavoFactory>(bindings)) {}
 
 NativeRuntime& NativeRuntime::instance() {
-  static NativeRuntime runtime(RenderBindings::instance(),
-                               utilities::getBoolVariable(kTestModeVariable, false));
+  static NativeRuntime runtime(RenderBindings::instance(), Platform::instance().isTesting());
   return runtime;
 }
 

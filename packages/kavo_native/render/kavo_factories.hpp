@@ -53,7 +53,7 @@ class FFIDeferredFactory : public FFIFactory {
 class NativeRuntime {
  public:
   NativeRuntime(RenderBindings& bindings, bool isTesting);
-  // Over RenderBindings::instance(), testing when KAVO_TEST_MODE is set.
+  // Over RenderBindings::instance(), testing as the platform says.
   static NativeRuntime& instance();
 
   RenderBindings& bindings() const { return bindings_; }

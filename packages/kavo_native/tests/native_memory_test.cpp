@@ -9,6 +9,7 @@
 
 #include "fake_symbol_source.hpp"
 #include "kavo_native/ffi/native_function.hpp"
+#include "kavo_native/ffi/platform.hpp"
 
 namespace kavo::native {
 namespace {
@@ -71,6 +72,20 @@ TEST(ClosureCallbackHandler, ReleasesOnce) {
   handler.dispose();
   handler.dispose();
   EXPECT_EQ(released, 1);
+}
+
+TEST(PlatformNative, TestModeWheneverTheVariableIsPresent) {
+  PlatformNative platform;
+  const char* original = std::getenv(kTestModeVariable);
+  std::string saved = original != nullptr ? original : "";
+  for (const char* value : {"", "false", "0", "1"}) {
+    setenv(kTestModeVariable, value, 1);
+    EXPECT_TRUE(platform.isTesting()) << '"' << value << '"';
+  }
+  unsetenv(kTestModeVariable);
+  EXPECT_FALSE(platform.isTesting());
+  EXPECT_NE(makePlatform(), nullptr);
+  if (original != nullptr) setenv(kTestModeVariable, saved.c_str(), 1);
 }
 
 TEST(NativeFunction, RequiredLookupRetriesOptionalRemembersAbsence) {
