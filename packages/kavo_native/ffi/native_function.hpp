@@ -69,4 +69,14 @@ class OptionalNativeFunction<R(Args...)> {
   mutable bool probed_ = false;
 };
 
+// Runs a release from a destructor: a library that lost its delete function
+// must not take the process down with it.
+template <typename Release>
+void releaseFromDestructor(Release&& release) noexcept {
+  try {
+    release();
+  } catch (...) {
+  }
+}
+
 }  // namespace kavo::native

@@ -19,7 +19,9 @@ std::string hex(const void* p) {
 CpuTextureHost::CpuTextureHost(RenderBindings& bindings) : api_(bindings) {}
 
 CpuTextureHost::~CpuTextureHost() {
-  for (auto& [id, target] : targets_) api_.destroyTextureTarget(target);
+  for (auto& [id, target] : targets_) {
+    releaseFromDestructor([&, t = target] { api_.destroyTextureTarget(t); });
+  }
 }
 
 void CpuTextureHost::getRenderContext(std::function<void(std::string)> done, Failure failed) {

@@ -12,7 +12,7 @@ FFIDashPath::FFIDashPath(RenderBindings& bindings)
     : api_(bindings), effect_(bindings.makeDashPathEffect()) {}
 
 FFIDashPath::~FFIDashPath() {
-  if (effect_ != nullptr) api_.deleteDashPathEffect(effect_);
+  if (effect_ != nullptr) releaseFromDestructor([this] { api_.deleteDashPathEffect(effect_); });
 }
 
 void FFIDashPath::setOffset(double offset) {
@@ -50,7 +50,7 @@ FFITrimPath::FFITrimPath(RenderBindings& bindings)
     : api_(bindings), effect_(bindings.makeTrimPathEffect()) {}
 
 FFITrimPath::~FFITrimPath() {
-  if (effect_ != nullptr) api_.deleteTrimPathEffect(effect_);
+  if (effect_ != nullptr) releaseFromDestructor([this] { api_.deleteTrimPathEffect(effect_); });
 }
 
 void FFITrimPath::setStart(double v) { api_.trimPathEffectSetStart(effect_, static_cast<float>(v)); }
@@ -87,7 +87,7 @@ FFIPathMeasure::FFIPathMeasure(FFIRenderPath& path, double tolerance)
 }
 
 FFIPathMeasure::~FFIPathMeasure() {
-  if (measure_ != nullptr) api_.deletePathMeasure(measure_);
+  if (measure_ != nullptr) releaseFromDestructor([this] { api_.deletePathMeasure(measure_); });
 }
 
 double FFIPathMeasure::length() const { return api_.pathMeasureLength(measure_); }

@@ -8,7 +8,7 @@
 namespace kavo::native {
 
 FFIRenderImage::~FFIRenderImage() {
-  if (handle_ != nullptr) api_.deleteRenderImage(handle_);
+  if (handle_ != nullptr) releaseFromDestructor([this] { api_.deleteRenderImage(handle_); });
 }
 
 std::unique_ptr<FFIRenderImage> FFIRenderImage::decode(FFIFactory& factory,
@@ -33,7 +33,7 @@ void FFIRenderImage::dispose() {
 }
 
 FFIRenderBuffer::~FFIRenderBuffer() {
-  if (handle_ != nullptr) api_.deleteRenderBuffer(handle_);
+  if (handle_ != nullptr) releaseFromDestructor([this] { api_.deleteRenderBuffer(handle_); });
 }
 
 void FFIRenderBuffer::dispose() {

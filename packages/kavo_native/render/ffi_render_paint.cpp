@@ -33,7 +33,7 @@ FFIRenderPaint::FFIRenderPaint(std::shared_ptr<FFIFactory> factory) : factory_(s
 }
 
 FFIRenderPaint::~FFIRenderPaint() {
-  if (native_ != nullptr) api().deleteRenderPaint(native_);
+  if (native_ != nullptr) releaseFromDestructor([this] { api().deleteRenderPaint(native_); });
 }
 
 RenderBindings& FFIRenderPaint::api() const { return factory_->bindings(); }

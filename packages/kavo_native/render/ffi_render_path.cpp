@@ -91,7 +91,7 @@ std::unique_ptr<FFIRenderPath> FFIRenderPath::fromPointer(std::shared_ptr<FFIFac
 
 FFIRenderPath::~FFIRenderPath() {
   // The finalizer: a path dropped without dispose still frees its native path.
-  if (native_ != nullptr) api().deleteRenderPath(native_);
+  if (native_ != nullptr) releaseFromDestructor([this] { api().deleteRenderPath(native_); });
 }
 
 RenderBindings& FFIRenderPath::api() const { return factory_->bindings(); }

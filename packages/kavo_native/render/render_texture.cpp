@@ -106,7 +106,9 @@ NativeRenderTexture::NativeRenderTexture(NativeRuntime& runtime, KavoNativeChann
     : RenderTexture(runtime), channel_(channel),
       removals_(std::make_shared<Removals>(Removals{&channel, &timers, {}, false})) {}
 
-NativeRenderTexture::~NativeRenderTexture() { dispose(); }
+NativeRenderTexture::~NativeRenderTexture() {
+  releaseFromDestructor([this] { dispose(); });
+}
 
 void NativeRenderTexture::disposeTexture(int64_t id) {
   removals_->pending.push_back(id);
@@ -253,7 +255,9 @@ bool NativeRenderTexture::flush(double scale) {
 
 // ---- HeadlessRenderTexture ----
 
-HeadlessRenderTexture::~HeadlessRenderTexture() { dispose(); }
+HeadlessRenderTexture::~HeadlessRenderTexture() {
+  releaseFromDestructor([this] { dispose(); });
+}
 
 void HeadlessRenderTexture::makeRenderTexture(int64_t width, int64_t height,
                                               std::function<void()> done,

@@ -231,6 +231,15 @@ TEST_F(FFIRenderPathTest, WrappedPointerIsOwned) {
   EXPECT_EQ(deletes[0].pointer(0), reinterpret_cast<void*>(0x77));
 }
 
+TEST_F(FFIRenderPathTest, MissingDeleteDoesNotEndTheProcess) {
+  fake.remove("deleteRenderPath");
+  auto p = path();
+  p->moveTo(0, 0);
+  p->update();
+  EXPECT_THROW(p->dispose(), NativeSymbolError);
+  p.reset();  // the destructor swallows the same failure
+}
+
 TEST_F(FFIRenderPathTest, SymbolsAreLookedUpOnce) {
   for (int i = 0; i < 3; ++i) {
     auto p = path();
