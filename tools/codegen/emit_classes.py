@@ -497,8 +497,12 @@ def emit_class_cpp(c):
     # changeNonDefault
     o.append("\nvoid %s::changeNonDefault() {\n    %s::changeNonDefault();\n" % (B, P))
     for p in sp:
-        o.append("    if (detail::differs(%s, %s)) {\n        onPropertyChanged(%d, detail::toValue(%s), detail::toValue(%s));\n    }\n"
-                 % (stored_expr(p), default_expr(p), p["key"], stored_expr(p), stored_expr(p)))
+        # Journaled unless the setter is unjournaled; sent when the key is synced.
+        flags = ""
+        if p.get("unjournaled") or "C" not in p["flags"]:
+            flags = ", %s, %s" % ("false" if p.get("unjournaled") else "true", "true" if "C" in p["flags"] else "false")
+        o.append("    if (detail::differs(%s, %s)) {\n        onPropertyChanged(%d, detail::toValue(%s), detail::toValue(%s)%s);\n    }\n"
+                 % (stored_expr(p), default_expr(p), p["key"], stored_expr(p), stored_expr(p), flags))
     o.append("}\n")
     return "".join(o)
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -478,6 +479,37 @@ TEST(GeneratedBasesTest, ChangeNonDefaultReannouncesOnlyChangedProperties) {
     }
     node.changeNonDefault();
     EXPECT_EQ(keys, (std::vector<int>{4, 13}));  // the parent's first
+}
+
+// Records the flags each change reaches the store with.
+class FlagRecordingContext : public KavoCoreContext {
+public:
+    std::map<int, std::pair<bool, bool>> flags;
+    void changeProperty(core::Core&, core::PropertyKey key, const CoreValue&, const CoreValue&, bool journal,
+                        bool coop) override {
+        flags[key] = {journal, coop};
+    }
+    void changeIntProperty(core::Core&, core::PropertyKey key, int64_t, int64_t, bool journal, bool coop) override {
+        flags[key] = {journal, coop};
+    }
+    void changeDoubleProperty(core::Core&, core::PropertyKey key, double, double, bool journal, bool coop) override {
+        flags[key] = {journal, coop};
+    }
+};
+
+TEST(GeneratedBasesTest, ChangeNonDefaultKeepsEachPropertysJournalAndSyncFlags) {
+    auto artboard = make(1);
+    artboard->setPropertyCore(11, 2.0);                        // synced
+    artboard->setPropertyCore(267, core::IdList{Id(1, 1)});    // editor state, unjournaled
+    artboard->setPropertyCore(291, core::IdList{Id(1, 1)});    // editor state, journaled
+    artboard->setPropertyCore(129, int64_t{1});                // runtime only
+    FlagRecordingContext context;
+    artboard->setContext(&context);
+    artboard->changeNonDefault();
+    artboard->setContext(nullptr);
+    const std::map<int, std::pair<bool, bool>> expected = {
+        {11, {true, true}}, {267, {false, false}}, {291, {true, false}}, {129, {true, false}}};
+    EXPECT_EQ(context.flags, expected);
 }
 
 TEST(GeneratedBasesTest, ExportsByDefaults) {
