@@ -31,7 +31,8 @@ Access accessOfPermission(std::string_view permission) {
     return Access::none;
 }
 
-AccountStore::AccountStore(Database& db, Clock clock) : db_(db), clock_(std::move(clock)) {}
+AccountStore::AccountStore(Database& db, Clock clock, int64_t telemetryBatchesKept)
+    : db_(db), clock_(std::move(clock)), telemetryBatchesKept_(telemetryBatchesKept) {}
 
 bool AccountStore::hasUsers() const {
     auto stmt = db_.prepare("SELECT 1 FROM users LIMIT 1");
@@ -206,6 +207,10 @@ void AccountStore::recordTelemetry(std::optional<int64_t> userId, std::string_vi
         .bind(1, userId)
         .bind(2, clock_())
         .bind(3, body)
+        .run();
+    // The sink keeps the newest batches only, so it cannot fill the disk.
+    db_.prepare("DELETE FROM telemetry WHERE id <= (SELECT MAX(id) FROM telemetry) - ?")
+        .bind(1, telemetryBatchesKept_)
         .run();
 }
 

@@ -56,8 +56,9 @@ public:
     using Clock = std::function<int64_t()>;  // seconds since the epoch
 
     static constexpr int64_t kSessionLifetimeSeconds = 30LL * 24 * 3600;
+    static constexpr int64_t kDefaultTelemetryBatchesKept = 10000;
 
-    AccountStore(Database& db, Clock clock);
+    AccountStore(Database& db, Clock clock, int64_t telemetryBatchesKept = kDefaultTelemetryBatchesKept);
 
     bool hasUsers() const;
     // A user with a team of their own holding one project; returns the user's id.
@@ -86,6 +87,7 @@ public:
 private:
     Database& db_;
     Clock clock_;
+    int64_t telemetryBatchesKept_;
 };
 
 }  // namespace kavo::server

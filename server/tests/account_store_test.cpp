@@ -105,5 +105,14 @@ TEST_F(AccountStoreTest, ListsFilesOfAProjectRootAndRecents) {
     EXPECT_TRUE(accounts.filesIn(project, 5).empty());
 }
 
+TEST_F(AccountStoreTest, TelemetryKeepsOnlyTheNewestBatches) {
+    AccountStore sink(db, [this] { return now; }, 3);
+    for (int i = 0; i < 5; i++) sink.recordTelemetry(std::nullopt, "{\"n\":" + std::to_string(i) + "}");
+    EXPECT_EQ(sink.telemetryCount(), 3);
+    auto stmt = db.prepare("SELECT body FROM telemetry ORDER BY id LIMIT 1");
+    ASSERT_TRUE(stmt.step());
+    EXPECT_EQ(stmt.columnText(0), "{\"n\":2}");
+}
+
 }  // namespace
 }  // namespace kavo::server
