@@ -8,6 +8,7 @@
 #include "core/collab/coop_client.hpp"
 #include "core/collab/int_settings.hpp"
 #include "core/collab/player.hpp"
+#include "core/persistence/kavo_persist.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 #include "utilities/async/debounce.hpp"
@@ -146,7 +147,19 @@ int64_t CoopContext::inFlightCount(const Id& objectId, PropertyKey propertyKey) 
     return key == object->second.end() ? 0 : key->second;
 }
 
-QCoro::Task<ChangeSetList> CoopContext::getOfflineChanges() { co_return ChangeSetList{}; }
+QCoro::Task<ChangeSetList> CoopContext::getOfflineChanges() {
+    if (!persist_) co_return ChangeSetList{};
+    auto persist = persist_;
+    co_return co_await persist->changes();
+}
+
+void CoopContext::persistChanges(const std::shared_ptr<ChangeSet>& changeSet) {
+    if (persist_) persist_->add(changeSet);
+}
+
+void CoopContext::abandonChanges(int64_t changeSetNumber) {
+    if (persist_) persist_->remove(changeSetNumber);
+}
 
 std::optional<int64_t> CoopContext::getIntSetting(const std::string& name) {
     if (!intSettings_) intSettings_ = IntSettings::platform();
@@ -482,6 +495,7 @@ void CoopContext::applyFastOpenState(const ChangeSetList& changeSets) {
 
 void CoopContext::wipe() {
     onWipe();
+    if (persist_) persist_->wipe();
     players_.clear();
     std::vector<std::shared_ptr<Core>> held;
     held.reserve(objects().size());

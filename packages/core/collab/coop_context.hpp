@@ -24,6 +24,7 @@ namespace kavo::core {
 class CoopClient;
 struct CoopClientOptions;
 class IntSettings;
+class KavoPersist;
 class Player;
 
 // ---- Local change sets ----
@@ -81,6 +82,11 @@ public:
     std::optional<int64_t> serverChangeId() const;
     // Options of the clients this store makes (tests pin timings and randomness).
     void setCoopClientOptions(std::shared_ptr<const CoopClientOptions> options) { clientOptions_ = std::move(options); }
+    // Where the unsent change sets are kept between sessions (none by default):
+    // new sets are added, answered ones removed, a wipe empties it, and every
+    // connection's sync resends what it holds.
+    void setPersist(std::shared_ptr<KavoPersist> persist) { persist_ = std::move(persist); }
+    const std::shared_ptr<KavoPersist>& persist() const { return persist_; }
     // Where "clientId" is kept; the platform key-value store by default.
     void setIntSettings(std::shared_ptr<IntSettings> settings) { intSettings_ = std::move(settings); }
 
@@ -143,9 +149,9 @@ protected:
     // The unsent change sets kept on disk; none without persistence.
     virtual QCoro::Task<ChangeSetList> getOfflineChanges();
     // A new change set was made and queued: keep it until the server answers.
-    virtual void persistChanges(const std::shared_ptr<ChangeSet>& /*changeSet*/) {}
+    virtual void persistChanges(const std::shared_ptr<ChangeSet>& changeSet);
     // The server answered a change set: stop keeping it.
-    virtual void abandonChanges(int64_t /*changeSetNumber*/) {}
+    virtual void abandonChanges(int64_t changeSetNumber);
     virtual std::optional<int64_t> getIntSetting(const std::string& name);
     virtual void setIntSetting(const std::string& name, int64_t value);
     // The collaboration bytes of one recorded value (the type key as a varuint
@@ -187,6 +193,7 @@ private:
     std::shared_ptr<CoopClient> client_;
     std::shared_ptr<const CoopClientOptions> clientOptions_;
     std::shared_ptr<IntSettings> intSettings_;
+    std::shared_ptr<KavoPersist> persist_;
     utilities::ValueNotifier<std::optional<SyncProgress>> syncProgress_;
     int64_t changeSetCounter_ = firstOwnChangeSetNumber;
     LinkedMap<const ChangeSet*, FreshChange> fresh_;

@@ -9,6 +9,8 @@
 #include "core/collab/coop_client.hpp"
 #include "core/collab/int_settings.hpp"
 #include "core/collab/player.hpp"
+#include "core/persistence/kavo_persist.hpp"
+#include "local_data/local_data_testing.hpp"
 #include "test_objects.hpp"
 
 namespace kavo::core {
@@ -397,6 +399,45 @@ TEST_F(CoopContextConnectionTest, ChatWhileDisconnectedSendsNothing) {
     document.chat("hi");
     processEventsUntil([] { return false; }, 30);
     EXPECT_EQ(peer.received.size(), before);
+}
+
+// A plain store keeping its unsent sets through a persistence worker.
+class PersistedDocument : public CoopContext {
+public:
+    explicit PersistedDocument(std::shared_ptr<local_data::LocalDataPlatform> platform)
+        : CoopContext(std::make_shared<TestDefinitions>()) {
+        setIntSettings(std::make_shared<MemoryIntSettings>());
+        setPersist(std::make_shared<IsolatedPersist>(std::move(platform), "1234"));
+    }
+    ~PersistedDocument() override { dispose(); }
+};
+
+TEST(CoopContextPersistTest, UnsentEditsSurviveARestartAndGoOutInTheNextSync) {
+    test_support::ensureCoreApplication();
+    test::ManualTimers timers;
+    auto platform = std::make_shared<local_data::LocalDataTestingPlatform>();
+    {
+        PersistedDocument document(platform);
+        auto node = document.addObject(std::make_shared<TestNode>());
+        node->setName("offline");
+        ASSERT_TRUE(document.captureJournalEntry());
+        // Closed before any server saw it.
+    }
+    test::ScriptedPeer peer;
+    PersistedDocument reopened(platform);
+    auto pending = reopened.connect(peer.host(), "1234");
+    ASSERT_TRUE(peer.waitForConnections(1));
+    peer.send(encodeHello(5, std::nullopt, 8));
+    ASSERT_TRUE(peer.waitForFrames(1));
+    auto sync = std::get<CoopSync>(decodeClientMessage(peer.received[0]));
+    ASSERT_EQ(sync.changeSets.size(), 1u);
+    EXPECT_EQ(sync.changeSets[0]->id(), 32);
+    EXPECT_EQ(sync.changeSets[0]->objects()[0].changes.back().value, (Bytes{'o', 'f', 'f', 'l', 'i', 'n', 'e'}));
+    // The server accepts it: it leaves the disk.
+    peer.send(encodeVerdict(CoopMessageKind::accept, 32, 12));
+    peer.send(encodeKindOnly(CoopMessageKind::ready));
+    EXPECT_EQ(QCoro::waitFor(std::move(pending)).state, ConnectState::connected);
+    EXPECT_TRUE(QCoro::waitFor(reopened.persist()->changes()).empty());
 }
 
 }  // namespace
