@@ -29,7 +29,10 @@ class ActualCursor : public ConfiguredView<ActualCursorSettings> {
 
 CursorView::CursorView() : cursor_(std::make_unique<Cursor>()), pointer_(QPointF(0, 0)) {}
 
-CursorView::~CursorView() = default;
+CursorView::~CursorView() {
+  // The shared frame set keeps its own reference to the callback.
+  if (rebuild_) utilities::cancelFrameDebounce(rebuild_);
+}
 
 void CursorView::initState() {
   rebuild_ = std::make_shared<const std::function<void()>>([this] {

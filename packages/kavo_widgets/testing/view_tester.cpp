@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 
 #include "kavo_widgets/framework/frame_scheduler.hpp"
@@ -60,6 +61,8 @@ void ViewTester::mount(ViewBuilder root) {
   host_->setParent(window_.get());
   host_->setGeometry(QRect(QPoint(0, 0), size_));
   window_->show();
+  // Keyboard focus needs an active window, offscreen too.
+  QApplication::setActiveWindow(window_.get());
   pump();
 }
 
@@ -118,6 +121,19 @@ void ViewTester::panZoomUpdate(QPointF position, QPointF panDelta) {
 }
 
 void ViewTester::panZoomEnd(QPointF position) { send(eventOf(PointerEventKind::panZoomEnd, position)); }
+
+namespace {
+QWidget* keyTarget(QWidget& fallback) {
+  QWidget* focused = QApplication::focusWidget();
+  return focused != nullptr ? focused : &fallback;
+}
+}  // namespace
+
+void ViewTester::keyClick(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QTest::keyClick(keyTarget(*host_), key, modifiers);
+}
+
+void ViewTester::typeText(const QString& text) { QTest::keyClicks(keyTarget(*host_), text); }
 
 void ViewTester::leave() { host_->pointerRouter().pointerLeft(clock_->now()); }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include "kavo_widgets/framework/pointer_event.hpp"
@@ -53,6 +54,9 @@ class ViewTester {
   // Press and release at one point.
   void tap(QPointF position, int buttons = kPrimaryButton);
   void send(PointerEvent event);
+  // A key press and release, to the focused widget (the host when none is focused).
+  void keyClick(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+  void typeText(const QString& text);
 
   template <class T>
   std::vector<T*> findAll() const {

@@ -27,10 +27,11 @@ TEST(TextFieldTest, TypingUpdatesControllerAndSubmitReportsText) {
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->editor().text(), "ab");
   EXPECT_EQ(field->editor().geometry(), QRect(0, 0, 200, 30));
-  QTest::keyClicks(&field->editor(), "c");
+  field->editor().setFocus();
+  tester.typeText("c");
   EXPECT_EQ(controller.text(), "abc");
   EXPECT_EQ(changes, (std::vector<std::string>{"abc"}));
-  QTest::keyClick(&field->editor(), Qt::Key_Return);
+  tester.keyClick(Qt::Key_Return);
   EXPECT_EQ(submitted, "abc");
 }
 
