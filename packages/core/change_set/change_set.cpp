@@ -1,25 +1,10 @@
 #include "core/change_set/change_set.hpp"
 
+#include "core/codec/bounded_count.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 
 namespace kavo::core {
-
-namespace {
-// Reads a count of items that each take at least `minBytes` bytes, refusing
-// counts the remaining bytes cannot hold (so no huge allocation happens).
-size_t readCount(native::BinaryReader& reader, size_t minBytes, const char* what) {
-    const size_t offset = reader.readIndex();
-    const uint64_t count = reader.readVarUint();
-    const size_t remaining = reader.remaining();
-    if (count > remaining / minBytes) {
-        throw native::RangeError(std::string("Change set ") + what + " " + std::to_string(count) + " at offset " +
-                                 std::to_string(offset) + " exceeds the " + std::to_string(remaining) +
-                                 " bytes left");
-    }
-    return static_cast<size_t>(count);
-}
-}  // namespace
 
 std::string Change::toString() const {
     return "Change(" + std::to_string(key) + ", len: " + std::to_string(value.size()) + ")";
@@ -60,18 +45,18 @@ void ChangeSet::serialize(native::BinaryWriter& writer) const {
 std::shared_ptr<ChangeSet> ChangeSet::deserialize(native::BinaryReader& reader, std::optional<int64_t> id) {
     const int64_t number = id ? *id : static_cast<int64_t>(reader.readVarUint());
     // An object takes at least 3 bytes (client, object, change count), a change 2 (key, length).
-    const size_t objectCount = readCount(reader, 3, "object count");
+    const size_t objectCount = readBoundedCount(reader, 3, "Change set object count");
     std::vector<ObjectChanges> objects;
     objects.reserve(objectCount);
     for (size_t i = 0; i < objectCount; i++) {
         ObjectChanges object;
         object.objectId = Id::deserialize(reader);
-        const size_t changeCount = readCount(reader, 2, "change count");
+        const size_t changeCount = readBoundedCount(reader, 2, "Change set change count");
         object.changes.reserve(changeCount);
         for (size_t j = 0; j < changeCount; j++) {
             Change change;
             change.key = static_cast<int64_t>(reader.readVarUint());
-            const size_t length = readCount(reader, 1, "value length");
+            const size_t length = readBoundedCount(reader, 1, "Change value length");
             change.value = reader.read(length);
             object.changes.push_back(std::move(change));
         }

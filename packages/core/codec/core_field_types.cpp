@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/codec/bounded_count.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 #include "utilities/logging/logger.hpp"
@@ -17,17 +18,6 @@ Bytes written(int64_t expectedSize, Write&& write) {
     native::BinaryWriter writer(expectedSize);
     write(writer);
     return writer.toBytes();
-}
-
-// A count of items of at least `minBytes` bytes each, checked against what is
-// left before anything is allocated.
-size_t readCount(native::BinaryReader& reader, size_t minBytes, std::string_view what) {
-    const uint64_t count = reader.readVarUint();
-    if (count > reader.remaining() / minBytes) {
-        throw native::RangeError(std::string(what) + " of " + std::to_string(count) + " exceeds the " +
-                                 std::to_string(reader.remaining()) + " bytes left");
-    }
-    return static_cast<size_t>(count);
 }
 
 std::span<const uint8_t> rest(native::BinaryReader& reader) { return reader.readView(reader.remaining()); }
@@ -88,7 +78,7 @@ void CoreBytesType::runtimeSerialize(native::BinaryWriter& writer, const Bytes& 
     writer.write(value);
 }
 Bytes CoreBytesType::runtimeDeserialize(native::BinaryReader& reader) const {
-    return reader.read(readCount(reader, 1, "Byte count"));
+    return reader.read(readBoundedCount(reader, 1, "Byte count"));
 }
 
 // ---- callback ----
@@ -114,7 +104,8 @@ Bytes CoreColorType::serialize(const int64_t& value) const {
     return written(4, [&](native::BinaryWriter& w) { w.writeVarUint(static_cast<uint32_t>(value)); });
 }
 int64_t CoreColorType::deserialize(native::BinaryReader& reader) const {
-    return static_cast<int64_t>(reader.readVarUint());
+    // A colour is 32 bits; longer numbers from outside keep their low bits.
+    return static_cast<uint32_t>(reader.readVarUint());
 }
 void CoreColorType::runtimeSerialize(native::BinaryWriter& writer, const int64_t& value) const {
     writer.writeUint32(static_cast<uint32_t>(value));
@@ -230,7 +221,7 @@ Bytes CoreListIdType::serialize(const IdList& value) const {
     });
 }
 IdList CoreListIdType::deserialize(native::BinaryReader& reader) const {
-    const size_t count = readCount(reader, 2, "Id list");
+    const size_t count = readBoundedCount(reader, 2, "Id list");
     IdList ids;
     ids.reserve(count);
     for (size_t i = 0; i < count; i++) ids.push_back(Id::deserialize(reader));
@@ -240,7 +231,7 @@ void CoreListIdType::runtimeSerialize(native::BinaryWriter&, const IdList&) cons
     throw UnimplementedError("Lists of ids have no runtime writer (unimplemented)");
 }
 IdList CoreListIdType::runtimeDeserialize(native::BinaryReader& reader) const {
-    const size_t count = readCount(reader, 1, "Id list");
+    const size_t count = readBoundedCount(reader, 1, "Id list");
     for (size_t i = 0; i < count; i++) reader.readVarUint();
     return IdList(count, Id::zero);
 }
@@ -260,7 +251,7 @@ void CoreListUintType::runtimeSerialize(native::BinaryWriter&, const UintList&) 
     throw UnimplementedError("Lists of uints are read only (unimplemented)");
 }
 UintList CoreListUintType::runtimeDeserialize(native::BinaryReader& reader) const {
-    const size_t count = readCount(reader, 1, "Uint list");
+    const size_t count = readBoundedCount(reader, 1, "Uint list");
     UintList values;
     values.reserve(count);
     for (size_t i = 0; i < count; i++) values.push_back(static_cast<int64_t>(reader.readVarUint()));

@@ -141,6 +141,10 @@ TEST(CoreIntTypeTest, ValuesWrapToThirtyTwoBits) {
     EXPECT_EQ(readBack(codec, {0x82, 0x80, 0x80, 0x80, 0x10}), 1);
 }
 
+TEST(CoreColorTypeTest, LongerNumbersKeepTheirLowThirtyTwoBits) {
+    EXPECT_EQ(readBack(CoreColorType::instance(), {0xB3, 0xC4, 0xC4, 0xF8, 0x1F}), 0xFF112233);
+}
+
 TEST(CoreBoolTypeTest, OnlyOneIsTrue) {
     EXPECT_FALSE(readBack(CoreBoolType::instance(), {0x02}));
     EXPECT_FALSE(runtimeReadBack(CoreBoolType::instance(), {0xFF}));
