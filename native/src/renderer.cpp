@@ -13,6 +13,10 @@ using kavo::native::engine::Matrix;
 using kavo::native::engine::Point;
 
 constexpr uint8_t kModulate = 13;
+
+// Cairo applies these beyond the shape (clearing what lies outside it);
+// drawing keeps them to the shape's coverage instead.
+bool unbounded(uint8_t blend) { return blend == 5 || blend == 6 || blend == 7 || blend == 10; }
 constexpr uint8_t kSrcOver = 3;
 
 cairo_operator_t operatorOf(uint8_t blend) {
@@ -278,7 +282,8 @@ void KavoRenderer::drawPath(const KavoRenderPath* path, const KavoRenderPaint* p
   if (paint == nullptr || path == nullptr || path->data.empty()) return;
   bool clockwiseFill =
       !paint->stroke && path->fillRule == kavo::native::engine::FillRule::clockwise;
-  bool simple = paint->blendMode != kModulate && paint->feather <= 0 && !paint->image &&
+  bool simple = paint->blendMode != kModulate && !unbounded(paint->blendMode) &&
+                paint->feather <= 0 && !paint->image &&
                 !clockwiseFill && (!paint->stroke || paint->strokePosition == 1);
   if (simple) {
     cairo_save(cr_);
@@ -334,12 +339,34 @@ void KavoRenderer::composite(cairo_surface_t* coverage, const KavoRenderPaint* p
   if (paint->image) alpha *= ((paint->color >> 24) & 0xFF) / 255.0;
   if (alpha < 1) scaleA8(coverage, alpha);
   cairo_save(cr_);
-  if (blend != kModulate) {
+  if (blend != kModulate && !unbounded(blend)) {
     setPaintSource(cr_, paint, 1.0);
     cairo_identity_matrix(cr_);
     cairo_set_operator(cr_, operatorOf(blend));
     cairo_mask_surface(cr_, coverage, 0, 0);
     cairo_restore(cr_);
+    return;
+  }
+  if (blend != kModulate) {
+    // Blend a copy of the destination everywhere, then let coverage choose.
+    cairo_surface_t* blended = makeLayerSurface(CAIRO_FORMAT_ARGB32);
+    cairo_t* c = contextLike(blended);
+    cairo_save(c);
+    cairo_identity_matrix(c);
+    cairo_set_source_surface(c, surface_, 0, 0);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(c);
+    cairo_restore(c);
+    setPaintSource(c, paint, 1.0);
+    cairo_set_operator(c, operatorOf(blend));
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_identity_matrix(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr_, blended, 0, 0);
+    cairo_mask_surface(cr_, coverage, 0, 0);
+    cairo_restore(cr_);
+    cairo_surface_destroy(blended);
     return;
   }
   // Modulate: every channel of the destination times the source's, faded in

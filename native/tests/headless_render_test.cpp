@@ -281,6 +281,9 @@ TEST_F(HeadlessRender, BlendModesIncludingModulate) {
       {24, 0xFF808080, {100, 50, 25, 255}},    // multiply (opaque source: same)
       {14, 0xFF000000, {200, 100, 50, 255}},   // screen with black
       {22, 0xFFFFFFFF, {55, 155, 205, 255}},   // difference
+      {5, 0xFF0000FF, {0, 0, 255, 255}},       // srcIn: source where the destination is
+      {6, 0x80000000, {200, 100, 50, 128}},    // dstIn: destination faded by source alpha
+      {7, 0xFF0000FF, {0, 0, 0, 0}},           // srcOut over an opaque destination
   };
   for (const auto& c : cases) {
     reset();
@@ -290,6 +293,7 @@ TEST_F(HeadlessRender, BlendModesIncludingModulate) {
     drawPath(renderer_, all, paint(PaintUpdate().color(0xFFC86432)));
     drawPath(renderer_, inner, paint(PaintUpdate().color(c.over).blend(c.blend)));
     expectNear(pixel(50, 50), c.want, 3);
+    // Outside the shape nothing changes, whatever the mode.
     expectNear(pixel(5, 5), {200, 100, 50, 255}, 2);
   }
 }
