@@ -47,6 +47,7 @@ CoopContext::CoopContext(std::shared_ptr<const CoreDefinitions> definitions)
     : CoreContext(std::move(definitions)) {}
 
 CoopContext::~CoopContext() {
+    *alive_ = false;
     if (client_) client_->dispose();
     if (sendCursorCallback_) utilities::cancelDebounce(sendCursorCallback_);
 }
@@ -72,8 +73,10 @@ QCoro::Task<ConnectResult> CoopContext::connect(std::string host, std::string fi
     };
     callbacks.wipe = [this] { wipe(); };
     callbacks.clientId = [this](int64_t id) { setIntSetting(clientIdSetting, id); };
-    callbacks.offlineChanges = [this]() -> QCoro::Task<ChangeSetList> {
+    callbacks.offlineChanges = [this, alive = alive_]() -> QCoro::Task<ChangeSetList> {
         ChangeSetList offline = co_await getOfflineChanges();
+        // The store may have gone while the disk was read.
+        if (!*alive) co_return ChangeSetList{};
         for (const auto& changeSet : offline) {
             if (changeSet && changeSet->id() + 1 > changeSetCounter_) changeSetCounter_ = changeSet->id() + 1;
         }
@@ -399,8 +402,10 @@ void CoopContext::changesAcceptedByNumber(int64_t changeSetNumber) {
 }
 
 QCoro::Task<void> CoopContext::changesRejected(std::shared_ptr<ChangeSet> changeSet) {
+    auto alive = alive_;
     auto client = client_;
     if (client) co_await client->disconnect();
+    if (!*alive) co_return;
     log().info("Changes Rejected!");
     log().warning("Abandoning rejected changeset " + std::to_string(changeSet->id()) + " with " +
                   std::to_string(changeSet->objects().size()) + " object changes.");

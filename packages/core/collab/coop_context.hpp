@@ -191,6 +191,8 @@ private:
     void restorePendingAux(std::shared_ptr<CorePropertyChanges> setAside, const PropertyKeySets& leaveOut = {});
 
     std::shared_ptr<CoopClient> client_;
+    // False once the store is destroyed; read by coroutines that outlive a call.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<const CoopClientOptions> clientOptions_;
     std::shared_ptr<IntSettings> intSettings_;
     std::shared_ptr<KavoPersist> persist_;
