@@ -5,9 +5,12 @@
 #include <memory>
 #include <optional>
 
+#include <QTest>
+
 #include "editor/platform/event_channel.hpp"
 #include "editor/platform/method_channel.hpp"
 #include "fake_host.hpp"
+#include "kavo_widgets/testing/view_tester.hpp"
 
 namespace kavo::editor {
 namespace {
@@ -109,6 +112,17 @@ TEST_F(HostBridgeTest, SubscriptionOutlivingTheBridgeIsHarmless) {
   bridge.reset();
   sub.cancel();
   SUCCEED();
+}
+
+TEST(HostBridgeEventLoopTest, DefaultBridgeRepliesThroughTheQtEventLoop) {
+  ui::testing::ViewTester bringsUpTheApplication;
+  HostBridge bridge;
+  bridge.setHostMethodHandler("c", [](const MethodCall&, MethodReply reply) { reply(MethodResponse::success(7)); });
+  std::optional<MethodResponse> got;
+  MethodChannel("c", bridge).invokeMethod("x", {}, [&](MethodResponse r) { got = r; });
+  EXPECT_FALSE(got);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 2000));
+  EXPECT_EQ(got->value, ChannelValue(7));
 }
 
 TEST(ChannelValueTest, MapLookup) {
