@@ -143,7 +143,8 @@ bool CoreContext::redo(const Id& journalId) {
     isRecording_ = false;
     auto entry = journal.entries[static_cast<size_t>(index)];
     applyJournalEntry(*entry, false);
-    journal.index = index + 1;
+    // Looked up again: applying may have cleared the journals.
+    if (auto it = journals_.find(journalId); it != journals_.end()) it->second.index = index + 1;
     isRecording_ = true;
     onJournalChanged();
     return true;

@@ -208,11 +208,21 @@ TEST_F(DebounceTest, FrameDebounceRunsOncePerFrame) {
     ASSERT_EQ(frameEnds.size(), 2u);
     frameEnds[1]();
     EXPECT_EQ(runs, 2);
+
+    // A callback asked for during the flush waits for the next one.
+    auto again = makeDebounceCallback([&] { frameDebounce(f); });
+    frameDebounce(again);
+    ASSERT_EQ(frameEnds.size(), 3u);
+    frameEnds[2]();
+    EXPECT_EQ(runs, 2);
+    ASSERT_EQ(frameEnds.size(), 4u);
+    frameEnds[3]();
+    EXPECT_EQ(runs, 3);
     setFrameEndScheduler(nullptr);
 
     frameDebounce(f);  // without a scheduler: a zero timer
     timers.advance(0ms);
-    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(runs, 4);
 }
 
 }  // namespace
