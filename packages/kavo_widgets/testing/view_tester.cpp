@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
 #include <QTest>
 #include <QWidget>
 
@@ -13,11 +15,22 @@
 namespace kavo::ui::testing {
 namespace {
 
+// Views draw text in Inter (Debian's fonts-inter); make sure Qt finds it even
+// where fontconfig does not list it, so renderings are the same everywhere.
+void pinInterfaceFont() {
+  if (QFontDatabase::families().contains(QStringLiteral("Inter"))) return;
+  const QDir dir(QStringLiteral("/usr/share/fonts/opentype/inter"));
+  for (const QString& file : dir.entryList({QStringLiteral("Inter-*.otf")}, QDir::Files)) {
+    QFontDatabase::addApplicationFont(dir.filePath(file));
+  }
+}
+
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc_, argv_);
+    pinInterfaceFont();
   }
   void TearDown() override { app_.reset(); }
 

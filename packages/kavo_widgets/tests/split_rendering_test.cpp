@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -66,6 +67,17 @@ TEST(SplitRenderingTest, SplitViewWithTwoPopupButtonsRendersToPng) {
   EXPECT_EQ(image.pixelColor(318, 200), QColor(0xFF111111));
   EXPECT_EQ(image.pixelColor(100, 200), QColor(0xFF2C2C2C));
   EXPECT_EQ(image.pixelColor(500, 200), QColor(0xFF252525));
+}
+
+}  // namespace
+}  // namespace kavo::ui
+
+namespace kavo::ui {
+namespace {
+
+TEST(InterfaceFontTest, ViewsDrawInInter) {
+  testing::ViewTester bringsUpTheApplication;
+  EXPECT_EQ(QFontInfo(interfaceFont(13)).family(), QStringLiteral("Inter"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "kavo_widgets/controls/cursor_view.hpp"
 #include "kavo_widgets/controls/resize_panel.hpp"
 #include "kavo_widgets/framework/basic_views.hpp"
 #include "kavo_widgets/framework/view_host.hpp"
@@ -216,6 +217,18 @@ TEST(ResizePanelTest, DragClampsToTheWindowAndStartSideInverts) {
   tester.move({-100, 10});
   tester.up({-100, 10});
   EXPECT_EQ(sizes, (std::vector<double>{303}));
+}
+
+TEST(ResizePanelTest, NoHoverStateWhileTheMouseCursorIsHidden) {
+  ViewTester tester(QSize(500, 400));
+  tester.mount([](Build& b) { b.add<CursorView>({.child = [](Build& b) { b.add<ResizePanel>({.initialSize = 200}); }}); });
+  auto* panel = tester.find<ResizePanel>();
+  tester.hover({495, 10});
+  EXPECT_TRUE(panel->hovered());
+  auto hidden = tester.find<CursorView>()->cursor().hide();
+  EXPECT_FALSE(panel->hovered());
+  hidden->remove();
+  EXPECT_TRUE(panel->hovered());
 }
 
 TEST(ResizePanelTest, QuickStillSecondDragIsADoubleClick) {
