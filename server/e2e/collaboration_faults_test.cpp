@@ -85,7 +85,7 @@ public:
     // The client process dies: what its worker had not saved is lost, as it
     // would be; the worker is flushed first, as 4 s of quiet would have done.
     void killAndRestart(Client& client) {
-        ASSERT_TRUE(QCoro::waitFor(client.doc->persist().flush()));
+        ASSERT_TRUE(QCoro::waitFor(client.doc->persist()->flush()));
         client.connecting.reset();
         client.doc.reset();
         open(client);
@@ -122,7 +122,7 @@ public:
         server->state(fileId, &duplicates);
         EXPECT_EQ(duplicates, 0) << "a change set was applied twice";
         for (Client* client : {&a, &b}) {
-            ASSERT_TRUE(waitUntil([&] { return QCoro::waitFor(client->doc->persist().changes()).empty(); }))
+            ASSERT_TRUE(waitUntil([&] { return QCoro::waitFor(client->doc->persist()->changes()).empty(); }))
                 << client->name << "'s worker still holds change sets";
         }
     }

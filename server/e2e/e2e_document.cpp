@@ -1,7 +1,5 @@
 #include "e2e_document.hpp"
 
-#include <QCoro/QCoroTask>
-
 #include "core/change_set/change_set.hpp"
 #include "core/collab/coop_client.hpp"
 #include "core/collab/int_settings.hpp"
@@ -96,8 +94,8 @@ Contents contentsOf(const core::ChangeSet& fullState) {
 
 E2eDocument::E2eDocument(std::shared_ptr<local_data::LocalDataPlatform> platform, std::string fileId,
                          std::shared_ptr<core::IntSettings> settings)
-    : CoopContext(std::make_shared<E2eDefinitions>()),
-      persist_(core::KavoPersist::make(std::move(platform), std::move(fileId))) {
+    : CoopContext(std::make_shared<E2eDefinitions>()) {
+    setPersist(core::KavoPersist::make(std::move(platform), std::move(fileId)));
     setIntSettings(std::move(settings));
     auto options = std::make_shared<core::CoopClientOptions>();
     options->random = [] { return 0.0; };
@@ -152,13 +150,5 @@ void E2eDocument::applyCoopProperty(core::Core& object, core::PropertyKey key, c
     if (key == E2eNode::nameKey) node.setName(std::string(value.begin(), value.end()));
     if (key == E2eNode::countKey) node.setCount(readVarUint(value));
 }
-
-QCoro::Task<core::ChangeSetList> E2eDocument::getOfflineChanges() { co_return co_await persist_->changes(); }
-
-void E2eDocument::persistChanges(const std::shared_ptr<core::ChangeSet>& changeSet) { persist_->add(changeSet); }
-
-void E2eDocument::abandonChanges(int64_t changeSetNumber) { persist_->remove(changeSetNumber); }
-
-void E2eDocument::onWipe() { persist_->wipe(); }
 
 }  // namespace kavo::server::e2e

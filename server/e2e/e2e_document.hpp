@@ -15,9 +15,8 @@ class LocalDataPlatform;
 }
 
 namespace kavo::core {
-class KavoPersist;
 class IntSettings;
-}  // namespace kavo::core
+}
 
 namespace kavo::server::e2e {
 
@@ -75,19 +74,11 @@ public:
     void setCount(const core::Id& id, int64_t count);
 
     Contents contents() const;
-    core::KavoPersist& persist() { return *persist_; }
     bool isConnected() const;
 
 protected:
     std::optional<core::Bytes> makeCoopChange(core::PropertyKey key, const core::CoreValue& value) override;
     void applyCoopProperty(core::Core& object, core::PropertyKey key, const core::Bytes& value) override;
-    QCoro::Task<core::ChangeSetList> getOfflineChanges() override;
-    void persistChanges(const std::shared_ptr<core::ChangeSet>& changeSet) override;
-    void abandonChanges(int64_t changeSetNumber) override;
-    void onWipe() override;
-
-private:
-    std::unique_ptr<core::KavoPersist> persist_;
 };
 
 }  // namespace kavo::server::e2e
