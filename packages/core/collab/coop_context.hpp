@@ -106,7 +106,8 @@ public:
     void receiveCoopChanges(const std::shared_ptr<ChangeSet>& changeSet, bool record = false);
     void receiveCoopObjectChanges(ObjectChanges& changes);
     void onUnknownObject(const Id& id, int64_t rangeLength = 1);
-    void changesAccepted(const std::shared_ptr<ChangeSet>& changeSet);
+    // The editor's document adds its own handling after this one.
+    virtual void changesAccepted(const std::shared_ptr<ChangeSet>& changeSet);
     QCoro::Task<void> changesRejected(std::shared_ptr<ChangeSet> changeSet);
     // Accepts and rejects that name no change set in flight, matched by number.
     void changesAcceptedByNumber(int64_t changeSetNumber);
