@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+#include <execinfo.h>
 
 #include "core/store/core_context.hpp"
 #include "utilities/logging/logger.hpp"
@@ -169,9 +172,22 @@ void Core::onBoundPropertyChanged(PropertyKey propertyKey, const CoreValue& from
     notifyBoundPropertyChanged(propertyKey, from, to);
 }
 
+namespace {
+std::string currentStackTrace() {
+    void* frames[48];
+    const int count = backtrace(frames, 48);
+    char** symbols = backtrace_symbols(frames, count);
+    std::string trace;
+    for (int i = 0; symbols != nullptr && i < count; i++) trace += std::string(symbols[i]) + "\n";
+    std::free(symbols);
+    return trace;
+}
+}  // namespace
+
 bool isValidDouble(double value) {
     if (!std::isnan(value)) return true;
-    utilities::Logger::get("Core").severe("trying to set invalid double value");
+    utilities::Logger::get("Core").log(utilities::Level::SEVERE, "trying to set invalid double value", std::nullopt,
+                                       currentStackTrace());
     return false;
 }
 

@@ -34,7 +34,8 @@ class ChangeSet;
 class CoreDefinitions;
 class RuntimeRemap;
 
-// An insertion-ordered set of held objects (the type cache's sets).
+// An insertion-ordered set of held objects (the type cache's sets), holding
+// them by shared_ptr. Owned by its CoreContext; UI thread only.
 class ObjectSet {
 public:
     bool add(const std::shared_ptr<Core>& object) {

@@ -24,7 +24,8 @@ struct ChangeEntry {
     std::string toString() const;
 };
 
-// The changes of one object. Shared between containers by splitByJournalId.
+// The changes of one object. Shared (shared_ptr) between containers by
+// splitByJournalId; UI thread only.
 class PropertyChanges {
 public:
     PropertyChanges(Id journalId, TypeKey typeKey) : journalId_(journalId), typeKey_(typeKey) {}

@@ -138,7 +138,10 @@ TEST(CoreTest, CloneCopiesIntoADetachedInstance) {
 TEST(CoreTest, IsValidDoubleRejectsOnlyNaNWithOneSevereRecord) {
     std::vector<std::string> severe;
     auto listener = utilities::LogDispatch::addListener([&](const utilities::LogRecord& record) {
-        if (record.level == utilities::Level::SEVERE && record.loggerName == "Core") severe.push_back(record.message);
+        if (record.level == utilities::Level::SEVERE && record.loggerName == "Core") {
+            severe.push_back(record.message);
+            EXPECT_TRUE(record.stackTrace.has_value());
+        }
     });
     EXPECT_TRUE(isValidDouble(std::numeric_limits<double>::infinity()));
     EXPECT_TRUE(isValidDouble(-1.5));
