@@ -154,7 +154,7 @@ QCoro::Task<ConnectResult> CoopClient::connect() {
         onSocketEnded(raw, reason);
     });
 
-    Completer<ConnectResult> completer;
+    Completion<ConnectResult> completer;
     pendingConnect_ = completer;
     setState(CoopConnectionState::connecting);
     log().info("Connecting to " + utilities::redactUrl(url));

@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorofwd.h>
 
-#include "core/collab/completer.hpp"
+#include "core/websocket/completion.hpp"
 #include "core/collab/coop_reader.hpp"
 #include "core/collab/coop_types.hpp"
 #include "core/collab/coop_writer.hpp"
@@ -162,7 +162,7 @@ private:
     std::shared_ptr<ChangeSet> inFlight_;
     // Numbers of the unsent sets the last sync carried; ready confirms them.
     std::vector<int64_t> syncedNumbers_;
-    std::optional<Completer<ConnectResult>> pendingConnect_;
+    std::optional<Completion<ConnectResult>> pendingConnect_;
     std::deque<std::vector<uint8_t>> frames_;
     bool draining_ = false;
 };

@@ -58,7 +58,7 @@ void IsolatedPersist::wipe() {
 }
 
 QCoro::Task<ChangeSetList> IsolatedPersist::changes() {
-    Completer<ChangeSetList> completer;
+    Completion<ChangeSetList> completer;
     pendingFetches_.push_back(completer);
     post([this, worker = worker_.get(), context = replyContext_.get()] {
         auto list = worker->fetch();
@@ -77,7 +77,7 @@ QCoro::Task<ChangeSetList> IsolatedPersist::changes() {
 }
 
 QCoro::Task<bool> IsolatedPersist::flush() {
-    Completer<bool> completer;
+    Completion<bool> completer;
     pendingFlushes_.push_back(completer);
     post([this, worker = worker_.get(), context = replyContext_.get()] {
         bool saved = worker->save();

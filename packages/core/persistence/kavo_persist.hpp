@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorofwd.h>
 
-#include "core/collab/completer.hpp"
+#include "core/websocket/completion.hpp"
 #include "core/collab/coop_types.hpp"
 
 class QObject;
@@ -79,8 +79,8 @@ private:
     std::unique_ptr<PersistWorker> worker_;
     // Lives on this side; answers from the worker are delivered to it.
     std::unique_ptr<QObject> replyContext_;
-    std::deque<Completer<ChangeSetList>> pendingFetches_;
-    std::deque<Completer<bool>> pendingFlushes_;
+    std::deque<Completion<ChangeSetList>> pendingFetches_;
+    std::deque<Completion<bool>> pendingFlushes_;
 };
 
 }  // namespace kavo::core
