@@ -15,6 +15,7 @@
 #include "utilities/async/timer_source.hpp"
 #include "utilities/logging/log_redaction.hpp"
 #include "utilities/logging/logger.hpp"
+#include "utilities/telemetry/telemetry.hpp"
 
 namespace kavo::core {
 
@@ -299,8 +300,8 @@ QCoro::Task<void> CoopClient::drainFrames() {
             co_await read(std::move(frame));
         } catch (const std::exception& error) {
             // Reported, then on with the next frame: reception never stalls.
-            log().severe("Failed to read a collaboration frame of " + std::to_string(length) + " bytes", error,
-                         std::string());
+            log().warning("Failed to read a collaboration frame of " + std::to_string(length) + " bytes", error);
+            utilities::Telemetry::instance().reportException(error);
         }
         if (!disposed_ && callbacks_.bytesRead) callbacks_.bytesRead(length);
     }
