@@ -140,7 +140,8 @@ class Cls:
             if p["setter"] == "view":
                 w = self.word_of(p)
                 self.views_of.setdefault(w["key"], []).append(p)
-        self.packed = {k for k in self.views_of if self.m.props[k]["setter"] == "plain"}
+        self.packed = {k for k in self.views_of
+                       if self.m.props[k]["field"] == "uint" and self.m.props[k]["setter"] in ("plain", "animatable")}
         names = [ident(p) for p in self.props]
         if len(set(names)) != len(names):
             raise dataset.DatasetError("%s: two properties named alike in %s" % (self.name, names))
@@ -204,6 +205,8 @@ protected:
     for p in c.props:
         if is_packed(c, p):
             o.append("    PackedWord %s_{%s};\n" % (ident(p), default_expr(p)))
+            if p["setter"] == "animatable":
+                o.append("    KeyState %sKeyState_ = KeyState::none;\n" % ident(p))
         elif stores(p):
             o.append("    %s %s_{%s};\n" % (slot_type(p), ident(p), default_expr(p)))
         elif p["setter"] == "view" and c.word_of(p)["key"] in c.packed and "A" in p["flags"]:
@@ -224,6 +227,13 @@ def member_decls(c, p):
         o.append("    int64_t %s() const { return %s_.effective(); }\n" % (n, n))
         o.append("    int64_t %sCore() const { return %s_.stored; }\n" % (n, n))
         o.append("    void set%s(int64_t value);\n" % N)
+        if s == "animatable":
+            o.append("    void %sCore(int64_t value);\n" % n)
+            o.append("    void set%sAnimated(std::optional<int64_t> value) { %sAnimate(value, false); }\n" % (N, n))
+            o.append("    void %sAnimate(std::optional<int64_t> value, bool autoKey);\n" % n)
+            o.append("    void %sBind(std::optional<int64_t> value);\n" % n)
+            o.append("    KeyState %sKeyState() const { return %sKeyState_; }\n" % (n, n))
+            o.append("    void set%sKeyState(KeyState state);\n" % N)
         return o
     if s == "view" and c.word_of(p)["key"] in c.packed:
         o.append("    %s %s() const;\n" % (v, n))
@@ -310,8 +320,21 @@ def emit_members(c, p):
         arr = ", ".join("{%d, 0x%Xu, %s}" % (q["key"], q["view"]["mask"], "true" if q["field"] == "bool" else "false")
                         for q in sorted(views, key=lambda q: q["key"]))
         o.append("constexpr WordView k%s%sViews[] = {%s};\n" % (c.name, N, arr))
-        o.append("void %s::set%s(int64_t value) {\n    detail::setPackedWord(*this, %d, %s_, value, k%s%sViews, %s);\n}\n"
-                 % (B, N, k, n, c.name, N, hook))
+        views_name = "k%s%sViews" % (c.name, N)
+        if s == "animatable":
+            o.append("void %s::set%s(int64_t value) {\n    detail::setWordPublic(*this, %d, %s_, %s, value, %s);\n}\n"
+                     % (B, N, k, n, views_name, hook))
+            o.append("void %s::%sCore(int64_t value) {\n    detail::setPackedWord(*this, %d, %s_, value, %s, %s);\n}\n"
+                     % (B, n, k, n, views_name, hook))
+            o.append("void %s::%sAnimate(std::optional<int64_t> value, bool autoKey) {\n"
+                     "    detail::animateWord(*this, %d, %s_, %s, value, autoKey, %s);\n}\n" % (B, n, k, n, views_name, hook))
+            o.append("void %s::%sBind(std::optional<int64_t> value) {\n    detail::bindWord(*this, %d, %s_, %s, value, %s);\n}\n"
+                     % (B, n, k, n, views_name, hook))
+            o.append("void %s::set%sKeyState(KeyState state) {\n    detail::setWordKeyState(*this, %d, %s_, %sKeyState_, state);\n}\n"
+                     % (B, N, k, n, n))
+        else:
+            o.append("void %s::set%s(int64_t value) {\n    detail::setPackedWord(*this, %d, %s_, value, %s, %s);\n}\n"
+                     % (B, N, k, n, views_name, hook))
         return "".join(o)
     if s == "view" and c.word_of(p)["key"] in c.packed:
         w = c.word_of(p)

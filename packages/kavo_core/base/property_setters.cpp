@@ -249,4 +249,66 @@ void setViewKeyState(core::Core& self, const PackedWord& word, const WordView& v
     self.onAnimatedPropertyChanged(view.key, false, value, value);
 }
 
+namespace {
+
+enum class Layer { animated, bound };
+
+// Announces the views whose value differs between two effective words.
+void announceViews(core::Core& self, std::span<const WordView> views, int64_t before, int64_t after, Layer layer) {
+    for (const auto& view : views) {
+        const int64_t from = viewBits(before, view);
+        const int64_t to = viewBits(after, view);
+        if (from == to) continue;
+        if (layer == Layer::bound) {
+            self.onBoundPropertyChanged(view.key, viewValue(before, view), viewValue(after, view));
+        } else if (view.isBool) {
+            self.onAnimatedPropertyChanged(view.key, false, core::CoreValue(from != 0), core::CoreValue(to != 0));
+        } else {
+            self.onAnimatedIntPropertyChanged(view.key, false, from, to);
+        }
+    }
+}
+
+}  // namespace
+
+void animateWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, std::span<const WordView> views,
+                 std::optional<int64_t> value, bool autoKey, HookRef<int64_t> hook) {
+    if (word.overlay == value) return;
+    const int64_t before = word.effective();
+    word.overlay = value;
+    const int64_t after = word.effective();
+    self.onAnimatedIntPropertyChanged(wordKey, autoKey, before, after);
+    announceViews(self, views, before, after, Layer::animated);
+    hook(before, after);
+}
+
+void bindWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, std::span<const WordView> views,
+              std::optional<int64_t> value, HookRef<int64_t> hook) {
+    if (word.overlay == value) return;
+    const int64_t before = word.effective();
+    word.overlay = value;
+    const int64_t after = word.effective();
+    const core::CoreValue bound = value ? core::CoreValue(*value) : core::CoreValue{};
+    self.onBoundPropertyChanged(wordKey, bound, bound);
+    announceViews(self, views, before, after, Layer::bound);
+    hook(before, after);
+}
+
+void setWordPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word, std::span<const WordView> views,
+                   int64_t value, HookRef<int64_t> hook) {
+    if (self.isAnimating().value_or(false)) {
+        if (value != word.effective()) animateWord(self, wordKey, word, views, value, true, hook);
+        return;
+    }
+    setPackedWord(self, wordKey, word, value, views, hook);
+}
+
+void setWordKeyState(core::Core& self, core::PropertyKey wordKey, const PackedWord& word, KeyState& stored,
+                     KeyState state) {
+    if (stored == state) return;
+    stored = state;
+    const core::CoreValue overlay = word.overlay ? core::CoreValue(*word.overlay) : core::CoreValue{};
+    self.onAnimatedPropertyChanged(wordKey, false, overlay, overlay);
+}
+
 }  // namespace kavo::model::detail

@@ -183,4 +183,16 @@ void bindView(core::Core& self, PackedWord& word, const WordView& view, std::opt
               HookRef<int64_t> hook);
 void setViewKeyState(core::Core& self, const PackedWord& word, const WordView& view, KeyState& stored, KeyState state);
 
+// A word that is itself animatable keeps its animated and bound value in the
+// same overlay; its views learn of each change through their own keys.
+void animateWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, std::span<const WordView> views,
+                 std::optional<int64_t> value, bool autoKey, HookRef<int64_t> hook);
+void bindWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, std::span<const WordView> views,
+              std::optional<int64_t> value, HookRef<int64_t> hook);
+// To the overlay while animating, else the stored word.
+void setWordPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word, std::span<const WordView> views,
+                   int64_t value, HookRef<int64_t> hook);
+void setWordKeyState(core::Core& self, core::PropertyKey wordKey, const PackedWord& word, KeyState& stored,
+                     KeyState state);
+
 }  // namespace kavo::model::detail

@@ -12,6 +12,7 @@
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/definitions/model_tables.hpp"
 #include "kavo_core/generated/clipping_shape.hpp"
+#include "kavo_core/generated/focus_data.hpp"
 #include "kavo_core/generated/layer_mask.hpp"
 #include "kavo_core/generated/node.hpp"
 #include "kavo_core/generated/open_url_event.hpp"
@@ -443,6 +444,28 @@ TEST(PackedWordTest, OverlayCarriesAnimatedAndBoundBits) {
     mask.setMaskFlags(4);  // drops the overlay
     EXPECT_EQ(mask.maskModeValue(), 0);
     mask.setContext(nullptr);
+}
+
+TEST(PackedWordTest, AnimatableWordSharesOneOverlayWithItsViews) {
+    KavoCoreContext context;
+    FocusData focus;
+    focus.setContext(&context);
+    Announcements seen;
+    focus.addListener(954, seen.listener);
+    focus.canTouchBind(false);
+    EXPECT_FALSE(focus.canTouch());
+    EXPECT_EQ(focus.focusFlags(), 5);
+    EXPECT_EQ(focus.focusFlagsCore(), 7);
+    focus.canTouchBind(std::nullopt);
+    EXPECT_EQ(focus.focusFlags(), 7);
+
+    focus.setFocusFlagsAnimated(1);  // the views hear of the animated change of their bits
+    EXPECT_FALSE(focus.canTouch());
+    EXPECT_EQ(seen.changes.size(), 1u);
+    focus.focusFlagsCore(3);  // a stored change drops the overlay
+    EXPECT_EQ(focus.focusFlags(), 3);
+    EXPECT_FALSE(focus.canTraverse());
+    focus.setContext(nullptr);
 }
 
 TEST(GeneratedBasesTest, ViewsOfAnimatableWordsUseItsLayers) {
