@@ -34,6 +34,9 @@ IsolatedPersist::~IsolatedPersist() {
     });
     thread_->wait();
     worker_.reset();
+    // Nobody will answer these any more; let their waiters finish.
+    for (auto& fetch : pendingFetches_) fetch.complete({});
+    for (auto& flush : pendingFlushes_) flush.complete(false);
 }
 
 template <class F>

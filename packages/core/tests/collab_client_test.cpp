@@ -34,6 +34,7 @@ struct Events {
     std::vector<CoopConnectionState> states;
     std::vector<std::shared_ptr<ChangeSet>> received;
     std::vector<SyncProgress> progress;
+    std::vector<SyncTiming> timings;
     std::vector<CoopPlayerRecord> players;
     std::vector<int64_t> acceptedNumbers;
     std::vector<std::shared_ptr<ChangeSet>> accepted;
@@ -72,6 +73,7 @@ protected:
         callbacks.startIncrementalSync = [this] { events.log.push_back("start sync"); };
         callbacks.syncProgress = [this](const SyncProgress& progress) { events.progress.push_back(progress); };
         callbacks.completeIncrementalSync = [this] { events.log.push_back("complete sync"); };
+        callbacks.syncTiming = [this](const SyncTiming& timing) { events.timings.push_back(timing); };
         callbacks.abortIncrementalSync = [this] { events.log.push_back("abort sync"); };
         callbacks.bytesWritten = [this](int64_t count) { events.written += count; };
         callbacks.bytesRead = [this](int64_t count) { events.read += count; };
@@ -173,6 +175,9 @@ TEST_F(CoopClientTest, IncrementalSyncAppliesChunksThenCompletesBeforeReady) {
     EXPECT_EQ(events.received.size(), 2u);
     EXPECT_EQ(events.progress, (std::vector<SyncProgress>{{0, 2}, {1, 2}, {2, 2}}));
     EXPECT_EQ(events.log.back(), "complete sync");
+    ASSERT_EQ(events.timings.size(), 1u);
+    EXPECT_EQ(events.timings[0].chunks, 2);
+    EXPECT_EQ(events.timings[0].objects, 10);
     EXPECT_EQ(client->lastServerChangeId(), 101);
     EXPECT_FALSE(client->isSyncing());
 }
