@@ -49,7 +49,7 @@ protected:
     void TearDown() override {
         if (client) client->dispose();
         client.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::drainEventLoop();
     }
 
     void make(int64_t clientId = 0, std::optional<std::string> linkId = std::nullopt,

@@ -66,7 +66,10 @@ protected:
 class CoopContextTest : public ::testing::Test {
 protected:
     void SetUp() override { test_support::ensureCoreApplication(); }
-    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    void TearDown() override {
+        document.dispose();
+        test::drainEventLoop();
+    }
 
     TestCoopDocument document;
 };
@@ -228,11 +231,6 @@ TEST_F(CoopContextTest, FastOpenAppliesEachSetAsItsOwnSync) {
 
 class CoopContextConnectionTest : public CoopContextTest {
 protected:
-    void TearDown() override {
-        document.dispose();
-        CoopContextTest::TearDown();
-    }
-
     // Connects as client `clientId` and answers the sync with `frames` then ready.
     void connect(int64_t clientId, const std::vector<std::vector<uint8_t>>& frames = {}) {
         auto pending = document.connect(peer.host(), "1234");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -16,6 +17,15 @@
 #include "utilities/tests/qt_event_loop_support.hpp"
 
 namespace kavo::core::test {
+
+// Lets coroutines that were answered late (by a dispose, say) finish and
+// deferred deletions run, so nothing is left suspended when a test ends.
+inline void drainEventLoop() {
+    for (int i = 0; i < 5; i++) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 // Timers that fire only when the test says so; installed for the life of the object.
 class ManualTimers : public utilities::TimerSource {
