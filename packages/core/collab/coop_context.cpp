@@ -151,7 +151,13 @@ int64_t CoopContext::inFlightCount(const Id& objectId, PropertyKey propertyKey) 
 }
 
 QCoro::Task<ChangeSetList> CoopContext::getOfflineChanges() {
-    if (!persist_) co_return ChangeSetList{};
+    if (!persist_) {
+        // Without a disk the sets the server never answered are still in
+        // memory; the sync carries them so that no edit is lost.
+        ChangeSetList unanswered;
+        for (const auto& [key, fresh] : fresh_) unanswered.push_back(fresh.changeSet);
+        co_return unanswered;
+    }
     auto persist = persist_;
     co_return co_await persist->changes();
 }

@@ -147,7 +147,7 @@ protected:
     virtual std::shared_ptr<Player> makeClientSidePlayer(const CoopPlayerRecord& record, bool isSelf);
     virtual void readBytes(int64_t /*count*/) {}
     virtual void wroteBytes(int64_t /*count*/) {}
-    // The unsent change sets kept on disk; none without persistence.
+    // The unsent change sets kept on disk; without persistence, those still unanswered in memory.
     virtual QCoro::Task<ChangeSetList> getOfflineChanges();
     // A new change set was made and queued: keep it until the server answers.
     virtual void persistChanges(const std::shared_ptr<ChangeSet>& changeSet);

@@ -410,6 +410,41 @@ public:
     ~PersistedDocument() override { dispose(); }
 };
 
+// Without persistence the sets the server never answered still go out again.
+TEST(CoopContextPersistTest, WithoutADiskUnansweredSetsTravelInTheNextSync) {
+    test_support::ensureCoreApplication();
+    test::ManualTimers timers;
+    test::ScriptedPeer peer;
+    CoopContext document(std::make_shared<TestDefinitions>());
+    document.setIntSettings(std::make_shared<MemoryIntSettings>());
+    auto options = std::make_shared<CoopClientOptions>();
+    options->random = [] { return 0.0; };
+    document.setCoopClientOptions(options);
+
+    auto pending = document.connect(peer.host(), "1234");
+    ASSERT_TRUE(peer.waitForConnections(1));
+    peer.send(encodeHello(5, std::nullopt, 8));
+    peer.send(encodeKindOnly(CoopMessageKind::ready));
+    ASSERT_EQ(QCoro::waitFor(std::move(pending)).state, ConnectState::connected);
+    auto node = document.addObject(std::make_shared<TestNode>());
+    node->setName("unanswered");
+    ASSERT_TRUE(document.captureJournalEntry());
+    ASSERT_TRUE(peer.waitForFrames(3));
+
+    peer.drop();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return document.coopClient()->status().state == CoopConnectionState::reconnectTimeout; }));
+    ASSERT_TRUE(timers.fire(0s));
+    ASSERT_TRUE(peer.waitForConnections(2));
+    peer.send(encodeHello(5, std::nullopt, 8));
+    ASSERT_TRUE(peer.waitForFrames(4));
+    auto sync = std::get<CoopSync>(decodeClientMessage(peer.received[3]));
+    ASSERT_EQ(sync.changeSets.size(), 1u);
+    EXPECT_EQ(sync.changeSets[0]->id(), 32);
+    document.dispose();
+    test::drainEventLoop();
+}
+
 TEST(CoopContextPersistTest, UnsentEditsSurviveARestartAndGoOutInTheNextSync) {
     test_support::ensureCoreApplication();
     test::ManualTimers timers;
