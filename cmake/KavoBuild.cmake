@@ -8,6 +8,11 @@ endif()
 
 add_library(kavo_options INTERFACE)
 target_compile_options(kavo_options INTERFACE -Wall -Wextra -Wpedantic)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 reports std::string concatenation as overlapping memcpy at -O2 and above
+  # (a known false positive of -Wrestrict).
+  target_compile_options(kavo_options INTERFACE -Wno-restrict)
+endif()
 if(KAVO_WERROR)
   target_compile_options(kavo_options INTERFACE -Werror)
 endif()

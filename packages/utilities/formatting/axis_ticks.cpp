@@ -31,6 +31,9 @@ std::string formatAxisTickLabel(double value, int fractionDigits) {
     }
     const int digits = std::clamp(fractionDigits, 0, 20);
     const int length = std::snprintf(nullptr, 0, "%.*f", digits, value);
+    if (length <= 0) {
+        return {};
+    }
     std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
     std::snprintf(buffer.data(), buffer.size(), "%.*f", digits, value);
     std::string text(buffer.data(), static_cast<std::size_t>(length));
