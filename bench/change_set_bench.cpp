@@ -36,15 +36,18 @@ const std::vector<std::vector<Property>>& operation() {
             properties = {
                 {13, &CoreDoubleType::instance(), static_cast<double>(random() % 1000) / 4},
                 {14, &CoreDoubleType::instance(), static_cast<double>(random() % 1000) / 7},
-                {4, &CoreStringType::instance(), std::string("Shape ") + std::to_string(random() % 100)},
+                {4, &CoreStringType::instance(),
+                 std::string("Shape ") + std::to_string(random() % 100)},
                 {5, &CoreIdType::instance(), Id(7, static_cast<int64_t>(random() % 100000))},
                 {23, &CoreIntType::instance(), static_cast<int64_t>(random() % 400) - 200},
-                {37, &CoreColorType::instance(), static_cast<int64_t>(0xFF000000 | (random() % 0xFFFFFF))},
+                {37, &CoreColorType::instance(),
+                 static_cast<int64_t>(0xFF000000 | (random() % 0xFFFFFF))},
                 {41, &CoreBoolType::instance(), random() % 2 == 0},
                 {89, &CoreUintType::instance(), static_cast<int64_t>(random() % 5000)},
                 {120, &CoreFractionalIndexType::instance(),
                  kavo::fractional::FractionalIndex(static_cast<int64_t>(random() % 50 + 1), 97)},
-                {200, &CoreListIdType::instance(), IdList{Id(7, 1), Id(7, static_cast<int64_t>(random() % 900))}},
+                {200, &CoreListIdType::instance(),
+                 IdList{Id(7, 1), Id(7, static_cast<int64_t>(random() % 900))}},
             };
         }
         return result;
@@ -60,7 +63,8 @@ ChangeSet makeChangeSet() {
         ObjectChanges object{Id(7, number++), {}};
         object.changes.reserve(properties.size());
         for (const auto& property : properties) {
-            object.changes.push_back(Change{property.key, property.codec->serializeValue(property.value)});
+            object.changes.push_back(
+                Change{property.key, property.codec->serializeValue(property.value)});
         }
         objects.push_back(std::move(object));
     }

@@ -17,7 +17,8 @@ bool sameChangeSets(const kavo::core::ChangeSet& a, const kavo::core::ChangeSet&
         const auto& y = b.objects()[i];
         if (!(x.objectId == y.objectId) || x.changes.size() != y.changes.size()) return false;
         for (size_t j = 0; j < x.changes.size(); j++) {
-            if (x.changes[j].key != y.changes[j].key || x.changes[j].value != y.changes[j].value) return false;
+            if (x.changes[j].key != y.changes[j].key || x.changes[j].value != y.changes[j].value)
+                return false;
         }
     }
     return true;
@@ -43,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         auto encoded = writer.toBytes();
         kavo::native::BinaryReader again(encoded);
-        if (!sameChangeSets(*changeSet, *kavo::core::ChangeSet::deserialize(again)) || !again.isEOF()) std::abort();
+        if (!sameChangeSets(*changeSet, *kavo::core::ChangeSet::deserialize(again)) ||
+            !again.isEOF())
+            std::abort();
     }
     return 0;
 }

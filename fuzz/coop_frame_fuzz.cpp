@@ -31,7 +31,8 @@ void checkServerMessage(std::span<const uint8_t> frame) {
         auto again = std::get<CoopPlayers>(decodeServerMessage(encodePlayers(players->players)));
         if (again.players != players->players) std::abort();
     } else if (auto* data = std::get_if<CoopPlayerDataList>(&message)) {
-        auto again = std::get<CoopPlayerDataList>(decodeServerMessage(encodePlayerDataList(data->entries)));
+        auto again =
+            std::get<CoopPlayerDataList>(decodeServerMessage(encodePlayerDataList(data->entries)));
         if (again.entries != data->entries) std::abort();
     }
 }
@@ -42,7 +43,8 @@ void checkClientMessage(std::span<const uint8_t> frame) {
         for (const auto& changeSet : sync->changeSets) {
             if (changeSet->id() < firstChangeSetNumber) std::abort();
         }
-        auto again = std::get<CoopSync>(decodeClientMessage(encodeSync(sync->lastServerChangeId, sync->changeSets)));
+        auto again = std::get<CoopSync>(
+            decodeClientMessage(encodeSync(sync->lastServerChangeId, sync->changeSets)));
         if (again.changeSets.size() != sync->changeSets.size()) std::abort();
     }
 }

@@ -13,12 +13,12 @@ using namespace kavo::core;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const PropertyToField declared{
-        {1, &CoreBoolType::instance()},      {2, &CoreBytesType::instance()},
-        {3, &CoreCallbackType::instance()},  {4, &CoreColorType::instance()},
-        {5, &CoreDoubleType::instance()},    {6, &CoreFractionalIndexType::instance()},
-        {7, &CoreIdType::instance()},        {8, &CoreIntType::instance()},
-        {9, &CoreListIdType::instance()},    {10, &CoreListUintType::instance()},
-        {11, &CoreStringType::instance()},   {12, &CoreUintType::instance()},
+        {1, &CoreBoolType::instance()},     {2, &CoreBytesType::instance()},
+        {3, &CoreCallbackType::instance()}, {4, &CoreColorType::instance()},
+        {5, &CoreDoubleType::instance()},   {6, &CoreFractionalIndexType::instance()},
+        {7, &CoreIdType::instance()},       {8, &CoreIntType::instance()},
+        {9, &CoreListIdType::instance()},   {10, &CoreListUintType::instance()},
+        {11, &CoreStringType::instance()},  {12, &CoreUintType::instance()},
     };
     NoOpContext context;
     kavo::native::BinaryReader reader(std::span<const uint8_t>(data, size));

@@ -1,4 +1,5 @@
 // kavo-server: the local backend on 127.0.0.1. Prints one JSON line when ready.
+#include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <unistd.h>
 
 #include "server/app/kavo_server.hpp"
 #include "utilities/logging/log_dispatch.hpp"
@@ -46,22 +46,28 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("kavo-server");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("The local Kavo backend: REST endpoints and the collaboration server.");
+    parser.setApplicationDescription(
+        "The local Kavo backend: REST endpoints and the collaboration server.");
     parser.addHelpOption();
     QCommandLineOption port("port", "Port on 127.0.0.1; 0 picks a free one.", "port", "7340");
     QCommandLineOption database("database", "SQLite database file.", "path", defaultDatabasePath());
     QCommandLineOption user("user", "Name of the user seeded on first start.", "name", "local");
-    QCommandLineOption passwordFile("password-file",
-                                    "File holding the seeded user's password (else KAVO_SERVER_PASSWORD, "
-                                    "else a generated one printed once).",
-                                    "path");
-    QCommandLineOption testHooks("test-hooks", "Enable fault injection for tests (prints an admin token).");
-    QCommandLineOption cookieName("cookie-name", "Name of the session cookie (default: COOKIE_NAME or _vantor_prod).",
-                                  "name");
-    QCommandLineOption idleTimeout("idle-timeout-ms", "Close collaboration connections idle this long.", "ms", "90000");
-    QCommandLineOption kdfIterations("password-iterations", "PBKDF2 iterations of new password hashes.", "count",
-                                     "600000");
-    parser.addOptions({port, database, user, passwordFile, testHooks, cookieName, idleTimeout, kdfIterations});
+    QCommandLineOption passwordFile(
+        "password-file",
+        "File holding the seeded user's password (else KAVO_SERVER_PASSWORD, "
+        "else a generated one printed once).",
+        "path");
+    QCommandLineOption testHooks("test-hooks",
+                                 "Enable fault injection for tests (prints an admin token).");
+    QCommandLineOption cookieName(
+        "cookie-name", "Name of the session cookie (default: COOKIE_NAME or _vantor_prod).",
+        "name");
+    QCommandLineOption idleTimeout(
+        "idle-timeout-ms", "Close collaboration connections idle this long.", "ms", "90000");
+    QCommandLineOption kdfIterations(
+        "password-iterations", "PBKDF2 iterations of new password hashes.", "count", "600000");
+    parser.addOptions(
+        {port, database, user, passwordFile, testHooks, cookieName, idleTimeout, kdfIterations});
     parser.process(app);
 
     kavo::server::ServerOptions options;
@@ -102,7 +108,8 @@ int main(int argc, char** argv) {
 
     // Log records go to stderr; stdout carries only the ready line.
     kavo::utilities::LogDispatch::addListener([](const kavo::utilities::LogRecord& record) {
-        std::cerr << "[" << record.level.name << "] " << record.loggerName << ": " << record.message;
+        std::cerr << "[" << record.level.name << "] " << record.loggerName << ": "
+                  << record.message;
         if (record.error) std::cerr << " (" << record.error->description << ")";
         std::cerr << std::endl;
     });

@@ -49,22 +49,22 @@ bool readPixels(KavoRenderTarget* target, uint8_t* rgba);
 
 // ---- Path effects ----
 struct DashEffect {
-  struct Dash {
-    float length;
-    bool percentage;
-  };
-  std::vector<Dash> dashes;
-  float offset = 0;
-  bool offsetIsPercentage = false;
-  float pathLength = 0;
+    struct Dash {
+        float length;
+        bool percentage;
+    };
+    std::vector<Dash> dashes;
+    float offset = 0;
+    bool offsetIsPercentage = false;
+    float pathLength = 0;
 };
 PathData dashPath(DashEffect& effect, const PathData& path);
 
 struct TrimEffect {
-  float start = 0;
-  float end = 1;
-  float offset = 0;
-  uint8_t mode = 0;  // none, sequential, synchronized
+    float start = 0;
+    float end = 1;
+    float offset = 0;
+    uint8_t mode = 0;  // none, sequential, synchronized
 };
 // paintKind: 0 fill (trimmed contours are closed), 1 stroke.
 PathData trimPath(const TrimEffect& effect, const PathData& path, uint8_t paintKind);
@@ -72,15 +72,15 @@ PathData trimPath(const TrimEffect& effect, const PathData& path, uint8_t paintK
 }  // namespace kavo::native::engine
 
 struct KavoDashPathEffect {
-  kavo::native::engine::DashEffect effect;
+    kavo::native::engine::DashEffect effect;
 };
 
 struct KavoTrimPathEffect {
-  kavo::native::engine::TrimEffect effect;
+    kavo::native::engine::TrimEffect effect;
 };
 
 struct KavoPathMeasure {
-  std::vector<kavo::native::engine::ContourMeasure> contours;
-  double length = 0;
-  void at(double t, float out[5]) const;
+    std::vector<kavo::native::engine::ContourMeasure> contours;
+    double length = 0;
+    void at(double t, float out[5]) const;
 };

@@ -8,21 +8,27 @@
 namespace kavo::native::engine {
 
 struct Point {
-  double x = 0;
-  double y = 0;
+    double x = 0;
+    double y = 0;
 };
 
-inline Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-inline Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-inline Point operator*(Point a, double s) { return {a.x * s, a.y * s}; }
+inline Point operator+(Point a, Point b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline Point operator-(Point a, Point b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline Point operator*(Point a, double s) {
+    return {a.x * s, a.y * s};
+}
 
 // Affine matrix in the order the boundary sends it: xx, xy, yx, yy, tx, ty.
 struct Matrix {
-  double xx = 1, xy = 0, yx = 0, yy = 1, tx = 0, ty = 0;
-  Point apply(Point p) const { return {xx * p.x + yx * p.y + tx, xy * p.x + yy * p.y + ty}; }
-  bool isIdentity() const {
-    return xx == 1 && xy == 0 && yx == 0 && yy == 1 && tx == 0 && ty == 0;
-  }
+    double xx = 1, xy = 0, yx = 0, yy = 1, tx = 0, ty = 0;
+    Point apply(Point p) const { return {xx * p.x + yx * p.y + tx, xy * p.x + yy * p.y + ty}; }
+    bool isIdentity() const {
+        return xx == 1 && xy == 0 && yx == 0 && yy == 1 && tx == 0 && ty == 0;
+    }
 };
 
 enum class Verb : uint8_t { move = 0, line = 1, quad = 2, cubic = 4, close = 5 };
@@ -35,40 +41,40 @@ enum class FillRule : uint8_t { nonZero = 0, evenOdd = 1, clockwise = 2 };
 // A path as the library stores it: verbs and their points, always starting
 // every contour with a move.
 struct PathData {
-  std::vector<uint8_t> verbs;
-  std::vector<Point> points;
+    std::vector<uint8_t> verbs;
+    std::vector<Point> points;
 
-  bool empty() const { return verbs.empty(); }
-  void clear() {
-    verbs.clear();
-    points.clear();
-  }
-  void moveTo(Point p);
-  void lineTo(Point p);
-  void quadTo(Point c, Point p);
-  void cubicTo(Point c1, Point c2, Point p);
-  void close();
-  // Appends another path through a matrix.
-  void append(const PathData& other, const Matrix& m);
-  // Appends another path with every contour running backwards.
-  void appendReversed(const PathData& other, const Matrix& m);
+    bool empty() const { return verbs.empty(); }
+    void clear() {
+        verbs.clear();
+        points.clear();
+    }
+    void moveTo(Point p);
+    void lineTo(Point p);
+    void quadTo(Point c, Point p);
+    void cubicTo(Point c1, Point c2, Point p);
+    void close();
+    // Appends another path through a matrix.
+    void append(const PathData& other, const Matrix& m);
+    // Appends another path with every contour running backwards.
+    void appendReversed(const PathData& other, const Matrix& m);
 };
 
 // One drawable piece of a contour: a line (p[0] to p[1]) or a cubic (p[0..3]).
 struct Segment {
-  bool cubic = false;
-  Point p[4];
-  Point end() const { return cubic ? p[3] : p[1]; }
-  Point at(double t) const;
-  Point tangentAt(double t) const;
-  // The piece of this segment between parameters t0 and t1.
-  Segment sub(double t0, double t1) const;
+    bool cubic = false;
+    Point p[4];
+    Point end() const { return cubic ? p[3] : p[1]; }
+    Point at(double t) const;
+    Point tangentAt(double t) const;
+    // The piece of this segment between parameters t0 and t1.
+    Segment sub(double t0, double t1) const;
 };
 
 struct Contour {
-  Point start;
-  std::vector<Segment> segments;
-  bool closed = false;
+    Point start;
+    std::vector<Segment> segments;
+    bool closed = false;
 };
 
 // Splits a path into contours, with quads raised to cubics and an explicit
@@ -79,9 +85,9 @@ std::vector<Contour> contoursOf(const PathData& path, const Matrix& m = {});
 void flattenSegment(const Segment& s, double tolerance, std::vector<Point>& out);
 
 struct Bounds {
-  double minX = 0, minY = 0, maxX = 0, maxY = 0;
-  bool empty = true;
-  void add(Point p);
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool empty = true;
+    void add(Point p);
 };
 
 // Control-point bounds.
@@ -102,27 +108,27 @@ double signedArea(const std::vector<Contour>& contours);
 
 // Arc-length table of one contour.
 class ContourMeasure {
- public:
-  ContourMeasure(const Contour& contour, double tolerance);
-  double length() const { return length_; }
-  bool closed() const { return closed_; }
-  // Position and tangent at a distance along the contour (clamped).
-  void posTan(double distance, Point& position, Point& tangent) const;
-  // Appends the piece between two distances; starts it with a move when asked.
-  void extract(double from, double to, PathData& out, bool startWithMove) const;
+public:
+    ContourMeasure(const Contour& contour, double tolerance);
+    double length() const { return length_; }
+    bool closed() const { return closed_; }
+    // Position and tangent at a distance along the contour (clamped).
+    void posTan(double distance, Point& position, Point& tangent) const;
+    // Appends the piece between two distances; starts it with a move when asked.
+    void extract(double from, double to, PathData& out, bool startWithMove) const;
 
- private:
-  struct Sample {
-    double distance;
-    std::size_t segment;
-    double t;
-  };
-  void locate(double distance, std::size_t& segment, double& t) const;
+private:
+    struct Sample {
+        double distance;
+        std::size_t segment;
+        double t;
+    };
+    void locate(double distance, std::size_t& segment, double& t) const;
 
-  std::vector<Segment> segments_;
-  std::vector<Sample> samples_;
-  double length_ = 0;
-  bool closed_ = false;
+    std::vector<Segment> segments_;
+    std::vector<Sample> samples_;
+    double length_ = 0;
+    bool closed_ = false;
 };
 
 std::vector<ContourMeasure> measureContours(const PathData& path, double tolerance);

@@ -12,86 +12,86 @@ typedef struct _cairo_surface cairo_surface_t;
 
 // The handle types of the C interface are these objects.
 struct KavoFactory {
-  enum class Kind { global, headless, deferred };
-  explicit KavoFactory(Kind k) : kind(k) {}
-  virtual ~KavoFactory() = default;
-  Kind kind;
+    enum class Kind { global, headless, deferred };
+    explicit KavoFactory(Kind k) : kind(k) {}
+    virtual ~KavoFactory() = default;
+    Kind kind;
 };
 
 struct KavoRenderPath {
-  kavo::native::engine::PathData data;
-  kavo::native::engine::FillRule fillRule = kavo::native::engine::FillRule::nonZero;
+    kavo::native::engine::PathData data;
+    kavo::native::engine::FillRule fillRule = kavo::native::engine::FillRule::nonZero;
 };
 
 struct KavoRenderImage {
-  explicit KavoRenderImage(cairo_surface_t* s);
-  ~KavoRenderImage();
-  KavoRenderImage(const KavoRenderImage&) = delete;
-  KavoRenderImage& operator=(const KavoRenderImage&) = delete;
-  cairo_surface_t* surface;
-  int width;
-  int height;
+    explicit KavoRenderImage(cairo_surface_t* s);
+    ~KavoRenderImage();
+    KavoRenderImage(const KavoRenderImage&) = delete;
+    KavoRenderImage& operator=(const KavoRenderImage&) = delete;
+    cairo_surface_t* surface;
+    int width;
+    int height;
 };
 
 struct KavoRenderBuffer {
-  bool isIndex = false;
-  uint32_t count = 0;
-  std::vector<float> vertices;    // count * 2 floats
-  std::vector<uint16_t> indices;  // count indices
+    bool isIndex = false;
+    uint32_t count = 0;
+    std::vector<float> vertices;    // count * 2 floats
+    std::vector<uint16_t> indices;  // count indices
 };
 
 struct KavoRenderPaint {
-  bool stroke = false;
-  uint32_t color = 0xFF000000;
-  float thickness = 1;
-  uint8_t join = 0;
-  uint8_t cap = 0;
-  uint8_t blendMode = 3;
-  uint8_t strokePosition = 1;
-  float feather = 0;
-  float additiveness = 0;
+    bool stroke = false;
+    uint32_t color = 0xFF000000;
+    float thickness = 1;
+    uint8_t join = 0;
+    uint8_t cap = 0;
+    uint8_t blendMode = 3;
+    uint8_t strokePosition = 1;
+    float feather = 0;
+    float additiveness = 0;
 
-  struct Gradient {
-    bool radial = false;
-    std::vector<std::pair<float, uint32_t>> stops;
-    float sx = 0, sy = 0, ex = 0, ey = 0, radius = 0;
-  };
-  std::unique_ptr<Gradient> gradient;
-  // Stops of a gradient whose remaining chunks are still to come.
-  std::vector<std::pair<float, uint32_t>> pendingStops;
+    struct Gradient {
+        bool radial = false;
+        std::vector<std::pair<float, uint32_t>> stops;
+        float sx = 0, sy = 0, ex = 0, ey = 0, radius = 0;
+    };
+    std::unique_ptr<Gradient> gradient;
+    // Stops of a gradient whose remaining chunks are still to come.
+    std::vector<std::pair<float, uint32_t>> pendingStops;
 
-  // Image paint; not owned: the application keeps the image alive while a
-  // paint uses it.
-  const KavoRenderImage* image = nullptr;
-  uint8_t imageSampler = 0;
-  kavo::native::engine::Matrix imageTransform;
+    // Image paint; not owned: the application keeps the image alive while a
+    // paint uses it.
+    const KavoRenderImage* image = nullptr;
+    uint8_t imageSampler = 0;
+    kavo::native::engine::Matrix imageTransform;
 };
 
 struct KavoRenderer;
 
 // A surface drawn into: a platform texture or a headless target.
 struct KavoRenderTarget {
-  KavoRenderTarget(int width, int height);
-  ~KavoRenderTarget();  // defined where the renderer is complete
-  KavoRenderTarget(const KavoRenderTarget&) = delete;
-  KavoRenderTarget& operator=(const KavoRenderTarget&) = delete;
+    KavoRenderTarget(int width, int height);
+    ~KavoRenderTarget();  // defined where the renderer is complete
+    KavoRenderTarget(const KavoRenderTarget&) = delete;
+    KavoRenderTarget& operator=(const KavoRenderTarget&) = delete;
 
-  cairo_surface_t* surface;
-  int width;
-  int height;
-  std::unique_ptr<KavoRenderer> renderer;
-  struct KavoDeferredSession* session = nullptr;
+    cairo_surface_t* surface;
+    int width;
+    int height;
+    std::unique_ptr<KavoRenderer> renderer;
+    struct KavoDeferredSession* session = nullptr;
 };
 
 struct KavoHeadlessContext {
-  KavoFactory factory{KavoFactory::Kind::headless};
+    KavoFactory factory{KavoFactory::Kind::headless};
 };
 
 // Deferred sessions replay synchronously: a session is a factory whose frames
 // are drawn at once and counted.
 struct KavoDeferredSession : KavoFactory {
-  KavoDeferredSession() : KavoFactory(Kind::deferred) {}
-  uint32_t frameCount = 0;
-  uint64_t renderMicros = 0;
-  KavoFactory* boundContext = nullptr;
+    KavoDeferredSession() : KavoFactory(Kind::deferred) {}
+    uint32_t frameCount = 0;
+    uint64_t renderMicros = 0;
+    KavoFactory* boundContext = nullptr;
 };

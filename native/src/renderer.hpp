@@ -9,45 +9,45 @@
 #include "objects.hpp"
 
 struct KavoRenderer {
-  // Draws into `surface` (not owned) whose pixel (0, 0) sits at (originX,
-  // originY) of the target's device space.
-  KavoRenderer(cairo_surface_t* surface, int originX, int originY, int width, int height);
-  ~KavoRenderer();
-  KavoRenderer(const KavoRenderer&) = delete;
-  KavoRenderer& operator=(const KavoRenderer&) = delete;
+    // Draws into `surface` (not owned) whose pixel (0, 0) sits at (originX,
+    // originY) of the target's device space.
+    KavoRenderer(cairo_surface_t* surface, int originX, int originY, int width, int height);
+    ~KavoRenderer();
+    KavoRenderer(const KavoRenderer&) = delete;
+    KavoRenderer& operator=(const KavoRenderer&) = delete;
 
-  // Back to a fresh drawing state on the same surface (a new frame).
-  void reset();
-  void save();
-  void restore();
-  void transform(const kavo::native::engine::Matrix& m);
-  void clipPath(const KavoRenderPath* path);
-  void drawPath(const KavoRenderPath* path, const KavoRenderPaint* paint);
-  void drawImage(const KavoRenderImage* image, uint8_t sampler, uint8_t blend, float opacity);
-  void drawImageMesh(const KavoRenderImage* image, const KavoRenderBuffer* vertices,
-                     const KavoRenderBuffer* uvs, const KavoRenderBuffer* indices,
-                     uint32_t vertexCount, uint32_t indexCount, uint8_t sampler, uint8_t blend,
-                     float opacity);
-  void modulateOpacity(float value) { opacity_ *= value; }
+    // Back to a fresh drawing state on the same surface (a new frame).
+    void reset();
+    void save();
+    void restore();
+    void transform(const kavo::native::engine::Matrix& m);
+    void clipPath(const KavoRenderPath* path);
+    void drawPath(const KavoRenderPath* path, const KavoRenderPaint* paint);
+    void drawImage(const KavoRenderImage* image, uint8_t sampler, uint8_t blend, float opacity);
+    void drawImageMesh(const KavoRenderImage* image, const KavoRenderBuffer* vertices,
+                       const KavoRenderBuffer* uvs, const KavoRenderBuffer* indices,
+                       uint32_t vertexCount, uint32_t indexCount, uint8_t sampler, uint8_t blend,
+                       float opacity);
+    void modulateOpacity(float value) { opacity_ *= value; }
 
-  KavoRenderer* beginMask(uint8_t mode, double minX, double minY, double maxX, double maxY);
-  KavoRenderer* beginMaskSource();
-  void endMask();
+    KavoRenderer* beginMask(uint8_t mode, double minX, double minY, double maxX, double maxY);
+    KavoRenderer* beginMaskSource();
+    void endMask();
 
-  float opacity() const { return opacity_; }
+    float opacity() const { return opacity_; }
 
- private:
-  struct MaskLayer;
+private:
+    struct MaskLayer;
 
-  cairo_surface_t* makeLayerSurface(int format) const;
-  // A context on another surface with this renderer's transform.
-  cairo_t* contextLike(cairo_surface_t* surface) const;
-  void composite(cairo_surface_t* coverage, const KavoRenderPaint* paint, uint8_t blend);
+    cairo_surface_t* makeLayerSurface(int format) const;
+    // A context on another surface with this renderer's transform.
+    cairo_t* contextLike(cairo_surface_t* surface) const;
+    void composite(cairo_surface_t* coverage, const KavoRenderPaint* paint, uint8_t blend);
 
-  cairo_t* cr_;
-  cairo_surface_t* surface_;
-  int originX_, originY_, width_, height_;
-  float opacity_ = 1;
-  std::vector<float> savedOpacity_;
-  std::vector<std::unique_ptr<MaskLayer>> masks_;
+    cairo_t* cr_;
+    cairo_surface_t* surface_;
+    int originX_, originY_, width_, height_;
+    float opacity_ = 1;
+    std::vector<float> savedOpacity_;
+    std::vector<std::unique_ptr<MaskLayer>> masks_;
 };

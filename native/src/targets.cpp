@@ -7,16 +7,20 @@
 #include "renderer.hpp"
 
 KavoRenderImage::KavoRenderImage(cairo_surface_t* s)
-    : surface(s), width(cairo_image_surface_get_width(s)), height(cairo_image_surface_get_height(s)) {}
+    : surface(s),
+      width(cairo_image_surface_get_width(s)),
+      height(cairo_image_surface_get_height(s)) {}
 
-KavoRenderImage::~KavoRenderImage() { cairo_surface_destroy(surface); }
+KavoRenderImage::~KavoRenderImage() {
+    cairo_surface_destroy(surface);
+}
 
 KavoRenderTarget::KavoRenderTarget(int w, int h)
     : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), width(w), height(h) {}
 
 KavoRenderTarget::~KavoRenderTarget() {
-  renderer.reset();
-  cairo_surface_destroy(surface);
+    renderer.reset();
+    cairo_surface_destroy(surface);
 }
 
 namespace kavo::native::engine {
@@ -24,89 +28,92 @@ namespace kavo::native::engine {
 namespace {
 
 struct ByteReader {
-  std::span<const uint8_t> bytes;
-  std::size_t pos = 0;
+    std::span<const uint8_t> bytes;
+    std::size_t pos = 0;
 };
 
 cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
-  auto* r = static_cast<ByteReader*>(closure);
-  if (r->pos + length > r->bytes.size()) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(data, r->bytes.data() + r->pos, length);
-  r->pos += length;
-  return CAIRO_STATUS_SUCCESS;
+    auto* r = static_cast<ByteReader*>(closure);
+    if (r->pos + length > r->bytes.size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, r->bytes.data() + r->pos, length);
+    r->pos += length;
+    return CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace
 
 KavoRenderImage* decodeImage(std::span<const uint8_t> bytes) {
-  if (bytes.empty()) return nullptr;
-  ByteReader reader{bytes};
-  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readBytes, &reader);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
-    return nullptr;
-  }
-  return new KavoRenderImage(s);
+    if (bytes.empty()) return nullptr;
+    ByteReader reader{bytes};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readBytes, &reader);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return new KavoRenderImage(s);
 }
 
 bool clearTarget(KavoRenderTarget* target, bool clear, uint32_t color) {
-  if (target == nullptr || cairo_surface_status(target->surface) != CAIRO_STATUS_SUCCESS) {
-    return false;
-  }
-  if (!clear) return true;
-  cairo_t* cr = cairo_create(target->surface);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
-                        (color & 0xFF) / 255.0, ((color >> 24) & 0xFF) / 255.0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  return true;
+    if (target == nullptr || cairo_surface_status(target->surface) != CAIRO_STATUS_SUCCESS) {
+        return false;
+    }
+    if (!clear) return true;
+    cairo_t* cr = cairo_create(target->surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
+                          (color & 0xFF) / 255.0, ((color >> 24) & 0xFF) / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return true;
 }
 
 bool flushTarget(KavoRenderTarget* target) {
-  if (target == nullptr || cairo_surface_status(target->surface) != CAIRO_STATUS_SUCCESS) {
-    return false;
-  }
-  cairo_surface_flush(target->surface);
-  if (target->session != nullptr) ++target->session->frameCount;
-  return true;
+    if (target == nullptr || cairo_surface_status(target->surface) != CAIRO_STATUS_SUCCESS) {
+        return false;
+    }
+    cairo_surface_flush(target->surface);
+    if (target->session != nullptr) ++target->session->frameCount;
+    return true;
 }
 
 KavoRenderer* targetRenderer(KavoRenderTarget* target) {
-  if (target == nullptr) return nullptr;
-  // One renderer per target, fresh for each frame. The object stays the same
-  // so a renderer handed out earlier never dangles.
-  if (target->renderer) {
-    target->renderer->reset();
-  } else {
-    target->renderer = std::make_unique<KavoRenderer>(target->surface, 0, 0, target->width,
-                                                      target->height);
-  }
-  return target->renderer.get();
+    if (target == nullptr) return nullptr;
+    // One renderer per target, fresh for each frame. The object stays the same
+    // so a renderer handed out earlier never dangles.
+    if (target->renderer) {
+        target->renderer->reset();
+    } else {
+        target->renderer =
+            std::make_unique<KavoRenderer>(target->surface, 0, 0, target->width, target->height);
+    }
+    return target->renderer.get();
 }
 
 bool readPixels(KavoRenderTarget* target, uint8_t* rgba) {
-  if (target == nullptr || rgba == nullptr) return false;
-  cairo_surface_flush(target->surface);
-  const unsigned char* data = cairo_image_surface_get_data(target->surface);
-  if (data == nullptr) return false;
-  int stride = cairo_image_surface_get_stride(target->surface);
-  for (int y = 0; y < target->height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    uint8_t* out = rgba + static_cast<std::ptrdiff_t>(y) * target->width * 4;
-    for (int x = 0; x < target->width; ++x) {
-      uint32_t px = row[x];
-      uint32_t a = px >> 24;
-      auto unpremultiply = [a](uint32_t v) -> uint8_t {
-        return a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (v * 255 + a / 2) / a));
-      };
-      out[x * 4] = unpremultiply((px >> 16) & 0xFF);
-      out[x * 4 + 1] = unpremultiply((px >> 8) & 0xFF);
-      out[x * 4 + 2] = unpremultiply(px & 0xFF);
-      out[x * 4 + 3] = static_cast<uint8_t>(a);
+    if (target == nullptr || rgba == nullptr) return false;
+    cairo_surface_flush(target->surface);
+    const unsigned char* data = cairo_image_surface_get_data(target->surface);
+    if (data == nullptr) return false;
+    int stride = cairo_image_surface_get_stride(target->surface);
+    for (int y = 0; y < target->height; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        uint8_t* out = rgba + static_cast<std::ptrdiff_t>(y) * target->width * 4;
+        for (int x = 0; x < target->width; ++x) {
+            uint32_t px = row[x];
+            uint32_t a = px >> 24;
+            auto unpremultiply = [a](uint32_t v) -> uint8_t {
+                return a == 0
+                           ? 0
+                           : static_cast<uint8_t>(std::min<uint32_t>(255, (v * 255 + a / 2) / a));
+            };
+            out[x * 4] = unpremultiply((px >> 16) & 0xFF);
+            out[x * 4 + 1] = unpremultiply((px >> 8) & 0xFF);
+            out[x * 4 + 2] = unpremultiply(px & 0xFF);
+            out[x * 4 + 3] = static_cast<uint8_t>(a);
+        }
     }
-  }
-  return true;
+    return true;
 }
 
 }  // namespace kavo::native::engine

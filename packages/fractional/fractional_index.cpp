@@ -55,7 +55,9 @@ int FractionalIndex::compareTo(const FractionalIndex& other) const {
     return cross < 0 ? -1 : (cross > 0 ? 1 : 0);
 }
 
-int64_t FractionalIndex::hashCode() const { return szudzik(numerator_, denominator_); }
+int64_t FractionalIndex::hashCode() const {
+    return szudzik(numerator_, denominator_);
+}
 
 std::string FractionalIndex::toString() const {
     return std::to_string(numerator_) + "/" + std::to_string(denominator_);

@@ -14,8 +14,7 @@ namespace kavo::fractional {
 // Thrown when the list changes size while an operation walks it.
 class ConcurrentModificationError : public std::logic_error {
 public:
-    ConcurrentModificationError()
-        : std::logic_error("Concurrent modification during iteration") {}
+    ConcurrentModificationError() : std::logic_error("Concurrent modification during iteration") {}
 };
 
 // A list of items kept in the order of the FractionalIndex each item stores.
@@ -65,7 +64,8 @@ public:
         setOrderOf(values_[m], middle);
         FractionalIndex previous = middle;
         for (size_t i = m + 1; i < n; i++) {
-            previous = FractionalIndex(previous.numerator() + 1, previous.denominator() + 1).reduce();
+            previous =
+                FractionalIndex(previous.numerator() + 1, previous.denominator() + 1).reduce();
             setOrderOf(values_[i], previous);
         }
         previous = middle;
@@ -182,7 +182,8 @@ public:
         if (!anyInvalid) return true;
         walkMutable([&](T& item) {
             if (!orderOf(item).isValid()) {
-                largest = FractionalIndex(largest.numerator() + 1, largest.denominator() + 1).reduce();
+                largest =
+                    FractionalIndex(largest.numerator() + 1, largest.denominator() + 1).reduce();
                 setOrderOf(item, largest);
             }
         });
@@ -194,7 +195,8 @@ public:
         std::vector<T> copy = values_;
         FractionalIndex previous = FractionalIndex::min();
         for (T& item : copy) {
-            previous = FractionalIndex(previous.numerator() + 1, previous.denominator() + 1).reduce();
+            previous =
+                FractionalIndex(previous.numerator() + 1, previous.denominator() + 1).reduce();
             setOrderOf(item, previous);
         }
     }

@@ -9,7 +9,8 @@ namespace kavo::server {
 
 namespace {
 
-constexpr const char* kFileColumns = "f.id, f.project_id, f.folder_id, f.name, f.created, f.updated, f.head";
+constexpr const char* kFileColumns =
+    "f.id, f.project_id, f.folder_id, f.name, f.created, f.updated, f.head";
 
 FileRecord readFile(const Statement& stmt) {
     FileRecord file;
@@ -26,7 +27,8 @@ FileRecord readFile(const Statement& stmt) {
 }  // namespace
 
 Access accessOfPermission(std::string_view permission) {
-    if (permission == "Owner" || permission == "Admin" || permission == "Member") return Access::write;
+    if (permission == "Owner" || permission == "Admin" || permission == "Member")
+        return Access::write;
     if (permission == "Viewer" || permission == "Reader") return Access::read;
     return Access::none;
 }
@@ -39,7 +41,8 @@ bool AccountStore::hasUsers() const {
     return stmt.step();
 }
 
-int64_t AccountStore::createUser(std::string_view username, std::string_view password, int passwordIterations) {
+int64_t AccountStore::createUser(std::string_view username, std::string_view password,
+                                 int passwordIterations) {
     if (username.empty()) throw std::invalid_argument("empty user name");
     std::string hash = hashPassword(password, passwordIterations);
     int64_t now = clock_();
@@ -50,7 +53,10 @@ int64_t AccountStore::createUser(std::string_view username, std::string_view pas
         .bind(3, now)
         .run();
     int64_t userId = db_.lastInsertRowId();
-    db_.prepare("INSERT INTO users(owner_id, password_hash) VALUES(?, ?)").bind(1, userId).bind(2, hash).run();
+    db_.prepare("INSERT INTO users(owner_id, password_hash) VALUES(?, ?)")
+        .bind(1, userId)
+        .bind(2, hash)
+        .run();
     std::string teamName = std::string(username) + "'s team";
     db_.prepare("INSERT INTO owners(kind, username, name, created) VALUES('team', ?, ?, ?)")
         .bind(1, std::string(username) + "-team")
@@ -62,7 +68,9 @@ int64_t AccountStore::createUser(std::string_view username, std::string_view pas
         .bind(1, teamId)
         .bind(2, userId)
         .run();
-    db_.prepare("INSERT INTO projects(team_id, name, draft_space, created) VALUES(?, 'Personal Files', 1, ?)")
+    db_.prepare(
+           "INSERT INTO projects(team_id, name, draft_space, created) VALUES(?, 'Personal Files', "
+           "1, ?)")
         .bind(1, teamId)
         .bind(2, now)
         .run();
@@ -71,7 +79,9 @@ int64_t AccountStore::createUser(std::string_view username, std::string_view pas
 }
 
 std::optional<User> AccountStore::userById(int64_t id) const {
-    auto stmt = db_.prepare("SELECT o.id, o.username, o.name FROM owners o JOIN users u ON u.owner_id = o.id WHERE o.id = ?");
+    auto stmt = db_.prepare(
+        "SELECT o.id, o.username, o.name FROM owners o JOIN users u ON u.owner_id = o.id WHERE "
+        "o.id = ?");
     stmt.bind(1, id);
     if (!stmt.step()) return std::nullopt;
     User user{stmt.columnInt(0), stmt.columnText(1), std::nullopt};
@@ -79,8 +89,11 @@ std::optional<User> AccountStore::userById(int64_t id) const {
     return user;
 }
 
-std::optional<User> AccountStore::authenticate(std::string_view username, std::string_view password) const {
-    auto stmt = db_.prepare("SELECT o.id, u.password_hash FROM owners o JOIN users u ON u.owner_id = o.id WHERE o.username = ?");
+std::optional<User> AccountStore::authenticate(std::string_view username,
+                                               std::string_view password) const {
+    auto stmt = db_.prepare(
+        "SELECT o.id, u.password_hash FROM owners o JOIN users u ON u.owner_id = o.id WHERE "
+        "o.username = ?");
     stmt.bind(1, username);
     if (!stmt.step()) {
         // Spend the same work on unknown names so they cannot be told apart by timing.
@@ -122,13 +135,16 @@ std::optional<User> AccountStore::userForSession(std::string_view token) {
 
 void AccountStore::deleteSession(std::string_view token) {
     auto digest = sha256(token);
-    db_.prepare("DELETE FROM sessions WHERE token_hash = ?").bind(1, std::span<const uint8_t>(digest)).run();
+    db_.prepare("DELETE FROM sessions WHERE token_hash = ?")
+        .bind(1, std::span<const uint8_t>(digest))
+        .run();
 }
 
 std::vector<Team> AccountStore::teamsOf(int64_t userId) const {
     std::vector<Team> teams;
     auto stmt = db_.prepare(
-        "SELECT o.id, o.username, o.name, m.permission FROM team_members m JOIN owners o ON o.id = m.team_id "
+        "SELECT o.id, o.username, o.name, m.permission FROM team_members m JOIN owners o ON o.id = "
+        "m.team_id "
         "WHERE m.user_id = ? ORDER BY o.id");
     stmt.bind(1, userId);
     while (stmt.step()) {
@@ -137,11 +153,13 @@ std::vector<Team> AccountStore::teamsOf(int64_t userId) const {
         teams.push_back(std::move(team));
     }
     for (auto& team : teams) {
-        auto projects = db_.prepare("SELECT id, name, draft_space, created FROM projects WHERE team_id = ? ORDER BY id");
+        auto projects = db_.prepare(
+            "SELECT id, name, draft_space, created FROM projects WHERE team_id = ? ORDER BY id");
         projects.bind(1, team.id);
         while (projects.step()) {
             team.projects.push_back(Project{projects.columnInt(0), team.id, projects.columnText(1),
-                                            projects.columnInt(2) != 0, projects.columnInt(3), team.permission});
+                                            projects.columnInt(2) != 0, projects.columnInt(3),
+                                            team.permission});
         }
     }
     return teams;
@@ -168,9 +186,11 @@ std::optional<FileRecord> AccountStore::file(int64_t fileId) const {
     return readFile(stmt);
 }
 
-FileRecord AccountStore::createFile(int64_t projectId, std::string_view name, std::optional<int64_t> folderId) {
+FileRecord AccountStore::createFile(int64_t projectId, std::string_view name,
+                                    std::optional<int64_t> folderId) {
     int64_t now = clock_();
-    db_.prepare("INSERT INTO files(project_id, folder_id, name, created, updated) VALUES(?, ?, ?, ?, ?)")
+    db_.prepare(
+           "INSERT INTO files(project_id, folder_id, name, created, updated) VALUES(?, ?, ?, ?, ?)")
         .bind(1, projectId)
         .bind(2, folderId)
         .bind(3, name)
@@ -180,9 +200,11 @@ FileRecord AccountStore::createFile(int64_t projectId, std::string_view name, st
     return *file(db_.lastInsertRowId());
 }
 
-std::vector<FileRecord> AccountStore::filesIn(int64_t projectId, std::optional<int64_t> folderId) const {
+std::vector<FileRecord> AccountStore::filesIn(int64_t projectId,
+                                              std::optional<int64_t> folderId) const {
     std::vector<FileRecord> files;
-    std::string sql = std::string("SELECT ") + kFileColumns + " FROM files f WHERE f.project_id = ? AND " +
+    std::string sql = std::string("SELECT ") + kFileColumns +
+                      " FROM files f WHERE f.project_id = ? AND " +
                       (folderId ? "f.folder_id = ?" : "f.folder_id IS NULL") + " ORDER BY f.id";
     auto stmt = db_.prepare(sql);
     stmt.bind(1, projectId);

@@ -58,11 +58,13 @@ public:
     static constexpr int64_t kSessionLifetimeSeconds = 30LL * 24 * 3600;
     static constexpr int64_t kDefaultTelemetryBatchesKept = 10000;
 
-    AccountStore(Database& db, Clock clock, int64_t telemetryBatchesKept = kDefaultTelemetryBatchesKept);
+    AccountStore(Database& db, Clock clock,
+                 int64_t telemetryBatchesKept = kDefaultTelemetryBatchesKept);
 
     bool hasUsers() const;
     // A user with a team of their own holding one project; returns the user's id.
-    int64_t createUser(std::string_view username, std::string_view password, int passwordIterations);
+    int64_t createUser(std::string_view username, std::string_view password,
+                       int passwordIterations);
     std::optional<User> userById(int64_t id) const;
     std::optional<User> authenticate(std::string_view username, std::string_view password) const;
 
@@ -76,7 +78,8 @@ public:
     Access fileAccess(int64_t userId, int64_t fileId) const;
 
     std::optional<FileRecord> file(int64_t fileId) const;
-    FileRecord createFile(int64_t projectId, std::string_view name, std::optional<int64_t> folderId);
+    FileRecord createFile(int64_t projectId, std::string_view name,
+                          std::optional<int64_t> folderId);
     // Files of a project folder; no folder means the project's root.
     std::vector<FileRecord> filesIn(int64_t projectId, std::optional<int64_t> folderId) const;
     std::vector<FileRecord> recentFiles(int64_t userId, int limit = 50) const;

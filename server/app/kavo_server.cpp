@@ -20,7 +20,9 @@ namespace kavo::server {
 
 namespace {
 
-int64_t wallSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+int64_t wallSeconds() {
+    return QDateTime::currentSecsSinceEpoch();
+}
 
 int64_t monotonicMs() {
     static QElapsedTimer timer = [] {
@@ -58,11 +60,11 @@ KavoServer::KavoServer(ServerOptions options) : options_(std::move(options)) {
     coop.cookieName = options_.cookieName;
     coop.idleTimeoutMs = options_.idleTimeoutMs;
     coop.maxFrameBytes = options_.maxFrameBytes;
-    coop_ = std::make_unique<CoopServer>(*accounts_, *documents_, coop, hooks_.get(),
-                                         options_.monotonicClock ? options_.monotonicClock : monotonicMs);
-    http_ = std::make_unique<HttpServer>(*router_, [this](std::unique_ptr<QWebSocket> socket) {
-        coop_->accept(std::move(socket));
-    });
+    coop_ = std::make_unique<CoopServer>(
+        *accounts_, *documents_, coop, hooks_.get(),
+        options_.monotonicClock ? options_.monotonicClock : monotonicMs);
+    http_ = std::make_unique<HttpServer>(
+        *router_, [this](std::unique_ptr<QWebSocket> socket) { coop_->accept(std::move(socket)); });
 }
 
 KavoServer::~KavoServer() {
@@ -73,11 +75,14 @@ KavoServer::~KavoServer() {
 
 uint16_t KavoServer::listen() {
     port_ = http_->listen(QHostAddress::LocalHost, options_.port);
-    if (port_ == 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
+    if (port_ == 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
     return port_;
 }
 
-void KavoServer::closeConnections() { coop_->closeAll(); }
+void KavoServer::closeConnections() {
+    coop_->closeAll();
+}
 
 std::string KavoServer::readyLine() const {
     std::string base = "127.0.0.1:" + std::to_string(port_);

@@ -39,7 +39,8 @@ public:
     explicit KavoServer(ServerOptions options);
     ~KavoServer();
 
-    // Binds 127.0.0.1 only; returns the port. Throws std::runtime_error when the port cannot be bound.
+    // Binds 127.0.0.1 only; returns the port. Throws std::runtime_error when the port cannot be
+    // bound.
     uint16_t listen();
     // Closes every collaboration connection without a goodbye, so clients reconnect.
     void closeConnections();

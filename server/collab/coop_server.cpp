@@ -43,7 +43,8 @@ std::optional<CoopAddress> parseAddress(const QString& path) {
         bool clientOk = false;
         qint64 file = parts[i + 1].toLongLong(&fileOk);
         qint64 client = parts[i + 2].toLongLong(&clientOk);
-        if (!versionOk || !fileOk || !clientOk || parts[i + 3] != "ART" || file < 1 || client < 0) continue;
+        if (!versionOk || !fileOk || !clientOk || parts[i + 3] != "ART" || file < 1 || client < 0)
+            continue;
         qsizetype rest = parts.size() - (i + 4);
         if (rest > 1 || (rest == 1 && parts[i + 4] != "ART")) continue;
         return CoopAddress{file, client};
@@ -55,7 +56,8 @@ std::optional<std::string> cookieOf(const QWebSocket& socket, const std::string&
     HttpRequest request;
     const QNetworkRequest& handshake = socket.request();
     for (const QByteArray& header : handshake.rawHeaderList()) {
-        request.headers.emplace_back(header.toStdString(), handshake.rawHeader(header).toStdString());
+        request.headers.emplace_back(header.toStdString(),
+                                     handshake.rawHeader(header).toStdString());
     }
     return request.cookie(name);
 }
@@ -66,7 +68,8 @@ std::span<const uint8_t> bytesOf(const QByteArray& data) {
 
 // The change-set body of a stream at the reader's position, validated: keys 1
 // and 2 must carry exactly one varuint (the type key).
-std::shared_ptr<core::ChangeSet> readChangeSet(native::BinaryReader& reader, std::optional<int64_t> number) {
+std::shared_ptr<core::ChangeSet> readChangeSet(native::BinaryReader& reader,
+                                               std::optional<int64_t> number) {
     auto changeSet = core::ChangeSet::deserialize(reader, number);
     for (const auto& object : changeSet->objects()) {
         for (const auto& change : object.changes) {
@@ -103,10 +106,15 @@ struct CoopServer::Connection {
     int64_t lastActivity = 0;
 };
 
-CoopServer::CoopServer(AccountStore& accounts, DocumentStore& documents, CoopOptions options, TestHooks* hooks,
-                       Clock clock)
-    : accounts_(accounts), documents_(documents), options_(std::move(options)), hooks_(hooks), clock_(std::move(clock)) {
-    idleTimer_.setInterval(static_cast<int>(std::clamp<int64_t>(options_.idleTimeoutMs / 4, 10, 5000)));
+CoopServer::CoopServer(AccountStore& accounts, DocumentStore& documents, CoopOptions options,
+                       TestHooks* hooks, Clock clock)
+    : accounts_(accounts),
+      documents_(documents),
+      options_(std::move(options)),
+      hooks_(hooks),
+      clock_(std::move(clock)) {
+    idleTimer_.setInterval(
+        static_cast<int>(std::clamp<int64_t>(options_.idleTimeoutMs / 4, 10, 5000)));
     QObject::connect(&idleTimer_, &QTimer::timeout, &context_, [this] { checkIdle(); });
     idleTimer_.start();
 }
@@ -121,7 +129,9 @@ CoopServer::~CoopServer() {
     connections_.clear();
 }
 
-size_t CoopServer::connectionCount() const { return connections_.size(); }
+size_t CoopServer::connectionCount() const {
+    return connections_.size();
+}
 
 std::vector<int64_t> CoopServer::readyClients(int64_t fileId) const {
     std::vector<int64_t> clients;
@@ -154,11 +164,14 @@ void CoopServer::accept(std::unique_ptr<QWebSocket> socket) {
 
     key->setMaxAllowedIncomingFrameSize(static_cast<quint64>(options_.maxFrameBytes));
     key->setMaxAllowedIncomingMessageSize(static_cast<quint64>(options_.maxFrameBytes));
-    QObject::connect(key, &QWebSocket::disconnected, &context_, [this, key] { onDisconnected(key); });
-    QObject::connect(key, &QWebSocket::binaryMessageReceived, &context_, [this, key](const QByteArray& message) {
-        auto it = connections_.find(key);
-        if (it != connections_.end() && it->second->state != Connection::State::closed) onBinary(*it->second, message);
-    });
+    QObject::connect(key, &QWebSocket::disconnected, &context_,
+                     [this, key] { onDisconnected(key); });
+    QObject::connect(
+        key, &QWebSocket::binaryMessageReceived, &context_, [this, key](const QByteArray& message) {
+            auto it = connections_.find(key);
+            if (it != connections_.end() && it->second->state != Connection::State::closed)
+                onBinary(*it->second, message);
+        });
     // Text frames are not part of the protocol; they only count as activity.
     QObject::connect(key, &QWebSocket::textMessageReceived, &context_, [this, key](const QString&) {
         auto it = connections_.find(key);
@@ -180,7 +193,8 @@ void CoopServer::accept(std::unique_ptr<QWebSocket> socket) {
 
     std::optional<User> user;
     try {
-        if (auto token = cookieOf(*key, options_.cookieName)) user = accounts_.userForSession(*token);
+        if (auto token = cookieOf(*key, options_.cookieName))
+            user = accounts_.userForSession(*token);
         if (user) connection.access = accounts_.fileAccess(user->id, connection.fileId);
     } catch (const DatabaseError& e) {
         log().severe("Database failure while authenticating a collaboration connection", e);
@@ -195,10 +209,11 @@ void CoopServer::accept(std::unique_ptr<QWebSocket> socket) {
     }
     connection.userId = user->id;
     try {
-        connection.clientId = documents_.assignClientId(user->id, address->clientId, [&](int64_t id) {
-            return !isLive(connection.fileId, id);
-        });
-        send(connection, core::encodeHello(connection.clientId, documents_.head(connection.fileId), core::coopProtocolVersion));
+        connection.clientId =
+            documents_.assignClientId(user->id, address->clientId,
+                                      [&](int64_t id) { return !isLive(connection.fileId, id); });
+        send(connection, core::encodeHello(connection.clientId, documents_.head(connection.fileId),
+                                           core::coopProtocolVersion));
     } catch (const DatabaseError& e) {
         log().severe("Database failure while greeting a collaboration connection", e);
         drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "server error", false);
@@ -225,7 +240,8 @@ void CoopServer::onBinary(Connection& connection, const QByteArray& message) {
         kind = reader.readVarUint();
         if (kind >= static_cast<uint64_t>(core::firstChangeSetNumber)) {
             if (connection.state != Connection::State::ready) {
-                drop(connection, QWebSocketProtocol::CloseCodeProtocolError, "change set before ready", false);
+                drop(connection, QWebSocketProtocol::CloseCodeProtocolError,
+                     "change set before ready", false);
                 return;
             }
             documents_.confirm(connection.fileId, connection.unconfirmed);
@@ -235,7 +251,8 @@ void CoopServer::onBinary(Connection& connection, const QByteArray& message) {
         }
         if (kind == static_cast<uint64_t>(core::CoopMessageKind::sync)) {
             if (connection.state != Connection::State::awaitingSync) {
-                drop(connection, QWebSocketProtocol::CloseCodeProtocolError, "unexpected sync", false);
+                drop(connection, QWebSocketProtocol::CloseCodeProtocolError, "unexpected sync",
+                     false);
                 return;
             }
             handleSync(connection, reader);
@@ -245,7 +262,8 @@ void CoopServer::onBinary(Connection& connection, const QByteArray& message) {
         if (auto* data = std::get_if<core::CoopOwnPlayerData>(&decoded)) {
             if (connection.state == Connection::State::ready) {
                 forward(connection, connection.fileId,
-                        core::encodePlayerDataList({core::PlayerData{connection.clientId, data->kind, data->bytes}}));
+                        core::encodePlayerDataList(
+                            {core::PlayerData{connection.clientId, data->kind, data->bytes}}));
             }
         }
         // Pings only keep the connection alive.
@@ -269,13 +287,14 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
     while (!reader.isEOF()) {
         try {
             auto changeSet = readChangeSet(reader, std::nullopt);
-            if (changeSet->id() < core::firstChangeSetNumber) throw native::FormatError("change set number below 12");
+            if (changeSet->id() < core::firstChangeSetNumber)
+                throw native::FormatError("change set number below 12");
             resent.push_back(std::move(changeSet));
         } catch (const std::exception& e) {
             // The rest cannot be split into change sets: what came before is
             // applied, and the wipe below clears the client's copy of the rest.
-            log().warning("Dropping an undecodable tail of a sync from client " + std::to_string(connection.clientId) +
-                          ": " + e.what());
+            log().warning("Dropping an undecodable tail of a sync from client " +
+                          std::to_string(connection.clientId) + ": " + e.what());
             malformedTail = true;
             break;
         }
@@ -291,15 +310,17 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
     for (const auto& set : resent) {
         // Compared in their canonical byte form, as the store keeps them.
         const auto bytes = core::encodeChangeSet(*set);
-        auto committed = documents_.findCommitted(fileId, connection.userId, origins, set->id(), bytes, window);
+        auto committed =
+            documents_.findCommitted(fileId, connection.userId, origins, set->id(), bytes, window);
         if (!committed && connection.access != Access::write) {
-            log().warning("Discarding change set " + std::to_string(set->id()) + " of read-only client " +
-                          std::to_string(connection.clientId));
+            log().warning("Discarding change set " + std::to_string(set->id()) +
+                          " of read-only client " + std::to_string(connection.clientId));
             discarded = true;
             continue;
         }
         if (!committed) {
-            auto result = documents_.commit(fileId, connection.clientId, connection.userId, *set, bytes);
+            auto result =
+                documents_.commit(fileId, connection.clientId, connection.userId, *set, bytes);
             forward(connection, fileId, result.body);
             committed = result.serverChangeId;
         }
@@ -311,7 +332,8 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
 
     const bool flagged = documents_.needsWipe(fileId, connection.clientId) ||
                          documents_.needsWipe(fileId, connection.requestedClientId);
-    const bool unknownBase = lastKnown > head || (lastKnown > 0 && lastKnown < kFirstServerChangeId) ||
+    const bool unknownBase = lastKnown > head ||
+                             (lastKnown > 0 && lastKnown < kFirstServerChangeId) ||
                              (lastKnown == 0 && head > 0);
     const bool wipe = malformedTail || discarded || flagged || unknownBase;
     if (wipe) {
@@ -342,8 +364,9 @@ bool CoopServer::sendCatchUp(Connection& connection, int64_t lastServerChangeId,
             const auto& all = state->objects();
             for (size_t at = 0;; at += kObjectsPerChunk) {
                 size_t end = std::min(all.size(), at + kObjectsPerChunk);
-                core::ChangeSet chunk(state->id(), {all.begin() + static_cast<std::ptrdiff_t>(at),
-                                                    all.begin() + static_cast<std::ptrdiff_t>(end)});
+                core::ChangeSet chunk(state->id(),
+                                      {all.begin() + static_cast<std::ptrdiff_t>(at),
+                                       all.begin() + static_cast<std::ptrdiff_t>(end)});
                 objects += chunk.objects().size();
                 chunks.push_back(core::encodeChangeSet(chunk));
                 if (end == all.size()) break;
@@ -351,18 +374,21 @@ bool CoopServer::sendCatchUp(Connection& connection, int64_t lastServerChangeId,
         }
         send(connection, core::encodeKindOnly(core::CoopMessageKind::wipe));
     } else if (lastServerChangeId < head) {
-        for (auto& set : documents_.changeSets(fileId, lastServerChangeId + 1, head, SIZE_MAX, SIZE_MAX)) {
+        for (auto& set :
+             documents_.changeSets(fileId, lastServerChangeId + 1, head, SIZE_MAX, SIZE_MAX)) {
             objects += static_cast<uint64_t>(set.objectCount);
             chunks.push_back(std::move(set.body));
         }
     }
     if (!wipe && chunks.empty()) return true;
-    send(connection, core::encodeSyncHeader(static_cast<int64_t>(chunks.size()), static_cast<int64_t>(objects)));
+    send(connection, core::encodeSyncHeader(static_cast<int64_t>(chunks.size()),
+                                            static_cast<int64_t>(objects)));
     for (size_t i = 0; i < chunks.size(); i++) {
-        if (hooks_ && hooks_->dropAfterSyncChunks && static_cast<size_t>(*hooks_->dropAfterSyncChunks) <= i) {
+        if (hooks_ && hooks_->dropAfterSyncChunks &&
+            static_cast<size_t>(*hooks_->dropAfterSyncChunks) <= i) {
             hooks_->dropAfterSyncChunks.reset();
-            log().info("Test hook: dropping client " + std::to_string(connection.clientId) + " after " +
-                       std::to_string(i) + " sync chunks");
+            log().info("Test hook: dropping client " + std::to_string(connection.clientId) +
+                       " after " + std::to_string(i) + " sync chunks");
             drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook", true);
             return false;
         }
@@ -371,7 +397,8 @@ bool CoopServer::sendCatchUp(Connection& connection, int64_t lastServerChangeId,
     return true;
 }
 
-void CoopServer::handleChangeSet(Connection& connection, uint64_t number, std::span<const uint8_t> frame) {
+void CoopServer::handleChangeSet(Connection& connection, uint64_t number,
+                                 std::span<const uint8_t> frame) {
     const auto id = static_cast<int64_t>(number);
     if (connection.rejected) {
         rejectSet(connection, id, "after an earlier rejection");
@@ -399,27 +426,30 @@ void CoopServer::handleChangeSet(Connection& connection, uint64_t number, std::s
     }
     if (hooks_ && hooks_->dropBeforeCommit) {
         hooks_->dropBeforeCommit = false;
-        log().info("Test hook: dropping client " + std::to_string(connection.clientId) + " before a commit");
+        log().info("Test hook: dropping client " + std::to_string(connection.clientId) +
+                   " before a commit");
         drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook", true);
         return;
     }
-    auto result = documents_.commit(connection.fileId, connection.clientId, connection.userId, *changeSet,
-                                    core::encodeChangeSet(*changeSet));
+    auto result = documents_.commit(connection.fileId, connection.clientId, connection.userId,
+                                    *changeSet, core::encodeChangeSet(*changeSet));
     connection.unconfirmed.push_back(result.serverChangeId);
     if (hooks_ && hooks_->dropAfterCommit) {
         hooks_->dropAfterCommit = false;
-        log().info("Test hook: dropping client " + std::to_string(connection.clientId) + " after committing " +
-                   std::to_string(result.serverChangeId));
+        log().info("Test hook: dropping client " + std::to_string(connection.clientId) +
+                   " after committing " + std::to_string(result.serverChangeId));
         drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook", true);
     } else {
-        send(connection, core::encodeVerdict(core::CoopMessageKind::accept, id, result.serverChangeId));
+        send(connection,
+             core::encodeVerdict(core::CoopMessageKind::accept, id, result.serverChangeId));
     }
     forward(connection, connection.fileId, result.body);
 }
 
 void CoopServer::rejectSet(Connection& connection, int64_t number, const std::string& why) {
     log().warning("Rejecting change set " + std::to_string(number) + " of client " +
-                  std::to_string(connection.clientId) + " on file " + std::to_string(connection.fileId) + ": " + why);
+                  std::to_string(connection.clientId) + " on file " +
+                  std::to_string(connection.fileId) + ": " + why);
     connection.rejected = true;
     try {
         documents_.setNeedsWipe(connection.fileId, connection.clientId, true);
@@ -447,17 +477,19 @@ void CoopServer::broadcastPlayers(int64_t fileId) {
             players.push_back({connection->clientId, connection->userId});
         }
     }
-    std::sort(players.begin(), players.end(), [](const auto& a, const auto& b) { return a.clientId < b.clientId; });
+    std::sort(players.begin(), players.end(),
+              [](const auto& a, const auto& b) { return a.clientId < b.clientId; });
     auto message = core::encodePlayers(players);
     for (auto& [socket, connection] : connections_) {
-        if (connection->fileId == fileId && connection->state == Connection::State::ready) send(*connection, message);
+        if (connection->fileId == fileId && connection->state == Connection::State::ready)
+            send(*connection, message);
     }
 }
 
 void CoopServer::send(Connection& connection, std::span<const uint8_t> bytes) {
     if (connection.state == Connection::State::closed) return;
-    connection.socket->sendBinaryMessage(
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    connection.socket->sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size())));
 }
 
 void CoopServer::drop(Connection& connection, int closeCode, const QString& reason, bool abort) {

@@ -39,8 +39,8 @@ class CoopServer {
 public:
     using Clock = std::function<int64_t()>;  // monotonic milliseconds
 
-    CoopServer(AccountStore& accounts, DocumentStore& documents, CoopOptions options, TestHooks* hooks,
-               Clock clock);
+    CoopServer(AccountStore& accounts, DocumentStore& documents, CoopOptions options,
+               TestHooks* hooks, Clock clock);
     ~CoopServer();
     CoopServer(const CoopServer&) = delete;
     CoopServer& operator=(const CoopServer&) = delete;

@@ -46,28 +46,30 @@ public:
 
     // The requested id when it exists, belongs to the user and isFree says so;
     // otherwise a new id (>= 1).
-    int64_t assignClientId(int64_t userId, int64_t requested, const std::function<bool(int64_t)>& isFree);
+    int64_t assignClientId(int64_t userId, int64_t requested,
+                           const std::function<bool(int64_t)>& isFree);
 
     // A change set already committed for this user by one of the client ids with
     // this number and these exact bytes, after server change id `after`, whose
     // accept the client has not yet been seen to receive.
-    std::optional<int64_t> findCommitted(int64_t fileId, int64_t userId, std::span<const int64_t> clientIds,
-                                         int64_t number, std::span<const uint8_t> originalBytes,
+    std::optional<int64_t> findCommitted(int64_t fileId, int64_t userId,
+                                         std::span<const int64_t> clientIds, int64_t number,
+                                         std::span<const uint8_t> originalBytes,
                                          int64_t after) const;
 
     // Stores the set under the next server change id and applies it to the
     // file's objects, all in one transaction. Throws DatabaseError when the
     // transaction fails (then nothing was stored).
-    CommitResult commit(int64_t fileId, int64_t clientId, int64_t userId, const core::ChangeSet& changeSet,
-                        std::span<const uint8_t> originalBytes);
+    CommitResult commit(int64_t fileId, int64_t clientId, int64_t userId,
+                        const core::ChangeSet& changeSet, std::span<const uint8_t> originalBytes);
 
     // The client got the accepts of these change sets: they are no longer resent.
     void confirm(int64_t fileId, std::span<const int64_t> serverChangeIds);
 
     // Change sets with from <= id <= to, in order, at most maxCount and (past the
     // first) maxBytes of bodies.
-    std::vector<StoredChangeSet> changeSets(int64_t fileId, int64_t from, int64_t to, size_t maxCount,
-                                            size_t maxBytes) const;
+    std::vector<StoredChangeSet> changeSets(int64_t fileId, int64_t from, int64_t to,
+                                            size_t maxCount, size_t maxBytes) const;
     int64_t changeSetCount(int64_t fileId) const;
     // Stored change sets that share their origin (client, number, bytes) with another.
     int64_t duplicateCount(int64_t fileId) const;

@@ -41,7 +41,9 @@ struct FaultCase {
     std::function<void(CollaborationFaultsTest&)> inject;
 };
 
-void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
+void PrintTo(const FaultCase& fault, std::ostream* out) {
+    *out << fault.name;
+}
 
 class CollaborationFaultsTest : public ::testing::TestWithParam<FaultCase> {
 public:
@@ -73,13 +75,14 @@ public:
             client.platform = std::make_shared<local_data::LocalDataIOPlatform>(
                 dir.filePath(QString::fromStdString(client.name)).toStdString());
         }
-        client.doc = std::make_unique<E2eDocument>(client.platform, std::to_string(fileId), client.settings);
+        client.doc =
+            std::make_unique<E2eDocument>(client.platform, std::to_string(fileId), client.settings);
         connect(client);
     }
 
     void connect(Client& client, std::optional<int64_t> lastServerChangeId = std::nullopt) {
-        client.connecting.emplace(client.doc->connect(server->coopHost(), std::to_string(fileId), std::nullopt,
-                                                      lastServerChangeId, cookie));
+        client.connecting.emplace(client.doc->connect(server->coopHost(), std::to_string(fileId),
+                                                      std::nullopt, lastServerChangeId, cookie));
     }
 
     // The client process dies: what its worker had not saved is lost, as it
@@ -122,8 +125,10 @@ public:
         server->state(fileId, &duplicates);
         EXPECT_EQ(duplicates, 0) << "a change set was applied twice";
         for (Client* client : {&a, &b}) {
-            ASSERT_TRUE(waitUntil([&] { return QCoro::waitFor(client->doc->persist()->changes()).empty(); }))
-                << client->name << "'s worker still holds change sets";
+            ASSERT_TRUE(waitUntil([&] {
+                return QCoro::waitFor(client->doc->persist()->changes()).empty();
+            })) << client->name
+                << "'s worker still holds change sets";
         }
     }
 
@@ -226,7 +231,9 @@ const FaultCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, CollaborationFaultsTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kavo::server::e2e

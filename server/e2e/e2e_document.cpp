@@ -58,18 +58,20 @@ std::shared_ptr<core::Core> E2eDefinitions::makeCoreInstance(core::TypeKey typeK
 }
 
 bool E2eDefinitions::isCoopProperty(core::PropertyKey key) const {
-    return key == core::addedPropertyKey || key == core::removedPropertyKey || key == E2eNode::nameKey ||
-           key == E2eNode::countKey;
+    return key == core::addedPropertyKey || key == core::removedPropertyKey ||
+           key == E2eNode::nameKey || key == E2eNode::countKey;
 }
 
-core::CoreValue E2eDefinitions::getObjectProperty(const core::Core& object, core::PropertyKey key) const {
+core::CoreValue E2eDefinitions::getObjectProperty(const core::Core& object,
+                                                  core::PropertyKey key) const {
     const auto& node = static_cast<const E2eNode&>(object);
     if (key == E2eNode::nameKey) return node.name;
     if (key == E2eNode::countKey) return node.count;
     return {};
 }
 
-void E2eDefinitions::setObjectPropertyCore(core::Core& object, core::PropertyKey key, const core::CoreValue& value) const {
+void E2eDefinitions::setObjectPropertyCore(core::Core& object, core::PropertyKey key,
+                                           const core::CoreValue& value) const {
     auto& node = static_cast<E2eNode&>(object);
     if (key == E2eNode::nameKey) node.setName(std::get<std::string>(value));
     if (key == E2eNode::countKey) node.setCount(std::get<int64_t>(value));
@@ -81,7 +83,8 @@ Contents contentsOf(const core::ChangeSet& fullState) {
         auto& [type, name, count] = objects[{object.objectId.client(), object.objectId.object()}];
         for (const auto& change : object.changes) {
             if (change.key == 1) type = readVarUint(change.value);
-            if (change.key == E2eNode::nameKey) name.assign(change.value.begin(), change.value.end());
+            if (change.key == E2eNode::nameKey)
+                name.assign(change.value.begin(), change.value.end());
             if (change.key == E2eNode::countKey) count = readVarUint(change.value);
         }
     }
@@ -92,8 +95,8 @@ Contents contentsOf(const core::ChangeSet& fullState) {
     return contents;
 }
 
-E2eDocument::E2eDocument(std::shared_ptr<local_data::LocalDataPlatform> platform, std::string fileId,
-                         std::shared_ptr<core::IntSettings> settings)
+E2eDocument::E2eDocument(std::shared_ptr<local_data::LocalDataPlatform> platform,
+                         std::string fileId, std::shared_ptr<core::IntSettings> settings)
     : CoopContext(std::make_shared<E2eDefinitions>()) {
     setPersist(core::KavoPersist::make(std::move(platform), std::move(fileId)));
     setIntSettings(std::move(settings));
@@ -102,7 +105,9 @@ E2eDocument::E2eDocument(std::shared_ptr<local_data::LocalDataPlatform> platform
     setCoopClientOptions(options);
 }
 
-E2eDocument::~E2eDocument() { dispose(); }
+E2eDocument::~E2eDocument() {
+    dispose();
+}
 
 std::shared_ptr<E2eNode> E2eDocument::addNode(const std::string& name) {
     auto node = addObject(std::make_shared<E2eNode>());
@@ -112,7 +117,8 @@ std::shared_ptr<E2eNode> E2eDocument::addNode(const std::string& name) {
 }
 
 void E2eDocument::addNodes(const std::string& prefix, int count) {
-    for (int i = 0; i < count; i++) addObject(std::make_shared<E2eNode>())->setName(prefix + " " + std::to_string(i));
+    for (int i = 0; i < count; i++)
+        addObject(std::make_shared<E2eNode>())->setName(prefix + " " + std::to_string(i));
     captureJournalEntry();
 }
 
@@ -136,7 +142,8 @@ bool E2eDocument::isConnected() const {
     return coopClient() && coopClient()->status().state == core::CoopConnectionState::connected;
 }
 
-std::optional<core::Bytes> E2eDocument::makeCoopChange(core::PropertyKey key, const core::CoreValue& value) {
+std::optional<core::Bytes> E2eDocument::makeCoopChange(core::PropertyKey key,
+                                                       const core::CoreValue& value) {
     if (key == E2eNode::nameKey) {
         const auto& text = std::get<std::string>(value);
         return core::Bytes(text.begin(), text.end());
@@ -145,7 +152,8 @@ std::optional<core::Bytes> E2eDocument::makeCoopChange(core::PropertyKey key, co
     return CoopContext::makeCoopChange(key, value);
 }
 
-void E2eDocument::applyCoopProperty(core::Core& object, core::PropertyKey key, const core::Bytes& value) {
+void E2eDocument::applyCoopProperty(core::Core& object, core::PropertyKey key,
+                                    const core::Bytes& value) {
     auto& node = static_cast<E2eNode&>(object);
     if (key == E2eNode::nameKey) node.setName(std::string(value.begin(), value.end()));
     if (key == E2eNode::countKey) node.setCount(readVarUint(value));

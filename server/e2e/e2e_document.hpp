@@ -28,7 +28,9 @@ public:
     static constexpr core::PropertyKey countKey = 5;
 
     core::TypeKey coreType() const override { return typeKey; }
-    bool hasProperty(core::PropertyKey key) const override { return key == nameKey || key == countKey; }
+    bool hasProperty(core::PropertyKey key) const override {
+        return key == nameKey || key == countKey;
+    }
     void copy(const core::Core& source) override;
     void changeNonDefault() override;
 
@@ -44,8 +46,10 @@ public:
     std::shared_ptr<core::Core> makeCoreInstance(core::TypeKey typeKey) const override;
     const core::AnyCoreFieldType* coreType(core::PropertyKey) const override { return nullptr; }
     bool isCoopProperty(core::PropertyKey key) const override;
-    core::CoreValue getObjectProperty(const core::Core& object, core::PropertyKey key) const override;
-    void setObjectPropertyCore(core::Core& object, core::PropertyKey key, const core::CoreValue& value) const override;
+    core::CoreValue getObjectProperty(const core::Core& object,
+                                      core::PropertyKey key) const override;
+    void setObjectPropertyCore(core::Core& object, core::PropertyKey key,
+                               const core::CoreValue& value) const override;
     void resetAnimated(core::Core&, core::PropertyKey) const override {}
     void resetBinded(core::Core&, core::PropertyKey) const override {}
 };
@@ -77,8 +81,10 @@ public:
     bool isConnected() const;
 
 protected:
-    std::optional<core::Bytes> makeCoopChange(core::PropertyKey key, const core::CoreValue& value) override;
-    void applyCoopProperty(core::Core& object, core::PropertyKey key, const core::Bytes& value) override;
+    std::optional<core::Bytes> makeCoopChange(core::PropertyKey key,
+                                              const core::CoreValue& value) override;
+    void applyCoopProperty(core::Core& object, core::PropertyKey key,
+                           const core::Bytes& value) override;
 };
 
 }  // namespace kavo::server::e2e

@@ -30,17 +30,20 @@ protected:
     void SetUp() override { app(); }
 
     // Starts the program; the ready line, or an empty object when it exits first.
-    nlohmann::json start(QProcess& process, QStringList arguments, QProcessEnvironment environment = {}) {
+    nlohmann::json start(QProcess& process, QStringList arguments,
+                         QProcessEnvironment environment = {}) {
         if (environment.isEmpty()) environment = QProcessEnvironment::systemEnvironment();
         environment.remove("KAVO_SERVER_PASSWORD");
         process.setProcessEnvironment(environment);
-        process.start(KAVO_SERVER_BINARY, arguments << "--password-iterations" << "1000");
+        process.start(KAVO_SERVER_BINARY, arguments << "--password-iterations"
+                                                    << "1000");
         QByteArray line;
         waitUntil([&] {
             if (process.canReadLine()) line = process.readLine();
             return !line.isEmpty() || process.state() == QProcess::NotRunning;
         });
-        return line.isEmpty() ? nlohmann::json::object() : nlohmann::json::parse(line.toStdString());
+        return line.isEmpty() ? nlohmann::json::object()
+                              : nlohmann::json::parse(line.toStdString());
     }
 
     void stop(QProcess& process) {
@@ -81,12 +84,14 @@ TEST_F(KavoServerProgramTest, SeedPasswordComesFromAFile) {
     file.write("from-file\n");
     file.close();
     QProcess process;
-    auto ready = start(process, {"--port", "0", "--database", database(), "--password-file", file.fileName()});
+    auto ready = start(
+        process, {"--port", "0", "--database", database(), "--password-file", file.fileName()});
     EXPECT_FALSE(ready.contains("password"));
     stop(process);
     ServerProcess server(database().toStdString());
     server.start();
-    auto result = server.request("POST", "/signin", R"({"username":"local","password":"from-file"})");
+    auto result =
+        server.request("POST", "/signin", R"({"username":"local","password":"from-file"})");
     EXPECT_EQ(result.status, 200);
 }
 
@@ -119,13 +124,16 @@ TEST_F(KavoServerProgramTest, SigtermClosesConnectionsWithoutGoodbye) {
     auto ready = start(process, {"--port", "0", "--database", database()});
     nlohmann::json credentials = {{"username", "local"}, {"password", ready["password"]}};
     uint16_t port = ready["port"];
-    auto signIn = httpRequest(port, "POST", "/signin", QByteArray::fromStdString(credentials.dump()));
+    auto signIn =
+        httpRequest(port, "POST", "/signin", QByteArray::fromStdString(credentials.dump()));
     ASSERT_EQ(signIn.status, 200);
     QByteArray setCookie = signIn.header("Set-Cookie");
     std::string cookie = setCookie.mid(13, setCookie.indexOf(';') - 13).toStdString();
-    auto me = nlohmann::json::parse(httpRequest(port, "GET", "/api/me", {}, cookie).body.toStdString());
+    auto me =
+        nlohmann::json::parse(httpRequest(port, "GET", "/api/me", {}, cookie).body.toStdString());
     int64_t project = me["teams"][0]["projects"][0]["projectId"];
-    auto created = httpRequest(port, "POST", "/api/projects/" + std::to_string(project) + "/files", "{}", cookie);
+    auto created = httpRequest(port, "POST", "/api/projects/" + std::to_string(project) + "/files",
+                               "{}", cookie);
     int64_t fileId = nlohmann::json::parse(created.body.toStdString())["id"];
 
     QWebSocket socket;
@@ -133,13 +141,15 @@ TEST_F(KavoServerProgramTest, SigtermClosesConnectionsWithoutGoodbye) {
     bool closed = false;
     QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [&](const QByteArray& frame) {
         kinds.push_back(static_cast<uint8_t>(frame.at(0)));
-        if (kinds.size() == 1) socket.sendBinaryMessage(QByteArray("\x03\x00", 2));  // sync from nothing
+        if (kinds.size() == 1)
+            socket.sendBinaryMessage(QByteArray("\x03\x00", 2));  // sync from nothing
     });
     QObject::connect(&socket, &QWebSocket::disconnected, [&] { closed = true; });
     QNetworkRequest request(QUrl(QString("ws://127.0.0.1:%1/v8/%2/0/ART").arg(port).arg(fileId)));
     request.setRawHeader("Cookie", QByteArray::fromStdString("_vantor_prod=" + cookie));
     socket.open(request);
-    ASSERT_TRUE(waitUntil([&] { return std::find(kinds.begin(), kinds.end(), 1u) != kinds.end(); }));  // ready
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::find(kinds.begin(), kinds.end(), 1u) != kinds.end(); }));  // ready
 
     stop(process);
     EXPECT_TRUE(waitUntil([&] { return closed; }));

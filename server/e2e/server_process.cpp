@@ -41,13 +41,16 @@ ServerProcess::~ServerProcess() {
     if (running()) kill();
 }
 
-bool ServerProcess::running() const { return process_ && process_->state() != QProcess::NotRunning; }
+bool ServerProcess::running() const {
+    return process_ && process_->state() != QProcess::NotRunning;
+}
 
 void ServerProcess::start() {
     process_ = std::make_unique<QProcess>();
     process_->setProgram(KAVO_SERVER_BINARY);
-    process_->setArguments({"--port", QString::number(port_), "--database", QString::fromStdString(databasePath_),
-                            "--test-hooks", "--password-iterations", "1000"});
+    process_->setArguments({"--port", QString::number(port_), "--database",
+                            QString::fromStdString(databasePath_), "--test-hooks",
+                            "--password-iterations", "1000"});
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->start();
     // The port may still be held briefly after a kill; try again for a while.
@@ -68,14 +71,19 @@ void ServerProcess::kill() {
     process_->waitForFinished(5000);
 }
 
-HttpResult httpRequest(uint16_t port, const std::string& method, const std::string& path, const QByteArray& body,
-                       const std::optional<std::string>& cookie, const std::string& adminToken) {
+HttpResult httpRequest(uint16_t port, const std::string& method, const std::string& path,
+                       const QByteArray& body, const std::optional<std::string>& cookie,
+                       const std::string& adminToken) {
     QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(QString::fromStdString("http://127.0.0.1:" + std::to_string(port) + path)));
+    QNetworkRequest request(
+        QUrl(QString::fromStdString("http://127.0.0.1:" + std::to_string(port) + path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    if (cookie) request.setRawHeader("Cookie", QByteArray::fromStdString("_vantor_prod=" + *cookie));
-    if (!adminToken.empty()) request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + adminToken));
-    QNetworkReply* reply = manager.sendCustomRequest(request, QByteArray::fromStdString(method), body);
+    if (cookie)
+        request.setRawHeader("Cookie", QByteArray::fromStdString("_vantor_prod=" + *cookie));
+    if (!adminToken.empty())
+        request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + adminToken));
+    QNetworkReply* reply =
+        manager.sendCustomRequest(request, QByteArray::fromStdString(method), body);
     waitUntil([&] { return reply->isFinished(); });
     HttpResult result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -85,23 +93,27 @@ HttpResult httpRequest(uint16_t port, const std::string& method, const std::stri
     return result;
 }
 
-HttpResult ServerProcess::request(const std::string& method, const std::string& path, const QByteArray& body,
+HttpResult ServerProcess::request(const std::string& method, const std::string& path,
+                                  const QByteArray& body,
                                   const std::optional<std::string>& cookie) {
-    return httpRequest(port_, method, path, body, cookie, path.rfind("/_test/", 0) == 0 ? adminToken_ : std::string());
+    return httpRequest(port_, method, path, body, cookie,
+                       path.rfind("/_test/", 0) == 0 ? adminToken_ : std::string());
 }
 
 std::string ServerProcess::signIn() {
     nlohmann::json body = {{"username", "local"}, {"password", password_}};
     auto result = request("POST", "/signin", QByteArray::fromStdString(body.dump()));
     QByteArray cookie = result.header("Set-Cookie");
-    if (result.status != 200 || !cookie.startsWith("_vantor_prod=")) throw std::runtime_error("sign-in failed");
+    if (result.status != 200 || !cookie.startsWith("_vantor_prod="))
+        throw std::runtime_error("sign-in failed");
     return cookie.mid(13, cookie.indexOf(';') - 13).toStdString();
 }
 
 int64_t ServerProcess::createFile(const std::string& cookie) {
     auto me = nlohmann::json::parse(request("GET", "/api/me", {}, cookie).body.toStdString());
     int64_t project = me["teams"][0]["projects"][0]["projectId"];
-    auto created = request("POST", "/api/projects/" + std::to_string(project) + "/files", R"({"name":"E2E"})", cookie);
+    auto created = request("POST", "/api/projects/" + std::to_string(project) + "/files",
+                           R"({"name":"E2E"})", cookie);
     if (created.status != 200) throw std::runtime_error("file creation failed");
     return nlohmann::json::parse(created.body.toStdString())["id"].get<int64_t>();
 }
@@ -117,15 +129,16 @@ void ServerProcess::hook(const std::string& name, std::optional<int> count) {
 std::vector<std::string> ServerProcess::armedHooks() {
     auto result = request("GET", "/_test/hooks");
     if (result.status != 200) throw std::runtime_error("hooks request failed");
-    return nlohmann::json::parse(result.body.toStdString())["armed"].get<std::vector<std::string>>();
+    return nlohmann::json::parse(result.body.toStdString())["armed"]
+        .get<std::vector<std::string>>();
 }
 
 std::shared_ptr<core::ChangeSet> ServerProcess::state(int64_t fileId, int64_t* duplicates) {
     auto result = request("GET", "/_test/files/" + std::to_string(fileId) + "/state");
     if (result.status != 200) throw std::runtime_error("state request failed");
     if (duplicates) *duplicates = result.header("kavo-duplicates").toLongLong();
-    native::BinaryReader reader(
-        {reinterpret_cast<const uint8_t*>(result.body.constData()), static_cast<size_t>(result.body.size())});
+    native::BinaryReader reader({reinterpret_cast<const uint8_t*>(result.body.constData()),
+                                 static_cast<size_t>(result.body.size())});
     return core::ChangeSet::deserialize(reader);
 }
 

@@ -27,8 +27,10 @@ struct HttpResult {
 };
 
 // One request to 127.0.0.1:port; the admin token goes to the test-hook routes.
-HttpResult httpRequest(uint16_t port, const std::string& method, const std::string& path, const QByteArray& body = {},
-                       const std::optional<std::string>& cookie = std::nullopt, const std::string& adminToken = {});
+HttpResult httpRequest(uint16_t port, const std::string& method, const std::string& path,
+                       const QByteArray& body = {},
+                       const std::optional<std::string>& cookie = std::nullopt,
+                       const std::string& adminToken = {});
 
 // A kavo-server child process with test hooks on 127.0.0.1, its database in a
 // directory of the caller. kill() is SIGKILL; start() again reuses the port.
@@ -45,7 +47,8 @@ public:
     std::string coopHost() const { return "ws://127.0.0.1:" + std::to_string(port_); }
     const std::string& password() const { return password_; }
 
-    HttpResult request(const std::string& method, const std::string& path, const QByteArray& body = {},
+    HttpResult request(const std::string& method, const std::string& path,
+                       const QByteArray& body = {},
                        const std::optional<std::string>& cookie = std::nullopt);
     // Signs the seeded user in; the session cookie's value.
     std::string signIn();

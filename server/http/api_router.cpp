@@ -48,7 +48,9 @@ std::string isoTime(int64_t seconds) {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate).toStdString();
 }
 
-std::string permissionText(Access access) { return access == Access::write ? "rw" : "r"; }
+std::string permissionText(Access access) {
+    return access == Access::write ? "rw" : "r";
+}
 
 json projectFileJson(const FileRecord& file, Access access) {
     json out = {{"fileId", file.id},
@@ -70,7 +72,8 @@ json cdnFor(const std::vector<int64_t>& projectIds) {
     return cdn;
 }
 
-HttpResponse filesListing(const std::vector<FileRecord>& files, AccountStore& accounts, int64_t userId) {
+HttpResponse filesListing(const std::vector<FileRecord>& files, AccountStore& accounts,
+                          int64_t userId) {
     json list = json::array();
     std::vector<int64_t> projects;
     for (const auto& file : files) {
@@ -85,11 +88,14 @@ const HttpResponse& unauthorized() {
     return response;
 }
 
-HttpResponse notFound() { return HttpResponse::error(404, "Not found"); }
+HttpResponse notFound() {
+    return HttpResponse::error(404, "Not found");
+}
 
 }  // namespace
 
-ApiRouter::ApiRouter(AccountStore& accounts, DocumentStore& documents, ApiOptions options, TestHooks* hooks)
+ApiRouter::ApiRouter(AccountStore& accounts, DocumentStore& documents, ApiOptions options,
+                     TestHooks* hooks)
     : accounts_(accounts), documents_(documents), options_(std::move(options)), hooks_(hooks) {}
 
 HttpResponse ApiRouter::handle(const HttpRequest& request) {
@@ -134,18 +140,23 @@ HttpResponse ApiRouter::route(const HttpRequest& request) {
     if (s.size() >= 3 && s[0] == "api" && s[1] == "files") {
         if (auto fileId = parseInt(s[2])) {
             if (m == "GET" && s.size() == 3) return getFile(request, *fileId);
-            if (m == "GET" && is({"api", "files", "*", "changes", "head"})) return changeHead(request, *fileId);
-            if (m == "GET" && is({"api", "files", "*", "changes"})) return changeRange(request, *fileId);
+            if (m == "GET" && is({"api", "files", "*", "changes", "head"}))
+                return changeHead(request, *fileId);
+            if (m == "GET" && is({"api", "files", "*", "changes"}))
+                return changeRange(request, *fileId);
         }
     }
     if (s.size() >= 4 && s[0] == "api" && s[1] == "projects") {
         if (auto projectId = parseInt(s[2])) {
-            if (m == "POST" && is({"api", "projects", "*", "files"})) return createFile(request, *projectId);
-            if (m == "GET" && is({"api", "projects", "*", "folders"})) return folders(request, *projectId);
+            if (m == "POST" && is({"api", "projects", "*", "files"}))
+                return createFile(request, *projectId);
+            if (m == "GET" && is({"api", "projects", "*", "folders"}))
+                return folders(request, *projectId);
             if (m == "GET" && is({"api", "projects", "*", "folders", "*", "files"})) {
                 if (auto folderId = parseInt(s[4])) {
                     // The root folder of a project is -1 on the client.
-                    return folderFiles(request, *projectId, *folderId < 0 ? std::nullopt : folderId);
+                    return folderFiles(request, *projectId,
+                                       *folderId < 0 ? std::nullopt : folderId);
                 }
             }
         }
@@ -168,20 +179,24 @@ HttpResponse ApiRouter::signIn(const HttpRequest& request) {
         !body.contains("password") || !body["password"].is_string()) {
         return HttpResponse::json(422, json{{"error", "Enter a user name and a password."}}.dump());
     }
-    auto user = accounts_.authenticate(body["username"].get<std::string>(), body["password"].get<std::string>());
-    if (!user) return HttpResponse::json(422, json{{"error", "Invalid user name or password."}}.dump());
+    auto user = accounts_.authenticate(body["username"].get<std::string>(),
+                                       body["password"].get<std::string>());
+    if (!user)
+        return HttpResponse::json(422, json{{"error", "Invalid user name or password."}}.dump());
     std::string token = accounts_.createSession(user->id);
     HttpResponse response = HttpResponse::json(200, json{{"username", user->username}}.dump());
-    response.headers.emplace_back("Set-Cookie", options_.cookieName + "=" + token + "; Path=/; Max-Age=" +
-                                                    std::to_string(AccountStore::kSessionLifetimeSeconds) +
-                                                    "; HttpOnly; SameSite=Strict");
+    response.headers.emplace_back("Set-Cookie",
+                                  options_.cookieName + "=" + token + "; Path=/; Max-Age=" +
+                                      std::to_string(AccountStore::kSessionLifetimeSeconds) +
+                                      "; HttpOnly; SameSite=Strict");
     return response;
 }
 
 HttpResponse ApiRouter::signOut(const HttpRequest& request) {
     if (auto token = request.cookie(options_.cookieName)) accounts_.deleteSession(*token);
     HttpResponse response = HttpResponse::json(200, "{}");
-    response.headers.emplace_back("Set-Cookie", options_.cookieName + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+    response.headers.emplace_back(
+        "Set-Cookie", options_.cookieName + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
     return response;
 }
 
@@ -198,14 +213,16 @@ HttpResponse ApiRouter::me(const HttpRequest& request) {
                                 {"draftSpace", project.draftSpace},
                                 {"created", isoTime(project.created)}});
         }
-        json entry = {{"ownerId", team.id}, {"username", team.username}, {"permission", team.permission},
+        json entry = {{"ownerId", team.id},
+                      {"username", team.username},
+                      {"permission", team.permission},
                       {"projects", projects}};
         if (team.name) entry["name"] = *team.name;
         teams.push_back(std::move(entry));
     }
-    json out = {{"ownerId", user->id},      {"signedIn", true},       {"username", user->username},
-                {"isAdmin", false},         {"notificationCount", 0}, {"verified", true},
-                {"isFirstRun", false},      {"teams", teams}};
+    json out = {{"ownerId", user->id}, {"signedIn", true},       {"username", user->username},
+                {"isAdmin", false},    {"notificationCount", 0}, {"verified", true},
+                {"isFirstRun", false}, {"teams", teams}};
     if (user->name) out["name"] = *user->name;
     return HttpResponse::json(200, out.dump());
 }
@@ -225,17 +242,22 @@ HttpResponse ApiRouter::createFile(const HttpRequest& request, int64_t projectId
         }
         name = body["name"].get<std::string>();
     }
-    if (body.contains("type") && body["type"] != "ART") return HttpResponse::error(400, "Unknown file type");
+    if (body.contains("type") && body["type"] != "ART")
+        return HttpResponse::error(400, "Unknown file type");
     std::optional<int64_t> folderId;
     if (body.contains("parentId")) {
-        if (!body["parentId"].is_number_integer()) return HttpResponse::error(400, "\"parentId\" must be an integer");
+        if (!body["parentId"].is_number_integer())
+            return HttpResponse::error(400, "\"parentId\" must be an integer");
         if (body["parentId"].get<int64_t>() >= 0) {
             // Folders are not kept by this server; files live at the project's root.
             return HttpResponse::error(404, "No such folder");
         }
     }
     FileRecord file = accounts_.createFile(projectId, name, folderId);
-    json out = {{"id", file.id}, {"name", file.name}, {"project_id", file.projectId}, {"folder_id", nullptr}};
+    json out = {{"id", file.id},
+                {"name", file.name},
+                {"project_id", file.projectId},
+                {"folder_id", nullptr}};
     return HttpResponse::json(200, out.dump());
 }
 
@@ -246,7 +268,8 @@ HttpResponse ApiRouter::folders(const HttpRequest& request, int64_t projectId) {
     return HttpResponse::json(200, json{{"folders", json::array()}}.dump());
 }
 
-HttpResponse ApiRouter::folderFiles(const HttpRequest& request, int64_t projectId, std::optional<int64_t> folderId) {
+HttpResponse ApiRouter::folderFiles(const HttpRequest& request, int64_t projectId,
+                                    std::optional<int64_t> folderId) {
     auto user = sessionUser(request);
     if (!user) return unauthorized();
     if (accounts_.projectAccess(user->id, projectId) == Access::none) return notFound();
@@ -278,7 +301,8 @@ HttpResponse ApiRouter::fileDetails(const HttpRequest& request) {
     json files = json::array();
     std::vector<int64_t> projects;
     for (const auto& id : ids) {
-        if (!id.is_number_integer()) return HttpResponse::error(400, "Expected a JSON array of file ids");
+        if (!id.is_number_integer())
+            return HttpResponse::error(400, "Expected a JSON array of file ids");
         int64_t fileId = id.get<int64_t>();
         Access access = accounts_.fileAccess(user->id, fileId);
         auto file = accounts_.file(fileId);
@@ -308,8 +332,10 @@ HttpResponse ApiRouter::changeRange(const HttpRequest& request, int64_t fileId) 
     if (accounts_.fileAccess(user->id, fileId) == Access::none) return notFound();
     auto from = parseInt(request.queryValue("from").value_or(""));
     auto to = parseInt(request.queryValue("to").value_or(""));
-    if (!from || !to || *from < 1 || *to < *from) return HttpResponse::error(400, "Expected 1 <= from <= to");
-    auto sets = documents_.changeSets(fileId, *from, *to, options_.maxRangeCount, options_.maxRangeBytes);
+    if (!from || !to || *from < 1 || *to < *from)
+        return HttpResponse::error(400, "Expected 1 <= from <= to");
+    auto sets =
+        documents_.changeSets(fileId, *from, *to, options_.maxRangeCount, options_.maxRangeBytes);
     native::BinaryWriter writer;
     writer.writeVarUint(1);  // framing version
     writer.writeVarUint(sets.size());
@@ -335,7 +361,8 @@ HttpResponse ApiRouter::changeRange(const HttpRequest& request, int64_t fileId) 
 HttpResponse ApiRouter::telemetry(const HttpRequest& request) {
     auto user = sessionUser(request);
     if (!user) return unauthorized();
-    if (request.body.size() > options_.maxTelemetryBytes) return HttpResponse::error(413, "Batch too large");
+    if (request.body.size() > options_.maxTelemetryBytes)
+        return HttpResponse::error(413, "Batch too large");
     json batch = json::parse(request.body);
     if (!batch.is_object()) return HttpResponse::error(400, "Expected a JSON object");
     accounts_.recordTelemetry(user->id, request.body);
@@ -345,8 +372,10 @@ HttpResponse ApiRouter::telemetry(const HttpRequest& request) {
 bool ApiRouter::isAdmin(const HttpRequest& request) const {
     auto header = request.header("authorization");
     constexpr std::string_view prefix = "Bearer ";
-    if (!header || !options_.adminToken || header->compare(0, prefix.size(), prefix) != 0) return false;
-    return constantTimeEquals(std::string_view(*header).substr(prefix.size()), *options_.adminToken);
+    if (!header || !options_.adminToken || header->compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return constantTimeEquals(std::string_view(*header).substr(prefix.size()),
+                              *options_.adminToken);
 }
 
 HttpResponse ApiRouter::testHook(const HttpRequest& request) {
@@ -358,7 +387,8 @@ HttpResponse ApiRouter::testHook(const HttpRequest& request) {
     }
     std::string name = body["name"];
     if (name == "dropAfterSyncChunks") {
-        if (!body.contains("count") || !body["count"].is_number_integer() || body["count"].get<int64_t>() < 0) {
+        if (!body.contains("count") || !body["count"].is_number_integer() ||
+            body["count"].get<int64_t>() < 0) {
             return HttpResponse::error(400, "\"count\" must be a non-negative integer");
         }
         hooks_->dropAfterSyncChunks = body["count"].get<int>();
@@ -399,8 +429,10 @@ HttpResponse ApiRouter::testState(const HttpRequest& request, int64_t fileId) {
     response.contentType = "application/octet-stream";
     auto bytes = writer.uint8Buffer();
     response.body.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    response.headers.emplace_back("kavo-change-sets", std::to_string(documents_.changeSetCount(fileId)));
-    response.headers.emplace_back("kavo-duplicates", std::to_string(documents_.duplicateCount(fileId)));
+    response.headers.emplace_back("kavo-change-sets",
+                                  std::to_string(documents_.changeSetCount(fileId)));
+    response.headers.emplace_back("kavo-duplicates",
+                                  std::to_string(documents_.duplicateCount(fileId)));
     return response;
 }
 

@@ -27,7 +27,8 @@ struct ApiOptions {
 // Main thread only.
 class ApiRouter {
 public:
-    ApiRouter(AccountStore& accounts, DocumentStore& documents, ApiOptions options, TestHooks* hooks);
+    ApiRouter(AccountStore& accounts, DocumentStore& documents, ApiOptions options,
+              TestHooks* hooks);
 
     HttpResponse handle(const HttpRequest& request);
 
@@ -39,7 +40,8 @@ private:
     HttpResponse signOut(const HttpRequest& request);
     HttpResponse me(const HttpRequest& request);
     HttpResponse createFile(const HttpRequest& request, int64_t projectId);
-    HttpResponse folderFiles(const HttpRequest& request, int64_t projectId, std::optional<int64_t> folderId);
+    HttpResponse folderFiles(const HttpRequest& request, int64_t projectId,
+                             std::optional<int64_t> folderId);
     HttpResponse folders(const HttpRequest& request, int64_t projectId);
     HttpResponse recentFiles(const HttpRequest& request);
     HttpResponse getFile(const HttpRequest& request, int64_t fileId);

@@ -9,7 +9,9 @@ namespace {
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); i++) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
@@ -61,7 +63,9 @@ HttpResponse HttpResponse::json(int status, std::string body) {
 }
 
 HttpResponse HttpResponse::error(int status, std::string_view message) {
-    return json(status, nlohmann::json{{"error", {{"message", message}, {"code", std::to_string(status)}}}}.dump());
+    return json(
+        status,
+        nlohmann::json{{"error", {{"message", message}, {"code", std::to_string(status)}}}}.dump());
 }
 
 }  // namespace kavo::server

@@ -13,14 +13,22 @@ namespace {
 
 std::string methodName(QHttpServerRequest::Method method) {
     switch (method) {
-        case QHttpServerRequest::Method::Get: return "GET";
-        case QHttpServerRequest::Method::Put: return "PUT";
-        case QHttpServerRequest::Method::Delete: return "DELETE";
-        case QHttpServerRequest::Method::Post: return "POST";
-        case QHttpServerRequest::Method::Head: return "HEAD";
-        case QHttpServerRequest::Method::Options: return "OPTIONS";
-        case QHttpServerRequest::Method::Patch: return "PATCH";
-        default: return "OTHER";
+        case QHttpServerRequest::Method::Get:
+            return "GET";
+        case QHttpServerRequest::Method::Put:
+            return "PUT";
+        case QHttpServerRequest::Method::Delete:
+            return "DELETE";
+        case QHttpServerRequest::Method::Post:
+            return "POST";
+        case QHttpServerRequest::Method::Head:
+            return "HEAD";
+        case QHttpServerRequest::Method::Options:
+            return "OPTIONS";
+        case QHttpServerRequest::Method::Patch:
+            return "PATCH";
+        default:
+            return "OTHER";
     }
 }
 
@@ -31,14 +39,16 @@ HttpRequest convert(const QHttpServerRequest& request) {
     for (const auto& [key, value] : request.query().queryItems(QUrl::FullyDecoded)) {
         out.query.emplace_back(key.toStdString(), value.toStdString());
     }
-    for (const auto& [key, value] : request.headers()) out.headers.emplace_back(key.toStdString(), value.toStdString());
+    for (const auto& [key, value] : request.headers())
+        out.headers.emplace_back(key.toStdString(), value.toStdString());
     out.body = request.body().toStdString();
     return out;
 }
 
 }  // namespace
 
-HttpServer::HttpServer(ApiRouter& router, SocketHandler onSocket) : router_(router), onSocket_(std::move(onSocket)) {
+HttpServer::HttpServer(ApiRouter& router, SocketHandler onSocket)
+    : router_(router), onSocket_(std::move(onSocket)) {
     QObject::connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
         while (hasPendingWebSocketConnections()) {
             if (auto socket = nextPendingWebSocketConnection()) onSocket_(std::move(socket));
@@ -53,7 +63,8 @@ bool HttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
     responder.writeHeader("Content-Type", QByteArray::fromStdString(response.contentType));
-    responder.writeHeader("Content-Length", QByteArray::number(static_cast<qsizetype>(response.body.size())));
+    responder.writeHeader("Content-Length",
+                          QByteArray::number(static_cast<qsizetype>(response.body.size())));
     for (const auto& [key, value] : response.headers) {
         responder.writeHeader(QByteArray::fromStdString(key), QByteArray::fromStdString(value));
     }

@@ -78,10 +78,12 @@ TEST_F(AccountStoreTest, FileAccessFollowsTheTeamRole) {
         const char* permission;
         Access access;
     };
-    for (auto [permission, access] : {Case{"Viewer", Access::read}, Case{"Reader", Access::read},
-                                      Case{"Member", Access::write}, Case{"Admin", Access::write},
-                                      Case{"Purchaser", Access::none}, Case{"admin", Access::none}}) {
-        db.prepare("INSERT OR REPLACE INTO team_members(team_id, user_id, permission) VALUES(?, ?, ?)")
+    for (auto [permission, access] :
+         {Case{"Viewer", Access::read}, Case{"Reader", Access::read}, Case{"Member", Access::write},
+          Case{"Admin", Access::write}, Case{"Purchaser", Access::none},
+          Case{"admin", Access::none}}) {
+        db.prepare(
+              "INSERT OR REPLACE INTO team_members(team_id, user_id, permission) VALUES(?, ?, ?)")
             .bind(1, team.id)
             .bind(2, bob)
             .bind(3, std::string_view(permission))
@@ -106,8 +108,10 @@ TEST_F(AccountStoreTest, ListsFilesOfAProjectRootAndRecents) {
 }
 
 TEST_F(AccountStoreTest, TelemetryKeepsOnlyTheNewestBatches) {
-    AccountStore sink(db, [this] { return now; }, 3);
-    for (int i = 0; i < 5; i++) sink.recordTelemetry(std::nullopt, "{\"n\":" + std::to_string(i) + "}");
+    AccountStore sink(
+        db, [this] { return now; }, 3);
+    for (int i = 0; i < 5; i++)
+        sink.recordTelemetry(std::nullopt, "{\"n\":" + std::to_string(i) + "}");
     EXPECT_EQ(sink.telemetryCount(), 3);
     auto stmt = db.prepare("SELECT body FROM telemetry ORDER BY id LIMIT 1");
     ASSERT_TRUE(stmt.step());

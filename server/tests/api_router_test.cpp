@@ -24,7 +24,8 @@ protected:
         token = accounts.createSession(user);
     }
 
-    HttpRequest request(std::string method, std::string path, std::string body = {}, bool signedIn = true) {
+    HttpRequest request(std::string method, std::string path, std::string body = {},
+                        bool signedIn = true) {
         HttpRequest r;
         r.method = std::move(method);
         r.path = std::move(path);
@@ -33,12 +34,15 @@ protected:
         return r;
     }
 
-    HttpResponse call(std::string method, std::string path, std::string body = {}, bool signedIn = true) {
-        return router.handle(request(std::move(method), std::move(path), std::move(body), signedIn));
+    HttpResponse call(std::string method, std::string path, std::string body = {},
+                      bool signedIn = true) {
+        return router.handle(
+            request(std::move(method), std::move(path), std::move(body), signedIn));
     }
 
     int64_t commit(int64_t fileId, int64_t number) {
-        core::ChangeSet set(number, {core::ObjectChanges{core::Id(7, number), {core::Change{1, {3}}}}});
+        core::ChangeSet set(number,
+                            {core::ObjectChanges{core::Id(7, number), {core::Change{1, {3}}}}});
         return documents.commit(fileId, 7, user, set, core::encodeChangeSet(set)).serverChangeId;
     }
 
@@ -67,8 +71,9 @@ TEST_F(ApiRouterTest, SignInSetsTheSessionCookie) {
 }
 
 TEST_F(ApiRouterTest, SignInFailuresAnswer422WithATextError) {
-    for (const char* body : {R"({"username":"ana","password":"no"})", R"({"username":"x","password":"pw"})",
-                             R"({"username":"ana"})", R"({"username":5,"password":"pw"})", "[]"}) {
+    for (const char* body :
+         {R"({"username":"ana","password":"no"})", R"({"username":"x","password":"pw"})",
+          R"({"username":"ana"})", R"({"username":5,"password":"pw"})", "[]"}) {
         auto response = call("POST", "/signin", body, false);
         EXPECT_EQ(response.status, 422) << body;
         EXPECT_TRUE(json::parse(response.body)["error"].is_string()) << body;
@@ -100,13 +105,15 @@ TEST_F(ApiRouterTest, SignOutEndsTheSession) {
 }
 
 TEST_F(ApiRouterTest, CreatesListsAndGetsFiles) {
-    auto created = call("POST", "/api/projects/" + std::to_string(project) + "/files", R"({"name":"Untitled","type":"ART"})");
+    auto created = call("POST", "/api/projects/" + std::to_string(project) + "/files",
+                        R"({"name":"Untitled","type":"ART"})");
     ASSERT_EQ(created.status, 200);
     json file = json::parse(created.body);
     int64_t id = file["id"];
     EXPECT_EQ(file["project_id"], project);
 
-    json listing = json::parse(call("GET", "/api/projects/" + std::to_string(project) + "/folders/-1/files").body);
+    json listing = json::parse(
+        call("GET", "/api/projects/" + std::to_string(project) + "/folders/-1/files").body);
     ASSERT_EQ(listing["files"].size(), 1u);
     EXPECT_EQ(listing["files"][0]["fileId"], id);
     EXPECT_EQ(listing["files"][0]["permission"], "rw");
@@ -116,7 +123,8 @@ TEST_F(ApiRouterTest, CreatesListsAndGetsFiles) {
     EXPECT_EQ(got["file"]["name"], "Untitled");
     EXPECT_EQ(got["file"]["created"], "2023-11-14T22:13:20Z");
 
-    json details = json::parse(call("POST", "/api/files/details", "[" + std::to_string(id) + ", 999]").body);
+    json details =
+        json::parse(call("POST", "/api/files/details", "[" + std::to_string(id) + ", 999]").body);
     ASSERT_EQ(details["files"].size(), 1u);
     EXPECT_EQ(details["files"][0]["pid"], project);
     EXPECT_EQ(details["files"][0]["p"], "rw");
@@ -135,13 +143,20 @@ TEST_F(ApiRouterTest, CreateFileRejectsBadBodies) {
 
 TEST_F(ApiRouterTest, OtherUsersFilesLookMissing) {
     int64_t bob = accounts.createUser("bob", "pw", 1000);
-    int64_t bobsFile = accounts.createFile(accounts.teamsOf(bob)[0].projects[0].id, "Bob", std::nullopt).id;
+    int64_t bobsFile =
+        accounts.createFile(accounts.teamsOf(bob)[0].projects[0].id, "Bob", std::nullopt).id;
     std::string id = std::to_string(bobsFile);
     EXPECT_EQ(call("GET", "/api/files/" + id).status, 404);
     EXPECT_EQ(call("GET", "/api/files/" + id + "/changes/head").status, 404);
     EXPECT_EQ(call("GET", "/api/files/" + id + "/changes", {}).status, 404);
-    EXPECT_EQ(call("POST", "/api/projects/" + std::to_string(accounts.teamsOf(bob)[0].projects[0].id) + "/files", "{}").status, 404);
-    EXPECT_TRUE(json::parse(call("POST", "/api/files/details", "[" + id + "]").body)["files"].empty());
+    EXPECT_EQ(
+        call("POST",
+             "/api/projects/" + std::to_string(accounts.teamsOf(bob)[0].projects[0].id) + "/files",
+             "{}")
+            .status,
+        404);
+    EXPECT_TRUE(
+        json::parse(call("POST", "/api/files/details", "[" + id + "]").body)["files"].empty());
 }
 
 TEST_F(ApiRouterTest, ChangeHeadAndRangeFraming) {
@@ -190,12 +205,16 @@ TEST_F(ApiRouterTest, TelemetryNeedsASessionAndAnObject) {
     EXPECT_EQ(call("POST", "/api/logs", "[]").status, 400);
     EXPECT_EQ(call("POST", "/api/logs", R"({"batchTimestamp":"x","records":[]})").status, 200);
     EXPECT_EQ(accounts.telemetryCount(), 1);
-    EXPECT_EQ(call("POST", "/api/logs", "{\"a\":\"" + std::string(2 << 20, 'x') + "\"}").status, 413);
+    EXPECT_EQ(call("POST", "/api/logs", "{\"a\":\"" + std::string(2 << 20, 'x') + "\"}").status,
+              413);
 }
 
 TEST_F(ApiRouterTest, UnknownRoutesAnswer404) {
-    for (auto [method, path] : {std::pair{"GET", "/"}, {"GET", "/api/nothing"}, {"DELETE", "/api/me"},
-                                {"GET", "/api/files/abc"}, {"POST", "/_test/hook"}}) {
+    for (auto [method, path] : {std::pair{"GET", "/"},
+                                {"GET", "/api/nothing"},
+                                {"DELETE", "/api/me"},
+                                {"GET", "/api/files/abc"},
+                                {"POST", "/_test/hook"}}) {
         EXPECT_EQ(call(method, path).status, 404) << method << " " << path;
     }
 }

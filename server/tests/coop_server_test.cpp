@@ -49,18 +49,23 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 class Peer {
 public:
     Peer(uint16_t port, const std::string& cookie, int64_t fileId, int64_t clientId) {
-        QNetworkRequest request(QUrl(QString("ws://127.0.0.1:%1/v8/%2/%3/ART").arg(port).arg(fileId).arg(clientId)));
-        if (!cookie.empty()) request.setRawHeader("Cookie", QByteArray::fromStdString("_vantor_prod=" + cookie));
-        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [this](const QByteArray& data) {
-            messages.push_back(core::decodeServerMessage(
-                {reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())}));
-        });
+        QNetworkRequest request(
+            QUrl(QString("ws://127.0.0.1:%1/v8/%2/%3/ART").arg(port).arg(fileId).arg(clientId)));
+        if (!cookie.empty())
+            request.setRawHeader("Cookie", QByteArray::fromStdString("_vantor_prod=" + cookie));
+        QObject::connect(
+            &socket, &QWebSocket::binaryMessageReceived, [this](const QByteArray& data) {
+                messages.push_back(
+                    core::decodeServerMessage({reinterpret_cast<const uint8_t*>(data.constData()),
+                                               static_cast<size_t>(data.size())}));
+            });
         QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
         socket.open(request);
     }
 
     void send(const std::vector<uint8_t>& bytes) {
-        socket.sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+        socket.sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                            static_cast<qsizetype>(bytes.size())));
     }
 
     template <typename T>
@@ -96,7 +101,8 @@ public:
     int64_t helloClient() { return waitFor<core::CoopHello>()->clientId; }
 
     // hello, sync, then wait for ready.
-    bool join(int64_t lastServerChangeId = 0, std::vector<std::shared_ptr<ChangeSet>> offline = {}) {
+    bool join(int64_t lastServerChangeId = 0,
+              std::vector<std::shared_ptr<ChangeSet>> offline = {}) {
         if (!waitFor<core::CoopHello>()) return false;
         send(core::encodeSync(lastServerChangeId, offline));
         return waitFor<core::CoopReady>() != nullptr;
@@ -110,7 +116,8 @@ public:
 std::shared_ptr<ChangeSet> addObject(int64_t number, Id id, uint8_t typeKey, uint8_t value = 0) {
     std::vector<Change> changes = {Change{1, {typeKey}}};
     if (value) changes.push_back(Change{4, {value}});
-    return std::make_shared<ChangeSet>(number, std::vector<ObjectChanges>{ObjectChanges{id, changes}});
+    return std::make_shared<ChangeSet>(number,
+                                       std::vector<ObjectChanges>{ObjectChanges{id, changes}});
 }
 
 class CoopServerTest : public ::testing::Test {
@@ -127,11 +134,15 @@ protected:
         port = server->listen();
         user = server->accounts().authenticate("local", "pw")->id;
         cookie = server->accounts().createSession(user);
-        fileId = server->accounts().createFile(server->accounts().teamsOf(user)[0].projects[0].id, "Doc", std::nullopt).id;
+        fileId =
+            server->accounts()
+                .createFile(server->accounts().teamsOf(user)[0].projects[0].id, "Doc", std::nullopt)
+                .id;
     }
 
     std::unique_ptr<Peer> peer(int64_t clientId = 0, std::string withCookie = "-") {
-        return std::make_unique<Peer>(port, withCookie == "-" ? cookie : withCookie, fileId, clientId);
+        return std::make_unique<Peer>(port, withCookie == "-" ? cookie : withCookie, fileId,
+                                      clientId);
     }
 
     int64_t head() { return server->documents().head(fileId); }
@@ -202,7 +213,8 @@ TEST_F(CoopServerTest, CatchUpFromTheLastKnownIdThenReadyThenPlayers) {
     ASSERT_TRUE(a->join());
     for (int i = 0; i < 3; i++) {
         a->send(core::encodeChangeSet(*addObject(32 + i, Id(a->helloClient(), i + 1), 3)));
-        ASSERT_TRUE(waitUntil([&] { return a->all<core::CoopAccept>().size() == static_cast<size_t>(i + 1); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return a->all<core::CoopAccept>().size() == static_cast<size_t>(i + 1); }));
     }
     auto b = peer();
     ASSERT_TRUE(b->join(12));

@@ -57,7 +57,10 @@ TEST(DatabaseTest, EmptyBlobStaysABlobAndBindingsAreTyped) {
     Database db(":memory:");
     db.execute("CREATE TABLE t(b BLOB NOT NULL, n INTEGER)");
     std::vector<uint8_t> empty;
-    db.prepare("INSERT INTO t(b, n) VALUES(?, ?)").bind(1, std::span<const uint8_t>(empty)).bindNull(2).run();
+    db.prepare("INSERT INTO t(b, n) VALUES(?, ?)")
+        .bind(1, std::span<const uint8_t>(empty))
+        .bindNull(2)
+        .run();
     auto stmt = db.prepare("SELECT b, n, typeof(b) FROM t");
     ASSERT_TRUE(stmt.step());
     EXPECT_TRUE(stmt.columnBlob(0).empty());

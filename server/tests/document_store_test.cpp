@@ -15,15 +15,22 @@ using core::ChangeSet;
 using core::Id;
 using core::ObjectChanges;
 
-Change add(uint8_t typeKey) { return Change{1, {typeKey}}; }
-Change removal(uint8_t typeKey) { return Change{2, {typeKey}}; }
-Change prop(int64_t key, uint8_t value) { return Change{key, {value}}; }
+Change add(uint8_t typeKey) {
+    return Change{1, {typeKey}};
+}
+Change removal(uint8_t typeKey) {
+    return Change{2, {typeKey}};
+}
+Change prop(int64_t key, uint8_t value) {
+    return Change{key, {value}};
+}
 
 class DocumentStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         user = accounts.createUser("ana", "pw", 1000);
-        file = accounts.createFile(accounts.teamsOf(user)[0].projects[0].id, "Doc", std::nullopt).id;
+        file =
+            accounts.createFile(accounts.teamsOf(user)[0].projects[0].id, "Doc", std::nullopt).id;
     }
 
     CommitResult commit(int64_t number, std::vector<ObjectChanges> objects, int64_t client = 7) {
@@ -36,9 +43,11 @@ protected:
         auto full = documents.fullState(file);
         std::string out;
         for (const auto& object : full->objects()) {
-            out += std::to_string(object.objectId.client()) + "-" + std::to_string(object.objectId.object()) + ":";
+            out += std::to_string(object.objectId.client()) + "-" +
+                   std::to_string(object.objectId.object()) + ":";
             for (const auto& change : object.changes) {
-                out += std::to_string(change.key) + "=" + std::to_string(change.value.empty() ? -1 : change.value[0]) + ",";
+                out += std::to_string(change.key) + "=" +
+                       std::to_string(change.value.empty() ? -1 : change.value[0]) + ",";
             }
             out += " ";
         }
@@ -78,25 +87,32 @@ TEST_F(DocumentStoreTest, AppliesChangesAsAReceivingClientDoes) {
         std::string expected;
     };
     const Case cases[] = {
-        {"add with properties", {{ObjectChanges{Id(7, 1), {add(3), prop(4, 9)}}}}, "7-1:1=3, 7-1:4=9, "},
-        {"property before the addition in one set", {{ObjectChanges{Id(7, 1), {prop(4, 9), add(3)}}}},
+        {"add with properties",
+         {{ObjectChanges{Id(7, 1), {add(3), prop(4, 9)}}}},
+         "7-1:1=3, 7-1:4=9, "},
+        {"property before the addition in one set",
+         {{ObjectChanges{Id(7, 1), {prop(4, 9), add(3)}}}},
          "7-1:1=3, 7-1:4=9, "},
         {"property of a missing object is dropped", {{ObjectChanges{Id(7, 1), {prop(4, 9)}}}}, ""},
         {"a second addition keeps the first type",
          {{ObjectChanges{Id(7, 1), {add(3)}}}, {ObjectChanges{Id(7, 1), {add(5), prop(4, 1)}}}},
          "7-1:1=3, 7-1:4=1, "},
         {"removal drops the object and its properties",
-         {{ObjectChanges{Id(7, 1), {add(3), prop(4, 9)}}}, {ObjectChanges{Id(7, 1), {removal(3)}}}}, ""},
+         {{ObjectChanges{Id(7, 1), {add(3), prop(4, 9)}}}, {ObjectChanges{Id(7, 1), {removal(3)}}}},
+         ""},
         {"changes after a removal in the same set are dropped",
-         {{ObjectChanges{Id(7, 1), {add(3)}}}, {ObjectChanges{Id(7, 1), {removal(3), prop(4, 2)}}}}, ""},
-        {"last write wins", {{ObjectChanges{Id(7, 1), {add(3), prop(4, 1)}}}, {ObjectChanges{Id(7, 1), {prop(4, 2)}}}},
+         {{ObjectChanges{Id(7, 1), {add(3)}}}, {ObjectChanges{Id(7, 1), {removal(3), prop(4, 2)}}}},
+         ""},
+        {"last write wins",
+         {{ObjectChanges{Id(7, 1), {add(3), prop(4, 1)}}}, {ObjectChanges{Id(7, 1), {prop(4, 2)}}}},
          "7-1:1=3, 7-1:4=2, "},
         {"objects come in id order, additions first",
          {{ObjectChanges{Id(9, 1), {add(2), prop(5, 1)}}, ObjectChanges{Id(7, 2), {add(3)}}}},
          "7-2:1=3, 9-1:1=2, 9-1:5=1, "},
     };
     for (const auto& c : cases) {
-        file = accounts.createFile(accounts.teamsOf(user)[0].projects[0].id, c.name, std::nullopt).id;
+        file =
+            accounts.createFile(accounts.teamsOf(user)[0].projects[0].id, c.name, std::nullopt).id;
         int64_t number = 32;
         for (const auto& set : c.sets) commit(number++, set);
         EXPECT_EQ(state(), c.expected) << c.name;

@@ -42,69 +42,69 @@ typedef struct KavoDeferredSession KavoDeferredSession;
 
 // Path verbs, as in command batches and read-back.
 enum {
-  KAVO_VERB_MOVE = 0,
-  KAVO_VERB_LINE = 1,
-  KAVO_VERB_QUAD = 2,
-  KAVO_VERB_CUBIC = 4,
-  KAVO_VERB_CLOSE = 5
+    KAVO_VERB_MOVE = 0,
+    KAVO_VERB_LINE = 1,
+    KAVO_VERB_QUAD = 2,
+    KAVO_VERB_CUBIC = 4,
+    KAVO_VERB_CLOSE = 5
 };
 
 // Paint update flags ("updatePaint").
 enum {
-  KAVO_PAINT_STYLE = 0x0001,
-  KAVO_PAINT_COLOR = 0x0002,
-  KAVO_PAINT_THICKNESS = 0x0004,
-  KAVO_PAINT_JOIN = 0x0008,
-  KAVO_PAINT_CAP = 0x0010,
-  KAVO_PAINT_BLEND_MODE = 0x0020,
-  KAVO_PAINT_RADIAL = 0x0040,
-  KAVO_PAINT_GRADIENT_DATA = 0x0080,
-  KAVO_PAINT_FEATHER = 0x0100,
-  KAVO_PAINT_ADDITIVENESS = 0x0200,
-  KAVO_PAINT_STROKE_POSITION = 0x0400,
-  KAVO_PAINT_GRADIENT_CHANGED = 0x8000
+    KAVO_PAINT_STYLE = 0x0001,
+    KAVO_PAINT_COLOR = 0x0002,
+    KAVO_PAINT_THICKNESS = 0x0004,
+    KAVO_PAINT_JOIN = 0x0008,
+    KAVO_PAINT_CAP = 0x0010,
+    KAVO_PAINT_BLEND_MODE = 0x0020,
+    KAVO_PAINT_RADIAL = 0x0040,
+    KAVO_PAINT_GRADIENT_DATA = 0x0080,
+    KAVO_PAINT_FEATHER = 0x0100,
+    KAVO_PAINT_ADDITIVENESS = 0x0200,
+    KAVO_PAINT_STROKE_POSITION = 0x0400,
+    KAVO_PAINT_GRADIENT_CHANGED = 0x8000
 };
 
 // Stop count of an update that removes the gradient.
 #define KAVO_PAINT_GRADIENT_REMOVED 0xFFFF
 
 typedef struct KavoMat2D {
-  float xx, xy, yx, yy, tx, ty;
+    float xx, xy, yx, yy, tx, ty;
 } KavoMat2D;
 
 // What "renderPathBounds" and "renderPathPreciseBounds" write.
 typedef struct KavoBoundsOut {
-  float minX, minY, maxX, maxY;
+    float minX, minY, maxX, maxY;
 } KavoBoundsOut;
 
 // What "renderPathColinearCheck" writes when it answers true.
 typedef struct KavoSegmentOut {
-  float x0, y0, x1, y1;
+    float x0, y0, x1, y1;
 } KavoSegmentOut;
 
 // What "pathMeasureAtPercentage" writes: position, tangent (not normalised)
 // and the distance along the path.
 typedef struct KavoPathMeasureOut {
-  float x, y, tangentX, tangentY, distance;
+    float x, y, tangentX, tangentY, distance;
 } KavoPathMeasureOut;
 
 // One gradient stop of a paint update.
 typedef struct KavoGradientStop {
-  float position;
-  uint32_t color;
+    float position;
+    uint32_t color;
 } KavoGradientStop;
 
 // One vertex (or texture coordinate) of a vertex render buffer.
 typedef struct KavoVertex {
-  float x, y;
+    float x, y;
 } KavoVertex;
 
 // What "kavoDeferredThreadStats" fills, by field.
 typedef struct KavoDeferredThreadStats {
-  uint64_t uiMicros;
-  uint64_t renderMicros;
-  uint32_t frameCount;
-  uint64_t otherCounter;
+    uint64_t uiMicros;
+    uint64_t renderMicros;
+    uint32_t frameCount;
+    uint64_t otherCounter;
 } KavoDeferredThreadStats;
 
 // ---- Factories, headless contexts, render targets --------------------------

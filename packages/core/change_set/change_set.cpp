@@ -42,7 +42,8 @@ void ChangeSet::serialize(native::BinaryWriter& writer) const {
     }
 }
 
-std::shared_ptr<ChangeSet> ChangeSet::deserialize(native::BinaryReader& reader, std::optional<int64_t> id) {
+std::shared_ptr<ChangeSet> ChangeSet::deserialize(native::BinaryReader& reader,
+                                                  std::optional<int64_t> id) {
     const int64_t number = id ? *id : static_cast<int64_t>(reader.readVarUint());
     // An object takes at least 3 bytes (client, object, change count), a change 2 (key, length).
     const size_t objectCount = readBoundedCount(reader, 3, "Change set object count");

@@ -39,7 +39,8 @@ struct ObjectChanges {
 // through shared_ptr. Any thread may read a finished change set.
 class ChangeSet {
 public:
-    ChangeSet(int64_t id, std::vector<ObjectChanges> objects) : id_(id), objects_(std::move(objects)) {}
+    ChangeSet(int64_t id, std::vector<ObjectChanges> objects)
+        : id_(id), objects_(std::move(objects)) {}
 
     int64_t id() const { return id_; }
     const std::vector<ObjectChanges>& objects() const { return objects_; }

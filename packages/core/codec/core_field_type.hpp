@@ -34,16 +34,18 @@ public:
     virtual Bytes serializeValue(const CoreValue& value) const = 0;
     // Reads from a reader that spans exactly the value's bytes.
     virtual CoreValue deserializeValue(native::BinaryReader& reader) const = 0;
-    virtual void runtimeSerializeValue(native::BinaryWriter& writer, const CoreValue& value) const = 0;
+    virtual void runtimeSerializeValue(native::BinaryWriter& writer,
+                                       const CoreValue& value) const = 0;
     virtual CoreValue runtimeDeserializeValue(native::BinaryReader& reader) const = 0;
 
     // One runtime property record: notes this codec under the key in
     // `writtenKeys`, writes the key as a varuint, then the value.
-    void writeRuntimePropertyValue(PropertyKey propertyKey, native::BinaryWriter& writer, const CoreValue& value,
-                                   PropertyToField& writtenKeys) const;
+    void writeRuntimePropertyValue(PropertyKey propertyKey, native::BinaryWriter& writer,
+                                   const CoreValue& value, PropertyToField& writtenKeys) const;
 
 protected:
-    void writeKey(PropertyKey propertyKey, native::BinaryWriter& writer, PropertyToField& writtenKeys) const;
+    void writeKey(PropertyKey propertyKey, native::BinaryWriter& writer,
+                  PropertyToField& writtenKeys) const;
     [[noreturn]] void wrongKind(const CoreValue& value) const;
 };
 
@@ -67,8 +69,11 @@ public:
     }
 
     Bytes serializeValue(const CoreValue& value) const override { return serialize(as(value)); }
-    CoreValue deserializeValue(native::BinaryReader& reader) const override { return CoreValue(deserialize(reader)); }
-    void runtimeSerializeValue(native::BinaryWriter& writer, const CoreValue& value) const override {
+    CoreValue deserializeValue(native::BinaryReader& reader) const override {
+        return CoreValue(deserialize(reader));
+    }
+    void runtimeSerializeValue(native::BinaryWriter& writer,
+                               const CoreValue& value) const override {
         runtimeSerialize(writer, as(value));
     }
     CoreValue runtimeDeserializeValue(native::BinaryReader& reader) const override {

@@ -20,7 +20,9 @@ Bytes written(int64_t expectedSize, Write&& write) {
     return writer.toBytes();
 }
 
-std::span<const uint8_t> rest(native::BinaryReader& reader) { return reader.readView(reader.remaining()); }
+std::span<const uint8_t> rest(native::BinaryReader& reader) {
+    return reader.readView(reader.remaining());
+}
 
 // Signed LEB128 (the legacy tenths form of doubles).
 int64_t readSignedLeb128(native::BinaryReader& reader) {
@@ -37,8 +39,10 @@ int64_t readSignedLeb128(native::BinaryReader& reader) {
 }
 }  // namespace
 
-void AnyCoreFieldType::writeRuntimePropertyValue(PropertyKey propertyKey, native::BinaryWriter& writer,
-                                                 const CoreValue& value, PropertyToField& writtenKeys) const {
+void AnyCoreFieldType::writeRuntimePropertyValue(PropertyKey propertyKey,
+                                                 native::BinaryWriter& writer,
+                                                 const CoreValue& value,
+                                                 PropertyToField& writtenKeys) const {
     writeKey(propertyKey, writer, writtenKeys);
     runtimeSerializeValue(writer, value);
 }
@@ -50,8 +54,8 @@ void AnyCoreFieldType::writeKey(PropertyKey propertyKey, native::BinaryWriter& w
 }
 
 void AnyCoreFieldType::wrongKind(const CoreValue& value) const {
-    throw std::invalid_argument("The " + std::string(name()) + " field type cannot encode the value " +
-                                toString(value));
+    throw std::invalid_argument("The " + std::string(name()) +
+                                " field type cannot encode the value " + toString(value));
 }
 
 // ---- bool ----
@@ -59,20 +63,30 @@ const CoreBoolType& CoreBoolType::instance() {
     static const CoreBoolType codec;
     return codec;
 }
-Bytes CoreBoolType::serialize(const bool& value) const { return Bytes{static_cast<uint8_t>(value ? 1 : 0)}; }
-bool CoreBoolType::deserialize(native::BinaryReader& reader) const { return reader.readUint8() == 1; }
+Bytes CoreBoolType::serialize(const bool& value) const {
+    return Bytes{static_cast<uint8_t>(value ? 1 : 0)};
+}
+bool CoreBoolType::deserialize(native::BinaryReader& reader) const {
+    return reader.readUint8() == 1;
+}
 void CoreBoolType::runtimeSerialize(native::BinaryWriter& writer, const bool& value) const {
     writer.writeUint8(value ? 1 : 0);
 }
-bool CoreBoolType::runtimeDeserialize(native::BinaryReader& reader) const { return reader.readUint8() == 1; }
+bool CoreBoolType::runtimeDeserialize(native::BinaryReader& reader) const {
+    return reader.readUint8() == 1;
+}
 
 // ---- bytes ----
 const CoreBytesType& CoreBytesType::instance() {
     static const CoreBytesType codec;
     return codec;
 }
-Bytes CoreBytesType::serialize(const Bytes& value) const { return value; }
-Bytes CoreBytesType::deserialize(native::BinaryReader& reader) const { return reader.read(reader.remaining()); }
+Bytes CoreBytesType::serialize(const Bytes& value) const {
+    return value;
+}
+Bytes CoreBytesType::deserialize(native::BinaryReader& reader) const {
+    return reader.read(reader.remaining());
+}
 void CoreBytesType::runtimeSerialize(native::BinaryWriter& writer, const Bytes& value) const {
     writer.writeVarUint(value.size());
     writer.write(value);
@@ -86,8 +100,12 @@ const CoreCallbackType& CoreCallbackType::instance() {
     static const CoreCallbackType codec;
     return codec;
 }
-Bytes CoreCallbackType::serialize(const int64_t&) const { return {}; }
-int64_t CoreCallbackType::deserialize(native::BinaryReader&) const { return 0; }
+Bytes CoreCallbackType::serialize(const int64_t&) const {
+    return {};
+}
+int64_t CoreCallbackType::deserialize(native::BinaryReader&) const {
+    return 0;
+}
 void CoreCallbackType::runtimeSerialize(native::BinaryWriter&, const int64_t&) const {
     throw UnimplementedError("Callbacks have no runtime form (unimplemented)");
 }
@@ -101,7 +119,8 @@ const CoreColorType& CoreColorType::instance() {
     return codec;
 }
 Bytes CoreColorType::serialize(const int64_t& value) const {
-    return written(4, [&](native::BinaryWriter& w) { w.writeVarUint(static_cast<uint32_t>(value)); });
+    return written(4,
+                   [&](native::BinaryWriter& w) { w.writeVarUint(static_cast<uint32_t>(value)); });
 }
 int64_t CoreColorType::deserialize(native::BinaryReader& reader) const {
     // A colour is 32 bits; longer numbers from outside keep their low bits.
@@ -110,18 +129,25 @@ int64_t CoreColorType::deserialize(native::BinaryReader& reader) const {
 void CoreColorType::runtimeSerialize(native::BinaryWriter& writer, const int64_t& value) const {
     writer.writeUint32(static_cast<uint32_t>(value));
 }
-int64_t CoreColorType::runtimeDeserialize(native::BinaryReader& reader) const { return reader.readUint32(); }
+int64_t CoreColorType::runtimeDeserialize(native::BinaryReader& reader) const {
+    return reader.readUint32();
+}
 
 // ---- double ----
 const CoreDoubleType& CoreDoubleType::instance() {
     static const CoreDoubleType codec;
     return codec;
 }
-bool CoreDoubleType::isRuntimeExportInProgress() { return runtimeExportInProgress.load(); }
-void CoreDoubleType::setRuntimeExportInProgress(bool inProgress) { runtimeExportInProgress.store(inProgress); }
+bool CoreDoubleType::isRuntimeExportInProgress() {
+    return runtimeExportInProgress.load();
+}
+void CoreDoubleType::setRuntimeExportInProgress(bool inProgress) {
+    runtimeExportInProgress.store(inProgress);
+}
 
 Bytes CoreDoubleType::serialize(const double& value) const {
-    const bool single = isRuntimeExportInProgress() || static_cast<double>(static_cast<float>(value)) == value;
+    const bool single =
+        isRuntimeExportInProgress() || static_cast<double>(static_cast<float>(value)) == value;
     return written(single ? 4 : 8, [&](native::BinaryWriter& w) {
         if (single) {
             w.writeFloat32(value);
@@ -143,7 +169,9 @@ double CoreDoubleType::deserialize(native::BinaryReader& reader) const {
 void CoreDoubleType::runtimeSerialize(native::BinaryWriter& writer, const double& value) const {
     writer.writeFloat32(value);
 }
-double CoreDoubleType::runtimeDeserialize(native::BinaryReader& reader) const { return reader.readFloat32(); }
+double CoreDoubleType::runtimeDeserialize(native::BinaryReader& reader) const {
+    return reader.readFloat32();
+}
 
 // ---- fractional index ----
 const CoreFractionalIndexType& CoreFractionalIndexType::instance() {
@@ -156,15 +184,18 @@ Bytes CoreFractionalIndexType::serialize(const fractional::FractionalIndex& valu
         w.writeVarUint(static_cast<uint64_t>(value.denominator()));
     });
 }
-fractional::FractionalIndex CoreFractionalIndexType::deserialize(native::BinaryReader& reader) const {
+fractional::FractionalIndex CoreFractionalIndexType::deserialize(
+    native::BinaryReader& reader) const {
     auto numerator = static_cast<int64_t>(reader.readVarUint());
     auto denominator = static_cast<int64_t>(reader.readVarUint());
     return {numerator, denominator};
 }
-void CoreFractionalIndexType::runtimeSerialize(native::BinaryWriter&, const fractional::FractionalIndex&) const {
+void CoreFractionalIndexType::runtimeSerialize(native::BinaryWriter&,
+                                               const fractional::FractionalIndex&) const {
     throw UnimplementedError("Fractional indices have no runtime form (unimplemented)");
 }
-fractional::FractionalIndex CoreFractionalIndexType::runtimeDeserialize(native::BinaryReader&) const {
+fractional::FractionalIndex CoreFractionalIndexType::runtimeDeserialize(
+    native::BinaryReader&) const {
     throw UnimplementedError("Fractional indices have no runtime form (unimplemented)");
 }
 
@@ -176,7 +207,9 @@ const CoreIdType& CoreIdType::instance() {
 Bytes CoreIdType::serialize(const Id& value) const {
     return written(8, [&](native::BinaryWriter& w) { value.serialize(w); });
 }
-Id CoreIdType::deserialize(native::BinaryReader& reader) const { return Id::deserialize(reader); }
+Id CoreIdType::deserialize(native::BinaryReader& reader) const {
+    return Id::deserialize(reader);
+}
 void CoreIdType::runtimeSerialize(native::BinaryWriter&, const Id&) const {
     throw UnimplementedError("Ids are written to runtime files as runtime indices (unimplemented)");
 }
@@ -203,11 +236,15 @@ int64_t CoreIntType::unzigzag(uint64_t value) {
 Bytes CoreIntType::serialize(const int64_t& value) const {
     return written(4, [&](native::BinaryWriter& w) { w.writeVarUint(zigzag(value)); });
 }
-int64_t CoreIntType::deserialize(native::BinaryReader& reader) const { return unzigzag(reader.readVarUint()); }
+int64_t CoreIntType::deserialize(native::BinaryReader& reader) const {
+    return unzigzag(reader.readVarUint());
+}
 void CoreIntType::runtimeSerialize(native::BinaryWriter& writer, const int64_t& value) const {
     writer.writeVarUint(zigzag(value));
 }
-int64_t CoreIntType::runtimeDeserialize(native::BinaryReader& reader) const { return unzigzag(reader.readVarUint()); }
+int64_t CoreIntType::runtimeDeserialize(native::BinaryReader& reader) const {
+    return unzigzag(reader.readVarUint());
+}
 
 // ---- list of ids ----
 const CoreListIdType& CoreListIdType::instance() {
@@ -215,10 +252,11 @@ const CoreListIdType& CoreListIdType::instance() {
     return codec;
 }
 Bytes CoreListIdType::serialize(const IdList& value) const {
-    return written(std::max<int64_t>(1, 8 * static_cast<int64_t>(value.size())), [&](native::BinaryWriter& w) {
-        w.writeVarUint(value.size());
-        for (const Id& id : value) id.serialize(w);
-    });
+    return written(std::max<int64_t>(1, 8 * static_cast<int64_t>(value.size())),
+                   [&](native::BinaryWriter& w) {
+                       w.writeVarUint(value.size());
+                       for (const Id& id : value) id.serialize(w);
+                   });
 }
 IdList CoreListIdType::deserialize(native::BinaryReader& reader) const {
     const size_t count = readBoundedCount(reader, 2, "Id list");
@@ -272,10 +310,13 @@ std::string CoreStringType::deserialize(native::BinaryReader& reader) const {
     if (!native::isValidUtf8(bytes)) throw native::FormatError("Malformed UTF-8 in string value");
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
-void CoreStringType::runtimeSerialize(native::BinaryWriter& writer, const std::string& value) const {
+void CoreStringType::runtimeSerialize(native::BinaryWriter& writer,
+                                      const std::string& value) const {
     writer.writeString(value);
 }
-std::string CoreStringType::runtimeDeserialize(native::BinaryReader& reader) const { return reader.readString(); }
+std::string CoreStringType::runtimeDeserialize(native::BinaryReader& reader) const {
+    return reader.readString();
+}
 
 // ---- uint ----
 const CoreUintType& CoreUintType::instance() {
@@ -283,7 +324,8 @@ const CoreUintType& CoreUintType::instance() {
     return codec;
 }
 Bytes CoreUintType::serialize(const int64_t& value) const {
-    return written(4, [&](native::BinaryWriter& w) { w.writeVarUint(static_cast<uint64_t>(value)); });
+    return written(4,
+                   [&](native::BinaryWriter& w) { w.writeVarUint(static_cast<uint64_t>(value)); });
 }
 int64_t CoreUintType::deserialize(native::BinaryReader& reader) const {
     return static_cast<int64_t>(reader.readVarUint());

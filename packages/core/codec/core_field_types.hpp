@@ -83,7 +83,8 @@ public:
     std::string_view name() const override { return "fractional index"; }
     Bytes serialize(const fractional::FractionalIndex& value) const override;
     fractional::FractionalIndex deserialize(native::BinaryReader& reader) const override;
-    void runtimeSerialize(native::BinaryWriter& writer, const fractional::FractionalIndex& value) const override;
+    void runtimeSerialize(native::BinaryWriter& writer,
+                          const fractional::FractionalIndex& value) const override;
     fractional::FractionalIndex runtimeDeserialize(native::BinaryReader& reader) const override;
 };
 

@@ -1,10 +1,10 @@
 #include "core/collab/coop_client.hpp"
 
+#include <qcoro/task.h>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QWebSocket>
-#include <qcoro/task.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,15 +57,16 @@ void CoopClient::SocketDeleter::operator()(QWebSocket* socket) const {
 std::shared_ptr<CoopClient> CoopClient::make(std::string host, std::string fileId, int64_t clientId,
                                              std::optional<std::string> linkId,
                                              std::optional<std::string> sessionCookie,
-                                             CoopClientCallbacks callbacks, CoopClientOptions options) {
+                                             CoopClientCallbacks callbacks,
+                                             CoopClientOptions options) {
     return std::shared_ptr<CoopClient>(new CoopClient(std::move(host), std::move(fileId), clientId,
                                                       std::move(linkId), std::move(sessionCookie),
                                                       std::move(callbacks), std::move(options)));
 }
 
-CoopClient::CoopClient(std::string host, std::string fileId, int64_t clientId, std::optional<std::string> linkId,
-                       std::optional<std::string> sessionCookie, CoopClientCallbacks callbacks,
-                       CoopClientOptions options)
+CoopClient::CoopClient(std::string host, std::string fileId, int64_t clientId,
+                       std::optional<std::string> linkId, std::optional<std::string> sessionCookie,
+                       CoopClientCallbacks callbacks, CoopClientOptions options)
     : host_(std::move(host)),
       fileId_(std::move(fileId)),
       linkId_(std::move(linkId)),
@@ -75,24 +76,30 @@ CoopClient::CoopClient(std::string host, std::string fileId, int64_t clientId, s
       writer_([this](std::span<const uint8_t> bytes) { write(bytes); }),
       clientId_(clientId) {
     while (!host_.empty() && host_.back() == '/') host_.pop_back();
-    if (!options_.random) options_.random = [] { return QRandomGenerator::global()->generateDouble(); };
+    if (!options_.random)
+        options_.random = [] { return QRandomGenerator::global()->generateDouble(); };
 }
 
-CoopClient::~CoopClient() { dispose(); }
+CoopClient::~CoopClient() {
+    dispose();
+}
 
 void CoopClient::cancelReconnectTimer() {
-    if (auto timer = std::exchange(reconnectTimer_, std::nullopt)) utilities::timerSource().cancel(*timer);
+    if (auto timer = std::exchange(reconnectTimer_, std::nullopt))
+        utilities::timerSource().cancel(*timer);
 }
 
 void CoopClient::cancelPingTimer() {
-    if (auto timer = std::exchange(pingTimer_, std::nullopt)) utilities::timerSource().cancel(*timer);
+    if (auto timer = std::exchange(pingTimer_, std::nullopt))
+        utilities::timerSource().cancel(*timer);
 }
 
 std::string CoopClient::address() const {
     std::string address = host_ + "/v" + std::to_string(coopProtocolVersion) + "/" + fileId_ + "/" +
                           std::to_string(clientId_) + "/ART";
     if (linkId_) {
-        address += "?linkId=" + QUrl::toPercentEncoding(QString::fromStdString(*linkId_)).toStdString();
+        address +=
+            "?linkId=" + QUrl::toPercentEncoding(QString::fromStdString(*linkId_)).toStdString();
     }
     return address;
 }
@@ -102,7 +109,8 @@ int64_t CoopClient::reconnectDelaySeconds(int64_t attempt, double r) {
     return std::clamp<int64_t>(static_cast<int64_t>(delay), 0, maxReconnectDelaySeconds);
 }
 
-void CoopClient::setState(CoopConnectionState state, std::optional<std::chrono::system_clock::time_point> nextAttempt) {
+void CoopClient::setState(CoopConnectionState state,
+                          std::optional<std::chrono::system_clock::time_point> nextAttempt) {
     status_ = CoopConnectionStatus{state, nextAttempt};
     if (!disposed_ && callbacks_.connectionStateChanged) callbacks_.connectionStateChanged(status_);
 }
@@ -143,15 +151,19 @@ QCoro::Task<ConnectResult> CoopClient::connect() {
     generation_++;
     socket_.reset(new QWebSocket());
     QWebSocket* raw = socket_.get();
-    QObject::connect(raw, &QWebSocket::binaryMessageReceived, raw, [this, raw](const QByteArray& message) {
-        if (socket_.get() != raw) return;
-        onFrame(std::vector<uint8_t>(message.begin(), message.end()));
-    });
+    QObject::connect(raw, &QWebSocket::binaryMessageReceived, raw,
+                     [this, raw](const QByteArray& message) {
+                         if (socket_.get() != raw) return;
+                         onFrame(std::vector<uint8_t>(message.begin(), message.end()));
+                     });
     QObject::connect(raw, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), raw,
-                     [this, raw](QAbstractSocket::SocketError) { onSocketEnded(raw, raw->errorString().toStdString()); });
+                     [this, raw](QAbstractSocket::SocketError) {
+                         onSocketEnded(raw, raw->errorString().toStdString());
+                     });
     QObject::connect(raw, &QWebSocket::disconnected, raw, [this, raw] {
         std::string reason = raw->closeReason().toStdString();
-        if (reason.empty()) reason = "Connection closed (code " + std::to_string(raw->closeCode()) + ")";
+        if (reason.empty())
+            reason = "Connection closed (code " + std::to_string(raw->closeCode()) + ")";
         onSocketEnded(raw, reason);
     });
 
@@ -200,7 +212,8 @@ void CoopClient::scheduleReconnect() {
         // The task keeps the client alive while it runs.
         (void)connect();
     });
-    reconnectAttempt_ = reconnectAttempt_ == 0 ? 1 : std::min(reconnectAttempt_ * 2, maxReconnectAttempt);
+    reconnectAttempt_ =
+        reconnectAttempt_ == 0 ? 1 : std::min(reconnectAttempt_ * 2, maxReconnectAttempt);
     setState(CoopConnectionState::reconnectTimeout, next);
 }
 
@@ -249,10 +262,11 @@ void CoopClient::queueChanges(std::shared_ptr<ChangeSet> changeSet) {
 
 void CoopClient::write(std::span<const uint8_t> bytes) {
     if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) {
-        socket_->sendBinaryMessage(
-            QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+        socket_->sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qsizetype>(bytes.size())));
     }
-    if (!disposed_ && callbacks_.bytesWritten) callbacks_.bytesWritten(static_cast<int64_t>(bytes.size()));
+    if (!disposed_ && callbacks_.bytesWritten)
+        callbacks_.bytesWritten(static_cast<int64_t>(bytes.size()));
 }
 
 void CoopClient::writePlayerData(int64_t kind, std::span<const uint8_t> bytes) {
@@ -261,8 +275,8 @@ void CoopClient::writePlayerData(int64_t kind, std::span<const uint8_t> bytes) {
 }
 
 void CoopClient::sendFreshChanges() {
-    if (status_.state != CoopConnectionState::connected || inFlight_ || queue_.empty() || !socket_ ||
-        socket_->state() != QAbstractSocket::ConnectedState) {
+    if (status_.state != CoopConnectionState::connected || inFlight_ || queue_.empty() ||
+        !socket_ || socket_->state() != QAbstractSocket::ConnectedState) {
         return;
     }
     auto changeSet = queue_.front();
@@ -300,7 +314,9 @@ QCoro::Task<void> CoopClient::drainFrames() {
             co_await read(std::move(frame));
         } catch (const std::exception& error) {
             // Reported, then on with the next frame: reception never stalls.
-            log().warning("Failed to read a collaboration frame of " + std::to_string(length) + " bytes", error);
+            log().warning(
+                "Failed to read a collaboration frame of " + std::to_string(length) + " bytes",
+                error);
             utilities::Telemetry::instance().reportException(error);
         }
         if (!disposed_ && callbacks_.bytesRead) callbacks_.bytesRead(length);
@@ -310,14 +326,16 @@ QCoro::Task<void> CoopClient::drainFrames() {
 
 QCoro::Task<void> CoopClient::recvHello(int64_t clientId, std::optional<int64_t> serverChangeId,
                                         std::optional<int64_t> protocolVersion) {
-    log().info("recvHello: clientId=" + std::to_string(clientId) + ", serverChangeId=" + optionalText(serverChangeId) +
+    log().info("recvHello: clientId=" + std::to_string(clientId) +
+               ", serverChangeId=" + optionalText(serverChangeId) +
                ", serverProtocolVersion=" + optionalText(protocolVersion));
     if (!protocolVersion || *protocolVersion < coopProtocolVersion) {
         shouldReconnect_ = false;
         markDisconnected();
         completeConnect({ConnectState::protocolMismatch,
-                         "Server protocol version " + (protocolVersion ? std::to_string(*protocolVersion) : "<7") +
-                             " < " + std::to_string(coopProtocolVersion)});
+                         "Server protocol version " +
+                             (protocolVersion ? std::to_string(*protocolVersion) : "<7") + " < " +
+                             std::to_string(coopProtocolVersion)});
         co_return;
     }
     clientId_ = clientId;
@@ -335,7 +353,8 @@ QCoro::Task<void> CoopClient::recvHello(int64_t clientId, std::optional<int64_t>
     }
     // Sets made while the disk was read travel in the sync, not twice.
     std::erase_if(queue_, [this](const std::shared_ptr<ChangeSet>& queued) {
-        return std::find(syncedNumbers_.begin(), syncedNumbers_.end(), queued->id()) != syncedNumbers_.end();
+        return std::find(syncedNumbers_.begin(), syncedNumbers_.end(), queued->id()) !=
+               syncedNumbers_.end();
     });
     writer_.writeSync(lastServerChangeId_.value_or(0), offline);
 }
@@ -409,7 +428,8 @@ void CoopClient::recvSyncProgress(SyncProgress progress) {
 void CoopClient::recvChange(std::shared_ptr<ChangeSet> changeSet) {
     if (callbacks_.changesReceived) callbacks_.changesReceived(changeSet);
     if (isSyncing() && receivedChangeSets() < announcedChangeSets()) return;
-    if (!lastServerChangeId_ || *lastServerChangeId_ < changeSet->id()) lastServerChangeId_ = changeSet->id();
+    if (!lastServerChangeId_ || *lastServerChangeId_ < changeSet->id())
+        lastServerChangeId_ = changeSet->id();
 }
 
 QCoro::Task<void> CoopClient::recvSyncComplete() {

@@ -12,10 +12,10 @@
 
 #include <qcoro/qcorofwd.h>
 
-#include "core/websocket/completion.hpp"
 #include "core/collab/coop_reader.hpp"
 #include "core/collab/coop_types.hpp"
 #include "core/collab/coop_writer.hpp"
+#include "core/websocket/completion.hpp"
 
 class QWebSocket;
 
@@ -70,7 +70,8 @@ public:
     static std::shared_ptr<CoopClient> make(std::string host, std::string fileId, int64_t clientId,
                                             std::optional<std::string> linkId,
                                             std::optional<std::string> sessionCookie,
-                                            CoopClientCallbacks callbacks, CoopClientOptions options = {});
+                                            CoopClientCallbacks callbacks,
+                                            CoopClientOptions options = {});
     ~CoopClient() override;
 
     // Opens the connection; completes once this attempt is connected or has failed.
@@ -119,8 +120,9 @@ protected:
     void recvSyncAborted() override;
 
 private:
-    CoopClient(std::string host, std::string fileId, int64_t clientId, std::optional<std::string> linkId,
-               std::optional<std::string> sessionCookie, CoopClientCallbacks callbacks, CoopClientOptions options);
+    CoopClient(std::string host, std::string fileId, int64_t clientId,
+               std::optional<std::string> linkId, std::optional<std::string> sessionCookie,
+               CoopClientCallbacks callbacks, CoopClientOptions options);
 
     void setState(CoopConnectionState state,
                   std::optional<std::chrono::system_clock::time_point> nextAttempt = std::nullopt);

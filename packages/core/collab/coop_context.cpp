@@ -39,7 +39,9 @@ std::optional<int64_t> intValue(const CoreValue& value) {
 }
 
 // Key 2 stands for the object's life as key 1 does in the in-flight counts.
-PropertyKey lifeKey(int64_t key) { return key == removedPropertyKey ? addedPropertyKey : static_cast<PropertyKey>(key); }
+PropertyKey lifeKey(int64_t key) {
+    return key == removedPropertyKey ? addedPropertyKey : static_cast<PropertyKey>(key);
+}
 
 }  // namespace
 
@@ -62,7 +64,9 @@ QCoro::Task<ConnectResult> CoopContext::connect(std::string host, std::string fi
     if (client_) client_->dispose();
 
     CoopClientCallbacks callbacks;
-    callbacks.changesAccepted = [this](const std::shared_ptr<ChangeSet>& changeSet) { changesAccepted(changeSet); };
+    callbacks.changesAccepted = [this](const std::shared_ptr<ChangeSet>& changeSet) {
+        changesAccepted(changeSet);
+    };
     callbacks.changesRejected = [this](const std::shared_ptr<ChangeSet>& changeSet) {
         (void)changesRejected(changeSet);
     };
@@ -78,15 +82,24 @@ QCoro::Task<ConnectResult> CoopContext::connect(std::string host, std::string fi
         // The store may have gone while the disk was read.
         if (!*alive) co_return ChangeSetList{};
         for (const auto& changeSet : offline) {
-            if (changeSet && changeSet->id() + 1 > changeSetCounter_) changeSetCounter_ = changeSet->id() + 1;
+            if (changeSet && changeSet->id() + 1 > changeSetCounter_)
+                changeSetCounter_ = changeSet->id() + 1;
         }
         co_return offline;
     };
-    callbacks.players = [this](const std::vector<CoopPlayerRecord>& records) { updatePlayers(records); };
-    callbacks.playerData = [this](const std::vector<PlayerData>& entries) { receivePlayerData(entries); };
-    callbacks.connectionStateChanged = [this](const CoopConnectionStatus& status) { connectionStateChanged(status); };
+    callbacks.players = [this](const std::vector<CoopPlayerRecord>& records) {
+        updatePlayers(records);
+    };
+    callbacks.playerData = [this](const std::vector<PlayerData>& entries) {
+        receivePlayerData(entries);
+    };
+    callbacks.connectionStateChanged = [this](const CoopConnectionStatus& status) {
+        connectionStateChanged(status);
+    };
     callbacks.startIncrementalSync = [this] { startIncrementalSync(); };
-    callbacks.syncProgress = [this](const SyncProgress& progress) { syncProgress_.setValue(progress); };
+    callbacks.syncProgress = [this](const SyncProgress& progress) {
+        syncProgress_.setValue(progress);
+    };
     callbacks.completeIncrementalSync = [this] { completeIncrementalSync(); };
     callbacks.abortIncrementalSync = [this] { abortIncrementalSync(); };
     callbacks.bytesRead = [this](int64_t count) { readBytes(count); };
@@ -137,7 +150,8 @@ bool CoopContext::hasUnsyncedChanges() const {
     if (!pending) return false;
     for (const auto& [id, changes] : pending->changes()) {
         for (const auto& [key, entry] : changes->changes()) {
-            if (key == addedPropertyKey || key == removedPropertyKey || isCoopProperty(key)) return true;
+            if (key == addedPropertyKey || key == removedPropertyKey || isCoopProperty(key))
+                return true;
         }
     }
     return false;
@@ -180,7 +194,9 @@ void CoopContext::setIntSetting(const std::string& name, int64_t value) {
     intSettings_->set(name, value);
 }
 
-bool CoopContext::isTestEnvironment() const { return utilities::kavoEnvironment() == "uat"; }
+bool CoopContext::isTestEnvironment() const {
+    return utilities::kavoEnvironment() == "uat";
+}
 
 bool CoopContext::isTestOrDevelopmentEnvironment() const {
     auto environment = utilities::kavoEnvironment();
@@ -207,7 +223,8 @@ void CoopContext::applyCoopProperty(Core& object, PropertyKey propertyKey, const
     setObjectPropertyCore(object, propertyKey, type->deserializeValue(reader));
 }
 
-std::shared_ptr<ChangeSet> CoopContext::coopMakeChangeSet(const CorePropertyChanges& changes, bool isUndo) {
+std::shared_ptr<ChangeSet> CoopContext::coopMakeChangeSet(const CorePropertyChanges& changes,
+                                                          bool isUndo) {
     const CorePropertyChanges* source = &changes;
     std::shared_ptr<CorePropertyChanges> filtered;
     if (changes.hasPartialEntries()) {
@@ -233,11 +250,13 @@ std::shared_ptr<ChangeSet> CoopContext::coopMakeChangeSet(const CorePropertyChan
             }
         } else {
             for (const auto& [key, entry] : propertyChanges->changes()) {
-                if (key != addedPropertyKey && key != removedPropertyKey && !isCoopProperty(key)) continue;
+                if (key != addedPropertyKey && key != removedPropertyKey && !isCoopProperty(key))
+                    continue;
                 if (key == addKey) {
                     auto typeKey = intValue(entry.to);
                     if (!typeKey) continue;
-                    objectChanges.changes.push_back(Change{addedPropertyKey, varUintBytes(*typeKey)});
+                    objectChanges.changes.push_back(
+                        Change{addedPropertyKey, varUintBytes(*typeKey)});
                     counted.emplace_back(id, addedPropertyKey);
                 } else if (key == removeKey) {
                     continue;
@@ -290,8 +309,8 @@ void CoopContext::receiveCoopChanges(const std::shared_ptr<ChangeSet>& changeSet
                     std::erase_if(object.changes, [&](const Change& change) {
                         auto count = inFlight->second.find(lifeKey(change.key));
                         if (count == inFlight->second.end() || count->second <= 0) return false;
-                        std::cout << "skipping inflight change for object " << object.objectId.toString() << " "
-                                  << change.key << std::endl;
+                        std::cout << "skipping inflight change for object "
+                                  << object.objectId.toString() << " " << change.key << std::endl;
                         return true;
                     });
                 }
@@ -332,8 +351,10 @@ void CoopContext::receiveCoopObjectChanges(ObjectChanges& changes) {
             return std::any_of(changes.changes.begin(), changes.changes.end(),
                                [key](const Change& change) { return change.key == key; });
         };
-        if (hasKey(9) && hasKey(13)) std::erase_if(changes.changes, [](const Change& c) { return c.key == 9; });
-        if (hasKey(10) && hasKey(14)) std::erase_if(changes.changes, [](const Change& c) { return c.key == 10; });
+        if (hasKey(9) && hasKey(13))
+            std::erase_if(changes.changes, [](const Change& c) { return c.key == 9; });
+        if (hasKey(10) && hasKey(14))
+            std::erase_if(changes.changes, [](const Change& c) { return c.key == 10; });
     }
     if (!object) {
         onUnknownObject(changes.objectId);
@@ -474,9 +495,13 @@ void CoopContext::startIncrementalSync() {
     syncAutoKey_ = suppressAutoKey();
 }
 
-void CoopContext::completeIncrementalSync() { endIncrementalSync(true); }
+void CoopContext::completeIncrementalSync() {
+    endIncrementalSync(true);
+}
 
-void CoopContext::abortIncrementalSync() { endIncrementalSync(false); }
+void CoopContext::abortIncrementalSync() {
+    endIncrementalSync(false);
+}
 
 void CoopContext::endIncrementalSync(bool completed) {
     if (!incrementalSync_) return;
@@ -521,7 +546,8 @@ void CoopContext::wipe() {
     inFlight_.clear();
 }
 
-std::shared_ptr<Player> CoopContext::makeClientSidePlayer(const CoopPlayerRecord& record, bool /*isSelf*/) {
+std::shared_ptr<Player> CoopContext::makeClientSidePlayer(const CoopPlayerRecord& record,
+                                                          bool /*isSelf*/) {
     return std::make_shared<Player>(record.clientId, record.userId);
 }
 
@@ -564,13 +590,15 @@ void CoopContext::writePlayerData(int64_t kind, std::span<const uint8_t> bytes) 
 void CoopContext::cursorMoved(double x, double y) {
     cursorX_ = x;
     cursorY_ = y;
-    if (!sendCursorCallback_) sendCursorCallback_ = utilities::makeDebounceCallback([this] { sendLastCursor(); });
+    if (!sendCursorCallback_)
+        sendCursorCallback_ = utilities::makeDebounceCallback([this] { sendLastCursor(); });
     // Not restarted: one message per 25 ms at most, with the latest position.
     utilities::debounce(sendCursorCallback_, std::chrono::milliseconds(cursorDebounceMs), false);
 }
 
 void CoopContext::sendLastCursor() {
-    if (!client_ || client_->status().state != CoopConnectionState::connected || !hasOtherPlayers()) return;
+    if (!client_ || client_->status().state != CoopConnectionState::connected || !hasOtherPlayers())
+        return;
     auto payload = encodeCursorPayload(cursorX_, cursorY_);
     client_->writePlayerData(playerDataCursor, payload);
 }

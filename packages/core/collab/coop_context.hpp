@@ -39,7 +39,8 @@ std::string toString(LocalChangeSetRecovery recovery);
 // recovery got, and the object being applied when it happened.
 class LocalChangeSetFailure : public std::runtime_error {
 public:
-    LocalChangeSetFailure(std::string error, LocalChangeSetRecovery recovery, std::optional<Id> objectId);
+    LocalChangeSetFailure(std::string error, LocalChangeSetRecovery recovery,
+                          std::optional<Id> objectId);
 
     const std::string& error() const { return error_; }
     LocalChangeSetRecovery recovery() const { return recovery_; }
@@ -81,19 +82,25 @@ public:
     std::optional<int64_t> coopClientId() const;
     std::optional<int64_t> serverChangeId() const;
     // Options of the clients this store makes (tests pin timings and randomness).
-    void setCoopClientOptions(std::shared_ptr<const CoopClientOptions> options) { clientOptions_ = std::move(options); }
+    void setCoopClientOptions(std::shared_ptr<const CoopClientOptions> options) {
+        clientOptions_ = std::move(options);
+    }
     // Where the unsent change sets are kept between sessions (none by default):
     // new sets are added, answered ones removed, a wipe empties it, and every
     // connection's sync resends what it holds.
     void setPersist(std::shared_ptr<KavoPersist> persist) { persist_ = std::move(persist); }
     const std::shared_ptr<KavoPersist>& persist() const { return persist_; }
     // Where "clientId" is kept; the platform key-value store by default.
-    void setIntSettings(std::shared_ptr<IntSettings> settings) { intSettings_ = std::move(settings); }
+    void setIntSettings(std::shared_ptr<IntSettings> settings) {
+        intSettings_ = std::move(settings);
+    }
 
     std::vector<std::shared_ptr<Player>> players() const;
     bool hasOtherPlayers() const { return players_.size() > 1; }
     bool hasUnsyncedChanges() const;
-    const utilities::ValueNotifier<std::optional<SyncProgress>>& syncProgress() const { return syncProgress_; }
+    const utilities::ValueNotifier<std::optional<SyncProgress>>& syncProgress() const {
+        return syncProgress_;
+    }
     int64_t changeSetCounter() const { return changeSetCounter_; }
     // Sent change sets the server has not answered yet.
     std::size_t freshChangeCount() const { return fresh_.size(); }
@@ -102,7 +109,8 @@ public:
     bool isIncrementalSync() const { return incrementalSync_; }
 
     // ---- Change sets ----
-    std::shared_ptr<ChangeSet> coopMakeChangeSet(const CorePropertyChanges& changes, bool isUndo) override;
+    std::shared_ptr<ChangeSet> coopMakeChangeSet(const CorePropertyChanges& changes,
+                                                 bool isUndo) override;
     void receiveCoopChanges(const std::shared_ptr<ChangeSet>& changeSet, bool record = false);
     void receiveCoopObjectChanges(ObjectChanges& changes);
     void onUnknownObject(const Id& id, int64_t rangeLength = 1);
@@ -144,7 +152,8 @@ protected:
     virtual void onPlayersChanged() {}
     virtual void onPlayerAdded(const std::shared_ptr<Player>& /*player*/) {}
     virtual void onPlayerRemoved(const std::shared_ptr<Player>& /*player*/) {}
-    virtual std::shared_ptr<Player> makeClientSidePlayer(const CoopPlayerRecord& record, bool isSelf);
+    virtual std::shared_ptr<Player> makeClientSidePlayer(const CoopPlayerRecord& record,
+                                                         bool isSelf);
     virtual void readBytes(int64_t /*count*/) {}
     virtual void wroteBytes(int64_t /*count*/) {}
     // The unsent change sets kept on disk; without persistence, those still unanswered in memory.
@@ -185,11 +194,12 @@ private:
 
     // Local change sets.
     LocalChangeSetResult applyLocalChangeSetSteps(const ChangeSet& changeSet);
-    LocalChangeSetRecovery rollBackLocalChangeSet(const std::shared_ptr<CorePropertyChanges>& setAsideAux,
-                                                  bool applyingBefore);
+    LocalChangeSetRecovery rollBackLocalChangeSet(
+        const std::shared_ptr<CorePropertyChanges>& setAsideAux, bool applyingBefore);
     LocalChangeSetRecovery revertLocalChanges(const std::shared_ptr<CorePropertyChanges>& changes,
                                               PropertyKeySets& keys, bool applyingBefore);
-    void restorePendingAux(std::shared_ptr<CorePropertyChanges> setAside, const PropertyKeySets& leaveOut = {});
+    void restorePendingAux(std::shared_ptr<CorePropertyChanges> setAside,
+                           const PropertyKeySets& leaveOut = {});
 
     std::shared_ptr<CoopClient> client_;
     // False once the store is destroyed; read by coroutines that outlive a call.

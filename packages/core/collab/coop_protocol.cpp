@@ -10,7 +10,9 @@ namespace kavo::core {
 
 namespace {
 
-int64_t readNumber(native::BinaryReader& reader) { return static_cast<int64_t>(reader.readVarUint()); }
+int64_t readNumber(native::BinaryReader& reader) {
+    return static_cast<int64_t>(reader.readVarUint());
+}
 
 std::optional<int64_t> readOptionalNumber(native::BinaryReader& reader) {
     if (reader.isEOF()) return std::nullopt;
@@ -22,8 +24,9 @@ std::optional<int64_t> readOptionalNumber(native::BinaryReader& reader) {
 uint64_t readCount(native::BinaryReader& reader, std::size_t minEntryBytes, const char* what) {
     uint64_t count = reader.readVarUint();
     if (count > reader.remaining() / minEntryBytes) {
-        throw CoopProtocolError(std::string(what) + " count " + std::to_string(count) + " exceeds the " +
-                                std::to_string(reader.remaining()) + " bytes left in the frame");
+        throw CoopProtocolError(std::string(what) + " count " + std::to_string(count) +
+                                " exceeds the " + std::to_string(reader.remaining()) +
+                                " bytes left in the frame");
     }
     return count;
 }
@@ -45,7 +48,9 @@ Verdict readVerdict(native::BinaryReader& reader) {
     return verdict;
 }
 
-std::vector<uint8_t> finish(const native::BinaryWriter& writer) { return writer.toBytes(); }
+std::vector<uint8_t> finish(const native::BinaryWriter& writer) {
+    return writer.toBytes();
+}
 
 }  // namespace
 
@@ -144,7 +149,8 @@ CoopClientMessage decodeClientMessage(std::span<const uint8_t> frame) {
         case CoopMessageKind::ping:
             return CoopPing{};
         default:
-            throw CoopProtocolError("Message kind " + std::to_string(kind) + " is not sent by clients");
+            throw CoopProtocolError("Message kind " + std::to_string(kind) +
+                                    " is not sent by clients");
     }
 }
 
@@ -176,7 +182,8 @@ std::vector<uint8_t> encodeSync(int64_t lastServerChangeId,
 }
 
 std::vector<uint8_t> encodeChangeSet(const ChangeSet& changeSet) {
-    native::BinaryWriter writer(std::max<int64_t>(1, 8 * static_cast<int64_t>(changeSet.numProperties())));
+    native::BinaryWriter writer(
+        std::max<int64_t>(1, 8 * static_cast<int64_t>(changeSet.numProperties())));
     changeSet.serialize(writer);
     return finish(writer);
 }
@@ -187,7 +194,8 @@ std::vector<uint8_t> encodeHello(int64_t clientId, std::optional<int64_t> server
     writer.writeVarUint(static_cast<uint64_t>(CoopMessageKind::hello));
     writer.writeVarUint(static_cast<uint64_t>(clientId));
     // The version can only follow a server change id.
-    if (serverChangeId || protocolVersion) writer.writeVarUint(static_cast<uint64_t>(serverChangeId.value_or(0)));
+    if (serverChangeId || protocolVersion)
+        writer.writeVarUint(static_cast<uint64_t>(serverChangeId.value_or(0)));
     if (protocolVersion) writer.writeVarUint(static_cast<uint64_t>(*protocolVersion));
     return finish(writer);
 }

@@ -98,9 +98,9 @@ struct CoopOwnPlayerData {
 };
 
 // What a client receives.
-using CoopServerMessage = std::variant<CoopHello, CoopReady, CoopGoodbye, CoopWipe, CoopAccept, CoopReject,
-                                       CoopPlayers, CoopPlayerDataList, CoopPing, CoopReserved, CoopSyncHeader,
-                                       CoopChangeSetMessage>;
+using CoopServerMessage =
+    std::variant<CoopHello, CoopReady, CoopGoodbye, CoopWipe, CoopAccept, CoopReject, CoopPlayers,
+                 CoopPlayerDataList, CoopPing, CoopReserved, CoopSyncHeader, CoopChangeSetMessage>;
 // What a server receives.
 using CoopClientMessage = std::variant<CoopSync, CoopOwnPlayerData, CoopPing, CoopChangeSetMessage>;
 

@@ -22,8 +22,8 @@ QCoro::Task<void> CoopReader::read(std::vector<uint8_t> frame) {
     } else if (std::holds_alternative<CoopReady>(message)) {
         if (syncing_) {
             co_await recvSyncComplete();
-            auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                 syncStarted_);
+            auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - syncStarted_);
             recvSyncTiming(SyncTiming{elapsed, announcedChangeSets_, announcedObjects_, true});
         }
         resetSyncState();

@@ -37,12 +37,14 @@ std::string toString(ConnectState state) {
 int64_t SyncProgress::percent() const {
     if (total < 1) return 0;
     // std::round rounds halves away from zero.
-    return static_cast<int64_t>(std::round(static_cast<double>(received) / static_cast<double>(total) * 100.0));
+    return static_cast<int64_t>(
+        std::round(static_cast<double>(received) / static_cast<double>(total) * 100.0));
 }
 
 std::string SyncTiming::toString() const {
-    return "SyncTiming(" + std::to_string(elapsed.count()) + "ms, " + std::to_string(chunks) + " chunks, " +
-           std::to_string(objects) + " objects, incremental: " + (incremental ? "true" : "false") + ")";
+    return "SyncTiming(" + std::to_string(elapsed.count()) + "ms, " + std::to_string(chunks) +
+           " chunks, " + std::to_string(objects) +
+           " objects, incremental: " + (incremental ? "true" : "false") + ")";
 }
 
 }  // namespace kavo::core

@@ -13,7 +13,13 @@ class ChangeSet;
 using ChangeSetList = std::vector<std::shared_ptr<ChangeSet>>;
 
 // States of a document's collaboration connection, in this order.
-enum class CoopConnectionState { disconnected, connecting, reconnectTimeout, handshaking, connected };
+enum class CoopConnectionState {
+    disconnected,
+    connecting,
+    reconnectTimeout,
+    handshaking,
+    connected
+};
 
 std::string toString(CoopConnectionState state);
 

@@ -4,13 +4,16 @@
 
 namespace kavo::core {
 
-void CoopWriter::writePing() { write_(encodePing()); }
+void CoopWriter::writePing() {
+    write_(encodePing());
+}
 
 void CoopWriter::writePlayerData(int64_t kind, std::span<const uint8_t> bytes) {
     write_(encodeOwnPlayerData(kind, bytes));
 }
 
-void CoopWriter::writeSync(int64_t lastServerChangeId, const std::vector<std::shared_ptr<ChangeSet>>& changeSets) {
+void CoopWriter::writeSync(int64_t lastServerChangeId,
+                           const std::vector<std::shared_ptr<ChangeSet>>& changeSets) {
     write_(encodeSync(lastServerChangeId, changeSets));
 }
 

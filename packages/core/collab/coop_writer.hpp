@@ -20,7 +20,8 @@ public:
 
     void writePing();
     void writePlayerData(int64_t kind, std::span<const uint8_t> bytes);
-    void writeSync(int64_t lastServerChangeId, const std::vector<std::shared_ptr<ChangeSet>>& changeSets);
+    void writeSync(int64_t lastServerChangeId,
+                   const std::vector<std::shared_ptr<ChangeSet>>& changeSets);
     // Returns the number of bytes written.
     std::size_t writeChangeSet(const ChangeSet& changeSet);
 

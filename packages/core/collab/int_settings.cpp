@@ -21,7 +21,9 @@ public:
     void set(const std::string& name, int64_t value) override {
         settings_.setValue(QString::fromStdString(name), static_cast<qlonglong>(value));
     }
-    bool usable() const { return settings_.status() == QSettings::NoError && settings_.isWritable(); }
+    bool usable() const {
+        return settings_.status() == QSettings::NoError && settings_.isWritable();
+    }
 
 private:
     QSettings settings_{"Kavo", "Kavo"};
@@ -36,10 +38,11 @@ std::optional<int64_t> MemoryIntSettings::get(const std::string& name) {
 }
 
 std::shared_ptr<IntSettings> IntSettings::platform() {
-    static std::shared_ptr<IntSettings> shared = [] () -> std::shared_ptr<IntSettings> {
+    static std::shared_ptr<IntSettings> shared = []() -> std::shared_ptr<IntSettings> {
         auto settings = std::make_shared<PlatformIntSettings>();
         if (settings->usable()) return settings;
-        utilities::Logger::get("Core").warning("Settings store unavailable, using in-memory fallback");
+        utilities::Logger::get("Core").warning(
+            "Settings store unavailable, using in-memory fallback");
         return std::make_shared<MemoryIntSettings>();
     }();
     return shared;

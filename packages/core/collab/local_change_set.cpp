@@ -14,7 +14,9 @@ utilities::Logger& log() {
 
 constexpr const char* commitName = "Commit WUM";
 
-std::string describe(const std::exception& error) { return error.what(); }
+std::string describe(const std::exception& error) {
+    return error.what();
+}
 
 CaptureOptions ownCapture() {
     CaptureOptions options;
@@ -54,16 +56,17 @@ std::string toString(LocalChangeSetRecovery recovery) {
 
 LocalChangeSetFailure::LocalChangeSetFailure(std::string error, LocalChangeSetRecovery recovery,
                                              std::optional<Id> objectId)
-    : std::runtime_error("LocalChangeSetFailure(" + error + ", recovery: " + kavo::core::toString(recovery) +
-                         ", objectId: " + (objectId ? objectId->toString() : std::string("null")) + ")"),
+    : std::runtime_error(
+          "LocalChangeSetFailure(" + error + ", recovery: " + kavo::core::toString(recovery) +
+          ", objectId: " + (objectId ? objectId->toString() : std::string("null")) + ")"),
       error_(std::move(error)),
       recovery_(recovery),
       objectId_(objectId) {}
 
 LocalChangeSetResult CoopContext::applyLocalChangeSet(const ChangeSet& changeSet) {
     if (!allowsCoopChanges()) return LocalChangeSetResult::readOnly;
-    if (isBatching() || areJournalActionsSuppressed() || isApplyingJournalEntry() || captureDepth() > 0 ||
-        isApplyingLocalChangeSet()) {
+    if (isBatching() || areJournalActionsSuppressed() || isApplyingJournalEntry() ||
+        captureDepth() > 0 || isApplyingLocalChangeSet()) {
         return LocalChangeSetResult::refused;
     }
     setApplyingLocalChangeSet(true);
@@ -87,7 +90,8 @@ LocalChangeSetResult CoopContext::applyLocalChangeSetSteps(const ChangeSet& chan
             }
         } catch (const std::exception& error) {
             abandonBatch();
-            throw LocalChangeSetFailure(describe(error), LocalChangeSetRecovery::notStarted, std::nullopt);
+            throw LocalChangeSetFailure(describe(error), LocalChangeSetRecovery::notStarted,
+                                        std::nullopt);
         }
     }
 
@@ -111,7 +115,8 @@ LocalChangeSetResult CoopContext::applyLocalChangeSetSteps(const ChangeSet& chan
         if (!firstError) {
             firstError = describe(error);
         } else {
-            log().warning("Secondary error while applying a local change set", error, std::string());
+            log().warning("Secondary error while applying a local change set", error,
+                          std::string());
         }
     };
 
@@ -167,14 +172,16 @@ LocalChangeSetResult CoopContext::applyLocalChangeSetSteps(const ChangeSet& chan
                 options.name = commitName;
                 return options;
             }());
-            if (!captured) throw LocalChangeSetDeclined("The local change set could not be captured");
+            if (!captured)
+                throw LocalChangeSetDeclined("The local change set could not be captured");
             restorePendingAux(setAsideAux, touched);
             return LocalChangeSetResult::applied;
         } catch (const std::exception& error) {
             if (!pendingChanges()) {
                 // The capture had taken the changes: they stay.
                 restorePendingAux(setAsideAux, touched);
-                throw LocalChangeSetFailure(describe(error), LocalChangeSetRecovery::kept, std::nullopt);
+                throw LocalChangeSetFailure(describe(error), LocalChangeSetRecovery::kept,
+                                            std::nullopt);
             }
             noteError(error);
         }
@@ -185,8 +192,8 @@ LocalChangeSetResult CoopContext::applyLocalChangeSetSteps(const ChangeSet& chan
     throw LocalChangeSetFailure(*firstError, recovery, failedObject);
 }
 
-LocalChangeSetRecovery CoopContext::rollBackLocalChangeSet(const std::shared_ptr<CorePropertyChanges>& setAsideAux,
-                                                           bool applyingBefore) {
+LocalChangeSetRecovery CoopContext::rollBackLocalChangeSet(
+    const std::shared_ptr<CorePropertyChanges>& setAsideAux, bool applyingBefore) {
     abandonBatch();
     auto changes = pendingChanges() ? pendingChanges() : makeJournalEntry();
     if (auto aux = pendingAuxChanges()) changes->merge(*aux);
@@ -205,8 +212,9 @@ LocalChangeSetRecovery CoopContext::rollBackLocalChangeSet(const std::shared_ptr
     return recovery;
 }
 
-LocalChangeSetRecovery CoopContext::revertLocalChanges(const std::shared_ptr<CorePropertyChanges>& changes,
-                                                       PropertyKeySets& keys, bool applyingBefore) {
+LocalChangeSetRecovery CoopContext::revertLocalChanges(
+    const std::shared_ptr<CorePropertyChanges>& changes, PropertyKeySets& keys,
+    bool applyingBefore) {
     const bool wasRecording = isRecording();
     setRecording(false);
     if (changes->isNotEmpty()) {
@@ -236,7 +244,8 @@ LocalChangeSetRecovery CoopContext::revertLocalChanges(const std::shared_ptr<Cor
         setPendingChanges(nullptr);
         return LocalChangeSetRecovery::rolledBack;
     }
-    log().warning("Hooks recorded changes while rolling back a local change set; sending them unjournaled");
+    log().warning(
+        "Hooks recorded changes while rolling back a local change set; sending them unjournaled");
     try {
         CaptureOptions options = ownCapture();
         options.recordToJournal = false;
@@ -252,13 +261,15 @@ LocalChangeSetRecovery CoopContext::revertLocalChanges(const std::shared_ptr<Cor
     return LocalChangeSetRecovery::rolledBack;
 }
 
-void CoopContext::restorePendingAux(std::shared_ptr<CorePropertyChanges> setAside, const PropertyKeySets& leaveOut) {
+void CoopContext::restorePendingAux(std::shared_ptr<CorePropertyChanges> setAside,
+                                    const PropertyKeySets& leaveOut) {
     const auto& current = pendingAuxChanges();
     if (setAside) {
         for (const auto& [id, keys] : leaveOut) {
             auto* objectChanges = setAside->changes().find(id);
             if (!objectChanges) continue;
-            const std::shared_ptr<PropertyChanges>* currentObject = current ? current->changes().find(id) : nullptr;
+            const std::shared_ptr<PropertyChanges>* currentObject =
+                current ? current->changes().find(id) : nullptr;
             for (PropertyKey key : keys) {
                 if (currentObject && (*currentObject)->changes().contains(key)) continue;
                 (*objectChanges)->changes().erase(key);

@@ -30,8 +30,8 @@ void Player::receivePlayerData(const PlayerData& data) {
         }
     } catch (const std::exception& error) {
         static auto& log = utilities::Logger::get("Core");
-        log.warning("Ignoring malformed player data of kind " + std::to_string(data.kind) + " from client " +
-                        std::to_string(clientId_),
+        log.warning("Ignoring malformed player data of kind " + std::to_string(data.kind) +
+                        " from client " + std::to_string(clientId_),
                     error);
         return;
     }
@@ -39,7 +39,8 @@ void Player::receivePlayerData(const PlayerData& data) {
 }
 
 void Player::scheduleCursorChanged() {
-    if (!cursorChangedCallback_) cursorChangedCallback_ = utilities::makeDebounceCallback([this] { cursorChanged(); });
+    if (!cursorChangedCallback_)
+        cursorChangedCallback_ = utilities::makeDebounceCallback([this] { cursorChanged(); });
     utilities::debounce(cursorChangedCallback_, std::chrono::milliseconds(cursorChangedDebounceMs));
 }
 

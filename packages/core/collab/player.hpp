@@ -31,7 +31,9 @@ public:
     virtual void receivePlayerData(const PlayerData& data);
 
     // Called once the cursor or chat has settled (debounced by 15 ms).
-    void setCursorChangedListener(std::function<void()> listener) { cursorChangedListener_ = std::move(listener); }
+    void setCursorChangedListener(std::function<void()> listener) {
+        cursorChangedListener_ = std::move(listener);
+    }
 
 protected:
     // Restarts the 15 ms wait before the cursor-changed notification.

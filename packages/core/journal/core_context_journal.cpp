@@ -13,9 +13,13 @@ struct RecordingOn {
 };
 }  // namespace
 
-std::shared_ptr<CorePropertyChanges> CoreContext::makeJournalEntry() { return std::make_shared<CorePropertyChanges>(); }
+std::shared_ptr<CorePropertyChanges> CoreContext::makeJournalEntry() {
+    return std::make_shared<CorePropertyChanges>();
+}
 
-Journal& CoreContext::journalById(const Id& journalId) { return journals_[journalId]; }
+Journal& CoreContext::journalById(const Id& journalId) {
+    return journals_[journalId];
+}
 
 void CoreContext::discardJournal(const Id& journalId) {
     captureJournalEntry();
@@ -63,7 +67,8 @@ bool CoreContext::captureProper(const CaptureOptions& options) {
         auto complete = [&](const Id& journalId, const std::shared_ptr<CorePropertyChanges>& part) {
             bool journal = options.recordToJournal.has_value() ? *options.recordToJournal
                                                                : holdsMoreThanViewState(*part);
-            completeJournalEntry(journalId, part, journal, send, options.name, collaborationChanges);
+            completeJournalEntry(journalId, part, journal, send, options.name,
+                                 collaborationChanges);
         };
         if (journalChanges->hasMultipleJournals()) {
             auto parts = journalChanges->splitByJournalId([this] { return makeJournalEntry(); });
@@ -80,9 +85,10 @@ bool CoreContext::captureProper(const CaptureOptions& options) {
     return true;
 }
 
-void CoreContext::completeJournalEntry(const Id& journalId, const std::shared_ptr<CorePropertyChanges>& changes,
-                                       bool journal, bool send, const std::optional<std::string>& name,
-                                       const std::shared_ptr<CorePropertyChanges>& collaborationChanges) {
+void CoreContext::completeJournalEntry(
+    const Id& journalId, const std::shared_ptr<CorePropertyChanges>& changes, bool journal,
+    bool send, const std::optional<std::string>& name,
+    const std::shared_ptr<CorePropertyChanges>& collaborationChanges) {
     Journal& target = journalById(journalId);
     if (pendingAuxChanges_) {
         if (journal) {
@@ -98,7 +104,8 @@ void CoreContext::completeJournalEntry(const Id& journalId, const std::shared_pt
     if (!journalId.isZero()) {
         if (auto owner = resolve(journalId); owner && !owner->doChangesRecord(*changes)) return;
     }
-    target.entries.resize(static_cast<size_t>(std::clamp<int64_t>(target.index, 0, static_cast<int64_t>(target.entries.size()))));
+    target.entries.resize(static_cast<size_t>(
+        std::clamp<int64_t>(target.index, 0, static_cast<int64_t>(target.entries.size()))));
     changes->setName(name);
     addJournalEntry(journalId, changes);
     target.index = static_cast<int64_t>(journalById(journalId).entries.size());
@@ -123,7 +130,9 @@ bool CoreContext::undo(const Id& journalId) {
     captureJournalEntry();
     Journal& journal = journalById(journalId);
     const int64_t index = journal.index - 1;
-    if (journal.entries.empty() || index < 0 || index >= static_cast<int64_t>(journal.entries.size())) return false;
+    if (journal.entries.empty() || index < 0 ||
+        index >= static_cast<int64_t>(journal.entries.size()))
+        return false;
     RecordingOn recordingOn{isRecording_};
     isRecording_ = false;
     journal.index = index;
@@ -138,7 +147,9 @@ bool CoreContext::redo(const Id& journalId) {
     if (areJournalActionsSuppressed() || isApplyingLocalChangeSet_) return false;
     Journal& journal = journalById(journalId);
     const int64_t index = journal.index;
-    if (journal.entries.empty() || index < 0 || index >= static_cast<int64_t>(journal.entries.size())) return false;
+    if (journal.entries.empty() || index < 0 ||
+        index >= static_cast<int64_t>(journal.entries.size()))
+        return false;
     RecordingOn recordingOn{isRecording_};
     isRecording_ = false;
     auto entry = journal.entries[static_cast<size_t>(index)];
@@ -217,6 +228,8 @@ RestoreCallback CoreContext::suppressAutoKey() {
     return RestoreCallback([this] { return --autoKeySuppression_ == 0; });
 }
 
-bool CoreContext::accelerateCaptureJournalEntry() { return utilities::debounceAccelerate(captureCallback_); }
+bool CoreContext::accelerateCaptureJournalEntry() {
+    return utilities::debounceAccelerate(captureCallback_);
+}
 
 }  // namespace kavo::core

@@ -1,23 +1,25 @@
 #include "core/persistence/kavo_persist.hpp"
 
+#include <qcoro/task.h>
 #include <QMetaObject>
 #include <QThread>
-#include <qcoro/task.h>
 
 #include "core/change_set/change_set.hpp"
 #include "core/persistence/persist_worker.hpp"
 
 namespace kavo::core {
 
-void KavoPersist::remove(const ChangeSet& changeSet) { remove(changeSet.id()); }
+void KavoPersist::remove(const ChangeSet& changeSet) {
+    remove(changeSet.id());
+}
 
-std::unique_ptr<KavoPersist> KavoPersist::make(std::shared_ptr<local_data::LocalDataPlatform> platform,
-                                               std::string name) {
+std::unique_ptr<KavoPersist> KavoPersist::make(
+    std::shared_ptr<local_data::LocalDataPlatform> platform, std::string name) {
     return std::make_unique<IsolatedPersist>(std::move(platform), std::move(name));
 }
 
-IsolatedPersist::IsolatedPersist(std::shared_ptr<local_data::LocalDataPlatform> platform, std::string name,
-                                 PersistTiming timing)
+IsolatedPersist::IsolatedPersist(std::shared_ptr<local_data::LocalDataPlatform> platform,
+                                 std::string name, PersistTiming timing)
     : thread_(std::make_unique<QThread>()),
       worker_(std::make_unique<PersistWorker>(std::move(platform), std::move(name), timing)),
       replyContext_(std::make_unique<QObject>()) {

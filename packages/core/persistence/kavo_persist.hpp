@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorofwd.h>
 
-#include "core/websocket/completion.hpp"
 #include "core/collab/coop_types.hpp"
+#include "core/websocket/completion.hpp"
 
 class QObject;
 class QThread;
@@ -42,8 +42,8 @@ public:
     virtual QCoro::Task<bool> flush() = 0;
 
     // The worker-backed store of the document `name` (its file id).
-    static std::unique_ptr<KavoPersist> make(std::shared_ptr<local_data::LocalDataPlatform> platform,
-                                             std::string name);
+    static std::unique_ptr<KavoPersist> make(
+        std::shared_ptr<local_data::LocalDataPlatform> platform, std::string name);
 };
 
 struct PersistTiming {

@@ -17,13 +17,17 @@ utilities::Logger& log() {
     return logger;
 }
 
-std::shared_ptr<ChangeSet> copyOf(const ChangeSet& changeSet) { return std::make_shared<ChangeSet>(changeSet); }
+std::shared_ptr<ChangeSet> copyOf(const ChangeSet& changeSet) {
+    return std::make_shared<ChangeSet>(changeSet);
+}
 
 }  // namespace
 
-PersistWorker::PersistWorker(std::shared_ptr<local_data::LocalDataPlatform> platform, std::string name,
-                             PersistTiming timing)
-    : platform_(std::move(platform)), name_(std::move(name)), schedule_(timing.quiet, timing.maxWait) {}
+PersistWorker::PersistWorker(std::shared_ptr<local_data::LocalDataPlatform> platform,
+                             std::string name, PersistTiming timing)
+    : platform_(std::move(platform)),
+      name_(std::move(name)),
+      schedule_(timing.quiet, timing.maxWait) {}
 
 PersistWorker::~PersistWorker() = default;
 
@@ -101,7 +105,8 @@ bool PersistWorker::save() {
     try {
         store_->save(recordName, writer.uint8Buffer());
     } catch (const std::exception& error) {
-        log().severe("Failed to save " + std::to_string(changeSets_.size()) + " unsent change sets of file " + name_,
+        log().severe("Failed to save " + std::to_string(changeSets_.size()) +
+                         " unsent change sets of file " + name_,
                      error);
         // Try again after a full wait; the kept sets are still in memory.
         schedule_.saved();

@@ -25,7 +25,8 @@ class PersistWorker : public QObject {
 public:
     static constexpr const char* recordName = "changes";
 
-    PersistWorker(std::shared_ptr<local_data::LocalDataPlatform> platform, std::string name, PersistTiming timing);
+    PersistWorker(std::shared_ptr<local_data::LocalDataPlatform> platform, std::string name,
+                  PersistTiming timing);
     ~PersistWorker() override;
 
     // Opens the store and loads the record; an unreadable record is dropped

@@ -34,8 +34,11 @@ void Core::writeRuntime(native::BinaryWriter& writer, PropertyToField& propertyT
     hooks.onWriteEnd(writer, propertyToField, idConverter, *this);
 }
 
-void Core::writeCoreType(native::BinaryWriter& writer) const { writer.writeVarUint(static_cast<uint64_t>(coreType())); }
+void Core::writeCoreType(native::BinaryWriter& writer) const {
+    writer.writeVarUint(static_cast<uint64_t>(coreType()));
+}
 
-void Core::writeRuntimeProperties(native::BinaryWriter&, PropertyToField&, RuntimeIdConverter&) const {}
+void Core::writeRuntimeProperties(native::BinaryWriter&, PropertyToField&,
+                                  RuntimeIdConverter&) const {}
 
 }  // namespace kavo::core

@@ -17,7 +17,8 @@ constexpr uint64_t maxKey = static_cast<uint64_t>(std::numeric_limits<int>::max(
 }
 }  // namespace
 
-std::shared_ptr<Core> CoreContext::readRuntimeObject(CoreContext& context, native::BinaryReader& reader,
+std::shared_ptr<Core> CoreContext::readRuntimeObject(CoreContext& context,
+                                                     native::BinaryReader& reader,
                                                      const PropertyToField& propertyToField,
                                                      std::span<RuntimeRemap* const> remaps) {
     const uint64_t typeKey = reader.readVarUint();
@@ -34,7 +35,8 @@ std::shared_ptr<Core> CoreContext::readRuntimeObject(CoreContext& context, nativ
         if (fieldType == nullptr || !object) {
             if (fieldType == nullptr) {
                 auto declared = propertyToField.find(key);
-                if (declared == propertyToField.end() || declared->second == nullptr) unsupportedKey(rawKey);
+                if (declared == propertyToField.end() || declared->second == nullptr)
+                    unsupportedKey(rawKey);
                 fieldType = declared->second;
             }
             fieldType->runtimeDeserializeValue(reader);
@@ -43,12 +45,14 @@ std::shared_ptr<Core> CoreContext::readRuntimeObject(CoreContext& context, nativ
 
         bool taken = false;
         for (RuntimeRemap* remap : remaps) {
-            if (remap != nullptr && remap->fieldType() == fieldType && remap->add(*object, key, reader)) {
+            if (remap != nullptr && remap->fieldType() == fieldType &&
+                remap->add(*object, key, reader)) {
                 taken = true;
                 break;
             }
         }
-        if (!taken) context.setObjectPropertyCore(*object, key, fieldType->runtimeDeserializeValue(reader));
+        if (!taken)
+            context.setObjectPropertyCore(*object, key, fieldType->runtimeDeserializeValue(reader));
     }
     return object;
 }

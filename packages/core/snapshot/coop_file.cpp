@@ -24,8 +24,9 @@ constexpr std::size_t minPropertyBytes = 2;
 uint64_t readCount(native::BinaryReader& reader, std::size_t minEntryBytes, const char* what) {
     uint64_t count = reader.readVarUint();
     if (count > reader.remaining() / minEntryBytes) {
-        throw CoopFileFormatError(std::string(what) + " count " + std::to_string(count) + " exceeds the " +
-                                  std::to_string(reader.remaining()) + " bytes left");
+        throw CoopFileFormatError(std::string(what) + " count " + std::to_string(count) +
+                                  " exceeds the " + std::to_string(reader.remaining()) +
+                                  " bytes left");
     }
     return count;
 }
@@ -34,16 +35,19 @@ uint64_t readCount(native::BinaryReader& reader, std::size_t minEntryBytes, cons
 int64_t readKey(native::BinaryReader& reader, const char* what) {
     uint64_t key = reader.readVarUint();
     if (key > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-        throw CoopFileFormatError(std::string(what) + " key " + std::to_string(key) + " is out of range");
+        throw CoopFileFormatError(std::string(what) + " key " + std::to_string(key) +
+                                  " is out of range");
     }
     return static_cast<int64_t>(key);
 }
 
 int64_t readVersion(native::BinaryReader& reader) {
     auto version = reader.readVarUint();
-    if (version < static_cast<uint64_t>(oldestVersion) || version > static_cast<uint64_t>(CoopFile::currentVersion)) {
-        throw CoopFileFormatError("Incorrect file version: expecting " + std::to_string(CoopFile::currentVersion) +
-                                  ", but received " + std::to_string(version));
+    if (version < static_cast<uint64_t>(oldestVersion) ||
+        version > static_cast<uint64_t>(CoopFile::currentVersion)) {
+        throw CoopFileFormatError("Incorrect file version: expecting " +
+                                  std::to_string(CoopFile::currentVersion) + ", but received " +
+                                  std::to_string(version));
     }
     return static_cast<int64_t>(version);
 }
@@ -63,7 +67,8 @@ Header readHeader(native::BinaryReader& reader) {
     if (header.version == oldestVersion) reader.readVarUint();
     header.fileId = static_cast<int64_t>(reader.readVarUint());
     header.serverChangeId = static_cast<int64_t>(reader.readVarUint());
-    if (header.version >= firstVersionWithExtension) header.extension = CoopFile::readExtension(reader);
+    if (header.version >= firstVersionWithExtension)
+        header.extension = CoopFile::readExtension(reader);
     return header;
 }
 
@@ -80,19 +85,23 @@ std::array<uint8_t, 3> latin1Extension(const std::string& extension) {
             code = 0x100;
         }
         if (code > 0xFF || count == codes.size()) {
-            throw std::invalid_argument("A snapshot extension is 3 one-byte characters, not \"" + extension + "\"");
+            throw std::invalid_argument("A snapshot extension is 3 one-byte characters, not \"" +
+                                        extension + "\"");
         }
         codes[count++] = static_cast<uint8_t>(code);
     }
     if (count != codes.size()) {
-        throw std::invalid_argument("A snapshot extension is 3 one-byte characters, not \"" + extension + "\"");
+        throw std::invalid_argument("A snapshot extension is 3 one-byte characters, not \"" +
+                                    extension + "\"");
     }
     return codes;
 }
 
 }  // namespace
 
-void Entity::serialize(native::BinaryWriter& writer) const { writer.writeVarUint(static_cast<uint64_t>(key)); }
+void Entity::serialize(native::BinaryWriter& writer) const {
+    writer.writeVarUint(static_cast<uint64_t>(key));
+}
 
 void ObjectProperty::serialize(native::BinaryWriter& writer) const {
     Entity::serialize(writer);
@@ -111,7 +120,8 @@ void CoopFileObject::serialize(native::BinaryWriter& writer, bool sorted) const 
     std::vector<const ObjectProperty*> ordered;
     ordered.reserve(properties.size());
     for (const auto& entry : properties) ordered.push_back(&entry.second);
-    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return a->key < b->key; });
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto* a, const auto* b) { return a->key < b->key; });
     for (const auto* property : ordered) property->serialize(writer);
 }
 
@@ -123,8 +133,9 @@ CoopFileObject CoopFileObject::deserialize(native::BinaryReader& reader) {
         auto propertyKey = readKey(reader, "Property");
         uint64_t length = reader.readVarUint();
         if (length > reader.remaining()) {
-            throw CoopFileFormatError("Property value length " + std::to_string(length) + " exceeds the " +
-                                      std::to_string(reader.remaining()) + " bytes left");
+            throw CoopFileFormatError("Property value length " + std::to_string(length) +
+                                      " exceeds the " + std::to_string(reader.remaining()) +
+                                      " bytes left");
         }
         // A repeated key keeps its first place and the last value.
         object.addProperty(ObjectProperty(propertyKey, reader.read(length)));
@@ -158,15 +169,20 @@ void CoopFile::serializeVersion(native::BinaryWriter& writer, int64_t version, b
     ordered.reserve(objects.size());
     for (const auto& entry : objects) ordered.push_back(&entry.second);
     std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
-        if (a->objectId.client() != b->objectId.client()) return a->objectId.client() < b->objectId.client();
+        if (a->objectId.client() != b->objectId.client())
+            return a->objectId.client() < b->objectId.client();
         return a->objectId.object() < b->objectId.object();
     });
     for (const auto* object : ordered) object->serialize(writer, true);
 }
 
-void CoopFile::serialize(native::BinaryWriter& writer) const { serializeVersion(writer, currentVersion, true); }
+void CoopFile::serialize(native::BinaryWriter& writer) const {
+    serializeVersion(writer, currentVersion, true);
+}
 
-void CoopFile::serializeAsV6(native::BinaryWriter& writer) const { serializeVersion(writer, 6, false); }
+void CoopFile::serializeAsV6(native::BinaryWriter& writer) const {
+    serializeVersion(writer, 6, false);
+}
 
 std::vector<uint8_t> CoopFile::toBytes() const {
     native::BinaryWriter writer;

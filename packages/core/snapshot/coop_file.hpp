@@ -43,7 +43,8 @@ public:
 // One property of a snapshot object: the key and the value in collaboration form.
 class ObjectProperty : public Entity {
 public:
-    ObjectProperty(int64_t key = 0, std::vector<uint8_t> data = {}) : Entity(key), data(std::move(data)) {}
+    ObjectProperty(int64_t key = 0, std::vector<uint8_t> data = {})
+        : Entity(key), data(std::move(data)) {}
 
     void serialize(native::BinaryWriter& writer) const override;
 

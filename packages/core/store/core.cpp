@@ -25,7 +25,9 @@ void Core::copy(const Core& /*source*/) {}
 
 void Core::deepClean(DeepCleanCache& /*cache*/) {}
 
-bool Core::doChangesRecord(const CorePropertyChanges& /*changes*/) { return true; }
+bool Core::doChangesRecord(const CorePropertyChanges& /*changes*/) {
+    return true;
+}
 
 void Core::onRemoved() {
     auto callbacks = std::move(whenRemoved_);
@@ -34,13 +36,20 @@ void Core::onRemoved() {
     dispose();
 }
 
-std::string Core::toString() const { return "Core(" + std::to_string(coreType()) + " " + id_.toString() + ")"; }
+std::string Core::toString() const {
+    return "Core(" + std::to_string(coreType()) + " " + id_.toString() + ")";
+}
 
-void Core::remove() { context().removeObject(*this); }
+void Core::remove() {
+    context().removeObject(*this);
+}
 
-bool Core::isApplyingJournalEntry() const { return context_ != nullptr && context_->isApplyingJournalEntry(); }
+bool Core::isApplyingJournalEntry() const {
+    return context_ != nullptr && context_->isApplyingJournalEntry();
+}
 
-void Core::forEachReferee(const std::function<void(Core& object, PropertyKey propertyKey)>& callback) const {
+void Core::forEachReferee(
+    const std::function<void(Core& object, PropertyKey propertyKey)>& callback) const {
     if (context_ == nullptr) return;
     // Snapshot: a callback may change the store.
     std::vector<std::shared_ptr<Core>> objects;
@@ -49,7 +58,8 @@ void Core::forEachReferee(const std::function<void(Core& object, PropertyKey pro
     for (const auto& object : objects) {
         for (PropertyKey key : object->idPropertyKeys()) {
             CoreValue value = context_->getObjectProperty(*object, key);
-            if (const Id* id = std::get_if<Id>(&value); id != nullptr && *id == id_) callback(*object, key);
+            if (const Id* id = std::get_if<Id>(&value); id != nullptr && *id == id_)
+                callback(*object, key);
         }
     }
 }
@@ -74,7 +84,8 @@ bool Core::addTo(ListenerMap& map, PropertyKey propertyKey, const PropertyListen
     return true;
 }
 
-bool Core::removeFrom(ListenerMap& map, PropertyKey propertyKey, const PropertyListenerRef& listener) {
+bool Core::removeFrom(ListenerMap& map, PropertyKey propertyKey,
+                      const PropertyListenerRef& listener) {
     auto* listeners = map.find(propertyKey);
     if (listeners == nullptr) return false;
     auto it = std::find(listeners->begin(), listeners->end(), listener);
@@ -84,7 +95,8 @@ bool Core::removeFrom(ListenerMap& map, PropertyKey propertyKey, const PropertyL
     return true;
 }
 
-void Core::notify(const ListenerMap& map, PropertyKey propertyKey, const CoreValue& from, const CoreValue& to) {
+void Core::notify(const ListenerMap& map, PropertyKey propertyKey, const CoreValue& from,
+                  const CoreValue& to) {
     const auto* listeners = map.find(propertyKey);
     if (listeners == nullptr) return;
     // A copy, so that a listener that adds or removes listeners cannot
@@ -105,17 +117,22 @@ bool Core::addBoundListener(PropertyKey propertyKey, const PropertyListenerRef& 
 bool Core::removeBoundListener(PropertyKey propertyKey, const PropertyListenerRef& listener) {
     return removeFrom(boundListeners_, propertyKey, listener);
 }
-bool Core::hasListeners(PropertyKey propertyKey) const { return listeners_.contains(propertyKey); }
+bool Core::hasListeners(PropertyKey propertyKey) const {
+    return listeners_.contains(propertyKey);
+}
 
-void Core::notifyPropertyChanged(PropertyKey propertyKey, const CoreValue& from, const CoreValue& to) {
+void Core::notifyPropertyChanged(PropertyKey propertyKey, const CoreValue& from,
+                                 const CoreValue& to) {
     notify(listeners_, propertyKey, from, to);
 }
-void Core::notifyBoundPropertyChanged(PropertyKey propertyKey, const CoreValue& from, const CoreValue& to) {
+void Core::notifyBoundPropertyChanged(PropertyKey propertyKey, const CoreValue& from,
+                                      const CoreValue& to) {
     notify(boundListeners_, propertyKey, from, to);
 }
 
 bool Core::whenRemoved(const RemovedCallbackRef& callback) {
-    if (!callback || std::find(whenRemoved_.begin(), whenRemoved_.end(), callback) != whenRemoved_.end()) {
+    if (!callback ||
+        std::find(whenRemoved_.begin(), whenRemoved_.end(), callback) != whenRemoved_.end()) {
         return false;
     }
     whenRemoved_.push_back(callback);
@@ -131,19 +148,25 @@ bool Core::cancelWhenRemoved(const RemovedCallbackRef& callback) {
 
 void Core::onPropertyChanged(PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
                              bool recordToJournal, bool sendToCoop) {
-    if (context_ != nullptr) context_->changeProperty(*this, propertyKey, from, to, recordToJournal, sendToCoop);
+    if (context_ != nullptr)
+        context_->changeProperty(*this, propertyKey, from, to, recordToJournal, sendToCoop);
     notifyPropertyChanged(propertyKey, from, to);
 }
 
-void Core::onIntPropertyChanged(PropertyKey propertyKey, int64_t from, int64_t to, bool recordToJournal,
-                                bool sendToCoop) {
-    if (context_ != nullptr) context_->changeIntProperty(*this, propertyKey, from, to, recordToJournal, sendToCoop);
-    if (hasListeners(propertyKey)) notifyPropertyChanged(propertyKey, CoreValue(from), CoreValue(to));
+void Core::onIntPropertyChanged(PropertyKey propertyKey, int64_t from, int64_t to,
+                                bool recordToJournal, bool sendToCoop) {
+    if (context_ != nullptr)
+        context_->changeIntProperty(*this, propertyKey, from, to, recordToJournal, sendToCoop);
+    if (hasListeners(propertyKey))
+        notifyPropertyChanged(propertyKey, CoreValue(from), CoreValue(to));
 }
 
-void Core::onDoublePropertyChanged(PropertyKey propertyKey, double from, double to, bool recordToJournal) {
-    if (context_ != nullptr) context_->changeDoubleProperty(*this, propertyKey, from, to, recordToJournal, true);
-    if (hasListeners(propertyKey)) notifyPropertyChanged(propertyKey, CoreValue(from), CoreValue(to));
+void Core::onDoublePropertyChanged(PropertyKey propertyKey, double from, double to,
+                                   bool recordToJournal) {
+    if (context_ != nullptr)
+        context_->changeDoubleProperty(*this, propertyKey, from, to, recordToJournal, true);
+    if (hasListeners(propertyKey))
+        notifyPropertyChanged(propertyKey, CoreValue(from), CoreValue(to));
 }
 
 std::optional<bool> Core::isAnimating() const {
@@ -157,17 +180,22 @@ void Core::onAnimatedPropertyChanged(PropertyKey propertyKey, bool autoKey, cons
     notifyPropertyChanged(propertyKey, from, to);
 }
 
-void Core::onAnimatedDoublePropertyChanged(PropertyKey propertyKey, bool autoKey, double from, double to) {
+void Core::onAnimatedDoublePropertyChanged(PropertyKey propertyKey, bool autoKey, double from,
+                                           double to) {
     context().changeAnimatedProperty(*this, propertyKey, autoKey);
-    if (hasListeners(propertyKey)) notifyPropertyChanged(propertyKey, CoreValue(from), CoreValue(to));
+    if (hasListeners(propertyKey))
+        notifyPropertyChanged(propertyKey, CoreValue(from), CoreValue(to));
 }
 
-void Core::onAnimatedIntPropertyChanged(PropertyKey propertyKey, bool autoKey, int64_t from, int64_t to) {
+void Core::onAnimatedIntPropertyChanged(PropertyKey propertyKey, bool autoKey, int64_t from,
+                                        int64_t to) {
     context().changeAnimatedProperty(*this, propertyKey, autoKey);
-    if (hasListeners(propertyKey)) notifyPropertyChanged(propertyKey, CoreValue(from), CoreValue(to));
+    if (hasListeners(propertyKey))
+        notifyPropertyChanged(propertyKey, CoreValue(from), CoreValue(to));
 }
 
-void Core::onBoundPropertyChanged(PropertyKey propertyKey, const CoreValue& from, const CoreValue& to) {
+void Core::onBoundPropertyChanged(PropertyKey propertyKey, const CoreValue& from,
+                                  const CoreValue& to) {
     context().changeBoundProperty(*this, propertyKey);
     notifyBoundPropertyChanged(propertyKey, from, to);
 }
@@ -186,7 +214,8 @@ std::string currentStackTrace() {
 
 bool isValidDouble(double value) {
     if (!std::isnan(value)) return true;
-    utilities::Logger::get("Core").log(utilities::Level::SEVERE, "trying to set invalid double value", std::nullopt,
+    utilities::Logger::get("Core").log(utilities::Level::SEVERE,
+                                       "trying to set invalid double value", std::nullopt,
                                        currentStackTrace());
     return false;
 }

@@ -99,14 +99,16 @@ public:
     void writeRuntime(native::BinaryWriter& writer, PropertyToField& propertyToField,
                       RuntimeIdConverter& idConverter, RuntimeObjectHooks& hooks) const;
     virtual void writeCoreType(native::BinaryWriter& writer) const;
-    virtual void writeRuntimeProperties(native::BinaryWriter& writer, PropertyToField& propertyToField,
+    virtual void writeRuntimeProperties(native::BinaryWriter& writer,
+                                        PropertyToField& propertyToField,
                                         RuntimeIdConverter& idConverter) const;
 
     // --- Store helpers ---
     void remove();
     bool isApplyingJournalEntry() const;
     Id lastImplicitId() const { return Id(id_.client(), id_.object() + implicitIdCount() - 1); }
-    void forEachReferee(const std::function<void(Core& object, PropertyKey propertyKey)>& callback) const;
+    void forEachReferee(
+        const std::function<void(Core& object, PropertyKey propertyKey)>& callback) const;
     std::vector<std::shared_ptr<Core>> referees() const;
     // A detached copy made through the context's object factory; null when the
     // type is unknown or the copy is not a T.
@@ -122,7 +124,8 @@ public:
     bool removeBoundListener(PropertyKey propertyKey, const PropertyListenerRef& listener);
     bool hasListeners(PropertyKey propertyKey) const;
     void notifyPropertyChanged(PropertyKey propertyKey, const CoreValue& from, const CoreValue& to);
-    void notifyBoundPropertyChanged(PropertyKey propertyKey, const CoreValue& from, const CoreValue& to);
+    void notifyBoundPropertyChanged(PropertyKey propertyKey, const CoreValue& from,
+                                    const CoreValue& to);
     void clearListeners() { listeners_.clear(); }
 
     bool whenRemoved(const RemovedCallbackRef& callback);
@@ -131,9 +134,10 @@ public:
     // --- Change hooks, called by setters after storing a new value ---
     void onPropertyChanged(PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
                            bool recordToJournal = true, bool sendToCoop = true);
-    void onIntPropertyChanged(PropertyKey propertyKey, int64_t from, int64_t to, bool recordToJournal = true,
-                              bool sendToCoop = true);
-    void onDoublePropertyChanged(PropertyKey propertyKey, double from, double to, bool recordToJournal = true);
+    void onIntPropertyChanged(PropertyKey propertyKey, int64_t from, int64_t to,
+                              bool recordToJournal = true, bool sendToCoop = true);
+    void onDoublePropertyChanged(PropertyKey propertyKey, double from, double to,
+                                 bool recordToJournal = true);
 
     // --- Animated and bound modes ---
     // Null without a context; false while auto-keying is suppressed or the
@@ -141,15 +145,21 @@ public:
     std::optional<bool> isAnimating() const;
     void onAnimatedPropertyChanged(PropertyKey propertyKey, bool autoKey, const CoreValue& from,
                                    const CoreValue& to);
-    void onAnimatedDoublePropertyChanged(PropertyKey propertyKey, bool autoKey, double from, double to);
-    void onAnimatedIntPropertyChanged(PropertyKey propertyKey, bool autoKey, int64_t from, int64_t to);
-    void onBoundPropertyChanged(PropertyKey propertyKey, const CoreValue& from, const CoreValue& to);
+    void onAnimatedDoublePropertyChanged(PropertyKey propertyKey, bool autoKey, double from,
+                                         double to);
+    void onAnimatedIntPropertyChanged(PropertyKey propertyKey, bool autoKey, int64_t from,
+                                      int64_t to);
+    void onBoundPropertyChanged(PropertyKey propertyKey, const CoreValue& from,
+                                const CoreValue& to);
 
 private:
     using ListenerMap = LinkedMap<PropertyKey, std::vector<PropertyListenerRef>>;
-    static bool addTo(ListenerMap& map, PropertyKey propertyKey, const PropertyListenerRef& listener);
-    static bool removeFrom(ListenerMap& map, PropertyKey propertyKey, const PropertyListenerRef& listener);
-    static void notify(const ListenerMap& map, PropertyKey propertyKey, const CoreValue& from, const CoreValue& to);
+    static bool addTo(ListenerMap& map, PropertyKey propertyKey,
+                      const PropertyListenerRef& listener);
+    static bool removeFrom(ListenerMap& map, PropertyKey propertyKey,
+                           const PropertyListenerRef& listener);
+    static void notify(const ListenerMap& map, PropertyKey propertyKey, const CoreValue& from,
+                       const CoreValue& to);
     std::shared_ptr<Core> cloneCore() const;
 
     Id id_;

@@ -3,14 +3,15 @@
 #include <stdexcept>
 
 #include "core/store/core_definitions.hpp"
-#include "utilities/logging/logger.hpp"
 #include "utilities/async/debounce.hpp"
+#include "utilities/logging/logger.hpp"
 
 namespace kavo::core {
 
 CoreContext::CoreContext(std::shared_ptr<const CoreDefinitions> definitions)
     : definitions_(std::move(definitions)),
-      captureCallback_(std::make_shared<const std::function<void()>>([this] { captureJournalEntry(); })) {}
+      captureCallback_(
+          std::make_shared<const std::function<void()>>([this] { captureJournalEntry(); })) {}
 
 CoreContext::~CoreContext() {
     utilities::cancelDebounce(captureCallback_);
@@ -37,10 +38,11 @@ CoreValue CoreContext::getObjectProperty(const Core& object, PropertyKey propert
     return definitions_ ? definitions_->getObjectProperty(object, propertyKey) : CoreValue{};
 }
 
-void CoreContext::setObjectPropertyCore(Core& object, PropertyKey propertyKey, const CoreValue& value) {
+void CoreContext::setObjectPropertyCore(Core& object, PropertyKey propertyKey,
+                                        const CoreValue& value) {
     if (!definitions_) {
-        throw std::logic_error("Cannot set property " + std::to_string(propertyKey) + " of " + object.toString() +
-                               ": the context has no property setters");
+        throw std::logic_error("Cannot set property " + std::to_string(propertyKey) + " of " +
+                               object.toString() + ": the context has no property setters");
     }
     definitions_->setObjectPropertyCore(object, propertyKey, value);
 }
@@ -53,7 +55,9 @@ void CoreContext::resetBinded(Core& object, PropertyKey propertyKey) {
     if (definitions_) definitions_->resetBinded(object, propertyKey);
 }
 
-std::shared_ptr<ChangeSet> CoreContext::coopMakeChangeSet(const CorePropertyChanges&, bool) { return nullptr; }
+std::shared_ptr<ChangeSet> CoreContext::coopMakeChangeSet(const CorePropertyChanges&, bool) {
+    return nullptr;
+}
 
 bool CoreContext::isViewStatePropertyKey(PropertyKey propertyKey) {
     switch (propertyKey) {
@@ -122,7 +126,8 @@ void CoreContext::addCore(const std::shared_ptr<Core>& object) {
     if (!isRecording_) return;
 
     if (objectAddedHook_) objectAddedHook_(*object);
-    changeProperty(*object, addedPropertyKey, CoreValue(int64_t{2}), CoreValue(int64_t{object->coreType()}));
+    changeProperty(*object, addedPropertyKey, CoreValue(int64_t{2}),
+                   CoreValue(int64_t{object->coreType()}));
     object->changeNonDefault();
 }
 
@@ -145,20 +150,23 @@ void CoreContext::removeObject(Core& object) {
             // Added and removed within one operation: nothing to record.
             pendingChanges_->removeObject(object.id());
         } else {
-            changeProperty(object, removedPropertyKey, CoreValue(int64_t{1}), CoreValue(int64_t{object.coreType()}));
+            changeProperty(object, removedPropertyKey, CoreValue(int64_t{1}),
+                           CoreValue(int64_t{object.coreType()}));
             object.changeNonDefault();
         }
     } else if (!isApplyingJournalEntry_) {
         utilities::Logger::get("Core").warning(
             "Removing object " + object.toString() +
-            " with recording disabled. Consider using validate pattern instead of directly calling removeObject to "
+            " with recording disabled. Consider using validate pattern instead of directly calling "
+            "removeObject to "
             "ensure removals are recorded to coop.");
     }
     if (!isNoOpContext()) onRemoved(object);
     object.clearListeners();
 }
 
-const ObjectSet& CoreContext::typeCacheEntry(std::type_index type, std::function<bool(const Core&)> predicate) {
+const ObjectSet& CoreContext::typeCacheEntry(std::type_index type,
+                                             std::function<bool(const Core&)> predicate) {
     auto& entry = typeCache_[type];
     if (!entry) {
         entry = std::make_unique<TypeCacheEntry>();

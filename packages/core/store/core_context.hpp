@@ -51,7 +51,9 @@ public:
     // The objects as T, in insertion order.
     template <class T = Core>
     auto as() const {
-        return items_ | std::views::transform([](const auto& entry) { return std::static_pointer_cast<T>(entry.second); });
+        return items_ | std::views::transform([](const auto& entry) {
+                   return std::static_pointer_cast<T>(entry.second);
+               });
     }
 
 private:
@@ -93,7 +95,8 @@ public:
     virtual bool isCoopProperty(PropertyKey propertyKey) const;
     virtual CoreValue getObjectProperty(const Core& object, PropertyKey propertyKey) const;
     // Throws std::logic_error without definitions.
-    virtual void setObjectPropertyCore(Core& object, PropertyKey propertyKey, const CoreValue& value);
+    virtual void setObjectPropertyCore(Core& object, PropertyKey propertyKey,
+                                       const CoreValue& value);
     virtual void resetAnimated(Core& object, PropertyKey propertyKey);
     virtual void resetBinded(Core& object, PropertyKey propertyKey);
 
@@ -109,10 +112,12 @@ public:
     virtual bool allowsCoopChanges() const { return true; }
     // After a capture that took changes, an undo or a redo.
     virtual void onJournalChanged() {}
-    virtual void onJournalEntryAdded(const Id& /*journalId*/, const CorePropertyChanges& /*entry*/) {}
+    virtual void onJournalEntryAdded(const Id& /*journalId*/,
+                                     const CorePropertyChanges& /*entry*/) {}
     // Turns captured or replayed changes into a change set for collaboration;
     // null here, where there is no collaboration.
-    virtual std::shared_ptr<ChangeSet> coopMakeChangeSet(const CorePropertyChanges& changes, bool isUndo);
+    virtual std::shared_ptr<ChangeSet> coopMakeChangeSet(const CorePropertyChanges& changes,
+                                                         bool isUndo);
 
     bool isViewStateKey(PropertyKey propertyKey) const;
     static bool isViewStatePropertyKey(PropertyKey propertyKey);
@@ -168,7 +173,10 @@ public:
             using value_type = std::shared_ptr<T>;
             using difference_type = std::ptrdiff_t;
             iterator() = default;
-            iterator(typename Map::const_iterator at, typename Map::const_iterator end) : at_(at), end_(end) { skip(); }
+            iterator(typename Map::const_iterator at, typename Map::const_iterator end)
+                : at_(at), end_(end) {
+                skip();
+            }
             value_type operator*() const { return std::static_pointer_cast<T>(at_->second); }
             iterator& operator++() {
                 ++at_;
@@ -204,8 +212,9 @@ public:
     // same set on every request. Read only.
     template <class T>
     const ObjectSet& cachedObjectsOfType() {
-        return typeCacheEntry(std::type_index(typeid(T)),
-                              [](const Core& object) { return dynamic_cast<const T*>(&object) != nullptr; });
+        return typeCacheEntry(std::type_index(typeid(T)), [](const Core& object) {
+            return dynamic_cast<const T*>(&object) != nullptr;
+        });
     }
 
     Id nextObjectId();
@@ -229,7 +238,8 @@ public:
     // properties. Keys unknown to the context are skipped by their field type
     // in `propertyToField`; a key unknown to both throws
     // UnsupportedOperationError. The object is not added to the context.
-    static std::shared_ptr<Core> readRuntimeObject(CoreContext& context, native::BinaryReader& reader,
+    static std::shared_ptr<Core> readRuntimeObject(CoreContext& context,
+                                                   native::BinaryReader& reader,
                                                    const PropertyToField& propertyToField,
                                                    std::span<RuntimeRemap* const> remaps = {});
     // The same, as a T; an object of another type throws native::FormatError.
@@ -248,8 +258,9 @@ public:
     bool isRecording() const { return isRecording_; }
     void setRecording(bool recording) { isRecording_ = recording; }
 
-    virtual void changeProperty(Core& object, PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
-                                bool recordToJournal = true, bool sendToCoop = true);
+    virtual void changeProperty(Core& object, PropertyKey propertyKey, const CoreValue& from,
+                                const CoreValue& to, bool recordToJournal = true,
+                                bool sendToCoop = true);
     virtual void changeIntProperty(Core& object, PropertyKey propertyKey, int64_t from, int64_t to,
                                    bool recordToJournal = true, bool sendToCoop = true);
     virtual void changeDoubleProperty(Core& object, PropertyKey propertyKey, double from, double to,
@@ -268,10 +279,15 @@ public:
     }
 
     bool hasPendingJournalChanges() const;
-    void inspectChangesByJournalId(const Id& journalId, const std::function<void(PropertyChanges&)>& callback);
+    void inspectChangesByJournalId(const Id& journalId,
+                                   const std::function<void(PropertyChanges&)>& callback);
     const std::shared_ptr<CorePropertyChanges>& pendingChanges() const { return pendingChanges_; }
-    void setPendingChanges(std::shared_ptr<CorePropertyChanges> changes) { pendingChanges_ = std::move(changes); }
-    const std::shared_ptr<CorePropertyChanges>& pendingAuxChanges() const { return pendingAuxChanges_; }
+    void setPendingChanges(std::shared_ptr<CorePropertyChanges> changes) {
+        pendingChanges_ = std::move(changes);
+    }
+    const std::shared_ptr<CorePropertyChanges>& pendingAuxChanges() const {
+        return pendingAuxChanges_;
+    }
     void setPendingAuxChanges(std::shared_ptr<CorePropertyChanges> changes) {
         pendingAuxChanges_ = std::move(changes);
     }
@@ -283,7 +299,8 @@ public:
     // the outermost batch has completed. A failure of the outermost function
     // abandons the batch; a failure of a nested one only withdraws its `complete`.
     template <class F>
-    auto batchSync(F&& function, std::function<void()> complete = nullptr) -> std::invoke_result_t<F&> {
+    auto batchSync(F&& function, std::function<void()> complete = nullptr)
+        -> std::invoke_result_t<F&> {
         using R = std::invoke_result_t<F&>;
         BatchCall call = enterBatch(std::move(complete));
         if constexpr (std::is_void_v<R>) {
@@ -311,12 +328,11 @@ public:
     QCoro::Task<void> batchAndCapture(std::function<void()> function);
     template <class F>
     auto batchSyncAndCapture(F&& function, std::optional<std::string> name = std::nullopt) {
-        return batchSync(std::forward<F>(function),
-                         [this, name = std::move(name)] {
-                             CaptureOptions options;
-                             options.name = name;
-                             captureJournalEntry(options);
-                         });
+        return batchSync(std::forward<F>(function), [this, name = std::move(name)] {
+            CaptureOptions options;
+            options.name = name;
+            captureJournalEntry(options);
+        });
     }
     void addBatchComplete(std::function<void()> callback);
 
@@ -384,8 +400,8 @@ public:
 
 protected:
     // Files one change into the pending (or, for view state, aux) changes.
-    void recordChange(Core& object, PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
-                      bool recordToJournal, bool sendToCoop);
+    void recordChange(Core& object, PropertyKey propertyKey, const CoreValue& from,
+                      const CoreValue& to, bool recordToJournal, bool sendToCoop);
     bool holdsMoreThanViewState(const CorePropertyChanges& changes) const;
 
 private:
@@ -401,14 +417,16 @@ private:
     [[noreturn]] static void throwUnexpectedRuntimeType(const Core& object);
     void addCore(const std::shared_ptr<Core>& object);
     std::shared_ptr<Core> find(const Id& id) const;
-    const ObjectSet& typeCacheEntry(std::type_index type, std::function<bool(const Core&)> predicate);
+    const ObjectSet& typeCacheEntry(std::type_index type,
+                                    std::function<bool(const Core&)> predicate);
     BatchCall enterBatch(std::function<void()> complete);
     void leaveBatch(const BatchCall& call);
     void failBatch(const BatchCall& call);
     void runDeepClean();
     bool captureProper(const CaptureOptions& options);
-    void completeJournalEntry(const Id& journalId, const std::shared_ptr<CorePropertyChanges>& changes,
-                              bool journal, bool send, const std::optional<std::string>& name,
+    void completeJournalEntry(const Id& journalId,
+                              const std::shared_ptr<CorePropertyChanges>& changes, bool journal,
+                              bool send, const std::optional<std::string>& name,
                               const std::shared_ptr<CorePropertyChanges>& collaborationChanges);
     void resetModifiedProperties(PropertyKeySets sets);
 

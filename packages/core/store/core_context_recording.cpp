@@ -5,23 +5,27 @@
 
 namespace kavo::core {
 
-void CoreContext::changeProperty(Core& object, PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
-                                 bool recordToJournal, bool sendToCoop) {
+void CoreContext::changeProperty(Core& object, PropertyKey propertyKey, const CoreValue& from,
+                                 const CoreValue& to, bool recordToJournal, bool sendToCoop) {
     if (isRecording_) recordChange(object, propertyKey, from, to, recordToJournal, sendToCoop);
 }
 
 void CoreContext::changeIntProperty(Core& object, PropertyKey propertyKey, int64_t from, int64_t to,
                                     bool recordToJournal, bool sendToCoop) {
-    if (isRecording_) recordChange(object, propertyKey, CoreValue(from), CoreValue(to), recordToJournal, sendToCoop);
+    if (isRecording_)
+        recordChange(object, propertyKey, CoreValue(from), CoreValue(to), recordToJournal,
+                     sendToCoop);
 }
 
-void CoreContext::changeDoubleProperty(Core& object, PropertyKey propertyKey, double from, double to,
-                                       bool recordToJournal, bool sendToCoop) {
-    if (isRecording_) recordChange(object, propertyKey, CoreValue(from), CoreValue(to), recordToJournal, sendToCoop);
+void CoreContext::changeDoubleProperty(Core& object, PropertyKey propertyKey, double from,
+                                       double to, bool recordToJournal, bool sendToCoop) {
+    if (isRecording_)
+        recordChange(object, propertyKey, CoreValue(from), CoreValue(to), recordToJournal,
+                     sendToCoop);
 }
 
-void CoreContext::recordChange(Core& object, PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
-                               bool recordToJournal, bool sendToCoop) {
+void CoreContext::recordChange(Core& object, PropertyKey propertyKey, const CoreValue& from,
+                               const CoreValue& to, bool recordToJournal, bool sendToCoop) {
     if (isViewStateKey(propertyKey)) {
         if (localViewStateKeys_) (*localViewStateKeys_)[object.id()].insert(propertyKey);
         if (!pendingAuxChanges_) pendingAuxChanges_ = makeJournalEntry();
@@ -155,7 +159,8 @@ void CoreContext::addBatchComplete(std::function<void()> callback) {
 
 void CoreContext::needsDeepClean(Core& object) {
     if (isApplyingJournalEntry_) return;
-    if (!deepCleanSet_.contains(&object)) deepCleanSet_.insertOrAssign(&object, object.shared_from_this());
+    if (!deepCleanSet_.contains(&object))
+        deepCleanSet_.insertOrAssign(&object, object.shared_from_this());
 }
 
 void CoreContext::runDeepClean() {
@@ -196,8 +201,8 @@ std::string CoreContext::debugChangesText(const CorePropertyChanges* changes) co
             if (withId) out << "(" << id.toString() << ")";
             out << "\n";
             for (const auto& [key, entry] : object->changes()) {
-                out << "  - property " << key << ": " << toString(entry.from) << " -> " << toString(entry.to)
-                    << "\n";
+                out << "  - property " << key << ": " << toString(entry.from) << " -> "
+                    << toString(entry.to) << "\n";
             }
         }
     };

@@ -27,7 +27,8 @@ public:
     // the object has no such property.
     virtual CoreValue getObjectProperty(const Core& object, PropertyKey propertyKey) const = 0;
     // Stores through the property's core setter (no animation routing).
-    virtual void setObjectPropertyCore(Core& object, PropertyKey propertyKey, const CoreValue& value) const = 0;
+    virtual void setObjectPropertyCore(Core& object, PropertyKey propertyKey,
+                                       const CoreValue& value) const = 0;
     // Clears the animated value and sets the key state to none.
     virtual void resetAnimated(Core& object, PropertyKey propertyKey) const = 0;
     // Drops the data-bound value.

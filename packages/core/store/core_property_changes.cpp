@@ -10,13 +10,13 @@ std::string ChangeEntry::toString() const {
 
 void CorePropertyChanges::change(const Core& object, PropertyKey propertyKey, const CoreValue& from,
                                  const CoreValue& to, bool recordToJournal, bool sendToCoop) {
-    recordChange(object.id(), object.coreType(), object.journalId(), propertyKey, from, to, recordToJournal,
-                 sendToCoop);
+    recordChange(object.id(), object.coreType(), object.journalId(), propertyKey, from, to,
+                 recordToJournal, sendToCoop);
 }
 
 void CorePropertyChanges::recordChange(const Id& objectId, TypeKey typeKey, const Id& journalId,
-                                       PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
-                                       bool recordToJournal, bool sendToCoop) {
+                                       PropertyKey propertyKey, const CoreValue& from,
+                                       const CoreValue& to, bool recordToJournal, bool sendToCoop) {
     if (lastJournalId_ && *lastJournalId_ != journalId) hasMultipleJournals_ = true;
     lastJournalId_ = journalId;
 
@@ -25,7 +25,8 @@ void CorePropertyChanges::recordChange(const Id& objectId, TypeKey typeKey, cons
 
     auto* entry = slot->changes().find(propertyKey);
     if (entry == nullptr) {
-        slot->changes().insertOrAssign(propertyKey, ChangeEntry{from, to, sendToCoop, recordToJournal});
+        slot->changes().insertOrAssign(propertyKey,
+                                       ChangeEntry{from, to, sendToCoop, recordToJournal});
         if (!(sendToCoop && recordToJournal)) hasPartialEntries_ = true;
         return;
     }
@@ -36,19 +37,21 @@ void CorePropertyChanges::recordChange(const Id& objectId, TypeKey typeKey, cons
 void CorePropertyChanges::merge(const CorePropertyChanges& other) {
     for (const auto& [objectId, object] : other.changes_) {
         for (const auto& [key, entry] : object->changes()) {
-            recordChange(objectId, object->typeKey(), object->journalId(), key, entry.from, entry.to,
-                         entry.recordToJournal, entry.sendToCoop);
+            recordChange(objectId, object->typeKey(), object->journalId(), key, entry.from,
+                         entry.to, entry.recordToJournal, entry.sendToCoop);
         }
     }
 }
 
-CorePropertyChanges& CorePropertyChanges::filter(const CorePropertyChanges& source, bool includeRecordToJournal,
+CorePropertyChanges& CorePropertyChanges::filter(const CorePropertyChanges& source,
+                                                 bool includeRecordToJournal,
                                                  bool includeSendToCoop) {
     for (const auto& [objectId, object] : source.changes_) {
         for (const auto& [key, entry] : object->changes()) {
-            if ((entry.sendToCoop && includeSendToCoop) || (entry.recordToJournal && includeRecordToJournal)) {
-                recordChange(objectId, object->typeKey(), object->journalId(), key, entry.from, entry.to,
-                             entry.recordToJournal, entry.sendToCoop);
+            if ((entry.sendToCoop && includeSendToCoop) ||
+                (entry.recordToJournal && includeRecordToJournal)) {
+                recordChange(objectId, object->typeKey(), object->journalId(), key, entry.from,
+                             entry.to, entry.recordToJournal, entry.sendToCoop);
             }
         }
     }
@@ -71,22 +74,22 @@ void CorePropertyChanges::syncByJournalId(const Id& journalId, CorePropertyChang
         if (object->journalId() != journalId) continue;
         for (auto& [key, entry] : object->changes()) {
             if (!entry.sendToCoop) continue;
-            target.recordChange(objectId, object->typeKey(), object->journalId(), key, entry.from, entry.to,
-                                entry.recordToJournal, true);
+            target.recordChange(objectId, object->typeKey(), object->journalId(), key, entry.from,
+                                entry.to, entry.recordToJournal, true);
             entry.from = entry.to;
             entry.sendToCoop = false;
         }
     }
 }
 
-void CorePropertyChanges::extractByJournalId(const Id& journalId,
-                                             const std::vector<std::shared_ptr<CorePropertyChanges>>& targets) {
+void CorePropertyChanges::extractByJournalId(
+    const Id& journalId, const std::vector<std::shared_ptr<CorePropertyChanges>>& targets) {
     for (auto& [objectId, object] : changes_) {
         if (object->journalId() != journalId) continue;
         for (const auto& [key, entry] : object->changes()) {
             for (const auto& target : targets) {
-                target->recordChange(objectId, object->typeKey(), object->journalId(), key, entry.from, entry.to,
-                                     entry.recordToJournal, entry.sendToCoop);
+                target->recordChange(objectId, object->typeKey(), object->journalId(), key,
+                                     entry.from, entry.to, entry.recordToJournal, entry.sendToCoop);
             }
         }
         object->changes().clear();
@@ -96,8 +99,8 @@ void CorePropertyChanges::extractByJournalId(const Id& journalId,
     }
 }
 
-void CorePropertyChanges::inspectByJournalId(const Id& journalId,
-                                             const std::function<void(PropertyChanges&)>& callback) {
+void CorePropertyChanges::inspectByJournalId(
+    const Id& journalId, const std::function<void(PropertyChanges&)>& callback) {
     for (auto& [objectId, object] : changes_) {
         if (object->journalId() == journalId) callback(*object);
     }

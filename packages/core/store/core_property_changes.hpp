@@ -55,11 +55,12 @@ public:
     CorePropertyChanges& operator=(const CorePropertyChanges&) = delete;
 
     // Records a change of a property of the object (its id, type key and journal id).
-    void change(const Core& object, PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
-                bool recordToJournal, bool sendToCoop);
+    void change(const Core& object, PropertyKey propertyKey, const CoreValue& from,
+                const CoreValue& to, bool recordToJournal, bool sendToCoop);
     // The low-level record operation.
-    void recordChange(const Id& objectId, TypeKey typeKey, const Id& journalId, PropertyKey propertyKey,
-                      const CoreValue& from, const CoreValue& to, bool recordToJournal, bool sendToCoop = true);
+    void recordChange(const Id& objectId, TypeKey typeKey, const Id& journalId,
+                      PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
+                      bool recordToJournal, bool sendToCoop = true);
 
     bool isEmpty() const { return changes_.empty(); }
     bool isNotEmpty() const { return !changes_.empty(); }
@@ -67,15 +68,18 @@ public:
     void merge(const CorePropertyChanges& other);
     // Copies the entries of `source` that are marked for the journal (when
     // includeRecordToJournal) or for collaboration (when includeSendToCoop).
-    virtual CorePropertyChanges& filter(const CorePropertyChanges& source, bool includeRecordToJournal = false,
+    virtual CorePropertyChanges& filter(const CorePropertyChanges& source,
+                                        bool includeRecordToJournal = false,
                                         bool includeSendToCoop = false);
     // Groups the objects (the same PropertyChanges instances) by journal id, in
     // order of first appearance.
-    virtual LinkedMap<Id, std::shared_ptr<CorePropertyChanges>> splitByJournalId(const Maker& make) const;
+    virtual LinkedMap<Id, std::shared_ptr<CorePropertyChanges>> splitByJournalId(
+        const Maker& make) const;
     void syncByJournalId(const Id& journalId, CorePropertyChanges& target);
     void extractByJournalId(const Id& journalId,
                             const std::vector<std::shared_ptr<CorePropertyChanges>>& targets);
-    void inspectByJournalId(const Id& journalId, const std::function<void(PropertyChanges&)>& callback);
+    void inspectByJournalId(const Id& journalId,
+                            const std::function<void(PropertyChanges&)>& callback);
 
     ObjectMap& changes() { return changes_; }
     const ObjectMap& changes() const { return changes_; }

@@ -25,25 +25,30 @@ Id Id::deserialize(native::BinaryReader& reader) {
     return Id(client, object);
 }
 
-nlohmann::json Id::toJson() const { return nlohmann::json{{"client", client_}, {"object", object_}}; }
+nlohmann::json Id::toJson() const {
+    return nlohmann::json{{"client", client_}, {"object", object_}};
+}
 
 Id Id::fromJson(const nlohmann::json& json) {
     if (!json.is_object() || !json.contains("client") || !json.contains("object") ||
         !json["client"].is_number_integer() || !json["object"].is_number_integer()) {
-        throw std::invalid_argument("Id JSON needs integer \"client\" and \"object\": " + json.dump());
+        throw std::invalid_argument("Id JSON needs integer \"client\" and \"object\": " +
+                                    json.dump());
     }
     return Id(json["client"].get<int64_t>(), json["object"].get<int64_t>());
 }
 
-std::string Id::toString() const { return std::to_string(client_) + "-" + std::to_string(object_); }
+std::string Id::toString() const {
+    return std::to_string(client_) + "-" + std::to_string(object_);
+}
 
 namespace {
 int64_t parsePart(std::string_view part, std::string_view text) {
     int64_t value = 0;
     auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
     if (part.empty() || error != std::errc() || end != part.data() + part.size()) {
-        throw std::invalid_argument("Invalid id \"" + std::string(text) + "\": \"" + std::string(part) +
-                                    "\" is not an integer");
+        throw std::invalid_argument("Invalid id \"" + std::string(text) + "\": \"" +
+                                    std::string(part) + "\" is not an integer");
     }
     return value;
 }
@@ -60,6 +65,8 @@ Id Id::fromString(std::string_view text) {
     return Id(parsePart(first, text), parsePart(second, text));
 }
 
-std::size_t Id::hash() const { return static_cast<std::size_t>(fractional::szudzik(client_, object_)); }
+std::size_t Id::hash() const {
+    return static_cast<std::size_t>(fractional::szudzik(client_, object_));
+}
 
 }  // namespace kavo::core

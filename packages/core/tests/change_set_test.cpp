@@ -9,7 +9,8 @@ namespace kavo::core {
 namespace {
 
 Bytes bytesOf(const ChangeSet& changeSet) {
-    native::BinaryWriter writer(std::max<int64_t>(1, 8 * static_cast<int64_t>(changeSet.numProperties())));
+    native::BinaryWriter writer(
+        std::max<int64_t>(1, 8 * static_cast<int64_t>(changeSet.numProperties())));
     changeSet.serialize(writer);
     return writer.toBytes();
 }
@@ -41,7 +42,8 @@ TEST(ChangeSetTest, GoldenBytesOfAnAdditionWithAString) {
     EXPECT_EQ(back->objects()[0].changes[1].key, 4);
     EXPECT_EQ(back->objects()[0].changes[1].value, Bytes{0x41});
     EXPECT_EQ(back->toString(),
-              "ChangeSet(40, objects: [ObjectChanges(7-3, changes: [Change(1, len: 1), Change(4, len: 1)])])");
+              "ChangeSet(40, objects: [ObjectChanges(7-3, changes: [Change(1, len: 1), Change(4, "
+              "len: 1)])])");
 }
 
 TEST(ChangeSetTest, GivenNumberIsNotReadFromTheStream) {

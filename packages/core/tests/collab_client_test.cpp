@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <qcoro/qcorotask.h>
+#include <QCoreApplication>
 
 #include "collab_test_support.hpp"
 #include "core/change_set/change_set.hpp"
@@ -24,8 +24,8 @@ std::vector<uint8_t> bytes(std::initializer_list<int> values) {
 }
 
 std::shared_ptr<ChangeSet> setNumbered(int64_t number) {
-    return std::make_shared<ChangeSet>(number,
-                                       std::vector<ObjectChanges>{ObjectChanges{Id(17, 3), {Change{4, {'a'}}}}});
+    return std::make_shared<ChangeSet>(
+        number, std::vector<ObjectChanges>{ObjectChanges{Id(17, 3), {Change{4, {'a'}}}}});
 }
 
 // What the client told its store, in order.
@@ -53,15 +53,19 @@ protected:
     }
 
     void make(int64_t clientId = 0, std::optional<std::string> linkId = std::nullopt,
-              std::optional<std::string> cookie = std::string("abc"), std::optional<std::string> host = std::nullopt,
-              CoopClientOptions options = {}) {
+              std::optional<std::string> cookie = std::string("abc"),
+              std::optional<std::string> host = std::nullopt, CoopClientOptions options = {}) {
         CoopClientCallbacks callbacks;
         callbacks.changesAccepted = [this](const auto& set) { events.accepted.push_back(set); };
         callbacks.changesRejected = [this](const auto& set) { events.rejected.push_back(set); };
-        callbacks.acceptedByNumber = [this](int64_t number) { events.acceptedNumbers.push_back(number); };
+        callbacks.acceptedByNumber = [this](int64_t number) {
+            events.acceptedNumbers.push_back(number);
+        };
         callbacks.changesReceived = [this](const auto& set) { events.received.push_back(set); };
         callbacks.wipe = [this] { events.log.push_back("wipe"); };
-        callbacks.clientId = [this](int64_t id) { events.log.push_back("clientId " + std::to_string(id)); };
+        callbacks.clientId = [this](int64_t id) {
+            events.log.push_back("clientId " + std::to_string(id));
+        };
         callbacks.offlineChanges = [this]() -> QCoro::Task<ChangeSetList> {
             ChangeSetList copy = events.offline;
             co_return copy;
@@ -71,15 +75,19 @@ protected:
             events.states.push_back(status.state);
         };
         callbacks.startIncrementalSync = [this] { events.log.push_back("start sync"); };
-        callbacks.syncProgress = [this](const SyncProgress& progress) { events.progress.push_back(progress); };
+        callbacks.syncProgress = [this](const SyncProgress& progress) {
+            events.progress.push_back(progress);
+        };
         callbacks.completeIncrementalSync = [this] { events.log.push_back("complete sync"); };
-        callbacks.syncTiming = [this](const SyncTiming& timing) { events.timings.push_back(timing); };
+        callbacks.syncTiming = [this](const SyncTiming& timing) {
+            events.timings.push_back(timing);
+        };
         callbacks.abortIncrementalSync = [this] { events.log.push_back("abort sync"); };
         callbacks.bytesWritten = [this](int64_t count) { events.written += count; };
         callbacks.bytesRead = [this](int64_t count) { events.read += count; };
         options.random = [] { return 0.0; };
-        client = CoopClient::make(host.value_or(peer.host()), "1234", clientId, std::move(linkId), std::move(cookie),
-                                  std::move(callbacks), options);
+        client = CoopClient::make(host.value_or(peer.host()), "1234", clientId, std::move(linkId),
+                                  std::move(cookie), std::move(callbacks), options);
     }
 
     // Connects and answers the hello; returns the pending connect.
@@ -206,7 +214,8 @@ TEST_F(CoopClientTest, WipeInsideASyncAbortsItFirst) {
     peer.send(encodeKindOnly(CoopMessageKind::wipe));
     peer.send(encodeKindOnly(CoopMessageKind::ready));
     EXPECT_EQ(QCoro::waitFor(std::move(pending)).state, ConnectState::connected);
-    EXPECT_EQ(events.log, (std::vector<std::string>{"clientId 17", "start sync", "abort sync", "wipe"}));
+    EXPECT_EQ(events.log,
+              (std::vector<std::string>{"clientId 17", "start sync", "abort sync", "wipe"}));
 }
 
 TEST_F(CoopClientTest, SendsOneChangeSetAtATime) {
@@ -313,7 +322,8 @@ TEST_F(CoopClientTest, FailedAttemptsBackOff) {
         delays.push_back(timers.durations()[0]);
         timers.fire(delays.back());
     }
-    EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{0s, 4s, 8s, 16s, 32s, 60s, 60s, 60s}));
+    EXPECT_EQ(delays,
+              (std::vector<std::chrono::milliseconds>{0s, 4s, 8s, 16s, 32s, 60s, 60s, 60s}));
 }
 
 TEST(CoopClientDelayTest, GrowsWithTheAttemptAndIsCapped) {
@@ -344,14 +354,16 @@ TEST_F(CoopClientTest, LinkIdIsEncodedAndNeverLogged) {
     ASSERT_TRUE(peer.waitForFrames(frames + 1));
     utilities::LogDispatch::removeListener(listener);
     EXPECT_EQ(peer.queries[0], "linkId=a b&c");
-    for (const auto& message : messages) EXPECT_EQ(message.find("linkId"), std::string::npos) << message;
+    for (const auto& message : messages)
+        EXPECT_EQ(message.find("linkId"), std::string::npos) << message;
 }
 
 TEST_F(CoopClientTest, LocalModeTalksToTheLocalServer) {
     CoopClientOptions options;
     options.useLocalCoop = true;
     options.localCoopAddress = peer.host() + "/";
-    make(0, std::string("link"), std::nullopt, std::string("wss://uat.example.com/ws/proxy"), options);
+    make(0, std::string("link"), std::nullopt, std::string("wss://uat.example.com/ws/proxy"),
+         options);
     (void)client->connect();
     ASSERT_TRUE(peer.waitForConnections(1));
     EXPECT_EQ(peer.paths[0], "/v8/1234/0/ART/ART");

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <qcoro/qcorotask.h>
+#include <QCoreApplication>
 
 #include "collab_test_support.hpp"
 #include "core/collab/coop_client.hpp"
@@ -48,7 +48,9 @@ public:
     std::shared_ptr<MemoryIntSettings> settings = std::make_shared<MemoryIntSettings>();
 
 protected:
-    void persistChanges(const std::shared_ptr<ChangeSet>& changeSet) override { persisted.push_back(changeSet->id()); }
+    void persistChanges(const std::shared_ptr<ChangeSet>& changeSet) override {
+        persisted.push_back(changeSet->id());
+    }
     void abandonChanges(int64_t number) override { abandoned.push_back(number); }
     QCoro::Task<ChangeSetList> getOfflineChanges() override {
         ChangeSetList copy = offline;
@@ -126,11 +128,13 @@ TEST_F(CoopContextTest, LocalOnlyObjectsNeverLeave) {
 }
 
 std::shared_ptr<ChangeSet> incoming(int64_t number, Id id, std::vector<Change> changes) {
-    return std::make_shared<ChangeSet>(number, std::vector<ObjectChanges>{ObjectChanges{id, std::move(changes)}});
+    return std::make_shared<ChangeSet>(
+        number, std::vector<ObjectChanges>{ObjectChanges{id, std::move(changes)}});
 }
 
 TEST_F(CoopContextTest, ReceivedObjectsAreCreatedAndSetWithoutRecording) {
-    document.receiveCoopChanges(incoming(100, Id(9, 4), {{1, bytes({TestNode::typeKey})}, {4, bytes({'h', 'i'})}}));
+    document.receiveCoopChanges(
+        incoming(100, Id(9, 4), {{1, bytes({TestNode::typeKey})}, {4, bytes({'h', 'i'})}}));
     auto node = document.resolve<TestNode>(Id(9, 4));
     ASSERT_TRUE(node);
     EXPECT_EQ(node->name, "hi");
@@ -139,7 +143,8 @@ TEST_F(CoopContextTest, ReceivedObjectsAreCreatedAndSetWithoutRecording) {
     EXPECT_FALSE(document.isBatching());
 
     // An add of an object that exists only sets its properties.
-    document.receiveCoopChanges(incoming(101, Id(9, 4), {{1, bytes({TestNode::typeKey})}, {4, bytes({'y', 'o'})}}));
+    document.receiveCoopChanges(
+        incoming(101, Id(9, 4), {{1, bytes({TestNode::typeKey})}, {4, bytes({'y', 'o'})}}));
     EXPECT_EQ(document.resolve<TestNode>(Id(9, 4)), node);
     EXPECT_EQ(node->name, "yo");
 }
@@ -217,8 +222,8 @@ TEST_F(CoopContextTest, UnsyncedChangesAreCollaborationChangesNotYetCaptured) {
 }
 
 TEST_F(CoopContextTest, FastOpenAppliesEachSetAsItsOwnSync) {
-    document.applyFastOpenState(
-        {incoming(500, Id(9, 1), {{1, bytes({TestNode::typeKey})}}), incoming(501, Id(9, 1), {{4, bytes({'z'})}})});
+    document.applyFastOpenState({incoming(500, Id(9, 1), {{1, bytes({TestNode::typeKey})}}),
+                                 incoming(501, Id(9, 1), {{4, bytes({'z'})}})});
     auto node = document.resolve<TestNode>(Id(9, 1));
     ASSERT_TRUE(node);
     EXPECT_EQ(node->name, "z");
@@ -283,7 +288,8 @@ TEST_F(CoopContextConnectionTest, UnknownObjectsOfThisClientAreNeverReusedIds) {
 }
 
 TEST_F(CoopContextConnectionTest, ReceivedObjectsOfThisClientMoveTheNextId) {
-    connect(5, {encodeSyncHeader(1, 1), encodeChangeSet(*incoming(100, Id(5, 30), {{1, bytes({TestNode::typeKey})}}))});
+    connect(5, {encodeSyncHeader(1, 1),
+                encodeChangeSet(*incoming(100, Id(5, 30), {{1, bytes({TestNode::typeKey})}}))});
     EXPECT_EQ(document.peekNextObjectId(), Id(5, 31));
     EXPECT_EQ(document.serverChangeId(), 100);
     EXPECT_FALSE(document.isBatching());
@@ -301,16 +307,19 @@ TEST_F(CoopContextConnectionTest, InFlightSetAcrossADropIsSettledByTheNextSync) 
     document.offline = {document.coopClient()->inFlight()};
 
     peer.drop();
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return document.coopClient()->status().state == CoopConnectionState::reconnectTimeout; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return document.coopClient()->status().state == CoopConnectionState::reconnectTimeout;
+    }));
     ASSERT_TRUE(timers.fire(0s));
-    ASSERT_TRUE(processEventsUntil([&] { return document.inFlightCount(node->id(), TestNode::nameKey) == 0; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return document.inFlightCount(node->id(), TestNode::nameKey) == 0; }));
 
     ASSERT_TRUE(peer.waitForConnections(2));
     EXPECT_EQ(peer.paths[1], "/v8/1234/5/ART");
     peer.send(encodeHello(5, std::nullopt, 8));
     ASSERT_TRUE(processEventsUntil([&] { return lastSync() == encodeSync(0, document.offline); }));
-    peer.send(encodeChangeSet(*incoming(300, node->id(), {{4, bytes({'t', 'h', 'e', 'i', 'r', 's'})}})));
+    peer.send(
+        encodeChangeSet(*incoming(300, node->id(), {{4, bytes({'t', 'h', 'e', 'i', 'r', 's'})}})));
     peer.send(encodeKindOnly(CoopMessageKind::ready));
     ASSERT_TRUE(processEventsUntil([&] { return document.freshChangeCount() == 0; }));
     EXPECT_EQ(node->name, "theirs");
@@ -326,8 +335,10 @@ TEST_F(CoopContextConnectionTest, DropInsideTheSyncKeepsLaterEditsRecorded) {
     ASSERT_TRUE(peer.waitForFrames(1));
     peer.send(encodeSyncHeader(4, 10));
     peer.send(encodeChangeSet(*incoming(100, Id(5, 30), {{1, bytes({TestNode::typeKey})}})));
-    ASSERT_TRUE(processEventsUntil([&] { return document.isIncrementalSync() && document.has(Id(5, 30)) == false; }));
-    ASSERT_TRUE(processEventsUntil([&] { return document.coopClient()->receivedChangeSets() == 1; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return document.isIncrementalSync() && document.has(Id(5, 30)) == false; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return document.coopClient()->receivedChangeSets() == 1; }));
     peer.drop();
     EXPECT_EQ(QCoro::waitFor(std::move(pending)).state, ConnectState::networkError);
     EXPECT_FALSE(document.isIncrementalSync());
@@ -369,7 +380,8 @@ TEST_F(CoopContextConnectionTest, PlayerDataReachesThePlayer) {
     peer.send(encodePlayerDataList({{6, playerDataCursor, encodeCursorPayload(3, 4)},
                                     {6, playerDataChat, encodeChatPayload("hey")},
                                     {9, playerDataChat, encodeChatPayload("nobody")}}));
-    ASSERT_TRUE(processEventsUntil([&] { return document.players().size() == 2 && !document.players()[1]->chat().empty(); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return document.players().size() == 2 && !document.players()[1]->chat().empty(); }));
     auto other = document.players()[1];
     EXPECT_EQ(other->cursorX(), 3);
     EXPECT_EQ(other->cursorY(), 4);
@@ -387,7 +399,8 @@ TEST_F(CoopContextConnectionTest, CursorGoesOutAtMostOncePer25Ms) {
     ASSERT_TRUE(timers.fire(25ms));
     EXPECT_FALSE(timers.has(25ms));
     ASSERT_TRUE(peer.waitForFrames(before + 1));
-    EXPECT_EQ(peer.received.back(), encodeOwnPlayerData(playerDataCursor, encodeCursorPayload(5, 6)));
+    EXPECT_EQ(peer.received.back(),
+              encodeOwnPlayerData(playerDataCursor, encodeCursorPayload(5, 6)));
 }
 
 TEST_F(CoopContextConnectionTest, ChatWhileDisconnectedSendsNothing) {
@@ -432,8 +445,9 @@ TEST(CoopContextPersistTest, WithoutADiskUnansweredSetsTravelInTheNextSync) {
     ASSERT_TRUE(peer.waitForFrames(3));
 
     peer.drop();
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return document.coopClient()->status().state == CoopConnectionState::reconnectTimeout; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return document.coopClient()->status().state == CoopConnectionState::reconnectTimeout;
+    }));
     ASSERT_TRUE(timers.fire(0s));
     ASSERT_TRUE(peer.waitForConnections(2));
     peer.send(encodeHello(5, std::nullopt, 8));
@@ -465,7 +479,8 @@ TEST(CoopContextPersistTest, UnsentEditsSurviveARestartAndGoOutInTheNextSync) {
     auto sync = std::get<CoopSync>(decodeClientMessage(peer.received[0]));
     ASSERT_EQ(sync.changeSets.size(), 1u);
     EXPECT_EQ(sync.changeSets[0]->id(), 32);
-    EXPECT_EQ(sync.changeSets[0]->objects()[0].changes.back().value, (Bytes{'o', 'f', 'f', 'l', 'i', 'n', 'e'}));
+    EXPECT_EQ(sync.changeSets[0]->objects()[0].changes.back().value,
+              (Bytes{'o', 'f', 'f', 'l', 'i', 'n', 'e'}));
     // The server accepts it: it leaves the disk.
     peer.send(encodeVerdict(CoopMessageKind::accept, 32, 12));
     peer.send(encodeKindOnly(CoopMessageKind::ready));

@@ -34,10 +34,14 @@ public:
     std::vector<int64_t> persisted;
 
 protected:
-    void persistChanges(const std::shared_ptr<ChangeSet>& changeSet) override { persisted.push_back(changeSet->id()); }
+    void persistChanges(const std::shared_ptr<ChangeSet>& changeSet) override {
+        persisted.push_back(changeSet->id());
+    }
 };
 
-ChangeSet changeSetOf(std::vector<ObjectChanges> objects) { return ChangeSet(900, std::move(objects)); }
+ChangeSet changeSetOf(std::vector<ObjectChanges> objects) {
+    return ChangeSet(900, std::move(objects));
+}
 
 class LocalChangeSetTest : public ::testing::Test {
 protected:
@@ -53,7 +57,8 @@ protected:
 };
 
 TEST_F(LocalChangeSetTest, EqualValuesChangeNothing) {
-    auto result = document.applyLocalChangeSet(changeSetOf({ObjectChanges{node->id(), {Change{4, bytes({'a'})}}}}));
+    auto result = document.applyLocalChangeSet(
+        changeSetOf({ObjectChanges{node->id(), {Change{4, bytes({'a'})}}}}));
     EXPECT_EQ(result, LocalChangeSetResult::unchanged);
     EXPECT_EQ(document.defaultJournal().entries.size(), 1u);
 }
@@ -61,7 +66,8 @@ TEST_F(LocalChangeSetTest, EqualValuesChangeNothing) {
 TEST_F(LocalChangeSetTest, AddedObjectIsOneUndoableEntry) {
     Id added(0, 50);
     auto result = document.applyLocalChangeSet(changeSetOf(
-        {ObjectChanges{added, {Change{1, bytes({TestNode::typeKey})}, Change{4, bytes({'n', 'e', 'w'})}}},
+        {ObjectChanges{added,
+                       {Change{1, bytes({TestNode::typeKey})}, Change{4, bytes({'n', 'e', 'w'})}}},
          ObjectChanges{node->id(), {Change{4, bytes({'b'})}}}}));
     ASSERT_EQ(result, LocalChangeSetResult::applied);
     ASSERT_EQ(document.defaultJournal().entries.size(), 2u);
@@ -80,7 +86,8 @@ TEST_F(LocalChangeSetTest, AddedObjectIsOneUndoableEntry) {
 
 TEST_F(LocalChangeSetTest, PendingOperationBecomesAnEntryOfItsOwnFirst) {
     node->setCount(4);
-    auto result = document.applyLocalChangeSet(changeSetOf({ObjectChanges{node->id(), {Change{4, bytes({'b'})}}}}));
+    auto result = document.applyLocalChangeSet(
+        changeSetOf({ObjectChanges{node->id(), {Change{4, bytes({'b'})}}}}));
     ASSERT_EQ(result, LocalChangeSetResult::applied);
     ASSERT_EQ(document.defaultJournal().entries.size(), 3u);
     ASSERT_TRUE(document.undo());
@@ -90,7 +97,8 @@ TEST_F(LocalChangeSetTest, PendingOperationBecomesAnEntryOfItsOwnFirst) {
 
 TEST_F(LocalChangeSetTest, BusyOrReadOnlyStoresAreLeftAlone) {
     auto set = changeSetOf({ObjectChanges{node->id(), {Change{4, bytes({'b'})}}}});
-    document.batchSync([&] { EXPECT_EQ(document.applyLocalChangeSet(set), LocalChangeSetResult::refused); });
+    document.batchSync(
+        [&] { EXPECT_EQ(document.applyLocalChangeSet(set), LocalChangeSetResult::refused); });
     auto suppression = document.suppressJournalActions();
     EXPECT_EQ(document.applyLocalChangeSet(set), LocalChangeSetResult::refused);
     suppression.restore();
@@ -107,8 +115,9 @@ TEST_F(LocalChangeSetTest, FailureHalfWayRollsEverythingBack) {
     std::size_t sent = document.persisted.size();
 
     try {
-        document.applyLocalChangeSet(changeSetOf({ObjectChanges{node->id(), {Change{4, bytes({'b'})}}},
-                                                  ObjectChanges{second->id(), {Change{4, bytes({0xFF})}}}}));
+        document.applyLocalChangeSet(
+            changeSetOf({ObjectChanges{node->id(), {Change{4, bytes({'b'})}}},
+                         ObjectChanges{second->id(), {Change{4, bytes({0xFF})}}}}));
         FAIL() << "the change set applied";
     } catch (const LocalChangeSetFailure& failure) {
         EXPECT_EQ(failure.recovery(), LocalChangeSetRecovery::rolledBack);
@@ -128,8 +137,8 @@ TEST_F(LocalChangeSetTest, FailureHalfWayRollsEverythingBack) {
 
 TEST_F(LocalChangeSetTest, FailedAdditionIsRemovedAgain) {
     Id added(0, 60);
-    EXPECT_THROW(document.applyLocalChangeSet(changeSetOf(
-                     {ObjectChanges{added, {Change{1, bytes({TestNode::typeKey})}, Change{4, bytes({0xC0})}}}})),
+    EXPECT_THROW(document.applyLocalChangeSet(changeSetOf({ObjectChanges{
+                     added, {Change{1, bytes({TestNode::typeKey})}, Change{4, bytes({0xC0})}}}})),
                  LocalChangeSetFailure);
     EXPECT_FALSE(document.has(added));
     EXPECT_EQ(document.defaultJournal().entries.size(), 1u);
@@ -146,8 +155,8 @@ TEST_F(LocalChangeSetTest, EarlierViewStateSurvivesExceptTouchedKeys) {
 
     native::BinaryWriter zoom(4);
     zoom.writeFloat32(5);
-    auto result = document.applyLocalChangeSet(
-        changeSetOf({ObjectChanges{node->id(), {Change{TestNode::stageZoomKey, zoom.toBytes()}, Change{4, bytes({'b'})}}}}));
+    auto result = document.applyLocalChangeSet(changeSetOf({ObjectChanges{
+        node->id(), {Change{TestNode::stageZoomKey, zoom.toBytes()}, Change{4, bytes({'b'})}}}}));
     ASSERT_EQ(result, LocalChangeSetResult::applied);
     EXPECT_EQ(node->stageZoom, 5);
     const auto& aux = document.pendingAuxChanges();

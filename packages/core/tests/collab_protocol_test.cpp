@@ -19,7 +19,8 @@ std::vector<uint8_t> bytes(std::initializer_list<int> values) {
 
 std::shared_ptr<ChangeSet> addition(int64_t number, Id id, int64_t typeKey) {
     return std::make_shared<ChangeSet>(
-        number, std::vector<ObjectChanges>{ObjectChanges{id, {Change{1, bytes({static_cast<int>(typeKey)})}}}});
+        number, std::vector<ObjectChanges>{
+                    ObjectChanges{id, {Change{1, bytes({static_cast<int>(typeKey)})}}}});
 }
 
 TEST(CoopProtocolTest, HelloWithoutVersionReadsAsOldServer) {
@@ -42,7 +43,8 @@ TEST(CoopProtocolTest, HelloWithServerChangeIdAndVersion) {
 TEST(CoopProtocolTest, ClientMessagesHaveTheirGoldenBytes) {
     EXPECT_EQ(encodePing(), bytes({0x09}));
     auto chat = encodeChatPayload("hi");
-    EXPECT_EQ(encodeOwnPlayerData(playerDataChat, chat), bytes({0x08, 0x02, 0x03, 0x02, 0x68, 0x69}));
+    EXPECT_EQ(encodeOwnPlayerData(playerDataChat, chat),
+              bytes({0x08, 0x02, 0x03, 0x02, 0x68, 0x69}));
     EXPECT_EQ(encodeSync(5, {}), bytes({0x03, 0x05}));
     EXPECT_EQ(encodeSync(5, {addition(33, Id(7, 3), 1)}),
               bytes({0x03, 0x05, 0x21, 0x01, 0x07, 0x03, 0x01, 0x01, 0x01, 0x01}));
@@ -68,7 +70,9 @@ TEST(CoopProtocolTest, KindTwelveAndUpIsAChangeSetNumberedByTheKind) {
     EXPECT_EQ(changeSet.objects()[0].changes[1].key, 4);
     EXPECT_EQ(changeSet.objects()[0].changes[1].value, bytes({0x41}));
     EXPECT_EQ(encodeChangeSet(changeSet), frame);
-    EXPECT_EQ(std::get<CoopChangeSetMessage>(decodeServerMessage(bytes({0x0C, 0x00}))).changeSet->id(), 12);
+    EXPECT_EQ(
+        std::get<CoopChangeSetMessage>(decodeServerMessage(bytes({0x0C, 0x00}))).changeSet->id(),
+        12);
 }
 
 TEST(CoopProtocolTest, ServerListsRoundTrip) {
@@ -76,7 +80,8 @@ TEST(CoopProtocolTest, ServerListsRoundTrip) {
     EXPECT_EQ(std::get<CoopPlayers>(decodeServerMessage(encodePlayers(players))).players, players);
 
     std::vector<PlayerData> data{{5, playerDataCursor, encodeCursorPayload(1.5, -2)}, {6, 4, {}}};
-    EXPECT_EQ(std::get<CoopPlayerDataList>(decodeServerMessage(encodePlayerDataList(data))).entries, data);
+    EXPECT_EQ(std::get<CoopPlayerDataList>(decodeServerMessage(encodePlayerDataList(data))).entries,
+              data);
 
     auto header = std::get<CoopSyncHeader>(decodeServerMessage(encodeSyncHeader(3, 120)));
     EXPECT_EQ(header.changeSetCount, 3);
@@ -119,12 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFrame{"acceptWithoutNumber", bytes({0x05})},
                       BadFrame{"playersCut", bytes({0x07, 0x02, 0x01, 0x02})},
                       BadFrame{"hugePlayerCount", bytes({0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
-                      BadFrame{"playerDataLengthPastEnd", bytes({0x08, 0x01, 0x05, 0x01, 0x7F, 0x01})},
+                      BadFrame{"playerDataLengthPastEnd",
+                               bytes({0x08, 0x01, 0x05, 0x01, 0x7F, 0x01})},
                       BadFrame{"syncHeaderCut", bytes({0x0B, 0x03})},
                       BadFrame{"reservedWithoutValue", bytes({0x0A})},
                       BadFrame{"changeSetObjectsPastEnd", bytes({0x20, 0x7F, 0x01})},
-                      BadFrame{"overlongVarUint", bytes({0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                         0xFF, 0x01})}),
+                      BadFrame{"overlongVarUint", bytes({0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                         0xFF, 0xFF, 0xFF, 0xFF, 0x01})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CoopProtocolTest, ServerSideReadsWhatTheClientSends) {
@@ -133,7 +139,8 @@ TEST(CoopProtocolTest, ServerSideReadsWhatTheClientSends) {
     ASSERT_EQ(sync.changeSets.size(), 1u);
     EXPECT_EQ(sync.changeSets[0]->id(), 33);
 
-    auto data = std::get<CoopOwnPlayerData>(decodeClientMessage(bytes({0x08, 0x02, 0x03, 0x02, 0x68, 0x69})));
+    auto data = std::get<CoopOwnPlayerData>(
+        decodeClientMessage(bytes({0x08, 0x02, 0x03, 0x02, 0x68, 0x69})));
     EXPECT_EQ(data.kind, playerDataChat);
     EXPECT_EQ(data.bytes, bytes({0x02, 0x68, 0x69}));
     EXPECT_THROW(decodeClientMessage(bytes({0x00, 0x11})), CoopProtocolError);

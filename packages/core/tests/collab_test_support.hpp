@@ -33,7 +33,8 @@ public:
     ManualTimers() { utilities::setTimerSource(this); }
     ~ManualTimers() override { utilities::setTimerSource(nullptr); }
 
-    utilities::TimerHandle start(std::chrono::milliseconds duration, std::function<void()> callback) override {
+    utilities::TimerHandle start(std::chrono::milliseconds duration,
+                                 std::function<void()> callback) override {
         auto handle = ++last_;
         pending_[handle] = Entry{duration, std::move(callback)};
         return handle;
@@ -83,10 +84,12 @@ public:
                 paths.push_back(socket->requestUrl().path().toStdString());
                 queries.push_back(socket->requestUrl().query(QUrl::FullyDecoded).toStdString());
                 cookies.push_back(socket->request().rawHeader("Cookie").toStdString());
-                permissions.push_back(socket->request().rawHeader("kavo-file-permissions").toStdString());
-                QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [this](const QByteArray& frame) {
-                    received.emplace_back(frame.begin(), frame.end());
-                });
+                permissions.push_back(
+                    socket->request().rawHeader("kavo-file-permissions").toStdString());
+                QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket,
+                                 [this](const QByteArray& frame) {
+                                     received.emplace_back(frame.begin(), frame.end());
+                                 });
                 sockets_.emplace_back(socket);
             }
         });
@@ -101,8 +104,8 @@ public:
         return test_support::processEventsUntil([&] { return received.size() >= count; });
     }
     void send(const std::vector<uint8_t>& frame) {
-        sockets_.back()->sendBinaryMessage(
-            QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size())));
+        sockets_.back()->sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(frame.data()),
+                                                      static_cast<qsizetype>(frame.size())));
         sockets_.back()->flush();
     }
     // Drops the latest connection as a network failure would.

@@ -19,8 +19,9 @@ TEST_P(SyncProgressPercentTest, RoundsHalvesAwayFromZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncProgressPercentTest,
-                         ::testing::Values(PercentCase{0, 0, 0}, PercentCase{3, 0, 0}, PercentCase{1, 8, 13},
-                                           PercentCase{1, 3, 33}, PercentCase{2, 3, 67}, PercentCase{5, 5, 100}));
+                         ::testing::Values(PercentCase{0, 0, 0}, PercentCase{3, 0, 0},
+                                           PercentCase{1, 8, 13}, PercentCase{1, 3, 33},
+                                           PercentCase{2, 3, 67}, PercentCase{5, 5, 100}));
 
 TEST(SyncTimingTest, TextForm) {
     SyncTiming timing{std::chrono::milliseconds(1500), 3, 120, true};

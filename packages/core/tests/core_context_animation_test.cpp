@@ -121,8 +121,8 @@ TEST_F(AnimationModeTest, RemovedObjectsAreSkippedOnReset) {
 TEST_F(AnimationModeTest, AnimatedListenersAreNotified) {
     std::vector<std::string> seen;
     node->addListener(TestNode::xKey, makeListener([&](const CoreValue& from, const CoreValue& to) {
-        seen.push_back(toString(from) + "->" + toString(to));
-    }));
+                          seen.push_back(toString(from) + "->" + toString(to));
+                      }));
     document.startAnimating();
     node->setX(2);
     EXPECT_THAT(seen, ElementsAre("0->2"));

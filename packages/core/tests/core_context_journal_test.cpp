@@ -23,7 +23,9 @@ protected:
         document.sent.clear();
         return node;
     }
-    size_t entries(const Id& journalId = Id::zero) { return document.journalById(journalId).entries.size(); }
+    size_t entries(const Id& journalId = Id::zero) {
+        return document.journalById(journalId).entries.size();
+    }
 
     TestDocument document;
 };
@@ -205,7 +207,9 @@ TEST_F(JournalTest, SentButNotJournaledCaptureSyncsViewState) {
     document.captureJournalEntry(options);
     EXPECT_THAT(document.sent.back().changes, HasSubstr("143: ChangeEntry(from: 1, to: 3)"));
     ASSERT_NE(document.pendingAuxChanges(), nullptr);
-    const auto& aux = *(*document.pendingAuxChanges()->changes().find(node->id()))->changes().find(TestNode::stageZoomKey);
+    const auto& aux = *(*document.pendingAuxChanges()->changes().find(node->id()))
+                           ->changes()
+                           .find(TestNode::stageZoomKey);
     EXPECT_EQ(aux.from, CoreValue(3.0));
     EXPECT_FALSE(aux.sendToCoop);
 }
@@ -228,11 +232,13 @@ TEST_F(JournalTest, UndecidedCaptureJournalsOnlyMoreThanViewState) {
 
 TEST_F(JournalTest, PartialEntriesSplitJournalAndCollaboration) {
     auto node = capturedNode();
-    node->setLocal(9);   // journal only
-    node->onPropertyChanged(TestNode::nameKey, std::string(), std::string("coop only"), false, true);
+    node->setLocal(9);  // journal only
+    node->onPropertyChanged(TestNode::nameKey, std::string(), std::string("coop only"), false,
+                            true);
     document.captureJournalEntry();
     ASSERT_EQ(entries(), 2u);
-    const auto& journaled = (*document.defaultJournal().entries[1]->changes().find(node->id()))->changes();
+    const auto& journaled =
+        (*document.defaultJournal().entries[1]->changes().find(node->id()))->changes();
     EXPECT_NE(journaled.find(TestNode::localKey), nullptr);
     EXPECT_EQ(journaled.find(TestNode::nameKey), nullptr);
     EXPECT_THAT(document.sent.back().changes, HasSubstr("4: ChangeEntry"));
@@ -321,7 +327,8 @@ TEST_F(JournalTest, UndoLeavesRecordingOnWhenApplyingFails) {
     node->setCount(1);
     document.captureJournalEntry();
     class Throwing : public std::exception {};
-    node->addListener(TestNode::countKey, makeListener([](const CoreValue&, const CoreValue&) { throw Throwing(); }));
+    node->addListener(TestNode::countKey,
+                      makeListener([](const CoreValue&, const CoreValue&) { throw Throwing(); }));
     EXPECT_THROW(document.undo(), Throwing);
     EXPECT_TRUE(document.isRecording());
     EXPECT_FALSE(document.isApplyingJournalEntry());
@@ -338,7 +345,8 @@ TEST_F(JournalTest, DiscardJournalCapturesThenDrops) {
 
 class FakeTimers : public utilities::TimerSource {
 public:
-    utilities::TimerHandle start(std::chrono::milliseconds, std::function<void()> callback) override {
+    utilities::TimerHandle start(std::chrono::milliseconds,
+                                 std::function<void()> callback) override {
         callbacks[++last] = std::move(callback);
         return last;
     }

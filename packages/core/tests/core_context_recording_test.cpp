@@ -74,7 +74,8 @@ TEST_F(RecordingTest, NestedBatchesRunCompletionsOnceAfterTheOuterFunction) {
         [&] {
             document.batchSync(
                 [&] {
-                    document.batchSync([&] { calls.push_back("inner"); }, [&] { calls.push_back("C"); });
+                    document.batchSync([&] { calls.push_back("inner"); },
+                                       [&] { calls.push_back("C"); });
                 },
                 [&] { calls.push_back("B"); });
             calls.push_back("outer returns");
@@ -94,14 +95,16 @@ TEST_F(RecordingTest, BatchRunsAddedHooksAtCompletionInOrder) {
         return 42;
     });
     EXPECT_EQ(result, 42);
-    EXPECT_THAT(document.events, ElementsAre("dirty 0-1", "dirty 0-2", "complete", "clean 0-1", "clean 0-2"));
+    EXPECT_THAT(document.events,
+                ElementsAre("dirty 0-1", "dirty 0-2", "complete", "clean 0-1", "clean 0-2"));
 }
 
 TEST_F(RecordingTest, FailingNestedBatchWithdrawsOnlyItsCompletion) {
     std::vector<std::string> calls;
     document.batchSync(
         [&] {
-            EXPECT_THROW(document.batchSync([]() { throw std::runtime_error("inner"); }, [&] { calls.push_back("B"); }),
+            EXPECT_THROW(document.batchSync([]() { throw std::runtime_error("inner"); },
+                                            [&] { calls.push_back("B"); }),
                          std::runtime_error);
             document.batchSync([] {}, [&] { calls.push_back("C"); });
         },
@@ -130,7 +133,8 @@ TEST_F(RecordingTest, FailingOuterBatchAbandonsItAndKeepsPendingChanges) {
 }
 
 TEST_F(RecordingTest, FailureWhileCompletingLeavesNoBatchOpen) {
-    EXPECT_THROW(document.batchSync([] {}, [] { throw std::runtime_error("completion"); }), std::runtime_error);
+    EXPECT_THROW(document.batchSync([] {}, [] { throw std::runtime_error("completion"); }),
+                 std::runtime_error);
     EXPECT_FALSE(document.isBatching());
     bool ran = false;
     document.addBatchComplete([&] { ran = true; });
@@ -235,8 +239,10 @@ TEST_F(RecordingTest, DebugPrintListsPendingAndAuxChanges) {
     auto node = document.add();
     node->setStageZoom(4);
     std::string text = document.debugChangesText();
-    EXPECT_THAT(text, ::testing::HasSubstr("1 changes.\n- Core(2 0-1)(0-1)\n  - property 1: 2 -> 2\n"));
-    EXPECT_THAT(text, ::testing::HasSubstr("1 aux changes.\n- Core(2 0-1)\n  - property 143: 1 -> 4\n"));
+    EXPECT_THAT(text,
+                ::testing::HasSubstr("1 changes.\n- Core(2 0-1)(0-1)\n  - property 1: 2 -> 2\n"));
+    EXPECT_THAT(text,
+                ::testing::HasSubstr("1 aux changes.\n- Core(2 0-1)\n  - property 143: 1 -> 4\n"));
 }
 
 TEST(NoOpRecordingTest, BatchCompletionRunsNoHooks) {

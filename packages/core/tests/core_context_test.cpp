@@ -106,7 +106,8 @@ TEST_F(CoreContextTest, AddingWithoutRecordingKeepsTheIdAndSkipsTheHook) {
 }
 
 TEST_F(CoreContextTest, WithoutRecordingRestoresTheSwitchWhenTheFunctionThrows) {
-    EXPECT_THROW(document.withoutRecording([]() -> int { throw std::runtime_error("x"); }), std::runtime_error);
+    EXPECT_THROW(document.withoutRecording([]() -> int { throw std::runtime_error("x"); }),
+                 std::runtime_error);
     EXPECT_TRUE(document.isRecording());
 }
 
@@ -157,7 +158,8 @@ TEST_F(CoreContextTest, RemovingTwiceOrAnUnheldObjectDoesNothing) {
 TEST_F(CoreContextTest, RemovalWithRecordingOffWarnsUnlessApplyingAJournalEntry) {
     std::vector<std::string> warnings;
     auto listener = utilities::LogDispatch::addListener([&](const utilities::LogRecord& record) {
-        if (record.loggerName == "Core" && record.level == utilities::Level::WARNING) warnings.push_back(record.message);
+        if (record.loggerName == "Core" && record.level == utilities::Level::WARNING)
+            warnings.push_back(record.message);
     });
     auto a = document.add();
     auto b = document.add();
@@ -167,7 +169,8 @@ TEST_F(CoreContextTest, RemovalWithRecordingOffWarnsUnlessApplyingAJournalEntry)
     document.setApplyingJournalEntry(false);
     utilities::LogDispatch::removeListener(listener);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_THAT(warnings[0], ::testing::StartsWith("Removing object Core(2 0-1) with recording disabled."));
+    EXPECT_THAT(warnings[0],
+                ::testing::StartsWith("Removing object Core(2 0-1) with recording disabled."));
 }
 
 TEST_F(CoreContextTest, ResolveAnswersOnlyHeldObjectsOfTheType) {

@@ -66,26 +66,45 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Golden{&CoreBoolType::instance(), true, {0x01}, Bytes{0x01}},
         Golden{&CoreBoolType::instance(), false, {0x00}, Bytes{0x00}},
-        Golden{&CoreDoubleType::instance(), 0.5, {0x00, 0x00, 0x00, 0x3F}, Bytes{0x00, 0x00, 0x00, 0x3F}},
-        Golden{&CoreDoubleType::instance(), 0.1, {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}, std::nullopt},
+        Golden{&CoreDoubleType::instance(),
+               0.5,
+               {0x00, 0x00, 0x00, 0x3F},
+               Bytes{0x00, 0x00, 0x00, 0x3F}},
+        Golden{&CoreDoubleType::instance(),
+               0.1,
+               {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F},
+               std::nullopt},
         Golden{&CoreIntType::instance(), int64_t{0}, {0x00}, Bytes{0x00}},
         Golden{&CoreIntType::instance(), int64_t{-1}, {0x01}, Bytes{0x01}},
         Golden{&CoreIntType::instance(), int64_t{1}, {0x02}, Bytes{0x02}},
         Golden{&CoreIntType::instance(), int64_t{300}, {0xD8, 0x04}, Bytes{0xD8, 0x04}},
-        Golden{&CoreIntType::instance(), int64_t{-2147483648}, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F},
+        Golden{&CoreIntType::instance(),
+               int64_t{-2147483648},
+               {0xFF, 0xFF, 0xFF, 0xFF, 0x0F},
                Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
         Golden{&CoreUintType::instance(), int64_t{300}, {0xAC, 0x02}, Bytes{0xAC, 0x02}},
-        Golden{&CoreColorType::instance(), int64_t{0xFF112233}, {0xB3, 0xC4, 0xC4, 0xF8, 0x0F},
+        Golden{&CoreColorType::instance(),
+               int64_t{0xFF112233},
+               {0xB3, 0xC4, 0xC4, 0xF8, 0x0F},
                Bytes{0x33, 0x22, 0x11, 0xFF}},
         Golden{&CoreIdType::instance(), Id(2, 300), {0x02, 0xAC, 0x02}, std::nullopt},
-        Golden{&CoreListIdType::instance(), IdList{Id(0, 5), Id(3, 7)}, {0x02, 0x00, 0x05, 0x03, 0x07}, std::nullopt},
+        Golden{&CoreListIdType::instance(),
+               IdList{Id(0, 5), Id(3, 7)},
+               {0x02, 0x00, 0x05, 0x03, 0x07},
+               std::nullopt},
         Golden{&CoreListIdType::instance(), IdList{}, {0x00}, std::nullopt},
         Golden{&CoreStringType::instance(), std::string("A"), {0x41}, Bytes{0x01, 0x41}},
         Golden{&CoreStringType::instance(), std::string(), {}, Bytes{0x00}},
-        Golden{&CoreStringType::instance(), std::string("\xC3\xA9"), {0xC3, 0xA9}, Bytes{0x02, 0xC3, 0xA9}},
+        Golden{&CoreStringType::instance(),
+               std::string("\xC3\xA9"),
+               {0xC3, 0xA9},
+               Bytes{0x02, 0xC3, 0xA9}},
         Golden{&CoreBytesType::instance(), Bytes{1, 2, 3}, {1, 2, 3}, Bytes{3, 1, 2, 3}},
         Golden{&CoreBytesType::instance(), Bytes{}, {}, Bytes{0}},
-        Golden{&CoreFractionalIndexType::instance(), FractionalIndex(1, 300), {0x01, 0xAC, 0x02}, std::nullopt},
+        Golden{&CoreFractionalIndexType::instance(),
+               FractionalIndex(1, 300),
+               {0x01, 0xAC, 0x02},
+               std::nullopt},
         Golden{&CoreCallbackType::instance(), int64_t{0}, {}, std::nullopt}));
 
 TEST(CoreDoubleTypeTest, ExportSwitchWritesSingles) {
@@ -101,7 +120,8 @@ TEST(CoreDoubleTypeTest, ExportSwitchWritesSingles) {
 TEST(CoreDoubleTypeTest, NaNAndInfinity) {
     const auto& codec = CoreDoubleType::instance();
     EXPECT_EQ(codec.serialize(std::numeric_limits<double>::quiet_NaN()).size(), 8u);
-    EXPECT_TRUE(std::isnan(readBack(codec, codec.serialize(std::numeric_limits<double>::quiet_NaN()))));
+    EXPECT_TRUE(
+        std::isnan(readBack(codec, codec.serialize(std::numeric_limits<double>::quiet_NaN()))));
     EXPECT_EQ(codec.serialize(std::numeric_limits<double>::infinity()).size(), 4u);
 }
 
@@ -129,7 +149,9 @@ TEST(CoreDoubleTypeTest, OtherLengthsGiveZeroAndOneSevereRecord) {
 
 TEST(CoreDoubleTypeTest, RuntimeFormIsAlwaysASingle) {
     EXPECT_EQ(runtimeBytes(CoreDoubleType::instance(), 0.1), (Bytes{0xCD, 0xCC, 0xCC, 0x3D}));
-    EXPECT_FLOAT_EQ(static_cast<float>(runtimeReadBack(CoreDoubleType::instance(), {0xCD, 0xCC, 0xCC, 0x3D})), 0.1f);
+    EXPECT_FLOAT_EQ(
+        static_cast<float>(runtimeReadBack(CoreDoubleType::instance(), {0xCD, 0xCC, 0xCC, 0x3D})),
+        0.1f);
 }
 
 TEST(CoreIntTypeTest, ValuesWrapToThirtyTwoBits) {
@@ -171,15 +193,19 @@ TEST(RuntimeOnlyReadersTest, IdsReadAsZeroIdsForRemapping) {
     native::BinaryReader reader(threeIds);
     EXPECT_EQ(CoreListIdType::instance().runtimeDeserialize(reader), IdList(3, Id::zero));
     EXPECT_TRUE(reader.isEOF());  // four varuints consumed
-    EXPECT_EQ(runtimeReadBack(CoreListUintType::instance(), {0x02, 0x07, 0xAC, 0x02}), (UintList{7, 300}));
+    EXPECT_EQ(runtimeReadBack(CoreListUintType::instance(), {0x02, 0x07, 0xAC, 0x02}),
+              (UintList{7, 300}));
 }
 
 TEST(RuntimeOnlyReadersTest, MissingFormsAreUnimplemented) {
     native::BinaryWriter writer(1);
     Bytes empty;
     native::BinaryReader reader(empty);
-    EXPECT_THROW(CoreFractionalIndexType::instance().runtimeSerialize(writer, FractionalIndex(1, 2)), UnimplementedError);
-    EXPECT_THROW(CoreFractionalIndexType::instance().runtimeDeserialize(reader), UnimplementedError);
+    EXPECT_THROW(
+        CoreFractionalIndexType::instance().runtimeSerialize(writer, FractionalIndex(1, 2)),
+        UnimplementedError);
+    EXPECT_THROW(CoreFractionalIndexType::instance().runtimeDeserialize(reader),
+                 UnimplementedError);
     EXPECT_THROW(CoreListIdType::instance().runtimeSerialize(writer, IdList{}), UnimplementedError);
     EXPECT_THROW(CoreCallbackType::instance().runtimeSerialize(writer, 1), UnimplementedError);
     EXPECT_THROW(CoreCallbackType::instance().runtimeDeserialize(reader), UnimplementedError);

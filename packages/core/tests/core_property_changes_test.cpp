@@ -24,8 +24,8 @@ TEST(CorePropertyChangesTest, RepeatedChangesKeepFirstFromAndLastTo) {
     const auto& entry = entryOf(changes, objectA, x);
     EXPECT_EQ(entry.from, CoreValue(1.0));
     EXPECT_EQ(entry.to, CoreValue(3.0));
-    EXPECT_TRUE(entry.sendToCoop);        // a later non-coop change keeps the mark
-    EXPECT_TRUE(entry.recordToJournal);   // the first value stays
+    EXPECT_TRUE(entry.sendToCoop);       // a later non-coop change keeps the mark
+    EXPECT_TRUE(entry.recordToJournal);  // the first value stays
     EXPECT_FALSE(changes.hasPartialEntries());
     EXPECT_EQ(entry.toString(), "ChangeEntry(from: 1, to: 3)");
 }
@@ -44,7 +44,8 @@ TEST(CorePropertyChangesTest, PartialEntriesFlag) {
         bool coop;
         bool partial;
     };
-    for (auto c : {Case{true, true, false}, Case{false, true, true}, Case{true, false, true}, Case{false, false, true}}) {
+    for (auto c : {Case{true, true, false}, Case{false, true, true}, Case{true, false, true},
+                   Case{false, false, true}}) {
         CorePropertyChanges changes;
         changes.recordChange(objectA, nodeType, mainJournal, x, 0.0, 1.0, c.journal, c.coop);
         EXPECT_EQ(changes.hasPartialEntries(), c.partial) << c.journal << c.coop;
@@ -131,7 +132,8 @@ TEST(CorePropertyChangesTest, ExtractByJournalIdMovesEverythingOfThatJournal) {
     aux.recordChange(objectA, nodeType, mainJournal, x, 1.0, 2.0, true, true);
     aux.recordChange(objectB, nodeType, scriptJournal, x, 1.0, 2.0, true, true);
     // An object of the journal without entries is dropped too.
-    aux.changes().insertOrAssign(Id(1, 3), std::make_shared<PropertyChanges>(mainJournal, nodeType));
+    aux.changes().insertOrAssign(Id(1, 3),
+                                 std::make_shared<PropertyChanges>(mainJournal, nodeType));
     auto first = std::make_shared<CorePropertyChanges>();
     auto second = std::make_shared<CorePropertyChanges>();
     aux.extractByJournalId(mainJournal, {first, second});

@@ -20,7 +20,8 @@ TEST(CoreTest, ListenersRunInOrderAndAreRemovedByReference) {
     auto first = makeListener([&](const CoreValue& from, const CoreValue& to) {
         calls.push_back("first " + toString(from) + "->" + toString(to));
     });
-    auto second = makeListener([&](const CoreValue&, const CoreValue&) { calls.push_back("second"); });
+    auto second =
+        makeListener([&](const CoreValue&, const CoreValue&) { calls.push_back("second"); });
     EXPECT_TRUE(node.addListener(TestNode::nameKey, first));
     EXPECT_TRUE(node.addListener(TestNode::nameKey, second));
     EXPECT_FALSE(node.addListener(TestNode::nameKey, first));
@@ -56,8 +57,10 @@ TEST(CoreTest, BoundListenersAreSeparate) {
     TestDocument document;
     auto node = document.add();
     int plain = 0, bound = 0;
-    node->addListener(TestNode::xKey, makeListener([&](const CoreValue&, const CoreValue&) { plain++; }));
-    node->addBoundListener(TestNode::xKey, makeListener([&](const CoreValue&, const CoreValue&) { bound++; }));
+    node->addListener(TestNode::xKey,
+                      makeListener([&](const CoreValue&, const CoreValue&) { plain++; }));
+    node->addBoundListener(TestNode::xKey,
+                           makeListener([&](const CoreValue&, const CoreValue&) { bound++; }));
     node->setBoundX(4);
     EXPECT_EQ(plain, 0);
     EXPECT_EQ(bound, 1);

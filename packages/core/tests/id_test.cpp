@@ -29,7 +29,8 @@ TEST(IdTest, TextAndJsonForms) {
     EXPECT_EQ(Id(3, 17).toString(), "3-17");
     EXPECT_EQ(Id(3, 17).toJson(), (nlohmann::json{{"client", 3}, {"object", 17}}));
     EXPECT_EQ(Id::fromJson(nlohmann::json{{"client", -1}, {"object", 9}}), Id(-1, 9));
-    EXPECT_THROW(Id::fromJson(nlohmann::json{{"client", "3"}, {"object", 9}}), std::invalid_argument);
+    EXPECT_THROW(Id::fromJson(nlohmann::json{{"client", "3"}, {"object", 9}}),
+                 std::invalid_argument);
 }
 
 TEST(IdTest, FromString) {

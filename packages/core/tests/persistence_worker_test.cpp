@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotask.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <qcoro/qcorotask.h>
 
 #include <vector>
 
@@ -25,8 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 
 std::shared_ptr<ChangeSet> changeSet(int64_t number, int64_t object = 1) {
-    return std::make_shared<ChangeSet>(number,
-                                       std::vector<ObjectChanges>{ObjectChanges{Id(7, object), {Change{4, {'a'}}}}});
+    return std::make_shared<ChangeSet>(
+        number, std::vector<ObjectChanges>{ObjectChanges{Id(7, object), {Change{4, {'a'}}}}});
 }
 
 std::vector<int64_t> numbers(const ChangeSetList& list) {
@@ -131,7 +131,8 @@ TEST(PersistWorkerDiskTest, ReportsAWriteFailure) {
     test_support::ensureCoreApplication();
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
-    auto platform = std::make_shared<local_data::LocalDataIOPlatform>(directory.path().toStdString());
+    auto platform =
+        std::make_shared<local_data::LocalDataIOPlatform>(directory.path().toStdString());
     PersistWorker worker(platform, "1234", PersistTiming{});
     worker.start();
     // A directory where the record file belongs makes every write fail.
@@ -145,7 +146,8 @@ TEST(PersistWorkerDiskTest, ReportsAWriteFailure) {
     EXPECT_FALSE(worker.save());
     utilities::LogDispatch::removeListener(listener);
     ASSERT_EQ(severe.size(), 1u);
-    EXPECT_NE(severe[0].find("Failed to save 1 unsent change sets of file 1234"), std::string::npos);
+    EXPECT_NE(severe[0].find("Failed to save 1 unsent change sets of file 1234"),
+              std::string::npos);
     // Still kept, and saved again later.
     EXPECT_TRUE(worker.hasUnsaved());
     EXPECT_EQ(worker.size(), 1u);
@@ -176,7 +178,8 @@ protected:
     void SetUp() override {
         test_support::ensureCoreApplication();
         ASSERT_TRUE(directory.isValid());
-        platform = std::make_shared<local_data::LocalDataIOPlatform>(directory.path().toStdString());
+        platform =
+            std::make_shared<local_data::LocalDataIOPlatform>(directory.path().toStdString());
     }
 
     template <class T>
@@ -229,7 +232,8 @@ TEST_F(IsolatedPersistTest, SavesOnItsOwnAfterTheDelay) {
     IsolatedPersist persist(platform, "1234", PersistTiming{20ms, 50ms});
     persist.add(changeSet(40));
     QFile record(directory.filePath("1234/changes"));
-    EXPECT_TRUE(test_support::processEventsUntil([&] { return record.exists() && record.size() > 0; }));
+    EXPECT_TRUE(
+        test_support::processEventsUntil([&] { return record.exists() && record.size() > 0; }));
 }
 
 }  // namespace

@@ -16,17 +16,21 @@ using test::TestNode;
 
 class NoHooks : public RuntimeObjectHooks {
 public:
-    void onWriteStart(native::BinaryWriter&, PropertyToField&, RuntimeIdConverter&, const Core&) override {}
-    void onWriteEnd(native::BinaryWriter&, PropertyToField&, RuntimeIdConverter&, const Core&) override {}
+    void onWriteStart(native::BinaryWriter&, PropertyToField&, RuntimeIdConverter&,
+                      const Core&) override {}
+    void onWriteEnd(native::BinaryWriter&, PropertyToField&, RuntimeIdConverter&,
+                    const Core&) override {}
 };
 
 // Writes a marker byte before and after each object.
 class MarkerHooks : public RuntimeObjectHooks {
 public:
-    void onWriteStart(native::BinaryWriter& writer, PropertyToField&, RuntimeIdConverter&, const Core&) override {
+    void onWriteStart(native::BinaryWriter& writer, PropertyToField&, RuntimeIdConverter&,
+                      const Core&) override {
         writer.writeUint8(0xAA);
     }
-    void onWriteEnd(native::BinaryWriter& writer, PropertyToField&, RuntimeIdConverter&, const Core&) override {
+    void onWriteEnd(native::BinaryWriter& writer, PropertyToField&, RuntimeIdConverter&,
+                    const Core&) override {
         writer.writeUint8(0xBB);
     }
 };
@@ -97,7 +101,8 @@ TEST_F(RuntimeObjectTest, WritesAndReadsBackProperties) {
     node.count = -1;
     node.x = 0.5;
     Bytes bytes = write(node, RuntimeIdConverter::none(), noHooks);
-    EXPECT_EQ(bytes, (Bytes{0x02, 0x04, 0x01, 0x41, 0x06, 0x01, 0x0D, 0x00, 0x00, 0x00, 0x3F, 0x00}));
+    EXPECT_EQ(bytes,
+              (Bytes{0x02, 0x04, 0x01, 0x41, 0x06, 0x01, 0x0D, 0x00, 0x00, 0x00, 0x3F, 0x00}));
     EXPECT_EQ(written.at(TestNode::nameKey), &CoreStringType::instance());
 
     auto back = read(bytes);
@@ -170,8 +175,9 @@ TEST_F(RuntimeObjectTest, KeyUnknownToBothStopsWithAClearError) {
         CoreContext::readRuntimeObject(context, reader, declared);
         FAIL();
     } catch (const UnsupportedOperationError& error) {
-        EXPECT_STREQ(error.what(),
-                     "Unsupported property key 900. A new runtime is likely necessary to play this file.");
+        EXPECT_STREQ(
+            error.what(),
+            "Unsupported property key 900. A new runtime is likely necessary to play this file.");
     }
 }
 
@@ -192,7 +198,8 @@ TEST_F(RuntimeObjectTest, TruncatedAndOversizedInputAreTypedErrors) {
 TEST_F(RuntimeObjectTest, ObjectOfAnotherTypeIsATypeError) {
     Bytes bytes{0x02, 0x00};
     native::BinaryReader reader(bytes);
-    EXPECT_THROW(CoreContext::readRuntimeObject<test::TestShape>(context, reader, declared), native::FormatError);
+    EXPECT_THROW(CoreContext::readRuntimeObject<test::TestShape>(context, reader, declared),
+                 native::FormatError);
 }
 
 }  // namespace

@@ -18,17 +18,17 @@ namespace kavo::core::test {
 class TestNode : public Core {
 public:
     static constexpr TypeKey typeKey = 2;
-    static constexpr PropertyKey nameKey = 4;      // string
-    static constexpr PropertyKey parentIdKey = 5;  // id
-    static constexpr PropertyKey countKey = 6;     // int
-    static constexpr PropertyKey localKey = 7;     // int, not sent to collaboration
-    static constexpr PropertyKey xKey = 13;        // double, animatable and bindable
+    static constexpr PropertyKey nameKey = 4;         // string
+    static constexpr PropertyKey parentIdKey = 5;     // id
+    static constexpr PropertyKey countKey = 6;        // int
+    static constexpr PropertyKey localKey = 7;        // int, not sent to collaboration
+    static constexpr PropertyKey xKey = 13;           // double, animatable and bindable
     static constexpr PropertyKey stageZoomKey = 143;  // view state on a document
 
     TypeKey coreType() const override { return typeKey; }
     bool hasProperty(PropertyKey key) const override {
-        return key == nameKey || key == parentIdKey || key == countKey || key == localKey || key == xKey ||
-               key == stageZoomKey;
+        return key == nameKey || key == parentIdKey || key == countKey || key == localKey ||
+               key == xKey || key == stageZoomKey;
     }
     const std::vector<PropertyKey>& idPropertyKeys() const override {
         static const std::vector<PropertyKey> keys{parentIdKey};
@@ -51,7 +51,8 @@ public:
     bool isActive() const override { return active; }
     void deepClean(DeepCleanCache& cache) override {
         deepCleans++;
-        cache["visits"] = std::any_cast<int>(cache.count("visits") ? cache["visits"] : std::any(0)) + 1;
+        cache["visits"] =
+            std::any_cast<int>(cache.count("visits") ? cache["visits"] : std::any(0)) + 1;
         lastCacheVisits = std::any_cast<int>(cache["visits"]);
         if (removeOnDeepClean) remove();
     }
@@ -113,13 +114,18 @@ public:
     // Exports name, count and x (ids through the converter).
     void writeRuntimeProperties(native::BinaryWriter& writer, PropertyToField& propertyToField,
                                 RuntimeIdConverter& idConverter) const override {
-        if (!name.empty()) CoreStringType::instance().writeRuntimeProperty(nameKey, writer, name, propertyToField);
+        if (!name.empty())
+            CoreStringType::instance().writeRuntimeProperty(nameKey, writer, name, propertyToField);
         if (!parentId.isZero()) {
             int64_t index = idConverter.from(parentId, parentIdKey);
-            if (index != -1) CoreUintType::instance().writeRuntimeProperty(parentIdKey, writer, index, propertyToField);
+            if (index != -1)
+                CoreUintType::instance().writeRuntimeProperty(parentIdKey, writer, index,
+                                                              propertyToField);
         }
-        if (count != 0) CoreIntType::instance().writeRuntimeProperty(countKey, writer, count, propertyToField);
-        if (x != 0) CoreDoubleType::instance().writeRuntimeProperty(xKey, writer, x, propertyToField);
+        if (count != 0)
+            CoreIntType::instance().writeRuntimeProperty(countKey, writer, count, propertyToField);
+        if (x != 0)
+            CoreDoubleType::instance().writeRuntimeProperty(xKey, writer, x, propertyToField);
     }
     void setStageZoom(double value) {
         double from = stageZoom;
@@ -160,13 +166,18 @@ public:
     }
     const AnyCoreFieldType* coreType(PropertyKey key) const override {
         switch (key) {
-            case TestNode::nameKey: return &CoreStringType::instance();
-            case TestNode::parentIdKey: return &CoreIdType::instance();
+            case TestNode::nameKey:
+                return &CoreStringType::instance();
+            case TestNode::parentIdKey:
+                return &CoreIdType::instance();
             case TestNode::countKey:
-            case TestNode::localKey: return &CoreIntType::instance();
+            case TestNode::localKey:
+                return &CoreIntType::instance();
             case TestNode::xKey:
-            case TestNode::stageZoomKey: return &CoreDoubleType::instance();
-            default: return nullptr;
+            case TestNode::stageZoomKey:
+                return &CoreDoubleType::instance();
+            default:
+                return nullptr;
         }
     }
     bool isCoopProperty(PropertyKey key) const override {
@@ -177,25 +188,46 @@ public:
     CoreValue getObjectProperty(const Core& object, PropertyKey key) const override {
         const auto& node = static_cast<const TestNode&>(object);
         switch (key) {
-            case TestNode::xKey: return node.effectiveX();
-            case TestNode::nameKey: return node.name;
-            case TestNode::parentIdKey: return node.parentId;
-            case TestNode::countKey: return node.count;
-            case TestNode::localKey: return node.local;
-            case TestNode::stageZoomKey: return node.stageZoom;
-            default: return {};
+            case TestNode::xKey:
+                return node.effectiveX();
+            case TestNode::nameKey:
+                return node.name;
+            case TestNode::parentIdKey:
+                return node.parentId;
+            case TestNode::countKey:
+                return node.count;
+            case TestNode::localKey:
+                return node.local;
+            case TestNode::stageZoomKey:
+                return node.stageZoom;
+            default:
+                return {};
         }
     }
-    void setObjectPropertyCore(Core& object, PropertyKey key, const CoreValue& value) const override {
+    void setObjectPropertyCore(Core& object, PropertyKey key,
+                               const CoreValue& value) const override {
         auto& node = static_cast<TestNode&>(object);
         switch (key) {
-            case TestNode::xKey: node.setXCore(std::get<double>(value)); break;
-            case TestNode::nameKey: node.setName(std::get<std::string>(value)); break;
-            case TestNode::parentIdKey: node.setParentId(std::get<Id>(value)); break;
-            case TestNode::countKey: node.setCount(std::get<int64_t>(value)); break;
-            case TestNode::localKey: node.setLocal(std::get<int64_t>(value)); break;
-            case TestNode::stageZoomKey: node.setStageZoom(std::get<double>(value)); break;
-            default: break;
+            case TestNode::xKey:
+                node.setXCore(std::get<double>(value));
+                break;
+            case TestNode::nameKey:
+                node.setName(std::get<std::string>(value));
+                break;
+            case TestNode::parentIdKey:
+                node.setParentId(std::get<Id>(value));
+                break;
+            case TestNode::countKey:
+                node.setCount(std::get<int64_t>(value));
+                break;
+            case TestNode::localKey:
+                node.setLocal(std::get<int64_t>(value));
+                break;
+            case TestNode::stageZoomKey:
+                node.setStageZoom(std::get<double>(value));
+                break;
+            default:
+                break;
         }
     }
     void resetAnimated(Core& object, PropertyKey key) const override {
@@ -213,13 +245,18 @@ public:
 // A document-like context that records which hooks ran.
 class TestDocument : public CoreContext {
 public:
-    explicit TestDocument(std::shared_ptr<TestDefinitions> definitions = std::make_shared<TestDefinitions>(),
-                          bool document = true)
+    explicit TestDocument(
+        std::shared_ptr<TestDefinitions> definitions = std::make_shared<TestDefinitions>(),
+        bool document = true)
         : CoreContext(definitions), testDefinitions(std::move(definitions)), document_(document) {}
 
     bool isDocument() const override { return document_; }
-    void onAddedDirty(Core& object) override { events.push_back("dirty " + object.id().toString()); }
-    void onAddedClean(Core& object) override { events.push_back("clean " + object.id().toString()); }
+    void onAddedDirty(Core& object) override {
+        events.push_back("dirty " + object.id().toString());
+    }
+    void onAddedClean(Core& object) override {
+        events.push_back("clean " + object.id().toString());
+    }
     void onRemoved(Core& object) override {
         events.push_back("removed " + object.id().toString());
         object.onRemoved();
@@ -229,7 +266,8 @@ public:
     }
     bool allowsCoopChanges() const override { return allowsCoop; }
     void onJournalChanged() override { journalNotifications++; }
-    std::shared_ptr<ChangeSet> coopMakeChangeSet(const CorePropertyChanges& changes, bool isUndo) override {
+    std::shared_ptr<ChangeSet> coopMakeChangeSet(const CorePropertyChanges& changes,
+                                                 bool isUndo) override {
         sent.push_back({changes.toString(), isUndo});
         return nullptr;
     }

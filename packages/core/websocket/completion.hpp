@@ -13,40 +13,40 @@ namespace kavo::core {
 // signal handler) finishes first. Copies share one state. One thread only.
 template <class T>
 class Completion {
- public:
-  Completion() : state_(std::make_shared<State>()) {}
+public:
+    Completion() : state_(std::make_shared<State>()) {}
 
-  bool isCompleted() const { return state_->value.has_value(); }
-  // Whether both are copies of one completion.
-  bool sharesStateWith(const Completion& other) const { return state_ == other.state_; }
+    bool isCompleted() const { return state_->value.has_value(); }
+    // Whether both are copies of one completion.
+    bool sharesStateWith(const Completion& other) const { return state_ == other.state_; }
 
-  // The first value wins.
-  void complete(T value) {
-    if (state_->value) return;
-    state_->value.emplace(std::move(value));
-    auto waiters = std::exchange(state_->waiters, {});
-    for (auto waiter : waiters) resumeLater(waiter);
-  }
+    // The first value wins.
+    void complete(T value) {
+        if (state_->value) return;
+        state_->value.emplace(std::move(value));
+        auto waiters = std::exchange(state_->waiters, {});
+        for (auto waiter : waiters) resumeLater(waiter);
+    }
 
-  auto operator co_await() const {
-    struct Awaiter {
-      std::shared_ptr<State> state;
-      bool await_ready() const noexcept { return state->value.has_value(); }
-      void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
-      T await_resume() { return *state->value; }
+    auto operator co_await() const {
+        struct Awaiter {
+            std::shared_ptr<State> state;
+            bool await_ready() const noexcept { return state->value.has_value(); }
+            void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+            T await_resume() { return *state->value; }
+        };
+        return Awaiter{state_};
+    }
+
+private:
+    struct State {
+        std::optional<T> value;
+        std::vector<std::coroutine_handle<>> waiters;
     };
-    return Awaiter{state_};
-  }
 
- private:
-  struct State {
-    std::optional<T> value;
-    std::vector<std::coroutine_handle<>> waiters;
-  };
+    static void resumeLater(std::coroutine_handle<> handle);
 
-  static void resumeLater(std::coroutine_handle<> handle);
-
-  std::shared_ptr<State> state_;
+    std::shared_ptr<State> state_;
 };
 
 namespace completion_detail {
@@ -55,7 +55,7 @@ void postToEventLoop(std::coroutine_handle<> handle);
 
 template <class T>
 void Completion<T>::resumeLater(std::coroutine_handle<> handle) {
-  completion_detail::postToEventLoop(handle);
+    completion_detail::postToEventLoop(handle);
 }
 
 }  // namespace kavo::core

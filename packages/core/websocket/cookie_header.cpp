@@ -5,7 +5,7 @@
 namespace kavo::core {
 
 std::map<std::string, std::string> createCookieHeader(std::string_view value) {
-  return {{"Cookie", utilities::cookieName() + "=" + std::string(value)}};
+    return {{"Cookie", utilities::cookieName() + "=" + std::string(value)}};
 }
 
 }  // namespace kavo::core

@@ -16,25 +16,25 @@ namespace kavo::editor {
 // cursors and sets them on the window. Hiding is independent of the active
 // cursor: showing again brings back whichever cursor is active.
 class DesktopCursorHost {
- public:
-  DesktopCursorHost(HostBridge& bridge, QWidget& window);
-  DesktopCursorHost(const DesktopCursorHost&) = delete;
-  DesktopCursorHost& operator=(const DesktopCursorHost&) = delete;
-  ~DesktopCursorHost();
+public:
+    DesktopCursorHost(HostBridge& bridge, QWidget& window);
+    DesktopCursorHost(const DesktopCursorHost&) = delete;
+    DesktopCursorHost& operator=(const DesktopCursorHost&) = delete;
+    ~DesktopCursorHost();
 
-  bool hidden() const { return hidden_; }
-  const std::optional<std::string>& activeName() const { return activeName_; }
-  bool isRegistered(const std::string& name) const { return cursors_.count(name) != 0; }
+    bool hidden() const { return hidden_; }
+    const std::optional<std::string>& activeName() const { return activeName_; }
+    bool isRegistered(const std::string& name) const { return cursors_.count(name) != 0; }
 
- private:
-  void handle(const MethodCall& call, const MethodReply& reply);
-  void apply();
+private:
+    void handle(const MethodCall& call, const MethodReply& reply);
+    void apply();
 
-  HostBridge& bridge_;
-  QPointer<QWidget> window_;
-  std::map<std::string, QCursor> cursors_;
-  std::optional<std::string> activeName_;
-  bool hidden_ = false;
+    HostBridge& bridge_;
+    QPointer<QWidget> window_;
+    std::map<std::string, QCursor> cursors_;
+    std::optional<std::string> activeName_;
+    bool hidden_ = false;
 };
 
 }  // namespace kavo::editor

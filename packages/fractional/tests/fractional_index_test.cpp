@@ -17,11 +17,8 @@ struct BetweenCase {
 
 TEST(FractionalIndexTest, BetweenIsTheReducedMediantInEitherOrder) {
     const BetweenCase cases[] = {
-        {{1, 2}, {2, 3}, {3, 5}},
-        {{0, 1}, {1, 1}, {1, 2}},
-        {{1, 2}, {1, 2}, {1, 2}},
-        {{1, 3}, {1, 3}, {1, 3}},
-        {{0, 1}, {1, 2}, {1, 3}},
+        {{1, 2}, {2, 3}, {3, 5}}, {{0, 1}, {1, 1}, {1, 2}}, {{1, 2}, {1, 2}, {1, 2}},
+        {{1, 3}, {1, 3}, {1, 3}}, {{0, 1}, {1, 2}, {1, 3}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FractionalIndex::between(c.a, c.b), c.expected) << c.a.toString();
@@ -81,9 +78,9 @@ TEST(FractionalIndexTest, JsonRoundTripAndTypeErrors) {
     nlohmann::json json = toJson(FractionalIndex(3, 5));
     EXPECT_EQ(json, (nlohmann::json{{"numerator", 3}, {"denominator", 5}}));
     EXPECT_EQ(fractionalIndexFromJson(json), FractionalIndex(3, 5));
-    for (const char* bad : {R"({"numerator": "3", "denominator": 5})",
-                            R"({"numerator": 3.5, "denominator": 5})", R"({"numerator": 3})",
-                            R"([3, 5])"}) {
+    for (const char* bad :
+         {R"({"numerator": "3", "denominator": 5})", R"({"numerator": 3.5, "denominator": 5})",
+          R"({"numerator": 3})", R"([3, 5])"}) {
         EXPECT_THROW(fractionalIndexFromJson(nlohmann::json::parse(bad)), std::invalid_argument)
             << bad;
     }

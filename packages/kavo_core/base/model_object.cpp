@@ -38,7 +38,9 @@ bool ModelObject::hasProperty(core::PropertyKey propertyKey) const {
     for (int typeKey : chainOf(coreType())) {
         if (typeKey == def->ownerType) return true;
         const TypeDefinition* link = findTypeDefinition(typeKey);
-        if (std::find(link->mixins.begin(), link->mixins.end(), def->ownerType) != link->mixins.end()) return true;
+        if (std::find(link->mixins.begin(), link->mixins.end(), def->ownerType) !=
+            link->mixins.end())
+            return true;
     }
     return false;
 }
@@ -52,7 +54,8 @@ std::vector<core::PropertyKey> ModelObject::propertyKeys() const {
     for (int typeKey : type->coreTypes) {
         const TypeDefinition* link = findTypeDefinition(typeKey);
         // Mixins of ancestors are not the class's own; its own mixins come last.
-        if (link->isMixin && std::find(type->mixins.begin(), type->mixins.end(), typeKey) == type->mixins.end()) {
+        if (link->isMixin &&
+            std::find(type->mixins.begin(), type->mixins.end(), typeKey) == type->mixins.end()) {
             continue;
         }
         keys.insert(keys.end(), link->ownPropertyKeys.begin(), link->ownPropertyKeys.end());

@@ -8,8 +8,9 @@ namespace kavo::model::detail {
 
 bool setEquals(const core::IdList& stored, const core::IdList& value) {
     if (stored.size() != value.size()) return false;
-    return std::all_of(stored.begin(), stored.end(),
-                       [&](const core::Id& id) { return std::find(value.begin(), value.end(), id) != value.end(); });
+    return std::all_of(stored.begin(), stored.end(), [&](const core::Id& id) {
+        return std::find(value.begin(), value.end(), id) != value.end();
+    });
 }
 
 void notifyEditor(core::Core& self, core::PropertyKey key, const core::CoreValue& value) {
@@ -21,7 +22,8 @@ void notifyEditor(core::Core& self, core::PropertyKey key, const core::CoreValue
 // Plain setter of a stored value: equal values are ignored, NaN is refused,
 // the change is announced and the hook runs once the object is valid.
 template <class T>
-void setStored(core::Core& self, core::PropertyKey key, T& stored, T value, unsigned options, HookRef<T> hook) {
+void setStored(core::Core& self, core::PropertyKey key, T& stored, T value, unsigned options,
+               HookRef<T> hook) {
     if (sameValue(stored, value)) return;
     if constexpr (std::is_same_v<T, double>) {
         if (!core::isValidDouble(value)) return;
@@ -34,8 +36,8 @@ void setStored(core::Core& self, core::PropertyKey key, T& stored, T value, unsi
 }
 
 template <class T, bool A, bool B>
-void animate(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, std::optional<T> value,
-             bool autoKey, GetterRef<T> get, HookRef<T> hook) {
+void animate(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot,
+             std::optional<T> value, bool autoKey, GetterRef<T> get, HookRef<T> hook) {
     const bool sameAnimated = slot.animated.has_value() == value.has_value() &&
                               (!value.has_value() || sameValue(*slot.animated, *value));
     if constexpr (B) {
@@ -52,8 +54,8 @@ void animate(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slo
 }
 
 template <class T, bool A, bool B>
-void bind(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, std::optional<T> value,
-          GetterRef<T> get, HookRef<T> hook) {
+void bind(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot,
+          std::optional<T> value, GetterRef<T> get, HookRef<T> hook) {
     const bool same = slot.bound.has_value() == value.has_value() &&
                       (!value.has_value() || sameValue(*slot.bound, *value));
     if (same) return;
@@ -65,7 +67,8 @@ void bind(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, 
 }
 
 template <class T, bool A, bool B>
-void setKeyState(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, KeyState state) {
+void setKeyState(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot,
+                 KeyState state) {
     if (slot.keyState == state) return;
     slot.keyState = state;
     self.onAnimatedPropertyChanged(key, false, toValue(slot.animated), toValue(slot.animated));
@@ -80,8 +83,8 @@ void setKeyState(core::Core& self, core::PropertyKey key, CallbackSlot& slot, Ke
 // Public setter of an animatable or bound-only property: drops the bound
 // value, then goes to the animated value while animating, else the stored one.
 template <class T, bool A, bool B>
-void setPublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, T value, unsigned options,
-               GetterRef<T> get, HookRef<T> hook) {
+void setPublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, T value,
+               unsigned options, GetterRef<T> get, HookRef<T> hook) {
     bool hasBound = false;
     if constexpr (B) hasBound = slot.bound.has_value();
     if (sameValue(get(), value) && !hasBound) return;
@@ -95,19 +98,19 @@ void setPublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& s
     setStored(self, key, slot.stored, std::move(value), options, hook);
 }
 
-
-#define KAVO_SLOT_SETTERS(T, A, B)                                                                              \
-    template void animate<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&, std::optional<T>, bool, \
-                                   GetterRef<T>, HookRef<T>);                                                    \
-    template void bind<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&, std::optional<T>,         \
-                                GetterRef<T>, HookRef<T>);                                                       \
-    template void setKeyState<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&, KeyState);         \
-    template void setPublic<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&, T, unsigned,         \
-                                     GetterRef<T>, HookRef<T>);
-#define KAVO_SETTERS(T)                                                                                          \
-    template void setStored<T>(core::Core&, core::PropertyKey, T&, T, unsigned, HookRef<T>);                     \
-    KAVO_SLOT_SETTERS(T, true, true)                                                                             \
-    KAVO_SLOT_SETTERS(T, true, false)                                                                            \
+#define KAVO_SLOT_SETTERS(T, A, B)                                                              \
+    template void animate<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&,      \
+                                   std::optional<T>, bool, GetterRef<T>, HookRef<T>);           \
+    template void bind<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&,         \
+                                std::optional<T>, GetterRef<T>, HookRef<T>);                    \
+    template void setKeyState<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&,  \
+                                       KeyState);                                               \
+    template void setPublic<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&, T, \
+                                     unsigned, GetterRef<T>, HookRef<T>);
+#define KAVO_SETTERS(T)                                                                      \
+    template void setStored<T>(core::Core&, core::PropertyKey, T&, T, unsigned, HookRef<T>); \
+    KAVO_SLOT_SETTERS(T, true, true)                                                         \
+    KAVO_SLOT_SETTERS(T, true, false)                                                        \
     KAVO_SLOT_SETTERS(T, false, true)
 
 KAVO_SETTERS(bool)
@@ -116,8 +119,10 @@ KAVO_SETTERS(double)
 KAVO_SETTERS(std::string)
 KAVO_SETTERS(core::Id)
 KAVO_SETTERS(fractional::FractionalIndex)
-template void setStored<IdListRef>(core::Core&, core::PropertyKey, IdListRef&, IdListRef, unsigned, HookRef<IdListRef>);
-template void setStored<BytesRef>(core::Core&, core::PropertyKey, BytesRef&, BytesRef, unsigned, HookRef<BytesRef>);
+template void setStored<IdListRef>(core::Core&, core::PropertyKey, IdListRef&, IdListRef, unsigned,
+                                   HookRef<IdListRef>);
+template void setStored<BytesRef>(core::Core&, core::PropertyKey, BytesRef&, BytesRef, unsigned,
+                                  HookRef<BytesRef>);
 
 #undef KAVO_SETTERS
 #undef KAVO_SLOT_SETTERS
@@ -130,13 +135,15 @@ namespace {
 
 int64_t splice(int64_t word, const WordView& view, int64_t value) {
     const auto mask = static_cast<int64_t>(view.mask);
-    const int64_t bits = view.isBool ? (value != 0 ? mask : 0) : ((value << std::countr_zero(view.mask)) & mask);
+    const int64_t bits =
+        view.isBool ? (value != 0 ? mask : 0) : ((value << std::countr_zero(view.mask)) & mask);
     return (word & ~mask) | bits;
 }
 
 void announceView(core::Core& self, const WordView& view, int64_t from, int64_t to) {
     if (view.isBool) {
-        self.onPropertyChanged(view.key, core::CoreValue(from != 0), core::CoreValue(to != 0), false, false);
+        self.onPropertyChanged(view.key, core::CoreValue(from != 0), core::CoreValue(to != 0),
+                               false, false);
     } else {
         self.onIntPropertyChanged(view.key, from, to, false, false);
     }
@@ -194,8 +201,8 @@ void setPackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word
     if (self.isValidated()) hook(before, value);
 }
 
-void setViewCore(core::Core& self, core::PropertyKey wordKey, PackedWord& word, const WordView& view, int64_t value,
-                 HookRef<int64_t> hook) {
+void setViewCore(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
+                 const WordView& view, int64_t value, HookRef<int64_t> hook) {
     const int64_t old = word.stored;
     const int64_t next = splice(old, view, value);
     if (next == old) return;
@@ -205,8 +212,8 @@ void setViewCore(core::Core& self, core::PropertyKey wordKey, PackedWord& word, 
     if (self.isValidated()) hook(old, next);
 }
 
-void setViewPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word, const WordView& view, int64_t value,
-                   HookRef<int64_t> hook) {
+void setViewPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
+                   const WordView& view, int64_t value, HookRef<int64_t> hook) {
     if (viewBits(splice(0, view, value), view) == viewBits(word.effective(), view)) return;
     if (self.isAnimating().value_or(false)) {
         animateView(self, word, view, value, true, hook);
@@ -215,8 +222,8 @@ void setViewPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word
     }
 }
 
-void animateView(core::Core& self, PackedWord& word, const WordView& view, std::optional<int64_t> value, bool autoKey,
-                 HookRef<int64_t> hook) {
+void animateView(core::Core& self, PackedWord& word, const WordView& view,
+                 std::optional<int64_t> value, bool autoKey, HookRef<int64_t> hook) {
     const int64_t before = word.effective();
     if (!changeOverlay(word, view, value)) return;
     const int64_t after = word.effective();
@@ -224,15 +231,16 @@ void animateView(core::Core& self, PackedWord& word, const WordView& view, std::
     const int64_t to = viewBits(after, view);
     if (from == to) return;
     if (view.isBool) {
-        self.onAnimatedPropertyChanged(view.key, autoKey, core::CoreValue(from != 0), core::CoreValue(to != 0));
+        self.onAnimatedPropertyChanged(view.key, autoKey, core::CoreValue(from != 0),
+                                       core::CoreValue(to != 0));
     } else {
         self.onAnimatedIntPropertyChanged(view.key, autoKey, from, to);
     }
     hook(before, after);
 }
 
-void bindView(core::Core& self, PackedWord& word, const WordView& view, std::optional<int64_t> value,
-              HookRef<int64_t> hook) {
+void bindView(core::Core& self, PackedWord& word, const WordView& view,
+              std::optional<int64_t> value, HookRef<int64_t> hook) {
     const int64_t before = word.effective();
     if (!changeOverlay(word, view, value)) return;
     const core::CoreValue bound = optionalViewValue(value, view);
@@ -240,8 +248,8 @@ void bindView(core::Core& self, PackedWord& word, const WordView& view, std::opt
     hook(before, word.effective());
 }
 
-void setViewKeyState(core::Core& self, const PackedWord& word, const WordView& view, KeyState& stored,
-                     KeyState state) {
+void setViewKeyState(core::Core& self, const PackedWord& word, const WordView& view,
+                     KeyState& stored, KeyState state) {
     if (stored == state) return;
     stored = state;
     const core::CoreValue value =
@@ -254,7 +262,8 @@ namespace {
 enum class Layer { animated, bound };
 
 // Announces the views whose value differs between two effective words.
-void announceViews(core::Core& self, std::span<const WordView> views, int64_t before, int64_t after, Layer layer) {
+void announceViews(core::Core& self, std::span<const WordView> views, int64_t before, int64_t after,
+                   Layer layer) {
     for (const auto& view : views) {
         const int64_t from = viewBits(before, view);
         const int64_t to = viewBits(after, view);
@@ -262,7 +271,8 @@ void announceViews(core::Core& self, std::span<const WordView> views, int64_t be
         if (layer == Layer::bound) {
             self.onBoundPropertyChanged(view.key, viewValue(before, view), viewValue(after, view));
         } else if (view.isBool) {
-            self.onAnimatedPropertyChanged(view.key, false, core::CoreValue(from != 0), core::CoreValue(to != 0));
+            self.onAnimatedPropertyChanged(view.key, false, core::CoreValue(from != 0),
+                                           core::CoreValue(to != 0));
         } else {
             self.onAnimatedIntPropertyChanged(view.key, false, from, to);
         }
@@ -271,8 +281,9 @@ void announceViews(core::Core& self, std::span<const WordView> views, int64_t be
 
 }  // namespace
 
-void animateWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, std::span<const WordView> views,
-                 std::optional<int64_t> value, bool autoKey, HookRef<int64_t> hook) {
+void animateWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
+                 std::span<const WordView> views, std::optional<int64_t> value, bool autoKey,
+                 HookRef<int64_t> hook) {
     if (word.overlay == value) return;
     const int64_t before = word.effective();
     word.overlay = value;
@@ -282,8 +293,9 @@ void animateWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, 
     hook(before, after);
 }
 
-void bindWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, std::span<const WordView> views,
-              std::optional<int64_t> value, HookRef<int64_t> hook) {
+void bindWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
+              std::span<const WordView> views, std::optional<int64_t> value,
+              HookRef<int64_t> hook) {
     if (word.overlay == value) return;
     const int64_t before = word.effective();
     word.overlay = value;
@@ -294,8 +306,8 @@ void bindWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, std
     hook(before, after);
 }
 
-void setWordPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word, std::span<const WordView> views,
-                   int64_t value, HookRef<int64_t> hook) {
+void setWordPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
+                   std::span<const WordView> views, int64_t value, HookRef<int64_t> hook) {
     if (self.isAnimating().value_or(false)) {
         if (value != word.effective()) animateWord(self, wordKey, word, views, value, true, hook);
         return;
@@ -303,11 +315,12 @@ void setWordPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word
     setPackedWord(self, wordKey, word, value, views, hook);
 }
 
-void setWordKeyState(core::Core& self, core::PropertyKey wordKey, const PackedWord& word, KeyState& stored,
-                     KeyState state) {
+void setWordKeyState(core::Core& self, core::PropertyKey wordKey, const PackedWord& word,
+                     KeyState& stored, KeyState state) {
     if (stored == state) return;
     stored = state;
-    const core::CoreValue overlay = word.overlay ? core::CoreValue(*word.overlay) : core::CoreValue{};
+    const core::CoreValue overlay =
+        word.overlay ? core::CoreValue(*word.overlay) : core::CoreValue{};
     self.onAnimatedPropertyChanged(wordKey, false, overlay, overlay);
 }
 

@@ -5,11 +5,11 @@
 
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
-#include <memory>
 #include <utility>
 
 #include "kavo_core/base/model_object.hpp"
@@ -29,8 +29,12 @@ template <class T>
 bool sameValue(const T& a, const T& b) {
     return a == b;
 }
-inline bool sameValue(const IdListRef& a, const IdListRef& b) { return a == b || setEquals(*a, *b); }
-inline bool sameValue(const BytesRef& a, const BytesRef& b) { return a == b || *a == *b; }
+inline bool sameValue(const IdListRef& a, const IdListRef& b) {
+    return a == b || setEquals(*a, *b);
+}
+inline bool sameValue(const BytesRef& a, const BytesRef& b) {
+    return a == b || *a == *b;
+}
 
 // Whether a stored value differs from the default for the export rules: NaN
 // differs, a list differs unless it is the shared default itself.
@@ -41,15 +45,23 @@ bool differs(const T& value, const T& dflt) {
     }
     return !(value == dflt);
 }
-inline bool differs(const IdListRef& value, const IdListRef& dflt) { return value != dflt; }
-inline bool differs(const BytesRef& value, const BytesRef& dflt) { return value != dflt; }
+inline bool differs(const IdListRef& value, const IdListRef& dflt) {
+    return value != dflt;
+}
+inline bool differs(const BytesRef& value, const BytesRef& dflt) {
+    return value != dflt;
+}
 
 template <class T>
 core::CoreValue toValue(const T& value) {
     return core::CoreValue(value);
 }
-inline core::CoreValue toValue(const IdListRef& value) { return core::CoreValue(*value); }
-inline core::CoreValue toValue(const BytesRef& value) { return core::CoreValue(*value); }
+inline core::CoreValue toValue(const IdListRef& value) {
+    return core::CoreValue(*value);
+}
+inline core::CoreValue toValue(const BytesRef& value) {
+    return core::CoreValue(*value);
+}
 template <class T>
 core::CoreValue toValue(const std::optional<T>& value) {
     return value ? toValue(*value) : core::CoreValue{};
@@ -59,9 +71,11 @@ core::CoreValue toValue(const std::optional<T>& value) {
 template <class T>
 T fromValue(const core::CoreValue& value, core::PropertyKey key) {
     if constexpr (std::is_same_v<T, IdListRef>) {
-        if (const auto* v = std::get_if<core::IdList>(&value)) return std::make_shared<const core::IdList>(*v);
+        if (const auto* v = std::get_if<core::IdList>(&value))
+            return std::make_shared<const core::IdList>(*v);
     } else if constexpr (std::is_same_v<T, BytesRef>) {
-        if (const auto* v = std::get_if<core::Bytes>(&value)) return std::make_shared<const core::Bytes>(*v);
+        if (const auto* v = std::get_if<core::Bytes>(&value))
+            return std::make_shared<const core::Bytes>(*v);
     } else {
         if (const auto* v = std::get_if<T>(&value)) return *v;
     }
@@ -71,7 +85,8 @@ T fromValue(const core::CoreValue& value, core::PropertyKey key) {
 void notifyEditor(core::Core& self, core::PropertyKey key, const core::CoreValue& value);
 
 template <class T>
-void announceStored(core::Core& self, core::PropertyKey key, const T& from, const T& to, bool journal) {
+void announceStored(core::Core& self, core::PropertyKey key, const T& from, const T& to,
+                    bool journal) {
     if constexpr (std::is_same_v<T, double>) {
         self.onDoublePropertyChanged(key, from, to, journal);
     } else if constexpr (std::is_same_v<T, int64_t>) {
@@ -82,7 +97,8 @@ void announceStored(core::Core& self, core::PropertyKey key, const T& from, cons
 }
 
 template <class T>
-void announceAnimated(core::Core& self, core::PropertyKey key, bool autoKey, const T& from, const T& to) {
+void announceAnimated(core::Core& self, core::PropertyKey key, bool autoKey, const T& from,
+                      const T& to) {
     if constexpr (std::is_same_v<T, double>) {
         self.onAnimatedDoublePropertyChanged(key, autoKey, from, to);
     } else if constexpr (std::is_same_v<T, int64_t>) {
@@ -104,7 +120,8 @@ public:
     FunctionRef(F&& function)  // NOLINT: implicit from any callable
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(function)))),
           call_([](void* object, Args... args) -> R {
-              return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
+              return (*static_cast<std::remove_reference_t<F>*>(object))(
+                  std::forward<Args>(args)...);
           }) {}
 
     R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
@@ -123,27 +140,29 @@ using GetterRef = typename std::type_identity<FunctionRef<T()>>::type;
 // Plain setter of a stored value: equal values are ignored, NaN is refused,
 // the change is announced and the hook runs once the object is valid.
 template <class T>
-void setStored(core::Core& self, core::PropertyKey key, T& stored, T value, unsigned options, HookRef<T> hook);
+void setStored(core::Core& self, core::PropertyKey key, T& stored, T value, unsigned options,
+               HookRef<T> hook);
 
 // Sets or clears the animated value; the hook runs whether or not the object is valid.
 template <class T, bool A, bool B>
-void animate(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, std::optional<T> value,
-             bool autoKey, GetterRef<T> get, HookRef<T> hook);
+void animate(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot,
+             std::optional<T> value, bool autoKey, GetterRef<T> get, HookRef<T> hook);
 
 // Sets or clears the bound value; the hook runs whether or not the object is valid.
 template <class T, bool A, bool B>
-void bind(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, std::optional<T> value,
-          GetterRef<T> get, HookRef<T> hook);
+void bind(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot,
+          std::optional<T> value, GetterRef<T> get, HookRef<T> hook);
 
 template <class T, bool A, bool B>
-void setKeyState(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, KeyState state);
+void setKeyState(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot,
+                 KeyState state);
 void setKeyState(core::Core& self, core::PropertyKey key, CallbackSlot& slot, KeyState state);
 
 // Public setter of an animatable or bound-only property: drops the bound
 // value, then goes to the animated value while animating, else the stored one.
 template <class T, bool A, bool B>
-void setPublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, T value, unsigned options,
-               GetterRef<T> get, HookRef<T> hook);
+void setPublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, T value,
+               unsigned options, GetterRef<T> get, HookRef<T> hook);
 
 // A view on bits of a stored word: the new word, the view's own change
 // announced unjournaled and unsent, then the word's public setter.
@@ -172,27 +191,29 @@ core::CoreValue viewValue(int64_t word, const WordView& view);
 void setPackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, int64_t value,
                    std::span<const WordView> views, HookRef<int64_t> hook);
 // A view's stored value: the view (unjournaled, unsent), then the word, then the hook.
-void setViewCore(core::Core& self, core::PropertyKey wordKey, PackedWord& word, const WordView& view, int64_t value,
-                 HookRef<int64_t> hook);
+void setViewCore(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
+                 const WordView& view, int64_t value, HookRef<int64_t> hook);
 // To the animated value while animating, else the stored one; the overlay stays.
-void setViewPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word, const WordView& view, int64_t value,
-                   HookRef<int64_t> hook);
-void animateView(core::Core& self, PackedWord& word, const WordView& view, std::optional<int64_t> value, bool autoKey,
-                 HookRef<int64_t> hook);
-void bindView(core::Core& self, PackedWord& word, const WordView& view, std::optional<int64_t> value,
-              HookRef<int64_t> hook);
-void setViewKeyState(core::Core& self, const PackedWord& word, const WordView& view, KeyState& stored, KeyState state);
+void setViewPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
+                   const WordView& view, int64_t value, HookRef<int64_t> hook);
+void animateView(core::Core& self, PackedWord& word, const WordView& view,
+                 std::optional<int64_t> value, bool autoKey, HookRef<int64_t> hook);
+void bindView(core::Core& self, PackedWord& word, const WordView& view,
+              std::optional<int64_t> value, HookRef<int64_t> hook);
+void setViewKeyState(core::Core& self, const PackedWord& word, const WordView& view,
+                     KeyState& stored, KeyState state);
 
 // A word that is itself animatable keeps its animated and bound value in the
 // same overlay; its views learn of each change through their own keys.
-void animateWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, std::span<const WordView> views,
-                 std::optional<int64_t> value, bool autoKey, HookRef<int64_t> hook);
-void bindWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, std::span<const WordView> views,
-              std::optional<int64_t> value, HookRef<int64_t> hook);
+void animateWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
+                 std::span<const WordView> views, std::optional<int64_t> value, bool autoKey,
+                 HookRef<int64_t> hook);
+void bindWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
+              std::span<const WordView> views, std::optional<int64_t> value, HookRef<int64_t> hook);
 // To the overlay while animating, else the stored word.
-void setWordPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word, std::span<const WordView> views,
-                   int64_t value, HookRef<int64_t> hook);
-void setWordKeyState(core::Core& self, core::PropertyKey wordKey, const PackedWord& word, KeyState& stored,
-                     KeyState state);
+void setWordPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
+                   std::span<const WordView> views, int64_t value, HookRef<int64_t> hook);
+void setWordKeyState(core::Core& self, core::PropertyKey wordKey, const PackedWord& word,
+                     KeyState& stored, KeyState state);
 
 }  // namespace kavo::model::detail

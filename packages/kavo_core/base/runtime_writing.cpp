@@ -1,18 +1,19 @@
 #include "kavo_core/base/runtime_writing.hpp"
 
 #include "core/runtime/runtime_id_converter.hpp"
-#include "kavo_native/binary/binary_writer.hpp"
 #include "kavo_core/context/field_types.hpp"
+#include "kavo_native/binary/binary_writer.hpp"
 
 namespace kavo::model::detail {
 
-void writeRuntime(native::BinaryWriter& writer, core::PropertyToField& propertyToField, core::PropertyKey key,
-                  FieldKind kind, const core::CoreValue& value) {
+void writeRuntime(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
+                  core::PropertyKey key, FieldKind kind, const core::CoreValue& value) {
     fieldType(kind).writeRuntimePropertyValue(key, writer, value, propertyToField);
 }
 
 void writeRuntimeId(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
-                    core::RuntimeIdConverter& idConverter, core::PropertyKey key, const core::Id& id) {
+                    core::RuntimeIdConverter& idConverter, core::PropertyKey key,
+                    const core::Id& id) {
     const int64_t index = idConverter.from(id, key);
     if (index == -1) return;
     KavoUintType::instance().writeRuntimeProperty(key, writer, index, propertyToField);
@@ -28,6 +29,8 @@ core::Bytes runtimeIdBytes(const core::IdList& ids, core::RuntimeIdConverter& id
     return writer.toBytes();
 }
 
-core::Bytes backupBytes(FieldKind kind, const core::CoreValue& value) { return fieldType(kind).serializeValue(value); }
+core::Bytes backupBytes(FieldKind kind, const core::CoreValue& value) {
+    return fieldType(kind).serializeValue(value);
+}
 
 }  // namespace kavo::model::detail

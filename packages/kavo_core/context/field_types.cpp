@@ -26,10 +26,10 @@ std::shared_ptr<KeyFrameClass> interpolating(int64_t interpolation) {
 }  // namespace
 
 // The singletons live as long as the process: tables hand out references.
-#define KAVO_FIELD_INSTANCE(Type)              \
-    const Type& Type::instance() {             \
+#define KAVO_FIELD_INSTANCE(Type)                   \
+    const Type& Type::instance() {                  \
         static const Type* const type = new Type(); \
-        return *type;                          \
+        return *type;                               \
     }
 
 KAVO_FIELD_INSTANCE(KavoBoolType)

@@ -39,7 +39,8 @@ public:
     static const KavoBytesType& instance();
 };
 
-class KavoCallbackType final : public core::CoreCallbackType, public KeyFrameGenerator<KeyFrameCallback> {
+class KavoCallbackType final : public core::CoreCallbackType,
+                               public KeyFrameGenerator<KeyFrameCallback> {
 public:
     static const KavoCallbackType& instance();
     std::shared_ptr<KeyFrameCallback> makeKeyFrame(core::PropertyKey propertyKey) const override;

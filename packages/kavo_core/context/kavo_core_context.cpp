@@ -19,7 +19,8 @@ core::PropertyKey aliased(core::PropertyKey propertyKey) {
 }  // namespace
 
 const std::shared_ptr<const KavoCoreDefinitions>& KavoCoreDefinitions::shared() {
-    static const std::shared_ptr<const KavoCoreDefinitions> definitions = std::make_shared<KavoCoreDefinitions>();
+    static const std::shared_ptr<const KavoCoreDefinitions> definitions =
+        std::make_shared<KavoCoreDefinitions>();
     return definitions;
 }
 
@@ -32,7 +33,8 @@ bool KavoCoreDefinitions::isCoopProperty(core::PropertyKey propertyKey) const {
     return lookup::isCoopProperty(propertyKey);
 }
 
-core::CoreValue KavoCoreDefinitions::getObjectProperty(const core::Core& object, core::PropertyKey propertyKey) const {
+core::CoreValue KavoCoreDefinitions::getObjectProperty(const core::Core& object,
+                                                       core::PropertyKey propertyKey) const {
     const auto* model = dynamic_cast<const ModelObject*>(&object);
     return model == nullptr ? core::CoreValue{} : model->getProperty(aliased(propertyKey));
 }
@@ -58,7 +60,8 @@ void KavoCoreDefinitions::resetBinded(core::Core& object, core::PropertyKey prop
 
 KavoCoreContext::KavoCoreContext() : core::CoreContext(KavoCoreDefinitions::shared()) {}
 
-void KavoCoreContext::editorPropertyChanged(core::Core& /*object*/, core::PropertyKey /*propertyKey*/,
+void KavoCoreContext::editorPropertyChanged(core::Core& /*object*/,
+                                            core::PropertyKey /*propertyKey*/,
                                             const core::CoreValue& /*value*/) {}
 
 std::string_view KavoCoreContext::propertyKeyName(core::PropertyKey propertyKey) {
@@ -73,8 +76,14 @@ int KavoCoreContext::propertyKeyGroupHashCode(core::PropertyKey propertyKey) {
 bool KavoCoreContext::isRuntimeProperty(core::PropertyKey propertyKey) {
     return lookup::isRuntimeProperty(propertyKey);
 }
-bool KavoCoreContext::animates(core::PropertyKey propertyKey) { return lookup::animates(propertyKey); }
-bool KavoCoreContext::binds(core::PropertyKey propertyKey) { return lookup::binds(propertyKey); }
-std::string_view KavoCoreContext::objectName(core::TypeKey typeKey) { return lookup::objectName(typeKey); }
+bool KavoCoreContext::animates(core::PropertyKey propertyKey) {
+    return lookup::animates(propertyKey);
+}
+bool KavoCoreContext::binds(core::PropertyKey propertyKey) {
+    return lookup::binds(propertyKey);
+}
+std::string_view KavoCoreContext::objectName(core::TypeKey typeKey) {
+    return lookup::objectName(typeKey);
+}
 
 }  // namespace kavo::model

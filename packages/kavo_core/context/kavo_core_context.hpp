@@ -19,7 +19,8 @@ public:
     const core::AnyCoreFieldType* coreType(core::PropertyKey propertyKey) const override;
     bool isCoopProperty(core::PropertyKey propertyKey) const override;
     // Keys 9 and 10 read and write Node's 13 and 14.
-    core::CoreValue getObjectProperty(const core::Core& object, core::PropertyKey propertyKey) const override;
+    core::CoreValue getObjectProperty(const core::Core& object,
+                                      core::PropertyKey propertyKey) const override;
     void setObjectPropertyCore(core::Core& object, core::PropertyKey propertyKey,
                                const core::CoreValue& value) const override;
     void resetAnimated(core::Core& object, core::PropertyKey propertyKey) const override;
@@ -46,7 +47,8 @@ public:
     static std::string_view objectName(core::TypeKey typeKey);
     // Fires the callback property of the object (Event.trigger, the triggers'
     // fire); any other key or class does nothing.
-    static void setCallback(core::Core& object, core::PropertyKey propertyKey, const CallbackData& data);
+    static void setCallback(core::Core& object, core::PropertyKey propertyKey,
+                            const CallbackData& data);
 };
 
 }  // namespace kavo::model

@@ -23,7 +23,8 @@ TEST(FieldTypeTest, CoreTypeAnswersOneSharedInstancePerKind) {
     EXPECT_EQ(definitions.coreType(395), &KavoCallbackType::instance());
     // Bytes, fractional indices and lists of ids cannot be keyframed.
     for (int key : {890, 6, 3}) {
-        EXPECT_EQ(dynamic_cast<const KeyFrameGenerator<KeyFrameDouble>*>(definitions.coreType(key)), nullptr);
+        EXPECT_EQ(dynamic_cast<const KeyFrameGenerator<KeyFrameDouble>*>(definitions.coreType(key)),
+                  nullptr);
     }
 }
 

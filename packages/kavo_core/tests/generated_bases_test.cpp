@@ -53,7 +53,8 @@ private:
 };
 
 std::shared_ptr<ModelObject> make(int typeKey) {
-    return std::dynamic_pointer_cast<ModelObject>(KavoCoreDefinitions::shared()->makeCoreInstance(typeKey));
+    return std::dynamic_pointer_cast<ModelObject>(
+        KavoCoreDefinitions::shared()->makeCoreInstance(typeKey));
 }
 
 bool storesValue(const PropertyDefinition& def) {
@@ -147,7 +148,8 @@ TEST(ObjectFactoryTest, CreatesEveryCreatableTypeAndNamesIt) {
         EXPECT_FALSE(object->isValidated());
         auto* model = dynamic_cast<ModelObject*>(object.get());
         ASSERT_NE(model, nullptr) << key;
-        EXPECT_EQ(model->coreTypes(), std::vector<int>(type->coreTypes.begin(), type->coreTypes.end()));
+        EXPECT_EQ(model->coreTypes(),
+                  std::vector<int>(type->coreTypes.begin(), type->coreTypes.end()));
     }
     EXPECT_EQ(created, 356);
     EXPECT_NE(make(1), make(1));
@@ -227,7 +229,8 @@ TEST(GeneratedBasesTest, CopyTakesStoredValuesOfTheSameClass) {
             changed.push_back(key);
         }
         target->copy(*source);
-        for (int key : changed) EXPECT_EQ(target->getProperty(key), source->getProperty(key)) << type.name << key;
+        for (int key : changed)
+            EXPECT_EQ(target->getProperty(key), source->getProperty(key)) << type.name << key;
     }
 }
 
@@ -239,16 +242,18 @@ public:
 
 protected:
     void xChanged(double from, double to) override { xChanges.emplace_back(from, to); }
-    void nameChanged(const std::string& /*from*/, const std::string& to) override { names.push_back(to); }
+    void nameChanged(const std::string& /*from*/, const std::string& to) override {
+        names.push_back(to);
+    }
 };
 
 struct Announcements {
     std::vector<std::pair<CoreValue, CoreValue>> changes;
     std::vector<std::pair<CoreValue, CoreValue>> bound;
-    core::PropertyListenerRef listener =
-        core::makeListener([this](const CoreValue& from, const CoreValue& to) { changes.emplace_back(from, to); });
-    core::PropertyListenerRef boundListener =
-        core::makeListener([this](const CoreValue& from, const CoreValue& to) { bound.emplace_back(from, to); });
+    core::PropertyListenerRef listener = core::makeListener(
+        [this](const CoreValue& from, const CoreValue& to) { changes.emplace_back(from, to); });
+    core::PropertyListenerRef boundListener = core::makeListener(
+        [this](const CoreValue& from, const CoreValue& to) { bound.emplace_back(from, to); });
 };
 
 class NodeSetterTest : public ::testing::Test {
@@ -308,7 +313,8 @@ TEST_F(NodeSetterTest, AnimatingGoesToTheAnimatedValue) {
     node.setX(5.0);
     EXPECT_EQ(node.x(), 5.0);
     EXPECT_EQ(node.xCore(), 0.0);
-    ASSERT_EQ(node.xChanges.size(), 1u);  // the animated path calls the hook on an invalid object too
+    ASSERT_EQ(node.xChanges.size(),
+              1u);  // the animated path calls the hook on an invalid object too
     EXPECT_EQ(node.xChanges.back(), std::make_pair(0.0, 5.0));
     node.setXAnimated(std::nullopt);
     EXPECT_EQ(node.x(), 0.0);
@@ -349,8 +355,9 @@ TEST_F(NodeSetterTest, KeyStateAnnouncesOnlyChanges) {
 
 TEST(GeneratedBasesTest, KeysAndTypeSetsOfAShape) {
     Shape shape;
-    EXPECT_EQ(shape.propertyKeys(), (std::vector<int>{781, 23, 450, 477, 129, 13, 14, 176, 806, 807, 808, 809, 864,
-                                                      865, 810, 811, 15, 16, 17, 244, 18, 3, 4, 544, 5, 6, 130}));
+    EXPECT_EQ(shape.propertyKeys(),
+              (std::vector<int>{781, 23,  450, 477, 129, 13,  14, 176, 806, 807, 808, 809, 864, 865,
+                                810, 811, 15,  16,  17,  244, 18, 3,   4,   544, 5,   6,   130}));
     EXPECT_EQ(shape.coreTypes(), (std::vector<int>{3, 13, 2, 38, 91, 11, 10, 405}));
     EXPECT_TRUE(shape.hasProperty(382));
     EXPECT_FALSE(shape.hasProperty(7));
@@ -394,7 +401,9 @@ class RecordingMask : public LayerMask {
 public:
     RecordingMask() {
         for (int key : {455, 456, 457, 460, 461}) {
-            addListener(key, core::makeListener([this, key](const CoreValue&, const CoreValue&) { keys.push_back(key); }));
+            addListener(key, core::makeListener([this, key](const CoreValue&, const CoreValue&) {
+                            keys.push_back(key);
+                        }));
         }
     }
     std::vector<int> keys;
@@ -495,10 +504,11 @@ TEST(GeneratedBasesTest, ChangeNonDefaultReannouncesOnlyChangedProperties) {
     node.xCore(2.0);
     std::vector<int> keys;
     for (int key : node.propertyKeys()) {
-        node.addListener(key, core::makeListener([&keys, key](const CoreValue& from, const CoreValue& to) {
-            EXPECT_EQ(from, to);
-            keys.push_back(key);
-        }));
+        node.addListener(
+            key, core::makeListener([&keys, key](const CoreValue& from, const CoreValue& to) {
+                EXPECT_EQ(from, to);
+                keys.push_back(key);
+            }));
     }
     node.changeNonDefault();
     EXPECT_EQ(keys, (std::vector<int>{4, 13}));  // the parent's first
@@ -508,24 +518,26 @@ TEST(GeneratedBasesTest, ChangeNonDefaultReannouncesOnlyChangedProperties) {
 class FlagRecordingContext : public KavoCoreContext {
 public:
     std::map<int, std::pair<bool, bool>> flags;
-    void changeProperty(core::Core&, core::PropertyKey key, const CoreValue&, const CoreValue&, bool journal,
-                        bool coop) override {
+    void changeProperty(core::Core&, core::PropertyKey key, const CoreValue&, const CoreValue&,
+                        bool journal, bool coop) override {
         flags[key] = {journal, coop};
     }
-    void changeIntProperty(core::Core&, core::PropertyKey key, int64_t, int64_t, bool journal, bool coop) override {
+    void changeIntProperty(core::Core&, core::PropertyKey key, int64_t, int64_t, bool journal,
+                           bool coop) override {
         flags[key] = {journal, coop};
     }
-    void changeDoubleProperty(core::Core&, core::PropertyKey key, double, double, bool journal, bool coop) override {
+    void changeDoubleProperty(core::Core&, core::PropertyKey key, double, double, bool journal,
+                              bool coop) override {
         flags[key] = {journal, coop};
     }
 };
 
 TEST(GeneratedBasesTest, ChangeNonDefaultKeepsEachPropertysJournalAndSyncFlags) {
     auto artboard = make(1);
-    artboard->setPropertyCore(11, 2.0);                        // synced
-    artboard->setPropertyCore(267, core::IdList{Id(1, 1)});    // editor state, unjournaled
-    artboard->setPropertyCore(291, core::IdList{Id(1, 1)});    // editor state, journaled
-    artboard->setPropertyCore(129, int64_t{1});                // runtime only
+    artboard->setPropertyCore(11, 2.0);                      // synced
+    artboard->setPropertyCore(267, core::IdList{Id(1, 1)});  // editor state, unjournaled
+    artboard->setPropertyCore(291, core::IdList{Id(1, 1)});  // editor state, journaled
+    artboard->setPropertyCore(129, int64_t{1});              // runtime only
     FlagRecordingContext context;
     artboard->setContext(&context);
     artboard->changeNonDefault();
@@ -551,9 +563,11 @@ TEST(GeneratedBasesTest, ExportsByDefaults) {
 
 TEST(GeneratedBasesTest, IdPropertyKeysOwnFirst) {
     const std::pair<int, std::vector<int>> cases[] = {
-        {42, {92, 5}}, {148, {301, 302, 313, 5}}, {619, {874, 5}}, {50, {122, 69, 72}}, {30, {69, 72}},
+        {42, {92, 5}},  {148, {301, 302, 313, 5}}, {619, {874, 5}}, {50, {122, 69, 72}},
+        {30, {69, 72}},
     };
-    for (const auto& [typeKey, keys] : cases) EXPECT_EQ(make(typeKey)->idPropertyKeys(), keys) << typeKey;
+    for (const auto& [typeKey, keys] : cases)
+        EXPECT_EQ(make(typeKey)->idPropertyKeys(), keys) << typeKey;
 }
 
 TEST(GeneratedBasesTest, LibraryArtboardNameTakesOverTheAssetName) {
@@ -571,7 +585,8 @@ TEST(DefinitionsTest, AlternatePositionKeysReadNodePosition) {
     EXPECT_EQ(definitions.getObjectProperty(node, 9), CoreValue(4.0));
     definitions.setObjectPropertyCore(node, 10, CoreValue(6.0));
     EXPECT_EQ(node.y(), 6.0);
-    EXPECT_THROW(definitions.setObjectPropertyCore(node, 13, CoreValue(std::string("x"))), std::invalid_argument);
+    EXPECT_THROW(definitions.setObjectPropertyCore(node, 13, CoreValue(std::string("x"))),
+                 std::invalid_argument);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ std::string flagText(const PropertyDefinition& def) {
 
 std::string lowered(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return out;
 }
 
@@ -33,7 +34,8 @@ TEST(PropertyTableTest, KeyCountAndRange) {
     EXPECT_EQ(defs.size(), 1030u);
     EXPECT_EQ(defs.front().key, 3);
     EXPECT_EQ(defs.back().key, 1102);
-    EXPECT_TRUE(std::is_sorted(defs.begin(), defs.end(), [](auto& a, auto& b) { return a.key < b.key; }));
+    EXPECT_TRUE(
+        std::is_sorted(defs.begin(), defs.end(), [](auto& a, auto& b) { return a.key < b.key; }));
     // 70 numbers between 3 and 1102 name nothing.
     EXPECT_EQ(1102 - 3 + 1 - 1030, 70);
 }
@@ -42,10 +44,10 @@ TEST(PropertyTableTest, KeysPerFieldKind) {
     std::map<FieldKind, int> counts;
     for (const auto& def : propertyDefinitions()) ++counts[def.field];
     const std::map<FieldKind, int> expected = {
-        {FieldKind::doubleValue, 302}, {FieldKind::uint, 286}, {FieldKind::id, 159}, {FieldKind::boolean, 145},
-        {FieldKind::string, 54},       {FieldKind::fractionalIndex, 31}, {FieldKind::listId, 22},
-        {FieldKind::color, 16},        {FieldKind::bytes, 8},  {FieldKind::callback, 4},
-        {FieldKind::intValue, 3},
+        {FieldKind::doubleValue, 302}, {FieldKind::uint, 286},   {FieldKind::id, 159},
+        {FieldKind::boolean, 145},     {FieldKind::string, 54},  {FieldKind::fractionalIndex, 31},
+        {FieldKind::listId, 22},       {FieldKind::color, 16},   {FieldKind::bytes, 8},
+        {FieldKind::callback, 4},      {FieldKind::intValue, 3},
     };
     EXPECT_EQ(counts, expected);
 }
@@ -91,7 +93,8 @@ TEST(PropertyTableTest, NamesAndGroups) {
     }
     EXPECT_EQ(differing, 82);
     EXPECT_EQ(perName.size(), 714u);
-    EXPECT_EQ(std::count_if(perName.begin(), perName.end(), [](auto& e) { return e.second > 1; }), 113);
+    EXPECT_EQ(std::count_if(perName.begin(), perName.end(), [](auto& e) { return e.second > 1; }),
+              113);
     EXPECT_EQ(perGroup.size(), 17u);
     int grouped = 0;
     for (auto& [group, count] : perGroup) grouped += count;
@@ -144,7 +147,8 @@ TEST(TypeTableTest, CountsPerBlock) {
     }
     EXPECT_EQ(typeDefinitions().size(), 427u);
     EXPECT_EQ(abstractTypes, 71);
-    const std::map<int, int> expected = {{0, 88}, {1, 39}, {3, 68}, {4, 106}, {5, 29}, {7, 4}, {8, 22}};
+    const std::map<int, int> expected = {{0, 88}, {1, 39}, {3, 68}, {4, 106},
+                                         {5, 29}, {7, 4},  {8, 22}};
     EXPECT_EQ(creatable, expected);
 }
 
@@ -179,8 +183,9 @@ TEST(TypeTableTest, CoreTypesFollowParentsAndMixins) {
 TEST(TypeTableTest, DeclarationOrderDiffersFromKeyOrderWhereStated) {
     const TypeDefinition* component = findTypeDefinition(10);
     ASSERT_NE(component, nullptr);
-    EXPECT_EQ(std::vector<int>(component->ownPropertyKeys.begin(), component->ownPropertyKeys.end()),
-              (std::vector<int>{3, 4, 544, 5, 6, 130}));
+    EXPECT_EQ(
+        std::vector<int>(component->ownPropertyKeys.begin(), component->ownPropertyKeys.end()),
+        (std::vector<int>{3, 4, 544, 5, 6, 130}));
     const TypeDefinition* node = findTypeDefinition(2);
     EXPECT_EQ(std::vector<int>(node->ownPropertyKeys.begin(), node->ownPropertyKeys.end()),
               (std::vector<int>{13, 14, 176, 806, 807, 808, 809, 864, 865, 810, 811}));
@@ -196,12 +201,15 @@ struct KeyCase {
 
 TEST(PropertyLookupTest, Predicates) {
     const KeyCase cases[] = {
-        {0, true, true, false, false},     {1, true, true, false, false},     {2, true, true, false, false},
-        {-1, true, true, false, false},    {1103, true, true, false, false},  {5000, true, true, false, false},
-        {-200, true, true, false, false},  {13, true, true, true, true},      {7, true, true, true, true},
-        {43, false, false, false, false},  {231, false, false, false, false}, {3, true, false, false, false},
-        {6, true, false, false, false},    {4, true, true, false, false},     {9, true, true, false, false},
-        {10, true, true, false, false},    {395, true, true, true, false},    {401, true, true, true, false},
+        {0, true, true, false, false},     {1, true, true, false, false},
+        {2, true, true, false, false},     {-1, true, true, false, false},
+        {1103, true, true, false, false},  {5000, true, true, false, false},
+        {-200, true, true, false, false},  {13, true, true, true, true},
+        {7, true, true, true, true},       {43, false, false, false, false},
+        {231, false, false, false, false}, {3, true, false, false, false},
+        {6, true, false, false, false},    {4, true, true, false, false},
+        {9, true, true, false, false},     {10, true, true, false, false},
+        {395, true, true, true, false},    {401, true, true, true, false},
         {869, true, true, true, false},    {1016, true, true, true, false},
     };
     for (const auto& c : cases) {
@@ -225,16 +233,27 @@ TEST(PropertyLookupTest, FieldKinds) {
 
 TEST(PropertyLookupTest, NamesAndGroups) {
     const std::pair<int, std::string_view> names[] = {
-        {3, "dependentIds"}, {4, "name"},  {7, "w"},   {9, "x"},          {10, "y"},
-        {193, "miny"},       {194, "maxx"}, {127, "inner_radius"}, {1057, "layoutnodestyle_fractionalwidth"},
-        {0, "unknown"},      {19, "unknown"}, {-5, "unknown"},      {1103, "unknown"},
+        {3, "dependentIds"},
+        {4, "name"},
+        {7, "w"},
+        {9, "x"},
+        {10, "y"},
+        {193, "miny"},
+        {194, "maxx"},
+        {127, "inner_radius"},
+        {1057, "layoutnodestyle_fractionalwidth"},
+        {0, "unknown"},
+        {19, "unknown"},
+        {-5, "unknown"},
+        {1103, "unknown"},
     };
     for (const auto& [key, name] : names) EXPECT_EQ(lookup::propertyKeyName(key), name) << key;
 
     const std::tuple<int, std::string_view, int> groups[] = {
-        {16, "scale", 1},          {13, "position", 2},  {918, "position", 2}, {705, "flexbasis", 10},
-        {523, "unknown", 0},       {42, "start", 12},    {33, "start", 12},    {276, "axisposition", 17},
-        {9, "unknown", 0},         {0, "unknown", 0},    {624, "layoutposition", 9},
+        {16, "scale", 1},       {13, "position", 2},        {918, "position", 2},
+        {705, "flexbasis", 10}, {523, "unknown", 0},        {42, "start", 12},
+        {33, "start", 12},      {276, "axisposition", 17},  {9, "unknown", 0},
+        {0, "unknown", 0},      {624, "layoutposition", 9},
     };
     for (const auto& [key, name, number] : groups) {
         EXPECT_EQ(lookup::propertyKeyGroupName(key), name) << key;
@@ -244,11 +263,20 @@ TEST(PropertyLookupTest, NamesAndGroups) {
 
 TEST(TypeLookupTest, ObjectNames) {
     const std::pair<int, std::string_view> cases[] = {
-        {1, "Artboard"},          {30, "KeyFrameDouble"},     {1035, "ViewModelInstanceAssetFont"},
-        {127, "CustomPropertyNumber"}, {128, "Event"},        {1088, "MarkupFragment"},
-        {10, "unknown"},          {971, "unknown"},           {0, "unknown"},
-        {300, "unknown"},         {800, "unknown"},           {1089, "unknown"},
-        {1152, "unknown"},        {-1, "unknown"},
+        {1, "Artboard"},
+        {30, "KeyFrameDouble"},
+        {1035, "ViewModelInstanceAssetFont"},
+        {127, "CustomPropertyNumber"},
+        {128, "Event"},
+        {1088, "MarkupFragment"},
+        {10, "unknown"},
+        {971, "unknown"},
+        {0, "unknown"},
+        {300, "unknown"},
+        {800, "unknown"},
+        {1089, "unknown"},
+        {1152, "unknown"},
+        {-1, "unknown"},
     };
     for (const auto& [key, name] : cases) {
         EXPECT_EQ(lookup::objectName(key), name) << key;

@@ -21,8 +21,8 @@ uint64_t BinaryReader::readVarUintSlow() {
         shift += 7;
         if (byte < 0x80) return result;
         if (++count == kMaxVarUintBytes) {
-            throw FormatError("VarUint longer than 10 bytes (readIndex: " +
-                              std::to_string(readIndex_) + ")");
+            throw FormatError(
+                "VarUint longer than 10 bytes (readIndex: " + std::to_string(readIndex_) + ")");
         }
     }
     throw RangeError("Unexpected end of buffer while reading VarUint (readIndex: " +

@@ -62,7 +62,9 @@ public:
     void write(std::span<const uint8_t> bytes, std::optional<size_t> length = std::nullopt);
 
     // The written bytes 0 .. writeIndex - 1, sharing the writer's storage.
-    std::span<const uint8_t> uint8Buffer() const { return {data_.get(), static_cast<size_t>(writeIndex_)}; }
+    std::span<const uint8_t> uint8Buffer() const {
+        return {data_.get(), static_cast<size_t>(writeIndex_)};
+    }
     // A copy of the written bytes.
     std::vector<uint8_t> toBytes() const { return {data_.get(), data_.get() + writeIndex_}; }
     int64_t maxSize() const { return capacity_; }

@@ -34,16 +34,16 @@ std::string safeString(const char* pointer, void (*freeString)(const char*) = nu
 
 // Reusable block for arrays of native handles.
 class NativePointerScratchBuffer {
- public:
-  static constexpr std::size_t kCapacity = 256;
-  // Runs action with at least count slots: the kept block for up to 256, a
-  // temporary one (freed afterwards, also on failure) beyond.
-  void use(std::size_t count, const std::function<void(void** slots)>& action);
-  // The kept block, null before first use.
-  void** block() const { return block_.get(); }
+public:
+    static constexpr std::size_t kCapacity = 256;
+    // Runs action with at least count slots: the kept block for up to 256, a
+    // temporary one (freed afterwards, also on failure) beyond.
+    void use(std::size_t count, const std::function<void(void** slots)>& action);
+    // The kept block, null before first use.
+    void** block() const { return block_.get(); }
 
- private:
-  std::unique_ptr<void*[]> block_;
+private:
+    std::unique_ptr<void*[]> block_;
 };
 
 NativePointerScratchBuffer& artboardPointerBuffer();
@@ -51,23 +51,23 @@ NativePointerScratchBuffer& viewModelPointerBuffer();
 
 // Token of a registered native callback.
 class CallbackHandler {
- public:
-  virtual ~CallbackHandler() = default;
-  virtual void dispose() = 0;
+public:
+    virtual ~CallbackHandler() = default;
+    virtual void dispose() = 0;
 };
 
 class ClosureCallbackHandler : public CallbackHandler {
- public:
-  explicit ClosureCallbackHandler(std::function<void()> release) : release_(std::move(release)) {}
-  // Runs the release action once.
-  void dispose() override {
-    auto release = std::move(release_);
-    release_ = nullptr;
-    if (release) release();
-  }
+public:
+    explicit ClosureCallbackHandler(std::function<void()> release) : release_(std::move(release)) {}
+    // Runs the release action once.
+    void dispose() override {
+        auto release = std::move(release_);
+        release_ = nullptr;
+        if (release) release();
+    }
 
- private:
-  std::function<void()> release_;
+private:
+    std::function<void()> release_;
 };
 
 }  // namespace kavo::native

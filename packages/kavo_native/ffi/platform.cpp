@@ -4,13 +4,17 @@
 
 namespace kavo::native {
 
-bool PlatformNative::isTesting() const { return std::getenv(kTestModeVariable) != nullptr; }
+bool PlatformNative::isTesting() const {
+    return std::getenv(kTestModeVariable) != nullptr;
+}
 
-std::unique_ptr<Platform> makePlatform() { return std::make_unique<PlatformNative>(); }
+std::unique_ptr<Platform> makePlatform() {
+    return std::make_unique<PlatformNative>();
+}
 
 Platform& Platform::instance() {
-  static std::unique_ptr<Platform> platform = makePlatform();
-  return *platform;
+    static std::unique_ptr<Platform> platform = makePlatform();
+    return *platform;
 }
 
 }  // namespace kavo::native

@@ -105,33 +105,35 @@ RenderBindings::RenderBindings(SymbolSource& s)
       rendererReleaseMask_(s, "rendererReleaseMask") {}
 
 RenderBindings& RenderBindings::instance() {
-  static RenderBindings bindings(DynamicLibraryHelper::open());
-  return bindings;
+    static RenderBindings bindings(DynamicLibraryHelper::open());
+    return bindings;
 }
 
-bool RenderBindings::hasLayerMask() const { return rendererBeginMask_.available(); }
+bool RenderBindings::hasLayerMask() const {
+    return rendererBeginMask_.available();
+}
 
 NativeHandle RenderBindings::beginMask(NativeHandle renderer, NativeHandle factory, uint64_t handle,
                                        uint8_t mode, float minX, float minY, float maxX, float maxY,
                                        float resolution) const {
-  if (!hasLayerMask()) return nullptr;
-  return rendererBeginMask_(renderer, factory, handle, mode, minX, minY, maxX, maxY, resolution);
+    if (!hasLayerMask()) return nullptr;
+    return rendererBeginMask_(renderer, factory, handle, mode, minX, minY, maxX, maxY, resolution);
 }
 
 NativeHandle RenderBindings::beginMaskSource(NativeHandle returnTo) const {
-  return hasLayerMask() ? rendererBeginMaskSource_(returnTo) : nullptr;
+    return hasLayerMask() ? rendererBeginMaskSource_(returnTo) : nullptr;
 }
 
 void RenderBindings::endMask(NativeHandle returnTo) const {
-  if (hasLayerMask()) rendererEndMask_(returnTo);
+    if (hasLayerMask()) rendererEndMask_(returnTo);
 }
 
 uint64_t RenderBindings::acquireMaskHandle() const {
-  return hasLayerMask() ? rendererAcquireMaskHandle_() : 0;
+    return hasLayerMask() ? rendererAcquireMaskHandle_() : 0;
 }
 
 void RenderBindings::releaseMask(uint64_t handle) const {
-  if (hasLayerMask()) rendererReleaseMask_(handle);
+    if (hasLayerMask()) rendererReleaseMask_(handle);
 }
 
 }  // namespace kavo::native

@@ -14,43 +14,43 @@ namespace kavo::native {
 // must be finite: a NaN or infinity reaching the rasteriser throws
 // std::domain_error.
 class HitTester : public PathInterface {
- public:
-  explicit HitTester(const IAABB& box);
+public:
+    explicit HitTester(const IAABB& box);
 
-  void moveTo(double x, double y) override;
-  void lineTo(double x, double y) override;
-  void cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) override;
-  void close() override;
-  bool test();
+    void moveTo(double x, double y) override;
+    void lineTo(double x, double y) override;
+    void cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) override;
+    void close() override;
+    bool test();
 
-  const std::vector<int64_t>& cells() const { return cells_; }
+    const std::vector<int64_t>& cells() const { return cells_; }
 
- private:
-  void addEdge(double x0, double y0, double x1, double y1);
+private:
+    void addEdge(double x0, double y0, double x1, double y1);
 
-  std::vector<int64_t> cells_;
-  double offsetX_, offsetY_;
-  int64_t width_;
-  double height_;
-  double startX_ = 0, startY_ = 0;
-  double prevX_ = 0, prevY_ = 0;
-  bool closed_ = true;
+    std::vector<int64_t> cells_;
+    double offsetX_, offsetY_;
+    int64_t width_;
+    double height_;
+    double startX_ = 0, startY_ = 0;
+    double prevX_ = 0, prevY_ = 0;
+    bool closed_ = true;
 };
 
 // A hit tester that passes every incoming point, control points included,
 // through a deform function first.
 class TransformingHitTester : public HitTester {
- public:
-  using Deform = std::function<Vec2D(const Vec2D&)>;
-  using HitTester::HitTester;
+public:
+    using Deform = std::function<Vec2D(const Vec2D&)>;
+    using HitTester::HitTester;
 
-  void setDeform(Deform deform) { deform_ = std::move(deform); }
-  void moveTo(double x, double y) override;
-  void lineTo(double x, double y) override;
-  void cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) override;
+    void setDeform(Deform deform) { deform_ = std::move(deform); }
+    void moveTo(double x, double y) override;
+    void lineTo(double x, double y) override;
+    void cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) override;
 
- private:
-  Deform deform_ = [](const Vec2D& p) { return p; };
+private:
+    Deform deform_ = [](const Vec2D& p) { return p; };
 };
 
 }  // namespace kavo::native

@@ -9,7 +9,9 @@
 
 namespace kavo::native {
 
-AABB AABB::emptyAccumulator() { return {DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX}; }
+AABB AABB::emptyAccumulator() {
+    return {DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+}
 
 AABB AABB::fromPoints(std::span<const Vec2D> points, double expand, const Mat2D* transform) {
     double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
@@ -53,8 +55,12 @@ AABB AABB::pad(const AABB& box, double amount) {
 }
 
 namespace {
-double nanMin(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : (a < b ? a : b); }
-double nanMax(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : (a > b ? a : b); }
+double nanMin(double a, double b) {
+    return std::isnan(a) || std::isnan(b) ? NAN : (a < b ? a : b);
+}
+double nanMax(double a, double b) {
+    return std::isnan(a) || std::isnan(b) ? NAN : (a > b ? a : b);
+}
 }  // namespace
 
 AABB& AABB::combine(AABB& out, const AABB& a, const AABB& b) {

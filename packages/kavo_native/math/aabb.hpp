@@ -57,9 +57,13 @@ public:
     bool isValid() const;
     bool isEmpty() const { return !isValid(); }
 
-    AABB offset(double dx, double dy) const { return {v_[0] + dx, v_[1] + dy, v_[2] + dx, v_[3] + dy}; }
+    AABB offset(double dx, double dy) const {
+        return {v_[0] + dx, v_[1] + dy, v_[2] + dx, v_[3] + dy};
+    }
     AABB translate(const Vec2D& v) const { return offset(v.x, v.y); }
-    AABB inset(double dx, double dy) const { return {v_[0] + dx, v_[1] + dy, v_[2] - dx, v_[3] - dy}; }
+    AABB inset(double dx, double dy) const {
+        return {v_[0] + dx, v_[1] + dy, v_[2] - dx, v_[3] - dy};
+    }
     // Grows in place; NaN coordinates change nothing.
     void expandToPoint(const Vec2D& p);
     Vec2D includePoint(const Vec2D& p, const Mat2D& m);

@@ -97,7 +97,9 @@ Vec2D& Mat2D::getTranslation(const Mat2D& m, Vec2D& out) {
 
 namespace {
 // 1 above zero, -1 below, the value itself for zeros and NaN.
-double sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : v); }
+double sign(double v) {
+    return v > 0 ? 1 : (v < 0 ? -1 : v);
+}
 }  // namespace
 
 void Mat2D::getScale(const Mat2D& m, Vec2D& out) {

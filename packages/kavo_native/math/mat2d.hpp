@@ -16,7 +16,7 @@ class Mat2D {
 public:
     Mat2D() : v_{1, 0, 0, 1, 0, 0} {}
     Mat2D(double a, double b, double c, double d, double tx, double ty)
-        : v_{static_cast<float>(a), static_cast<float>(b), static_cast<float>(c),
+        : v_{static_cast<float>(a), static_cast<float>(b),  static_cast<float>(c),
              static_cast<float>(d), static_cast<float>(tx), static_cast<float>(ty)} {}
 
     static const Mat2D& identity();

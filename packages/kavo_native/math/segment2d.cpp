@@ -23,9 +23,9 @@ double Segment2D::squaredLength() const {
 ProjectionResult Segment2D::projectPoint(const Vec2D& point, bool clamp) const {
     computeDiff();
     if (squaredLength_ == 0) return {0, start_};
-    double t = ((point.x - start_.x) * (end_.x - start_.x) +
-                (point.y - start_.y) * (end_.y - start_.y)) /
-               squaredLength_;
+    double t =
+        ((point.x - start_.x) * (end_.x - start_.x) + (point.y - start_.y) * (end_.y - start_.y)) /
+        squaredLength_;
     if (clamp) {
         if (t < 0) return {0, start_};
         if (t > 1) return {1, end_};
@@ -33,6 +33,8 @@ ProjectionResult Segment2D::projectPoint(const Vec2D& point, bool clamp) const {
     return {t, start_ + (end_ - start_) * t};
 }
 
-Segment2D Segment2D::transform(const Mat2D& m) const { return {m * start_, m * end_}; }
+Segment2D Segment2D::transform(const Mat2D& m) const {
+    return {m * start_, m * end_};
+}
 
 }  // namespace kavo::native

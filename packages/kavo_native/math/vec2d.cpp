@@ -31,9 +31,13 @@ double& Vec2D::operator[](int i) {
     throw RangeError("index out of range");
 }
 
-double Vec2D::length() const { return std::sqrt(x * x + y * y); }
+double Vec2D::length() const {
+    return std::sqrt(x * x + y * y);
+}
 
-Vec2D& Vec2D::apply(const Mat2D& m) { return transformMat2D(*this, *this, m); }
+Vec2D& Vec2D::apply(const Mat2D& m) {
+    return transformMat2D(*this, *this, m);
+}
 
 Vec2D& Vec2D::norm() {
     normalize(*this, *this);
@@ -49,9 +53,13 @@ double Vec2D::normalizeLength() {
     return len;
 }
 
-int64_t Vec2D::hashCode() const { return fractional::szudzik(hashDouble(x), hashDouble(y)); }
+int64_t Vec2D::hashCode() const {
+    return fractional::szudzik(hashDouble(x), hashDouble(y));
+}
 
-std::string Vec2D::toString() const { return doubleToText(x) + ", " + doubleToText(y); }
+std::string Vec2D::toString() const {
+    return doubleToText(x) + ", " + doubleToText(y);
+}
 
 double Vec2D::distance(const Vec2D& a, const Vec2D& b) {
     double dx = b.x - a.x;

@@ -11,7 +11,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytesOf(const BinaryWriter& writer) { return writer.toBytes(); }
+Bytes bytesOf(const BinaryWriter& writer) {
+    return writer.toBytes();
+}
 
 TEST(BinaryWriterTest, VarUintEncodings) {
     struct Case {

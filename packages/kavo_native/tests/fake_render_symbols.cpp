@@ -17,20 +17,28 @@ void FakeSymbolSource::addRenderSymbols() {
     add<"rewindRenderPath", NativeHandle(NativeHandle)>();
     add<"deleteRenderPath", void(NativeHandle)>();
     add<"addPath", void(NativeHandle, NativeHandle, float, float, float, float, float, float)>();
-    add<"addPathBackwards", void(NativeHandle, NativeHandle, NativeHandle, float, float, float, float, float, float)>();
-    add<"addRawPathWithTransformClockwise", void(NativeHandle, NativeHandle, float, float, float, float, float, float)>();
-    add<"renderPathBounds", void(NativeHandle, NativeHandle, float, float, float, float, float, float, float*)>();
-    add<"renderPathPreciseBounds", void(NativeHandle, NativeHandle, float, float, float, float, float, float, float*)>();
-    add<"renderPathPreciseLength", float(NativeHandle, NativeHandle, float, float, float, float, float, float)>();
-    add<"renderPathHitTest", bool(NativeHandle, NativeHandle, float, float, float, float, float, float, float, float, float)>();
+    add<"addPathBackwards",
+        void(NativeHandle, NativeHandle, NativeHandle, float, float, float, float, float, float)>();
+    add<"addRawPathWithTransformClockwise",
+        void(NativeHandle, NativeHandle, float, float, float, float, float, float)>();
+    add<"renderPathBounds",
+        void(NativeHandle, NativeHandle, float, float, float, float, float, float, float*)>();
+    add<"renderPathPreciseBounds",
+        void(NativeHandle, NativeHandle, float, float, float, float, float, float, float*)>();
+    add<"renderPathPreciseLength",
+        float(NativeHandle, NativeHandle, float, float, float, float, float, float)>();
+    add<"renderPathHitTest", bool(NativeHandle, NativeHandle, float, float, float, float, float,
+                                  float, float, float, float)>();
     add<"renderPathIsClockwise", bool(NativeHandle, NativeHandle, float)>();
     add<"renderPathHasBounds", bool(NativeHandle, NativeHandle)>();
     add<"renderPathIsClosed", bool(NativeHandle, NativeHandle)>();
     add<"renderPathColinearCheck", bool(NativeHandle, NativeHandle, float*)>();
-    add<"renderPathCopyBuffers", int32_t(NativeHandle, NativeHandle, uint8_t*, uint32_t, float*, uint32_t)>();
+    add<"renderPathCopyBuffers",
+        int32_t(NativeHandle, NativeHandle, uint8_t*, uint32_t, float*, uint32_t)>();
     add<"makeRenderPaint", NativeHandle(NativeHandle)>();
     add<"updatePaint", void(NativeHandle, NativeHandle, uint16_t, const uint8_t*, uint16_t)>();
-    add<"paintModulatedImage", void(NativeHandle, NativeHandle, uint8_t, float, float, float, float, float, float)>();
+    add<"paintModulatedImage",
+        void(NativeHandle, NativeHandle, uint8_t, float, float, float, float, float, float)>();
     add<"deleteRenderPaint", void(NativeHandle)>();
     add<"makeRenderer", NativeHandle(NativeHandle)>();
     add<"save", void(NativeHandle)>();
@@ -39,7 +47,8 @@ void FakeSymbolSource::addRenderSymbols() {
     add<"clipPath", void(NativeHandle, NativeHandle)>();
     add<"drawPath", void(NativeHandle, NativeHandle, NativeHandle)>();
     add<"drawImage", void(NativeHandle, NativeHandle, uint8_t, uint8_t, float, float)>();
-    add<"drawImageMesh", void(NativeHandle, NativeHandle, NativeHandle, NativeHandle, NativeHandle, uint32_t, uint32_t, uint8_t, uint8_t, float, float)>();
+    add<"drawImageMesh", void(NativeHandle, NativeHandle, NativeHandle, NativeHandle, NativeHandle,
+                              uint32_t, uint32_t, uint8_t, uint8_t, float, float)>();
     add<"modulateOpacity", void(NativeHandle, float)>();
     add<"makeVertexRenderBuffer", NativeHandle(NativeHandle, uint32_t)>();
     add<"makeIndexRenderBuffer", NativeHandle(NativeHandle, uint32_t)>();
@@ -93,11 +102,13 @@ void FakeSymbolSource::addRenderSymbols() {
     add<"kavoContextDeferredSession", NativeHandle(NativeHandle)>();
     add<"kavoMakeDeferredSession", NativeHandle(NativeHandle)>();
     add<"kavoDeleteDeferredSession", void(NativeHandle)>();
-    add<"kavoDeferredThreadStats", void(NativeHandle, uint64_t*, uint64_t*, uint32_t*, uint64_t*)>();
+    add<"kavoDeferredThreadStats",
+        void(NativeHandle, uint64_t*, uint64_t*, uint32_t*, uint64_t*)>();
     add<"kavoDeferredCanAccept", int32_t(NativeHandle)>();
     add<"kavoTextureDeferredResume", void(NativeHandle)>();
     add<"freeString", void(const char*)>();
-    add<"rendererBeginMask", NativeHandle(NativeHandle, NativeHandle, uint64_t, uint8_t, float, float, float, float, float)>();
+    add<"rendererBeginMask", NativeHandle(NativeHandle, NativeHandle, uint64_t, uint8_t, float,
+                                          float, float, float, float)>();
     add<"rendererBeginMaskSource", NativeHandle(NativeHandle)>();
     add<"rendererEndMask", void(NativeHandle)>();
     add<"rendererAcquireMaskHandle", uint64_t()>();

@@ -3,8 +3,8 @@
 namespace kavo::native::testing {
 
 Recorder& recorder() {
-  static Recorder r;
-  return r;
+    static Recorder r;
+    return r;
 }
 
 }  // namespace kavo::native::testing

@@ -217,9 +217,9 @@ TEST(TransformComponentsTest, DefaultsAndText) {
         EXPECT_EQ(identity[i], (std::vector<double>{0, 0, 1, 1, 0, 0})[i]);
     }
     identity.setRotation(kPi);
-    EXPECT_EQ(identity.toString(),
-              "TransformComponents(x: 0.0 y: 0.0 sx: 1.0 sy: 1.0 r: " +
-                  doubleToText(static_cast<float>(kPi) / kPi * 180) + " s: 0.0)");
+    EXPECT_EQ(identity.toString(), "TransformComponents(x: 0.0 y: 0.0 sx: 1.0 sy: 1.0 r: " +
+                                       doubleToText(static_cast<float>(kPi) / kPi * 180) +
+                                       " s: 0.0)");
 }
 
 TEST(AABBTest, FromPoints) {
@@ -245,12 +245,9 @@ TEST(AABBTest, ValidityRules) {
         bool valid;
     };
     const Case cases[] = {
-        {AABB(0, 0, 1, 1), true},
-        {AABB(0, 0, 0, 0), true},
-        {AABB(1, 0, 0, 1), false},
-        {AABB(0, NAN, 1, 1), false},
-        {AABB(0, 0, INFINITY, 1), false},
-        {AABB(-INFINITY, 0, 1, 1), true},
+        {AABB(0, 0, 1, 1), true},         {AABB(0, 0, 0, 0), true},
+        {AABB(1, 0, 0, 1), false},        {AABB(0, NAN, 1, 1), false},
+        {AABB(0, 0, INFINITY, 1), false}, {AABB(-INFINITY, 0, 1, 1), true},
     };
     for (const auto& c : cases) EXPECT_EQ(c.box.isValid(), c.valid) << c.box.toString();
 }

@@ -8,9 +8,9 @@ class PointerRouter;
 
 // What every view of one tree shares; owned by the tree's ViewHost.
 struct ViewContext {
-  Clock* clock = nullptr;
-  FrameScheduler* scheduler = nullptr;
-  PointerRouter* router = nullptr;
+    Clock* clock = nullptr;
+    FrameScheduler* scheduler = nullptr;
+    PointerRouter* router = nullptr;
 };
 
 }  // namespace kavo::ui

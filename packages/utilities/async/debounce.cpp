@@ -44,7 +44,9 @@ void fire(const void* key, TimerHandle timer) {
     runNow(callback);
 }
 
-QCoro::Task<void> runAsync(AsyncDebounceCallback callback) { co_await (*callback)(); }
+QCoro::Task<void> runAsync(AsyncDebounceCallback callback) {
+    co_await (*callback)();
+}
 
 void fireAsync(const void* key, TimerHandle timer) {
     auto it = asyncTimers().find(key);
@@ -75,7 +77,8 @@ bool asyncDebounce(const AsyncDebounceCallback& callback) {
     const void* key = callback.get();
     cancelAsyncDebounce(callback);
     auto handle = std::make_shared<TimerHandle>(0);
-    *handle = timerSource().start(std::chrono::milliseconds(15), [key, handle] { fireAsync(key, *handle); });
+    *handle = timerSource().start(std::chrono::milliseconds(15),
+                                  [key, handle] { fireAsync(key, *handle); });
     asyncTimers()[key] = AsyncPending{callback, *handle};
     return true;
 }
@@ -94,7 +97,9 @@ void cancelAsyncDebounce(const AsyncDebounceCallback& callback) {
     asyncTimers().erase(it);
 }
 
-bool isDebounceScheduled(const DebounceCallback& callback) { return timers().count(callback.get()) != 0; }
+bool isDebounceScheduled(const DebounceCallback& callback) {
+    return timers().count(callback.get()) != 0;
+}
 
 bool debounceAccelerate(const DebounceCallback& callback) {
     auto it = timers().find(callback.get());

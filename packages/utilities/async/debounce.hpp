@@ -20,7 +20,8 @@ inline DebounceCallback makeDebounceCallback(std::function<void()> callback) {
 
 // Starts (or restarts, when `reset`) a one-shot timer that calls the callback.
 // With reset false an already pending call is kept and the answer is false.
-bool debounce(const DebounceCallback& callback, std::chrono::milliseconds duration = std::chrono::milliseconds(15),
+bool debounce(const DebounceCallback& callback,
+              std::chrono::milliseconds duration = std::chrono::milliseconds(15),
               bool reset = true);
 // debounce for asynchronous callbacks (15 ms, reset), on a table of its own; always true.
 bool asyncDebounce(const AsyncDebounceCallback& callback);

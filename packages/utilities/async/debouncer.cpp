@@ -19,7 +19,8 @@ Debouncer::Debouncer(Clock now) : now_(std::move(now)), table_(std::make_unique<
 
 Debouncer::~Debouncer() = default;
 
-bool Debouncer::debounce(const DebounceCallback& callback, std::chrono::milliseconds duration, bool reset) {
+bool Debouncer::debounce(const DebounceCallback& callback, std::chrono::milliseconds duration,
+                         bool reset) {
     if (!callback) return false;
     auto it = table_->index.find(callback.get());
     if (it != table_->index.end() && !reset) return false;
@@ -51,7 +52,9 @@ bool Debouncer::debounceAll() {
     return true;
 }
 
-bool Debouncer::needsDebounce() const { return !table_->entries.empty(); }
+bool Debouncer::needsDebounce() const {
+    return !table_->entries.empty();
+}
 
 bool Debouncer::cancelDebounce(const DebounceCallback& callback) {
     auto it = table_->index.find(callback.get());

@@ -21,7 +21,8 @@ public:
     Debouncer& operator=(const Debouncer&) = delete;
 
     bool debounce(const DebounceCallback& callback,
-                  std::chrono::milliseconds duration = std::chrono::milliseconds(0), bool reset = false);
+                  std::chrono::milliseconds duration = std::chrono::milliseconds(0),
+                  bool reset = false);
     // Calls, in table order, the callbacks due strictly before now; true unless
     // the table was empty.
     bool debounceAll();

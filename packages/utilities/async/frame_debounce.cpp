@@ -40,8 +40,12 @@ void frameDebounce(const DebounceCallback& callback) {
     }
 }
 
-void cancelFrameDebounce(const DebounceCallback& callback) { frameSet().erase(callback.get()); }
+void cancelFrameDebounce(const DebounceCallback& callback) {
+    frameSet().erase(callback.get());
+}
 
-void setFrameEndScheduler(FrameEndScheduler installed) { scheduler() = std::move(installed); }
+void setFrameEndScheduler(FrameEndScheduler installed) {
+    scheduler() = std::move(installed);
+}
 
 }  // namespace kavo::utilities

@@ -14,14 +14,15 @@ public:
         TimerHandle handle = ++lastHandle_;
         auto timer = std::make_unique<QTimer>();
         timer->setSingleShot(true);
-        QObject::connect(timer.get(), &QTimer::timeout, [this, handle, callback = std::move(callback)] {
-            // Drop the timer before calling: the callback may start new ones.
-            auto it = timers_.find(handle);
-            if (it == timers_.end()) return;
-            it->second.release()->deleteLater();
-            timers_.erase(it);
-            callback();
-        });
+        QObject::connect(timer.get(), &QTimer::timeout,
+                         [this, handle, callback = std::move(callback)] {
+                             // Drop the timer before calling: the callback may start new ones.
+                             auto it = timers_.find(handle);
+                             if (it == timers_.end()) return;
+                             it->second.release()->deleteLater();
+                             timers_.erase(it);
+                             callback();
+                         });
         timer->start(duration);
         timers_.emplace(handle, std::move(timer));
         return handle;
@@ -42,6 +43,8 @@ TimerSource& timerSource() {
     return installed != nullptr ? *installed : qtSource;
 }
 
-void setTimerSource(TimerSource* source) { installed = source; }
+void setTimerSource(TimerSource* source) {
+    installed = source;
+}
 
 }  // namespace kavo::utilities

@@ -13,7 +13,8 @@ using TimerHandle = uint64_t;
 class TimerSource {
 public:
     virtual ~TimerSource() = default;
-    virtual TimerHandle start(std::chrono::milliseconds duration, std::function<void()> callback) = 0;
+    virtual TimerHandle start(std::chrono::milliseconds duration,
+                              std::function<void()> callback) = 0;
     virtual void cancel(TimerHandle handle) = 0;
 };
 

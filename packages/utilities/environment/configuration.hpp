@@ -37,6 +37,8 @@ bool disableSentry();
 std::string cookieName();
 
 // Log records are always printed to the console.
-constexpr bool enableConsoleLog() { return true; }
+constexpr bool enableConsoleLog() {
+    return true;
+}
 
 }  // namespace kavo::utilities

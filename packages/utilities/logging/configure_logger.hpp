@@ -20,27 +20,27 @@ class TelemetrySender;
 std::string formatConsoleLine(const LogRecord& record);
 
 struct LogRoutingLevels {
-  Level sentry = Level::SEVERE;
-  Level telemetry = Level::INFO;
+    Level sentry = Level::SEVERE;
+    Level telemetry = Level::INFO;
 };
 
 // Routes each record to the console, the error reporter (within the report limits) and
 // the telemetry sender, by level.
 class LogRouter {
- public:
-  using Console = std::function<void(const std::string&)>;
+public:
+    using Console = std::function<void(const std::string&)>;
 
-  LogRouter(LogRoutingLevels levels, ErrorReportLimiter& limiter, SentryLogger& errorLogger,
-            TelemetrySender& sender, Console console);
+    LogRouter(LogRoutingLevels levels, ErrorReportLimiter& limiter, SentryLogger& errorLogger,
+              TelemetrySender& sender, Console console);
 
-  void handle(const LogRecord& record) const;
+    void handle(const LogRecord& record) const;
 
- private:
-  LogRoutingLevels levels_;
-  ErrorReportLimiter& limiter_;
-  SentryLogger& errorLogger_;
-  TelemetrySender& sender_;
-  Console console_;
+private:
+    LogRoutingLevels levels_;
+    ErrorReportLimiter& limiter_;
+    SentryLogger& errorLogger_;
+    TelemetrySender& sender_;
+    Console console_;
 };
 
 // Sets the root level from LOG_LEVEL, starts the telemetry sender with the client, the

@@ -9,16 +9,16 @@ namespace kavo::utilities {
 // What a log record or an error report keeps of an error: the unqualified name of its
 // runtime type (how network errors are recognised) and its text form.
 struct ErrorInfo {
-  std::string typeName;
-  std::string description;
+    std::string typeName;
+    std::string description;
 
-  // From a caught exception; a what() that throws leaves the type name as description.
-  static ErrorInfo from(const std::exception& error);
-  // From the exception being handled (call inside a catch block).
-  static ErrorInfo fromCurrentException();
-  static ErrorInfo fromExceptionPtr(const std::exception_ptr& error);
+    // From a caught exception; a what() that throws leaves the type name as description.
+    static ErrorInfo from(const std::exception& error);
+    // From the exception being handled (call inside a catch block).
+    static ErrorInfo fromCurrentException();
+    static ErrorInfo fromExceptionPtr(const std::exception_ptr& error);
 
-  friend bool operator==(const ErrorInfo&, const ErrorInfo&) = default;
+    friend bool operator==(const ErrorInfo&, const ErrorInfo&) = default;
 };
 
 // The error's text form, or its type name when that cannot be produced.

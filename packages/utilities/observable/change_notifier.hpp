@@ -12,20 +12,20 @@ namespace kavo::utilities {
 // notification runs are first called at the next one; listeners removed while
 // it runs are not called any more.
 class ChangeNotifier : public virtual Listenable {
- public:
-  ChangeNotifier();
-  ChangeNotifier(const ChangeNotifier&) = delete;
-  ChangeNotifier& operator=(const ChangeNotifier&) = delete;
-  ~ChangeNotifier() override;
+public:
+    ChangeNotifier();
+    ChangeNotifier(const ChangeNotifier&) = delete;
+    ChangeNotifier& operator=(const ChangeNotifier&) = delete;
+    ~ChangeNotifier() override;
 
-  [[nodiscard]] Subscription listen(std::function<void()> listener) override;
-  void notifyListeners();
-  bool hasListeners() const;
-  std::size_t listenerCount() const;
+    [[nodiscard]] Subscription listen(std::function<void()> listener) override;
+    void notifyListeners();
+    bool hasListeners() const;
+    std::size_t listenerCount() const;
 
- private:
-  struct Registry;
-  std::shared_ptr<Registry> registry_;
+private:
+    struct Registry;
+    std::shared_ptr<Registry> registry_;
 };
 
 }  // namespace kavo::utilities

@@ -9,23 +9,23 @@ namespace kavo::utilities {
 // A value that notifies its listeners when it is set to a different value.
 template <class T>
 class ValueNotifier : public ChangeNotifier, public ValueListenable<T> {
- public:
-  explicit ValueNotifier(T initial = T{}) : value_(std::move(initial)) {}
+public:
+    explicit ValueNotifier(T initial = T{}) : value_(std::move(initial)) {}
 
-  const T& value() const override { return value_; }
+    const T& value() const override { return value_; }
 
-  void setValue(T next) {
-    if (value_ == next) return;
-    value_ = std::move(next);
-    notifyListeners();
-  }
+    void setValue(T next) {
+        if (value_ == next) return;
+        value_ = std::move(next);
+        notifyListeners();
+    }
 
-  [[nodiscard]] Subscription listen(std::function<void()> listener) override {
-    return ChangeNotifier::listen(std::move(listener));
-  }
+    [[nodiscard]] Subscription listen(std::function<void()> listener) override {
+        return ChangeNotifier::listen(std::move(listener));
+    }
 
- private:
-  T value_;
+private:
+    T value_;
 };
 
 }  // namespace kavo::utilities

@@ -21,23 +21,23 @@ namespace kavo::utilities {
 class LogPersistence;
 
 struct TelemetrySenderOptions {
-  // Base address of the telemetry endpoint; "/api/logs" is appended.
-  std::string host;
-  std::string environment;
-  std::string editorVersion;
-  std::chrono::milliseconds flushInterval{5000};
-  // Tests drive flushes themselves instead of waiting for the timer.
-  bool startTimer = true;
-  // A flush starts as soon as this many records wait.
-  std::size_t batchSize = 20;
-  // Signed out or with a failing endpoint records pile up; beyond these the oldest go.
-  std::size_t maxBufferedRecords = 1000;
-  std::size_t maxPersistedLines = 2000;
-  // A request that hangs longer than this counts as failed and its records return.
-  std::chrono::milliseconds requestTimeout{30000};
+    // Base address of the telemetry endpoint; "/api/logs" is appended.
+    std::string host;
+    std::string environment;
+    std::string editorVersion;
+    std::chrono::milliseconds flushInterval{5000};
+    // Tests drive flushes themselves instead of waiting for the timer.
+    bool startTimer = true;
+    // A flush starts as soon as this many records wait.
+    std::size_t batchSize = 20;
+    // Signed out or with a failing endpoint records pile up; beyond these the oldest go.
+    std::size_t maxBufferedRecords = 1000;
+    std::size_t maxPersistedLines = 2000;
+    // A request that hangs longer than this counts as failed and its records return.
+    std::chrono::milliseconds requestTimeout{30000};
 
-  // Host, environment and version from the process configuration.
-  static TelemetrySenderOptions fromEnvironment();
+    // Host, environment and version from the process configuration.
+    static TelemetrySenderOptions fromEnvironment();
 };
 
 // Streams log records to the telemetry endpoint. Records are buffered, appended to the
@@ -47,63 +47,64 @@ struct TelemetrySenderOptions {
 // next start. Lives on the thread that calls initialize (the UI thread); addLog may be
 // called from any thread.
 class TelemetrySender {
- public:
-  using CookieProvider = std::function<std::optional<SessionCookie>()>;
+public:
+    using CookieProvider = std::function<std::optional<SessionCookie>()>;
 
-  static TelemetrySender& instance();
+    static TelemetrySender& instance();
 
-  explicit TelemetrySender(TelemetrySenderOptions options = TelemetrySenderOptions::fromEnvironment());
-  ~TelemetrySender();
-  TelemetrySender(const TelemetrySender&) = delete;
-  TelemetrySender& operator=(const TelemetrySender&) = delete;
+    explicit TelemetrySender(
+        TelemetrySenderOptions options = TelemetrySenderOptions::fromEnvironment());
+    ~TelemetrySender();
+    TelemetrySender(const TelemetrySender&) = delete;
+    TelemetrySender& operator=(const TelemetrySender&) = delete;
 
-  // Only the first call has an effect. client may be null (a private one is made); it must
-  // outlive the sender or be destroyed first, which the sender notices.
-  void initialize(QNetworkAccessManager* client, CookieProvider cookieProvider,
-                  std::optional<std::string> directory);
-  // Same, with a persistence of the caller's choosing.
-  void initialize(QNetworkAccessManager* client, CookieProvider cookieProvider,
-                  std::unique_ptr<LogPersistence> persistence);
+    // Only the first call has an effect. client may be null (a private one is made); it must
+    // outlive the sender or be destroyed first, which the sender notices.
+    void initialize(QNetworkAccessManager* client, CookieProvider cookieProvider,
+                    std::optional<std::string> directory);
+    // Same, with a persistence of the caller's choosing.
+    void initialize(QNetworkAccessManager* client, CookieProvider cookieProvider,
+                    std::unique_ptr<LogPersistence> persistence);
 
-  void addLog(const LogRecord& record);
-  void addException(const ErrorInfo& error, std::optional<std::string> stackTrace);
+    void addLog(const LogRecord& record);
+    void addException(const ErrorInfo& error, std::optional<std::string> stackTrace);
 
-  // Sends what is buffered, when a cookie allows it. Called by the timer.
-  void flush();
+    // Sends what is buffered, when a cookie allows it. Called by the timer.
+    void flush();
 
-  bool initialized() const { return initialized_.load(); }
-  std::vector<LogRecord> buffer() const { return buffer_; }
-  std::size_t bufferedCount() const { return buffer_.size(); }
-  std::size_t requestsInFlight() const;
-  // Records dropped because a cap was reached.
-  std::size_t droppedCount() const { return dropped_; }
+    bool initialized() const { return initialized_.load(); }
+    std::vector<LogRecord> buffer() const { return buffer_; }
+    std::size_t bufferedCount() const { return buffer_.size(); }
+    std::size_t requestsInFlight() const;
+    // Records dropped because a cap was reached.
+    std::size_t droppedCount() const { return dropped_; }
 
-  // Record and batch JSON shapes.
-  static nlohmann::json recordToJson(const LogRecord& record);
-  // A persisted record back; absent (and a console line) when it does not parse.
-  static std::optional<LogRecord> recordFromJson(const nlohmann::json& map);
-  nlohmann::json buildBatch(const std::vector<LogRecord>& records) const;
+    // Record and batch JSON shapes.
+    static nlohmann::json recordToJson(const LogRecord& record);
+    // A persisted record back; absent (and a console line) when it does not parse.
+    static std::optional<LogRecord> recordFromJson(const nlohmann::json& map);
+    nlohmann::json buildBatch(const std::vector<LogRecord>& records) const;
 
- private:
-  struct Impl;
+private:
+    struct Impl;
 
-  void initializeWith(QNetworkAccessManager* client, CookieProvider cookieProvider,
-                      std::unique_ptr<LogPersistence> persistence);
-  void addLogOnOwnerThread(const LogRecord& record);
-  void persist(const LogRecord& record);
-  void enforceBufferCap();
-  void finishSend(int flushId, bool success);
-  std::vector<LogRecord> unsentRecords() const;
-  void rewritePersisted();
+    void initializeWith(QNetworkAccessManager* client, CookieProvider cookieProvider,
+                        std::unique_ptr<LogPersistence> persistence);
+    void addLogOnOwnerThread(const LogRecord& record);
+    void persist(const LogRecord& record);
+    void enforceBufferCap();
+    void finishSend(int flushId, bool success);
+    std::vector<LogRecord> unsentRecords() const;
+    void rewritePersisted();
 
-  TelemetrySenderOptions options_;
-  std::atomic<bool> initialized_{false};
-  CookieProvider cookieProvider_;
-  std::vector<LogRecord> buffer_;
-  std::unique_ptr<LogPersistence> persistence_;
-  std::size_t dropped_ = 0;
-  bool reportedDropping_ = false;
-  std::unique_ptr<Impl> impl_;
+    TelemetrySenderOptions options_;
+    std::atomic<bool> initialized_{false};
+    CookieProvider cookieProvider_;
+    std::vector<LogRecord> buffer_;
+    std::unique_ptr<LogPersistence> persistence_;
+    std::size_t dropped_ = 0;
+    bool reportedDropping_ = false;
+    std::unique_ptr<Impl> impl_;
 };
 
 // Level name of the record JSON: "error", "warn", "info" or "debug".

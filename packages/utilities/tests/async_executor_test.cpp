@@ -20,7 +20,9 @@ struct Gate {
         Gate& gate;
         std::string input;
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) { gate.waiting.push_back({input, handle}); }
+        void await_suspend(std::coroutine_handle<> handle) {
+            gate.waiting.push_back({input, handle});
+        }
         std::string await_resume() const { return input; }
     };
     void release(const std::string& input) {
@@ -41,8 +43,8 @@ QCoro::Task<std::string> gated(Gate& gate, std::string input) {
     co_return co_await awaiter;
 }
 
-QCoro::Task<void> collect(AsyncExecutor<std::string, std::string>& executor, std::vector<std::string>& out,
-                          std::string& error) {
+QCoro::Task<void> collect(AsyncExecutor<std::string, std::string>& executor,
+                          std::vector<std::string>& out, std::string& error) {
     try {
         out = co_await executor.run();
     } catch (const std::exception& e) {
@@ -52,8 +54,9 @@ QCoro::Task<void> collect(AsyncExecutor<std::string, std::string>& executor, std
 
 TEST(AsyncExecutorTest, ResultsAreGroupedByRunner) {
     Gate gate;
-    AsyncExecutor<std::string, std::string> executor([&](std::string input) { return gated(gate, input); },
-                                                     std::vector<std::string>{"a", "b", "c", "d"}, 2);
+    AsyncExecutor<std::string, std::string> executor(
+        [&](std::string input) { return gated(gate, input); },
+        std::vector<std::string>{"a", "b", "c", "d"}, 2);
     std::vector<std::string> results;
     std::string error;
     auto task = collect(executor, results, error);
@@ -73,8 +76,9 @@ TEST(AsyncExecutorTest, ResultsAreGroupedByRunner) {
 
 TEST(AsyncExecutorTest, StartsNoMoreRunnersThanInputs) {
     Gate gate;
-    AsyncExecutor<std::string, std::string> executor([&](std::string input) { return gated(gate, input); },
-                                                     std::vector<std::string>{"a", "b", "c"});
+    AsyncExecutor<std::string, std::string> executor(
+        [&](std::string input) { return gated(gate, input); },
+        std::vector<std::string>{"a", "b", "c"});
     std::vector<std::string> results;
     std::string error;
     auto task = collect(executor, results, error);
@@ -87,7 +91,8 @@ TEST(AsyncExecutorTest, StartsNoMoreRunnersThanInputs) {
 
 TEST(AsyncExecutorTest, NoInputsGiveAnEmptyList) {
     AsyncExecutor<std::string, std::string> executor(
-        [](std::string input) -> QCoro::Task<std::string> { co_return input; }, std::vector<std::string>{});
+        [](std::string input) -> QCoro::Task<std::string> { co_return input; },
+        std::vector<std::string>{});
     std::vector<std::string> results{"stale"};
     std::string error;
     auto task = collect(executor, results, error);

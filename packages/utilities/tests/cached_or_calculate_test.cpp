@@ -13,8 +13,7 @@ namespace {
 
 using kavo::utilities::getCachedOrCalculate;
 
-TEST(CachedOrCalculateTest, CalculatesOnceAndReturnsStoredEntry)
-{
+TEST(CachedOrCalculateTest, CalculatesOnceAndReturnsStoredEntry) {
     std::map<std::string, int> cache;
     int calls = 0;
     auto calculate = [&] {
@@ -28,13 +27,16 @@ TEST(CachedOrCalculateTest, CalculatesOnceAndReturnsStoredEntry)
     EXPECT_EQ(cache.at("k"), 7);
 }
 
-TEST(CachedOrCalculateTest, SharedCacheOfAnyValues)
-{
+TEST(CachedOrCalculateTest, SharedCacheOfAnyValues) {
     std::unordered_map<std::string, std::any> cache;
-    auto& used = getCachedOrCalculate<std::set<int>>(cache, "used", [] { return std::set<int>{1, 2}; });
+    auto& used = getCachedOrCalculate<std::set<int>>(cache, "used", [] {
+        return std::set<int>{1, 2};
+    });
     used.insert(3);
-    EXPECT_EQ(getCachedOrCalculate<std::set<int>>(cache, "used", [] { return std::set<int>{}; }).size(), 3u);
+    EXPECT_EQ(
+        getCachedOrCalculate<std::set<int>>(cache, "used", [] { return std::set<int>{}; }).size(),
+        3u);
     EXPECT_THROW(getCachedOrCalculate<int>(cache, "used", [] { return 0; }), std::logic_error);
 }
 
-} // namespace
+}  // namespace

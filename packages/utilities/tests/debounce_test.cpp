@@ -28,7 +28,9 @@ public:
         while (true) {
             auto next = timers.end();
             for (auto it = timers.begin(); it != timers.end(); ++it) {
-                if (it->second.due <= until && (next == timers.end() || it->second.due < next->second.due)) next = it;
+                if (it->second.due <= until &&
+                    (next == timers.end() || it->second.due < next->second.due))
+                    next = it;
             }
             if (next == timers.end()) break;
             now = next->second.due;
@@ -133,7 +135,8 @@ TEST_F(DebounceTest, AsyncDebounceHasItsOwnTable) {
 
 class StageDebouncer : public Debouncer {
 public:
-    explicit StageDebouncer(std::chrono::system_clock::time_point& now) : Debouncer([&now] { return now; }) {}
+    explicit StageDebouncer(std::chrono::system_clock::time_point& now)
+        : Debouncer([&now] { return now; }) {}
     int frameRequests = 0;
 
 protected:
@@ -193,7 +196,8 @@ TEST(DebouncerTest, CancelAndAccelerate) {
 
 TEST_F(DebounceTest, FrameDebounceRunsOncePerFrame) {
     std::vector<std::function<void()>> frameEnds;
-    setFrameEndScheduler([&](std::function<void()> flush) { frameEnds.push_back(std::move(flush)); });
+    setFrameEndScheduler(
+        [&](std::function<void()> flush) { frameEnds.push_back(std::move(flush)); });
     int runs = 0;
     auto f = makeDebounceCallback([&] { runs++; });
     auto g = makeDebounceCallback([&] { runs += 10; });

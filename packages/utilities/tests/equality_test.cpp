@@ -16,8 +16,7 @@ using kavo::utilities::iterableEquals;
 using kavo::utilities::listEquals;
 using kavo::utilities::setEquals;
 
-TEST(EqualityTest, ListEquals)
-{
+TEST(EqualityTest, ListEquals) {
     const std::vector<int> a{1, 2, 3};
     EXPECT_TRUE(listEquals(a, a));
     EXPECT_TRUE(listEquals(a, std::vector<int>{1, 2, 3}));
@@ -26,8 +25,7 @@ TEST(EqualityTest, ListEquals)
     EXPECT_TRUE(listEquals(std::vector<int>{}, std::vector<int>{}));
 }
 
-TEST(EqualityTest, ListEqualsWithComparison)
-{
+TEST(EqualityTest, ListEqualsWithComparison) {
     const std::vector<double> a{1.0, 2.0};
     const std::vector<double> b{1.05, 1.96};
     auto near = [](double x, double y) { return std::abs(x - y) < 0.1; };
@@ -37,16 +35,14 @@ TEST(EqualityTest, ListEqualsWithComparison)
     EXPECT_TRUE(listEquals(a, a, [](double, double) { return false; }));
 }
 
-TEST(EqualityTest, IterableEqualsComparesInIterationOrder)
-{
+TEST(EqualityTest, IterableEqualsComparesInIterationOrder) {
     const std::list<int> a{1, 2};
     EXPECT_TRUE(iterableEquals(a, std::vector<int>{1, 2}));
     EXPECT_FALSE(iterableEquals(a, std::vector<int>{2, 1}));
     EXPECT_FALSE(iterableEquals(a, std::vector<int>{1, 2, 3}));
 }
 
-TEST(EqualityTest, NullableIterableEqualsIsFalseForAnyAbsence)
-{
+TEST(EqualityTest, NullableIterableEqualsIsFalseForAnyAbsence) {
     const std::vector<int> a{1};
     const std::vector<int>* none = nullptr;
     EXPECT_FALSE(iterableEquals(none, none));
@@ -57,8 +53,7 @@ TEST(EqualityTest, NullableIterableEqualsIsFalseForAnyAbsence)
     EXPECT_TRUE(iterableEquals(&a, &copy));
 }
 
-TEST(EqualityTest, SetEqualsChecksLengthAndMembership)
-{
+TEST(EqualityTest, SetEqualsChecksLengthAndMembership) {
     EXPECT_TRUE(setEquals(std::vector<int>{1, 1}, std::vector<int>{1, 2}));
     EXPECT_FALSE(setEquals(std::vector<int>{1, 2}, std::vector<int>{1, 1}));
     EXPECT_TRUE(setEquals(std::set<int>{3, 1}, std::set<int>{1, 3}));
@@ -69,8 +64,7 @@ struct Item {
     int value;
 };
 
-TEST(EqualityTest, EqualValue)
-{
+TEST(EqualityTest, EqualValue) {
     auto valueOf = [](const Item& item) { return item.value; };
     EXPECT_EQ(equalValue(std::vector<Item>{{3}, {3}, {4}}, valueOf), std::nullopt);
     EXPECT_EQ(equalValue(std::vector<Item>{}, valueOf), std::nullopt);
@@ -78,8 +72,7 @@ TEST(EqualityTest, EqualValue)
     EXPECT_EQ(equalValue(std::vector<Item>{{5}, {5}}, valueOf), 5);
 }
 
-TEST(EqualityTest, EqualValueWithComparisonStopsAtFirstDifference)
-{
+TEST(EqualityTest, EqualValueWithComparisonStopsAtFirstDifference) {
     int compared = 0;
     auto sameParity = [&](int first, int other) {
         ++compared;
@@ -92,4 +85,4 @@ TEST(EqualityTest, EqualValueWithComparisonStopsAtFirstDifference)
     EXPECT_EQ(compared, 1);
 }
 
-} // namespace
+}  // namespace

@@ -14,8 +14,7 @@ using kavo::utilities::getFileExtensionFromName;
 using kavo::utilities::maxHeaderLength;
 using kavo::utilities::stripExtension;
 
-std::vector<std::uint8_t> bytes(std::initializer_list<int> values)
-{
+std::vector<std::uint8_t> bytes(std::initializer_list<int> values) {
     std::vector<std::uint8_t> result;
     for (int value : values) {
         result.push_back(static_cast<std::uint8_t>(value));
@@ -23,13 +22,11 @@ std::vector<std::uint8_t> bytes(std::initializer_list<int> values)
     return result;
 }
 
-std::vector<std::uint8_t> text(const std::string& value)
-{
+std::vector<std::uint8_t> text(const std::string& value) {
     return {value.begin(), value.end()};
 }
 
-TEST(FileTypeTest, HeadersInTableOrder)
-{
+TEST(FileTypeTest, HeadersInTableOrder) {
     struct Case {
         const char* name;
         std::vector<std::uint8_t> data;
@@ -62,33 +59,30 @@ TEST(FileTypeTest, HeadersInTableOrder)
     }
 }
 
-TEST(FileTypeTest, MaxHeaderLengthCoversWebp)
-{
+TEST(FileTypeTest, MaxHeaderLengthCoversWebp) {
     EXPECT_EQ(maxHeaderLength, 12u);
 }
 
-TEST(FileTypeTest, ExtensionFromName)
-{
+TEST(FileTypeTest, ExtensionFromName) {
     EXPECT_EQ(getFileExtensionFromName("Photo.JPG"), "jpg");
     EXPECT_EQ(getFileExtensionFromName("archive.tar.gz"), "gz");
     EXPECT_EQ(getFileExtensionFromName("README"), "");
     EXPECT_EQ(getFileExtensionFromName("trailing."), "");
 }
 
-TEST(FileTypeTest, HeaderWinsOverName)
-{
+TEST(FileTypeTest, HeaderWinsOverName) {
     EXPECT_EQ(getFileExtension(text("KAVO\x07"), "image.png"), "kav");
-    EXPECT_EQ(getFileExtension(bytes({0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a}), "x.svg"), "png");
+    EXPECT_EQ(getFileExtension(bytes({0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a}), "x.svg"),
+              "png");
     EXPECT_EQ(getFileExtension(bytes({0xff, 0xd8, 0xff, 0xe1}), "Photo.JPEG"), "jpeg");
     EXPECT_EQ(getFileExtension(text(" <svg/>"), "drawing.SVG"), "svg");
     EXPECT_EQ(getFileExtension({}, "noext"), "");
 }
 
-TEST(FileTypeTest, StripExtension)
-{
+TEST(FileTypeTest, StripExtension) {
     EXPECT_EQ(stripExtension("archive.tar.gz"), "archive.tar");
     EXPECT_EQ(stripExtension("README"), "README");
     EXPECT_EQ(stripExtension(".hidden"), "");
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,7 @@ using kavo::utilities::elementAtOrFirst;
 using kavo::utilities::listToHash;
 using kavo::utilities::safeIndex;
 
-TEST(IndexAccessTest, ElementAtOrFirst)
-{
+TEST(IndexAccessTest, ElementAtOrFirst) {
     const std::vector<std::string> list{"x", "y"};
     struct Case {
         std::int64_t index;
@@ -25,16 +24,14 @@ TEST(IndexAccessTest, ElementAtOrFirst)
     }
 }
 
-TEST(IndexAccessTest, SafeIndex)
-{
+TEST(IndexAccessTest, SafeIndex) {
     const std::vector<std::string> list{"x", "y"};
     EXPECT_EQ(safeIndex(list, 1), "y");
     EXPECT_EQ(safeIndex(list, 5), "x");
     EXPECT_THROW(safeIndex(list, -1), std::out_of_range);
 }
 
-TEST(IndexAccessTest, EmptyListHasNoElement)
-{
+TEST(IndexAccessTest, EmptyListHasNoElement) {
     const std::vector<int> empty;
     for (std::int64_t index : {0, 3}) {
         try {
@@ -54,8 +51,7 @@ TEST(IndexAccessTest, EmptyListHasNoElement)
     }
 }
 
-TEST(IndexAccessTest, ListToHashJoinsTextForms)
-{
+TEST(IndexAccessTest, ListToHashJoinsTextForms) {
     using Value = std::variant<int, std::string, double, bool>;
     EXPECT_EQ(listToHash(std::vector<Value>{1, std::string("a"), 2.5}), "1_a_2.5");
     EXPECT_EQ(listToHash(std::vector<Value>{true, -3}), "true_-3");
@@ -63,4 +59,4 @@ TEST(IndexAccessTest, ListToHashJoinsTextForms)
     EXPECT_EQ(listToHash(std::vector<std::string>{"only"}), "only");
 }
 
-} // namespace
+}  // namespace

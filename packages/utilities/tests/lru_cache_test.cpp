@@ -13,8 +13,7 @@ using kavo::utilities::LRUCache;
 // A value whose size is its content's length.
 using Cache = LRUCache<std::string, std::string>;
 
-TEST(LRUCacheTest, EvictsLeastRecentlyUsedWhenOverLimit)
-{
+TEST(LRUCacheTest, EvictsLeastRecentlyUsedWhenOverLimit) {
     Cache cache(10);
     cache.set("old", "4444");
     cache.set("new", "55555");
@@ -25,8 +24,7 @@ TEST(LRUCacheTest, EvictsLeastRecentlyUsedWhenOverLimit)
     EXPECT_EQ(cache.capacity(), 8);
 }
 
-TEST(LRUCacheTest, ReadingAnEntryMakesAnotherTheVictim)
-{
+TEST(LRUCacheTest, ReadingAnEntryMakesAnotherTheVictim) {
     Cache cache(10);
     cache.set("old", "4444");
     cache.set("new", "55555");
@@ -36,8 +34,7 @@ TEST(LRUCacheTest, ReadingAnEntryMakesAnotherTheVictim)
     EXPECT_FALSE(cache.containsKey("new"));
 }
 
-TEST(LRUCacheTest, ContainsKeyDoesNotChangeRecency)
-{
+TEST(LRUCacheTest, ContainsKeyDoesNotChangeRecency) {
     Cache cache(10);
     cache.set("old", "4444");
     cache.set("new", "55555");
@@ -46,8 +43,7 @@ TEST(LRUCacheTest, ContainsKeyDoesNotChangeRecency)
     EXPECT_FALSE(cache.containsKey("old"));
 }
 
-TEST(LRUCacheTest, ValueLargerThanLimitLeavesCacheEmpty)
-{
+TEST(LRUCacheTest, ValueLargerThanLimitLeavesCacheEmpty) {
     Cache cache(10);
     cache.set("small", "1");
     cache.set("huge", "11111111111");
@@ -56,8 +52,7 @@ TEST(LRUCacheTest, ValueLargerThanLimitLeavesCacheEmpty)
     EXPECT_EQ(cache.capacity(), 0);
 }
 
-TEST(LRUCacheTest, ReinsertingReplacesValueAndMovesToFront)
-{
+TEST(LRUCacheTest, ReinsertingReplacesValueAndMovesToFront) {
     Cache cache(10);
     cache.set("a", "1111");
     cache.set("b", "2222");
@@ -68,8 +63,7 @@ TEST(LRUCacheTest, ReinsertingReplacesValueAndMovesToFront)
     EXPECT_FALSE(cache.containsKey("b"));
 }
 
-TEST(LRUCacheTest, RemoveReturnsValueOrAbsent)
-{
+TEST(LRUCacheTest, RemoveReturnsValueOrAbsent) {
     Cache cache(10);
     cache.set("a", "xyz");
     EXPECT_EQ(cache.remove("a"), "xyz");
@@ -84,8 +78,7 @@ struct Download {
     std::int64_t size() const { return bytes; }
 };
 
-TEST(LRUCacheTest, GrownValueCountsWithItsNewSizeAtNextInsert)
-{
+TEST(LRUCacheTest, GrownValueCountsWithItsNewSizeAtNextInsert) {
     LRUCache<int, std::shared_ptr<Download>> cache(10);
     auto loading = std::make_shared<Download>();
     cache.set(1, loading);
@@ -99,8 +92,7 @@ TEST(LRUCacheTest, GrownValueCountsWithItsNewSizeAtNextInsert)
     EXPECT_TRUE(cache.containsKey(3));
 }
 
-TEST(LRUCacheTest, CustomSizeFunction)
-{
+TEST(LRUCacheTest, CustomSizeFunction) {
     auto sizeOf = [](const int& value) { return std::int64_t{value}; };
     LRUCache<std::string, int, decltype(sizeOf)> cache(5, sizeOf);
     cache.set("a", 3);
@@ -109,4 +101,4 @@ TEST(LRUCacheTest, CustomSizeFunction)
     EXPECT_EQ(cache.get("b"), 3);
 }
 
-} // namespace
+}  // namespace

@@ -16,8 +16,7 @@ using kavo::utilities::padZerosString;
 
 using Names = std::vector<std::string>;
 
-TEST(NumberedNamesTest, NewComponentName)
-{
+TEST(NumberedNamesTest, NewComponentName) {
     struct Case {
         const char* base;
         Names names;
@@ -36,23 +35,26 @@ TEST(NumberedNamesTest, NewComponentName)
         // The base is taken literally, never as a pattern.
         {"a.b", {"axb 3", "a.b 2"}, false, false, "a.b 3"},
         // A number too large to count further is not a number.
-        {"Shape", {"Shape 9223372036854775807", "Shape 99999999999999999999"}, false, false, "Shape 1"},
+        {"Shape",
+         {"Shape 9223372036854775807", "Shape 99999999999999999999"},
+         false,
+         false,
+         "Shape 1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(getNewComponentName(c.base, c.names, c.suppressWhiteSpace, c.withOptionalSpace), c.expected)
+        EXPECT_EQ(getNewComponentName(c.base, c.names, c.suppressWhiteSpace, c.withOptionalSpace),
+                  c.expected)
             << c.base << " " << c.expected;
     }
 }
 
-TEST(NumberedNamesTest, FirstFreeNumberedName)
-{
+TEST(NumberedNamesTest, FirstFreeNumberedName) {
     EXPECT_EQ(firstFreeNumberedName("property", Names{}), "property1");
     EXPECT_EQ(firstFreeNumberedName("property", Names{"property1", "property3"}), "property2");
     EXPECT_EQ(firstFreeNumberedName("Layer", Names{"Layer 1"}, " "), "Layer 2");
 }
 
-TEST(NumberedNamesTest, DuplicateName)
-{
+TEST(NumberedNamesTest, DuplicateName) {
     struct Case {
         const char* name;
         Names names;
@@ -80,21 +82,19 @@ TEST(NumberedNamesTest, DuplicateName)
     }
 }
 
-TEST(NumberedNamesTest, GetPrefix)
-{
+TEST(NumberedNamesTest, GetPrefix) {
     struct Case {
         const char* name;
         const char* expected;
     };
-    for (const auto& c : {Case{"Shape 12", "Shape"}, Case{"Shape12", "Shape"}, Case{"12", "12"},
-                          Case{" 12", " 12"}, Case{"Shape", "Shape"}, Case{"Shape  3", "Shape "},
-                          Case{"", ""}}) {
+    for (const auto& c :
+         {Case{"Shape 12", "Shape"}, Case{"Shape12", "Shape"}, Case{"12", "12"}, Case{" 12", " 12"},
+          Case{"Shape", "Shape"}, Case{"Shape  3", "Shape "}, Case{"", ""}}) {
         EXPECT_EQ(getPrefix(c.name), c.expected) << c.name;
     }
 }
 
-TEST(NumberedNamesTest, PadZeros)
-{
+TEST(NumberedNamesTest, PadZeros) {
     EXPECT_EQ(padZeros(7), "07");
     EXPECT_EQ(padZeros(12), "12");
     EXPECT_EQ(padZeros(123), "123");
@@ -103,4 +103,4 @@ TEST(NumberedNamesTest, PadZeros)
     EXPECT_EQ(padZerosString("é", 3), "00é");
 }
 
-} // namespace
+}  // namespace

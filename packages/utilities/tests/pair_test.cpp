@@ -13,8 +13,7 @@ using kavo::utilities::Pair;
 using kavo::utilities::zipPairIterable;
 using ::testing::ElementsAre;
 
-TEST(PairTest, EqualityAndHash)
-{
+TEST(PairTest, EqualityAndHash) {
     EXPECT_EQ((Pair<int, std::string>{1, "a"}), (Pair<int, std::string>{1, "a"}));
     EXPECT_NE((Pair<int, std::string>{1, "a"}), (Pair<int, std::string>{1, "b"}));
     EXPECT_NE((Pair<int, std::string>{2, "a"}), (Pair<int, std::string>{1, "a"}));
@@ -24,20 +23,19 @@ TEST(PairTest, EqualityAndHash)
     EXPECT_TRUE(set.contains({2, 1}));
 }
 
-TEST(PairTest, ZipStopsAtShorterLength)
-{
+TEST(PairTest, ZipStopsAtShorterLength) {
     const std::vector<int> numbers{1, 2, 3};
     const std::vector<std::string> names{"a", "b"};
     std::vector<Pair<int, std::string>> zipped;
     for (const auto& pair : zipPairIterable(numbers, names)) {
         zipped.push_back(pair);
     }
-    EXPECT_THAT(zipped, ElementsAre(Pair<int, std::string>{1, "a"}, Pair<int, std::string>{2, "b"}));
+    EXPECT_THAT(zipped,
+                ElementsAre(Pair<int, std::string>{1, "a"}, Pair<int, std::string>{2, "b"}));
     EXPECT_TRUE(zipPairIterable(numbers, std::vector<int>{}).empty());
 }
 
-TEST(PairTest, ZipIsLazy)
-{
+TEST(PairTest, ZipIsLazy) {
     std::vector<int> a{1, 2};
     const std::vector<int> b{10, 20};
     auto zipped = zipPairIterable(a, b);
@@ -45,4 +43,4 @@ TEST(PairTest, ZipIsLazy)
     EXPECT_EQ((*std::ranges::next(zipped.begin())), (Pair<int, int>{5, 20}));
 }
 
-} // namespace
+}  // namespace

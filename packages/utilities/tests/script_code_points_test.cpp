@@ -16,56 +16,52 @@ using ::testing::IsEmpty;
 
 using Entries = std::vector<CodePointEntry>;
 
-TEST(ScriptCodePointsTest, ConstructionExpandsEntriesInOrder)
-{
-    const ScriptCodePoints set(Entries{CodePointRange{0x41, 0x43}, 0x30, CodePointRange{0x50, 0x50}});
+TEST(ScriptCodePointsTest, ConstructionExpandsEntriesInOrder) {
+    const ScriptCodePoints set(
+        Entries{CodePointRange{0x41, 0x43}, 0x30, CodePointRange{0x50, 0x50}});
     EXPECT_THAT(set.codePoints(), ElementsAre(0x41, 0x42, 0x43, 0x30, 0x50));
     EXPECT_EQ(set.size(), 5u);
     EXPECT_EQ(set[3], 0x30);
 }
 
-TEST(ScriptCodePointsTest, BackwardsRangeKeepsEntryButHoldsNothing)
-{
+TEST(ScriptCodePointsTest, BackwardsRangeKeepsEntryButHoldsNothing) {
     const ScriptCodePoints set(Entries{CodePointRange{0x5a, 0x41}});
     EXPECT_TRUE(set.empty());
     EXPECT_EQ(set.entries().size(), 1u);
     EXPECT_EQ(set.asUnicodesString(), "U+005a-0041");
 }
 
-TEST(ScriptCodePointsTest, AssigningThroughIndexLeavesEntries)
-{
+TEST(ScriptCodePointsTest, AssigningThroughIndexLeavesEntries) {
     ScriptCodePoints set(Entries{0x41});
     set[0] = 0x42;
     EXPECT_EQ(set[0], 0x42);
     EXPECT_EQ(set.asUnicodesString(), "U+0041");
 }
 
-TEST(ScriptCodePointsTest, RefusesValuesOutsideUnicode)
-{
+TEST(ScriptCodePointsTest, RefusesValuesOutsideUnicode) {
     EXPECT_THROW(ScriptCodePoints(Entries{-1}), std::invalid_argument);
     EXPECT_THROW(ScriptCodePoints(Entries{CodePointRange{0, 0x7fffffff}}), std::invalid_argument);
     EXPECT_THROW(ScriptCodePoints::fromCodePointValues({0x110000}), std::invalid_argument);
     EXPECT_EQ(ScriptCodePoints(Entries{CodePointRange{0x10fffe, 0x10ffff}}).size(), 2u);
 }
 
-TEST(ScriptCodePointsTest, FromCodePointValuesCompacts)
-{
+TEST(ScriptCodePointsTest, FromCodePointValuesCompacts) {
     const auto set = ScriptCodePoints::fromCodePointValues({65, 66, 67, 70, 66});
-    EXPECT_THAT(set.entries(), ElementsAre(CodePointEntry{CodePointRange{65, 67}}, CodePointEntry{70}));
+    EXPECT_THAT(set.entries(),
+                ElementsAre(CodePointEntry{CodePointRange{65, 67}}, CodePointEntry{70}));
     EXPECT_EQ(set.asUnicodesString(), "U+0041-0043,U+0046");
     EXPECT_THAT(ScriptCodePoints::fromCodePointValues({}).entries(), IsEmpty());
     EXPECT_EQ(ScriptCodePoints::fromCodePointValues({5}).asUnicodesString(), "U+0005");
 }
 
-TEST(ScriptCodePointsTest, TextFormPadsToFourDigitsOnly)
-{
+TEST(ScriptCodePointsTest, TextFormPadsToFourDigitsOnly) {
     EXPECT_EQ(ScriptCodePoints::fromCodePointValues({0x1f600}).asUnicodesString(), "U+1f600");
-    EXPECT_EQ(ScriptCodePoints::fromCodePointValues({0xe9, 0xea}).asUnicodesString(), "U+00e9-00ea");
+    EXPECT_EQ(ScriptCodePoints::fromCodePointValues({0xe9, 0xea}).asUnicodesString(),
+              "U+00e9-00ea");
     EXPECT_EQ(ScriptCodePoints().asUnicodesString(), "");
 }
 
-TEST(ScriptCodePointsTest, CombineAndPlusUnite)
-{
+TEST(ScriptCodePointsTest, CombineAndPlusUnite) {
     const auto latin = ScriptCodePoints::fromCodePointValues({0x41, 0x42});
     const auto more = ScriptCodePoints(Entries{CodePointRange{0x43, 0x45}, 0x42, 0x50});
     EXPECT_EQ((latin + more).asUnicodesString(), "U+0041-0045,U+0050");
@@ -73,15 +69,14 @@ TEST(ScriptCodePointsTest, CombineAndPlusUnite)
     EXPECT_EQ(ScriptCodePoints::combine(sets).asUnicodesString(), "U+0041-0045,U+004f-0050");
 }
 
-TEST(ScriptCodePointsTest, FromUnicodesParsesTheTextForm)
-{
+TEST(ScriptCodePointsTest, FromUnicodesParsesTheTextForm) {
     const auto set = ScriptCodePoints::fromUnicodes("U+0041-005A, U+00e9");
-    EXPECT_THAT(set.entries(), ElementsAre(CodePointEntry{CodePointRange{0x41, 0x5a}}, CodePointEntry{0xe9}));
+    EXPECT_THAT(set.entries(),
+                ElementsAre(CodePointEntry{CodePointRange{0x41, 0x5a}}, CodePointEntry{0xe9}));
     EXPECT_EQ(set.size(), 27u);
 }
 
-TEST(ScriptCodePointsTest, FromUnicodesSkipsBadPartsAndKeepsTextOrder)
-{
+TEST(ScriptCodePointsTest, FromUnicodesSkipsBadPartsAndKeepsTextOrder) {
     struct Case {
         const char* text;
         Entries expected;
@@ -104,8 +99,7 @@ TEST(ScriptCodePointsTest, FromUnicodesSkipsBadPartsAndKeepsTextOrder)
     }
 }
 
-TEST(ScriptCodePointsTest, HasOverlaps)
-{
+TEST(ScriptCodePointsTest, HasOverlaps) {
     const ScriptCodePoints upper(Entries{CodePointRange{0x41, 0x5a}});
     struct Case {
         Entries other;
@@ -131,4 +125,4 @@ TEST(ScriptCodePointsTest, HasOverlaps)
     EXPECT_FALSE(mixed.hasOverlaps(ScriptCodePoints(Entries{0x31})));
 }
 
-} // namespace
+}  // namespace
