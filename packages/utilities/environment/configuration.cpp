@@ -25,7 +25,7 @@ Level telemetryLogLevel() {
 }
 
 std::string telemetryHost() {
-    std::string host = getVariable("TELEMETRY_HOST", "http://127.0.0.1:8080");
+    std::string host = getVariable("TELEMETRY_HOST", "http://127.0.0.1:7340");
     while (!host.empty() && host.back() == '/') host.pop_back();
     return host;
 }

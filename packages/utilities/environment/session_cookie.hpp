@@ -10,7 +10,7 @@ namespace kavo::utilities {
 struct SessionCookie {
     std::string name;
     std::string value;
-    std::string origin;  // e.g. "https://api.example.test" or "http://127.0.0.1:8080"
+    std::string origin;  // e.g. "https://api.example.test" or "http://127.0.0.1:7340"
 
     // "name=value", the text of a Cookie header.
     std::string headerValue() const { return name + "=" + value; }

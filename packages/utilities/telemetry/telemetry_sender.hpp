@@ -21,7 +21,7 @@ namespace kavo::utilities {
 class LogPersistence;
 
 struct TelemetrySenderOptions {
-    // Base address of the telemetry endpoint; "/api/logs" is appended.
+    // Base address of the telemetry endpoint (default: the local server); "/api/logs" is appended.
     std::string host;
     std::string environment;
     std::string editorVersion;
