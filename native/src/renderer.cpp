@@ -364,12 +364,7 @@ void KavoRenderer::composite(cairo_surface_t* coverage, const KavoRenderPaint* p
         cairo_set_operator(c, operatorOf(blend));
         cairo_paint(c);
         cairo_destroy(c);
-        cairo_identity_matrix(cr_);
-        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr_, blended, 0, 0);
-        cairo_mask_surface(cr_, coverage, 0, 0);
-        cairo_restore(cr_);
-        cairo_surface_destroy(blended);
+        replaceUnderCoverage(blended, coverage);
         return;
     }
     // Modulate: every channel of the destination times the source's, faded in
@@ -401,12 +396,18 @@ void KavoRenderer::composite(cairo_surface_t* coverage, const KavoRenderPaint* p
         }
     }
     cairo_surface_mark_dirty(src);
+    replaceUnderCoverage(src, coverage);
+}
+
+// Where coverage lies, the destination becomes the layer; elsewhere it stays.
+// Ends the save that composite opened and releases the layer.
+void KavoRenderer::replaceUnderCoverage(cairo_surface_t* layer, cairo_surface_t* coverage) {
     cairo_identity_matrix(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr_, src, 0, 0);
+    cairo_set_source_surface(cr_, layer, 0, 0);
     cairo_mask_surface(cr_, coverage, 0, 0);
     cairo_restore(cr_);
-    cairo_surface_destroy(src);
+    cairo_surface_destroy(layer);
 }
 
 void KavoRenderer::drawImage(const KavoRenderImage* image, uint8_t sampler, uint8_t blend,

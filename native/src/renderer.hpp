@@ -43,6 +43,7 @@ private:
     // A context on another surface with this renderer's transform.
     cairo_t* contextLike(cairo_surface_t* surface) const;
     void composite(cairo_surface_t* coverage, const KavoRenderPaint* paint, uint8_t blend);
+    void replaceUnderCoverage(cairo_surface_t* layer, cairo_surface_t* coverage);
 
     cairo_t* cr_;
     cairo_surface_t* surface_;
