@@ -6,12 +6,25 @@ if(KAVO_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${KAVO_CCACHE})
 endif()
 
+# Unity builds compile several sources of a target as one translation unit:
+# headers (Qt, the standard library, GoogleTest) are parsed once a batch
+# instead of once a file. Every target gets it; a one-file target is unchanged.
+if(KAVO_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KAVO_UNITY_BATCH_SIZE})
+endif()
+
 add_library(kavo_options INTERFACE)
 target_compile_options(kavo_options INTERFACE -Wall -Wextra -Wpedantic)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # GCC 12 reports std::string concatenation as overlapping memcpy at -O2 and above
   # (a known false positive of -Wrestrict).
   target_compile_options(kavo_options INTERFACE -Wno-restrict)
+endif()
+if(KAVO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC flags anonymous-namespace and lambda types inside coroutine frames of
+  # any file that is not the main file, which every source of a unity batch is.
+  target_compile_options(kavo_options INTERFACE -Wno-subobject-linkage)
 endif()
 if(KAVO_WERROR)
   target_compile_options(kavo_options INTERFACE -Werror)

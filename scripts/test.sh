@@ -8,13 +8,17 @@ bash scripts/install-deps.sh
 
 BUILD_DIR=${KAVO_BUILD_DIR:-build/test}
 JOBS=${KAVO_JOBS:-$(nproc)}
+source scripts/ccache-env.sh
 
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DKAVO_SANITIZE=ON \
   -DKAVO_WERROR=ON \
+  -DKAVO_UNITY=ON \
   ${KAVO_CMAKE_ARGS:-}
+ccache_zero_stats
 cmake --build "$BUILD_DIR" -j "$JOBS"
+ccache_print_stats "sanitizer build"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

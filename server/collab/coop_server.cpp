@@ -21,7 +21,7 @@ namespace kavo::server {
 
 namespace {
 
-const utilities::Logger& log() {
+const utilities::Logger& serverLog() {
     static auto& logger = utilities::Logger::get("Coop Server");
     return logger;
 }
@@ -184,7 +184,7 @@ void CoopServer::accept(std::unique_ptr<QWebSocket> socket) {
 
     auto address = parseAddress(key->requestUrl().path());
     if (!address) {
-        log().warning("Refused collaboration connection with a malformed path");
+        serverLog().warning("Refused collaboration connection with a malformed path");
         drop(connection, QWebSocketProtocol::CloseCodeProtocolError, "malformed address", false);
         return;
     }
@@ -197,7 +197,7 @@ void CoopServer::accept(std::unique_ptr<QWebSocket> socket) {
             user = accounts_.userForSession(*token);
         if (user) connection.access = accounts_.fileAccess(user->id, connection.fileId);
     } catch (const DatabaseError& e) {
-        log().severe("Database failure while authenticating a collaboration connection", e);
+        serverLog().severe("Database failure while authenticating a collaboration connection", e);
         drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "server error", false);
         return;
     }
@@ -215,7 +215,7 @@ void CoopServer::accept(std::unique_ptr<QWebSocket> socket) {
         send(connection, core::encodeHello(connection.clientId, documents_.head(connection.fileId),
                                            core::coopProtocolVersion));
     } catch (const DatabaseError& e) {
-        log().severe("Database failure while greeting a collaboration connection", e);
+        serverLog().severe("Database failure while greeting a collaboration connection", e);
         drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "server error", false);
     }
 }
@@ -231,7 +231,7 @@ void CoopServer::onBinary(Connection& connection, const QByteArray& message) {
             }
         } catch (const DatabaseError& e) {
             // The flag stays: at worst the next connection is wiped once more.
-            log().warning("Could not clear the wipe flag", e);
+            serverLog().warning("Could not clear the wipe flag", e);
         }
     }
     native::BinaryReader reader(bytesOf(message));
@@ -269,11 +269,11 @@ void CoopServer::onBinary(Connection& connection, const QByteArray& message) {
         // Pings only keep the connection alive.
     } catch (const DatabaseError& e) {
         // Nothing was accepted; the client keeps its change sets and resends them.
-        log().severe("Database failure on file " + std::to_string(connection.fileId), e);
+        serverLog().severe("Database failure on file " + std::to_string(connection.fileId), e);
         drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "server error", false);
     } catch (const std::exception& e) {
-        log().warning("Undecodable frame of kind " + std::to_string(kind) + " from client " +
-                      std::to_string(connection.clientId) + ": " + e.what());
+        serverLog().warning("Undecodable frame of kind " + std::to_string(kind) + " from client " +
+                            std::to_string(connection.clientId) + ": " + e.what());
         drop(connection, QWebSocketProtocol::CloseCodeProtocolError, "undecodable frame", false);
     }
 }
@@ -293,8 +293,8 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
         } catch (const std::exception& e) {
             // The rest cannot be split into change sets: what came before is
             // applied, and the wipe below clears the client's copy of the rest.
-            log().warning("Dropping an undecodable tail of a sync from client " +
-                          std::to_string(connection.clientId) + ": " + e.what());
+            serverLog().warning("Dropping an undecodable tail of a sync from client " +
+                                std::to_string(connection.clientId) + ": " + e.what());
             malformedTail = true;
             break;
         }
@@ -313,8 +313,8 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
         auto committed =
             documents_.findCommitted(fileId, connection.userId, origins, set->id(), bytes, window);
         if (!committed && connection.access != Access::write) {
-            log().warning("Discarding change set " + std::to_string(set->id()) +
-                          " of read-only client " + std::to_string(connection.clientId));
+            serverLog().warning("Discarding change set " + std::to_string(set->id()) +
+                                " of read-only client " + std::to_string(connection.clientId));
             discarded = true;
             continue;
         }
@@ -387,8 +387,8 @@ bool CoopServer::sendCatchUp(Connection& connection, int64_t lastServerChangeId,
         if (hooks_ && hooks_->dropAfterSyncChunks &&
             static_cast<size_t>(*hooks_->dropAfterSyncChunks) <= i) {
             hooks_->dropAfterSyncChunks.reset();
-            log().info("Test hook: dropping client " + std::to_string(connection.clientId) +
-                       " after " + std::to_string(i) + " sync chunks");
+            serverLog().info("Test hook: dropping client " + std::to_string(connection.clientId) +
+                             " after " + std::to_string(i) + " sync chunks");
             drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook", true);
             return false;
         }
@@ -420,14 +420,14 @@ void CoopServer::handleChangeSet(Connection& connection, uint64_t number,
     }
     if (hooks_ && hooks_->rejectNext) {
         hooks_->rejectNext = false;
-        log().info("Test hook: rejecting change set " + std::to_string(id));
+        serverLog().info("Test hook: rejecting change set " + std::to_string(id));
         rejectSet(connection, id, "test hook");
         return;
     }
     if (hooks_ && hooks_->dropBeforeCommit) {
         hooks_->dropBeforeCommit = false;
-        log().info("Test hook: dropping client " + std::to_string(connection.clientId) +
-                   " before a commit");
+        serverLog().info("Test hook: dropping client " + std::to_string(connection.clientId) +
+                         " before a commit");
         drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook", true);
         return;
     }
@@ -436,8 +436,8 @@ void CoopServer::handleChangeSet(Connection& connection, uint64_t number,
     connection.unconfirmed.push_back(result.serverChangeId);
     if (hooks_ && hooks_->dropAfterCommit) {
         hooks_->dropAfterCommit = false;
-        log().info("Test hook: dropping client " + std::to_string(connection.clientId) +
-                   " after committing " + std::to_string(result.serverChangeId));
+        serverLog().info("Test hook: dropping client " + std::to_string(connection.clientId) +
+                         " after committing " + std::to_string(result.serverChangeId));
         drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook", true);
     } else {
         send(connection,
@@ -447,14 +447,14 @@ void CoopServer::handleChangeSet(Connection& connection, uint64_t number,
 }
 
 void CoopServer::rejectSet(Connection& connection, int64_t number, const std::string& why) {
-    log().warning("Rejecting change set " + std::to_string(number) + " of client " +
-                  std::to_string(connection.clientId) + " on file " +
-                  std::to_string(connection.fileId) + ": " + why);
+    serverLog().warning("Rejecting change set " + std::to_string(number) + " of client " +
+                        std::to_string(connection.clientId) + " on file " +
+                        std::to_string(connection.fileId) + ": " + why);
     connection.rejected = true;
     try {
         documents_.setNeedsWipe(connection.fileId, connection.clientId, true);
     } catch (const DatabaseError& e) {
-        log().severe("Could not flag the rejected client for a wipe", e);
+        serverLog().severe("Could not flag the rejected client for a wipe", e);
     }
     // Without a server change id the client reconnects from an unknown base,
     // which gets the full state even if the flag above was lost.
@@ -547,7 +547,8 @@ void CoopServer::checkIdle() {
             socket->abort();
             continue;
         }
-        log().info("Closing idle connection of client " + std::to_string(connection->clientId));
+        serverLog().info("Closing idle connection of client " +
+                         std::to_string(connection->clientId));
         drop(*connection, QWebSocketProtocol::CloseCodeGoingAway, "idle", false);
     }
 }

@@ -13,17 +13,10 @@
 #include "e2e_document.hpp"
 #include "local_data/local_data_io.hpp"
 #include "server_process.hpp"
+#include "utilities/tests/qt_event_loop_support.hpp"
 
 namespace kavo::server::e2e {
 namespace {
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "kavo_server_e2e_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
 
 // One installation of the editor: its settings and disk outlive the document.
 struct Client {
@@ -48,7 +41,7 @@ void PrintTo(const FaultCase& fault, std::ostream* out) {
 class CollaborationFaultsTest : public ::testing::TestWithParam<FaultCase> {
 public:
     void SetUp() override {
-        app();
+        test_support::ensureCoreApplication();
         ASSERT_TRUE(dir.isValid());
         server = std::make_unique<ServerProcess>(dir.filePath("server.sqlite").toStdString());
         server->start();

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server_process.hpp"
+#include "utilities/tests/qt_event_loop_support.hpp"
 
 #include <QNetworkRequest>
 #include <QWebSocket>
@@ -17,17 +18,9 @@
 namespace kavo::server::e2e {
 namespace {
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "kavo_server_e2e_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
 class KavoServerProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override { app(); }
+    void SetUp() override { test_support::ensureCoreApplication(); }
 
     // Starts the program; the ready line, or an empty object when it exits first.
     nlohmann::json start(QProcess& process, QStringList arguments,

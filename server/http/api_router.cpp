@@ -19,7 +19,7 @@ namespace {
 
 using nlohmann::json;
 
-const utilities::Logger& log() {
+const utilities::Logger& routerLog() {
     static auto& logger = utilities::Logger::get("Server API");
     return logger;
 }
@@ -104,10 +104,10 @@ HttpResponse ApiRouter::handle(const HttpRequest& request) {
     } catch (const json::exception&) {
         return HttpResponse::error(400, "Malformed request body");
     } catch (const DatabaseError& e) {
-        log().severe("Database failure on " + request.method + " " + request.path, e);
+        routerLog().severe("Database failure on " + request.method + " " + request.path, e);
         return HttpResponse::error(500, "Internal error");
     } catch (const std::exception& e) {
-        log().severe("Request failed on " + request.method + " " + request.path, e);
+        routerLog().severe("Request failed on " + request.method + " " + request.path, e);
         return HttpResponse::error(500, "Internal error");
     }
 }
@@ -169,7 +169,7 @@ HttpResponse ApiRouter::route(const HttpRequest& request) {
         }
     }
     // The path only: queries may carry ids or tokens.
-    log().warning("404 " + request.method + " " + request.path);
+    routerLog().warning("404 " + request.method + " " + request.path);
     return notFound();
 }
 

@@ -17,6 +17,7 @@
 #include "server/collab/document_store.hpp"
 #include "server/collab/test_hooks.hpp"
 #include "server/store/database.hpp"
+#include "utilities/tests/qt_event_loop_support.hpp"
 
 namespace kavo::server {
 namespace {
@@ -25,14 +26,6 @@ using core::Change;
 using core::ChangeSet;
 using core::Id;
 using core::ObjectChanges;
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "kavo_server_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     QElapsedTimer timer;
@@ -123,7 +116,7 @@ std::shared_ptr<ChangeSet> addObject(int64_t number, Id id, uint8_t typeKey, uin
 class CoopServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app();
+        test_support::ensureCoreApplication();
         ServerOptions options;
         options.databasePath = dir.filePath("server.sqlite").toStdString();
         options.seedPassword = "pw";

@@ -21,7 +21,7 @@ namespace kavo::core {
 
 namespace {
 
-utilities::Logger& log() {
+utilities::Logger& clientLog() {
     static auto& logger = utilities::Logger::get("CoopClient");
     return logger;
 }
@@ -170,7 +170,7 @@ QCoro::Task<ConnectResult> CoopClient::connect() {
     Completion<ConnectResult> completer;
     pendingConnect_ = completer;
     setState(CoopConnectionState::connecting);
-    log().info("Connecting to " + utilities::redactUrl(url));
+    clientLog().info("Connecting to " + utilities::redactUrl(url));
     raw->open(request);
     co_return co_await completer;
 }
@@ -283,8 +283,8 @@ void CoopClient::sendFreshChanges() {
     queue_.pop_front();
     inFlight_ = changeSet;
     auto bytes = encodeChangeSet(*changeSet);
-    log().info("Sending fresh changes to " + utilities::redactUrl(address()) + ", length " +
-               std::to_string(bytes.size()));
+    clientLog().info("Sending fresh changes to " + utilities::redactUrl(address()) + ", length " +
+                     std::to_string(bytes.size()));
     write(bytes);
 }
 
@@ -314,7 +314,7 @@ QCoro::Task<void> CoopClient::drainFrames() {
             co_await read(std::move(frame));
         } catch (const std::exception& error) {
             // Reported, then on with the next frame: reception never stalls.
-            log().warning(
+            clientLog().warning(
                 "Failed to read a collaboration frame of " + std::to_string(length) + " bytes",
                 error);
             utilities::Telemetry::instance().reportException(error);
@@ -326,9 +326,9 @@ QCoro::Task<void> CoopClient::drainFrames() {
 
 QCoro::Task<void> CoopClient::recvHello(int64_t clientId, std::optional<int64_t> serverChangeId,
                                         std::optional<int64_t> protocolVersion) {
-    log().info("recvHello: clientId=" + std::to_string(clientId) +
-               ", serverChangeId=" + optionalText(serverChangeId) +
-               ", serverProtocolVersion=" + optionalText(protocolVersion));
+    clientLog().info("recvHello: clientId=" + std::to_string(clientId) +
+                     ", serverChangeId=" + optionalText(serverChangeId) +
+                     ", serverProtocolVersion=" + optionalText(protocolVersion));
     if (!protocolVersion || *protocolVersion < coopProtocolVersion) {
         shouldReconnect_ = false;
         markDisconnected();

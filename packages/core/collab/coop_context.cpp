@@ -20,7 +20,7 @@ namespace kavo::core {
 
 namespace {
 
-utilities::Logger& log() {
+utilities::Logger& contextLog() {
     static auto& logger = utilities::Logger::get("Core");
     return logger;
 }
@@ -433,9 +433,10 @@ QCoro::Task<void> CoopContext::changesRejected(std::shared_ptr<ChangeSet> change
     auto client = client_;
     if (client) co_await client->disconnect();
     if (!*alive) co_return;
-    log().info("Changes Rejected!");
-    log().warning("Abandoning rejected changeset " + std::to_string(changeSet->id()) + " with " +
-                  std::to_string(changeSet->objects().size()) + " object changes.");
+    contextLog().info("Changes Rejected!");
+    contextLog().warning("Abandoning rejected changeset " + std::to_string(changeSet->id()) +
+                         " with " + std::to_string(changeSet->objects().size()) +
+                         " object changes.");
     abandonChanges(changeSet->id());
     if (FreshChange* fresh = fresh_.find(changeSet.get())) {
         releaseKeys(*fresh);
@@ -457,7 +458,8 @@ void CoopContext::changesRejectedByNumber(int64_t changeSetNumber) {
         (void)changesRejected(fresh->changeSet);
         return;
     }
-    log().warning("Abandoning rejected offline changeset " + std::to_string(changeSetNumber) + ".");
+    contextLog().warning("Abandoning rejected offline changeset " +
+                         std::to_string(changeSetNumber) + ".");
     abandonChanges(changeSetNumber);
 }
 

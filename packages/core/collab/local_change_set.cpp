@@ -7,7 +7,7 @@ namespace kavo::core {
 
 namespace {
 
-utilities::Logger& log() {
+utilities::Logger& changeSetLog() {
     static auto& logger = utilities::Logger::get("Core");
     return logger;
 }
@@ -115,8 +115,8 @@ LocalChangeSetResult CoopContext::applyLocalChangeSetSteps(const ChangeSet& chan
         if (!firstError) {
             firstError = describe(error);
         } else {
-            log().warning("Secondary error while applying a local change set", error,
-                          std::string());
+            changeSetLog().warning("Secondary error while applying a local change set", error,
+                                   std::string());
         }
     };
 
@@ -221,7 +221,7 @@ LocalChangeSetRecovery CoopContext::revertLocalChanges(
         try {
             applyJournalEntry(*changes, true, false);
         } catch (const std::exception& error) {
-            log().severe("Failed to roll back a local change set", error, std::string());
+            changeSetLog().severe("Failed to roll back a local change set", error, std::string());
             abandonBatch();
             setPendingChanges(nullptr);
             setRecording(wasRecording);
@@ -244,7 +244,7 @@ LocalChangeSetRecovery CoopContext::revertLocalChanges(
         setPendingChanges(nullptr);
         return LocalChangeSetRecovery::rolledBack;
     }
-    log().warning(
+    changeSetLog().warning(
         "Hooks recorded changes while rolling back a local change set; sending them unjournaled");
     try {
         CaptureOptions options = ownCapture();
@@ -252,7 +252,8 @@ LocalChangeSetRecovery CoopContext::revertLocalChanges(
         options.forceCapture = true;
         captureJournalEntry(options);
     } catch (const std::exception& error) {
-        log().severe("Failed to capture changes recorded during a rollback", error, std::string());
+        changeSetLog().severe("Failed to capture changes recorded during a rollback", error,
+                              std::string());
         abandonBatch();
         setPendingChanges(nullptr);
         setPendingAuxChanges(nullptr);

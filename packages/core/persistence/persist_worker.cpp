@@ -12,7 +12,7 @@ namespace kavo::core {
 
 namespace {
 
-utilities::Logger& log() {
+utilities::Logger& persistLog() {
     static auto& logger = utilities::Logger::get("KavoPersist");
     return logger;
 }
@@ -43,7 +43,7 @@ void PersistWorker::start() {
         store_->initialize();
         record = store_->load(recordName);
     } catch (const std::exception& error) {
-        log().severe("Unsent changes of file " + name_ + " are kept in memory only", error);
+        persistLog().severe("Unsent changes of file " + name_ + " are kept in memory only", error);
         store_.reset();
         return;
     }
@@ -56,7 +56,8 @@ void PersistWorker::start() {
             changeSets_.insertOrAssign(id, std::move(changeSet));
         }
     } catch (const std::exception& error) {
-        log().warning("Dropping the unreadable record of unsent changes of file " + name_, error);
+        persistLog().warning("Dropping the unreadable record of unsent changes of file " + name_,
+                             error);
         changeSets_.clear();
     }
 }
@@ -105,9 +106,9 @@ bool PersistWorker::save() {
     try {
         store_->save(recordName, writer.uint8Buffer());
     } catch (const std::exception& error) {
-        log().severe("Failed to save " + std::to_string(changeSets_.size()) +
-                         " unsent change sets of file " + name_,
-                     error);
+        persistLog().severe("Failed to save " + std::to_string(changeSets_.size()) +
+                                " unsent change sets of file " + name_,
+                            error);
         // Try again after a full wait; the kept sets are still in memory.
         schedule_.saved();
         changed();

@@ -10,18 +10,13 @@
 #include "core/collab/coop_protocol.hpp"
 #include "utilities/logging/log_dispatch.hpp"
 #include "utilities/logging/log_record.hpp"
+#include "utilities/tests/byte_literals.hpp"
 
 namespace kavo::core {
 namespace {
 
 using namespace std::chrono_literals;
 using test_support::processEventsUntil;
-
-std::vector<uint8_t> bytes(std::initializer_list<int> values) {
-    std::vector<uint8_t> result;
-    for (int v : values) result.push_back(static_cast<uint8_t>(v));
-    return result;
-}
 
 std::shared_ptr<ChangeSet> setNumbered(int64_t number) {
     return std::make_shared<ChangeSet>(

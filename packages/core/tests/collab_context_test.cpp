@@ -12,6 +12,7 @@
 #include "core/persistence/kavo_persist.hpp"
 #include "local_data/local_data_testing.hpp"
 #include "test_objects.hpp"
+#include "utilities/tests/byte_literals.hpp"
 
 namespace kavo::core {
 namespace {
@@ -20,12 +21,6 @@ using namespace std::chrono_literals;
 using test::TestDefinitions;
 using test::TestNode;
 using test_support::processEventsUntil;
-
-Bytes bytes(std::initializer_list<int> values) {
-    Bytes result;
-    for (int v : values) result.push_back(static_cast<uint8_t>(v));
-    return result;
-}
 
 // A store with the test model and a record of what it handed to persistence.
 class TestCoopDocument : public CoopContext {

@@ -4,6 +4,7 @@
 #include "core/collab/int_settings.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 #include "test_objects.hpp"
+#include "utilities/tests/byte_literals.hpp"
 #include "utilities/tests/qt_event_loop_support.hpp"
 
 namespace kavo::core {
@@ -11,12 +12,6 @@ namespace {
 
 using test::TestDefinitions;
 using test::TestNode;
-
-Bytes bytes(std::initializer_list<int> values) {
-    Bytes result;
-    for (int v : values) result.push_back(static_cast<uint8_t>(v));
-    return result;
-}
 
 // A document-like store: view-state keys apply, and it may be read-only.
 class LocalChangeSetDocument : public CoopContext {

@@ -7,15 +7,10 @@
 
 #include "core/change_set/change_set.hpp"
 #include "decode_error_support.hpp"
+#include "utilities/tests/byte_literals.hpp"
 
 namespace kavo::core {
 namespace {
-
-std::vector<uint8_t> bytes(std::initializer_list<int> values) {
-    std::vector<uint8_t> result;
-    for (int v : values) result.push_back(static_cast<uint8_t>(v));
-    return result;
-}
 
 std::shared_ptr<ChangeSet> addition(int64_t number, Id id, int64_t typeKey) {
     return std::make_shared<ChangeSet>(

@@ -9,17 +9,12 @@
 #include "decode_error_support.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
+#include "utilities/tests/byte_literals.hpp"
 
 namespace kavo::core {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes bytes(std::initializer_list<int> values) {
-    Bytes result;
-    for (int v : values) result.push_back(static_cast<uint8_t>(v));
-    return result;
-}
 
 Bytes v7(const CoopFile& file) {
     return file.toBytes();

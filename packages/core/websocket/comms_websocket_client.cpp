@@ -11,7 +11,7 @@
 namespace kavo::core {
 namespace {
 
-const utilities::Logger& log() {
+const utilities::Logger& commsLog() {
     static const auto& logger = utilities::Logger::get("WebsocketCommsManager");
     return logger;
 }
@@ -47,7 +47,8 @@ QCoro::Task<void> CommsWebsocketClient::handleData(std::string message) {
         co_await services_->handleEvent(data);
     } catch (const std::exception&) {
         // Push messages can carry ids and tokens: only their start is logged.
-        log().warning("Failed to process websocket message: " + utilities::truncateForLog(message));
+        commsLog().warning("Failed to process websocket message: " +
+                           utilities::truncateForLog(message));
     }
 }
 
@@ -56,7 +57,7 @@ std::string CommsWebsocketClient::pingMessage() const {
 }
 
 void CommsWebsocketClient::onStateChange(ConnectionState state) {
-    log().info("Websockets " + std::string(connectionStateName(state)));
+    commsLog().info("Websockets " + std::string(connectionStateName(state)));
     if (state == ConnectionState::disconnected) {
         services_->websocketDisconnected();
         utilities::Telemetry::instance().dropCrumb("websocket", "disconnected",

@@ -14,11 +14,11 @@ std::int64_t nextLeafId = 1;
 // Stored layouts are a few levels deep; anything deeper is damaged data that
 // would otherwise exhaust the stack.
 constexpr int kMaxStoredDepth = 256;
-
-double clamp01(double v) {
-    return std::clamp(v, 0.0, 1.0);
-}
 }  // namespace
+
+double clampShare(double share) {
+    return std::isfinite(share) ? std::clamp(share, 0.0, 1.0) : 0.0;
+}
 
 Split::~Split() = default;
 
@@ -46,7 +46,7 @@ void scalePercentagesForNewChild(const std::vector<std::shared_ptr<Split>>& list
     double sum = 0;
     for (const auto& s : list) sum += s->percentage;
     for (const auto& s : list)
-        s->percentage = clamp01(sum > 0 ? (1 - share) / sum * s->percentage : 0);
+        s->percentage = clampShare(sum > 0 ? (1 - share) / sum * s->percentage : 0);
 }
 
 void SplitContainer::addChild(std::shared_ptr<Split> child) {

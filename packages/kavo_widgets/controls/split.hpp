@@ -17,6 +17,9 @@ class SplitContainer;
 class SplitLeaf;
 class SplitContext;
 
+// A share of a split kept within [0, 1]; a non-finite share becomes 0.
+double clampShare(double share);
+
 // Node kinds in the stored form.
 enum class SerializedSplitType : std::uint8_t { leaf = 0, row = 1, column = 2 };
 

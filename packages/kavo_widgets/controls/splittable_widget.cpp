@@ -12,10 +12,6 @@
 namespace kavo::ui {
 namespace {
 
-double clamp01(double v) {
-    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
-}
-
 // The context a leaf's content gets; stays harmless after the view is gone.
 class WidgetSplitContext : public SplitContext {
 public:
@@ -141,8 +137,8 @@ void SplittableWidget::preserveNonLastWidthsOnHorizontalResize(SplitContainer& r
     const double remainder = width - sum;
     if (remainder < minSize) return;
     for (std::size_t i = 0; i + 1 < kids.size(); ++i)
-        kids[i]->percentage = clamp01(widths[i] / width);
-    kids.back()->percentage = clamp01(remainder / width);
+        kids[i]->percentage = clampShare(widths[i] / width);
+    kids.back()->percentage = clampShare(remainder / width);
 }
 
 void SplittableWidget::updateSizes(double width, double height) {
@@ -173,7 +169,7 @@ void SplittableWidget::onResizeHorizontal(SplitContainer& row, int index, double
             if (!(d > 0)) return;
             for (std::size_t k = 0; k < kids.size(); ++k) {
                 const double w = k == i ? a : k == i + 1 ? n : kids[k]->pixelWidth;
-                kids[k]->percentage = clamp01(w / d);
+                kids[k]->percentage = clampShare(w / d);
             }
             row.updatePixelSizes(d, row.pixelHeight);
             return;
@@ -184,7 +180,7 @@ void SplittableWidget::onResizeHorizontal(SplitContainer& row, int index, double
         const double a = b + (total - d);
         if (a < minSize) return;
         for (std::size_t k = 0; k < kids.size(); ++k) {
-            kids[k]->percentage = clamp01((k == i ? a : kids[k]->pixelWidth) / total);
+            kids[k]->percentage = clampShare((k == i ? a : kids[k]->pixelWidth) / total);
         }
         row.updatePixelSizes(total, row.pixelHeight);
     });
@@ -201,8 +197,8 @@ void SplittableWidget::onResizeVertical(SplitContainer& column, int index, doubl
         const double p = kids[i]->percentage;
         const double q = y / column.pixelHeight;
         kids[i]->percentage = q;
-        kids[i + 1]->percentage = clamp01(kids[i + 1]->percentage - (q - p));
-        kids[i]->percentage = clamp01(kids[i]->percentage);
+        kids[i + 1]->percentage = clampShare(kids[i + 1]->percentage - (q - p));
+        kids[i]->percentage = clampShare(kids[i]->percentage);
     });
     layoutChanged();
 }

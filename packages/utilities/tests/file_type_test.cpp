@@ -6,21 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "utilities/tests/byte_literals.hpp"
+
 namespace {
 
+using kavo::bytes;
 using kavo::utilities::getFileExtension;
 using kavo::utilities::getFileExtensionFromHeader;
 using kavo::utilities::getFileExtensionFromName;
 using kavo::utilities::maxHeaderLength;
 using kavo::utilities::stripExtension;
-
-std::vector<std::uint8_t> bytes(std::initializer_list<int> values) {
-    std::vector<std::uint8_t> result;
-    for (int value : values) {
-        result.push_back(static_cast<std::uint8_t>(value));
-    }
-    return result;
-}
 
 std::vector<std::uint8_t> text(const std::string& value) {
     return {value.begin(), value.end()};
