@@ -132,7 +132,7 @@ KavoRenderer* makeRenderer(KavoRenderTarget* target) {
 }
 
 void kavoTextureUseDeferredSession(KavoRenderTarget* target, KavoDeferredSession* session) {
-    if (target != nullptr) target->session = session;
+    KavoDeferredSession::bind(target, session);
 }
 
 KavoDeferredSession* kavoContextDeferredSession(KavoFactory* factory) {
@@ -296,7 +296,7 @@ void updatePaint(KavoFactory*, KavoRenderPaint* paint, uint16_t flags, const uin
 void paintModulatedImage(KavoRenderPaint* paint, KavoRenderImage* image, uint8_t samplerKey,
                          float xx, float xy, float yx, float yy, float tx, float ty) {
     if (paint == nullptr) return;
-    paint->image = image;
+    paint->setImage(image);
     paint->imageSampler = samplerKey;
     paint->imageTransform = mat(xx, xy, yx, yy, tx, ty);
 }

@@ -15,12 +15,36 @@ KavoRenderImage::~KavoRenderImage() {
     cairo_surface_destroy(surface);
 }
 
+KavoRenderPaint::~KavoRenderPaint() {
+    setImage(nullptr);
+}
+
+void KavoRenderPaint::setImage(const KavoRenderImage* next) {
+    cairo_surface_t* surface = next == nullptr ? nullptr : cairo_surface_reference(next->surface);
+    if (image != nullptr) cairo_surface_destroy(image);
+    image = surface;
+}
+
 KavoRenderTarget::KavoRenderTarget(int w, int h)
     : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), width(w), height(h) {}
 
 KavoRenderTarget::~KavoRenderTarget() {
+    KavoDeferredSession::bind(this, nullptr);
     renderer.reset();
     cairo_surface_destroy(surface);
+}
+
+KavoDeferredSession::~KavoDeferredSession() {
+    for (KavoRenderTarget* t : targets) t->session = nullptr;
+}
+
+void KavoDeferredSession::bind(KavoRenderTarget* target, KavoDeferredSession* session) {
+    if (target == nullptr || target->session == session) return;
+    if (KavoDeferredSession* old = target->session) {
+        std::erase(old->targets, target);
+    }
+    target->session = session;
+    if (session != nullptr) session->targets.push_back(target);
 }
 
 namespace kavo::native::engine {
@@ -71,6 +95,7 @@ bool flushTarget(KavoRenderTarget* target) {
     if (target == nullptr || cairo_surface_status(target->surface) != CAIRO_STATUS_SUCCESS) {
         return false;
     }
+    if (target->renderer) target->renderer->endFrame();
     cairo_surface_flush(target->surface);
     if (target->session != nullptr) ++target->session->frameCount;
     return true;
@@ -78,8 +103,8 @@ bool flushTarget(KavoRenderTarget* target) {
 
 KavoRenderer* targetRenderer(KavoRenderTarget* target) {
     if (target == nullptr) return nullptr;
-    // One renderer per target, fresh for each frame. The object stays the same
-    // so a renderer handed out earlier never dangles.
+    // One renderer per target, fresh for each one asked for. The object stays
+    // the same so a renderer handed out earlier never dangles.
     if (target->renderer) {
         target->renderer->reset();
     } else {
