@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine.hpp"
+#include "kavo_native/kavo_pixels.hpp"
 #include "renderer.hpp"
 
 KavoRenderImage::KavoRenderImage(cairo_surface_t* s)
@@ -121,22 +122,9 @@ bool readPixels(KavoRenderTarget* target, uint8_t* rgba) {
     if (data == nullptr) return false;
     int stride = cairo_image_surface_get_stride(target->surface);
     for (int y = 0; y < target->height; ++y) {
-        const auto* row =
-            reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        uint8_t* out = rgba + static_cast<std::ptrdiff_t>(y) * target->width * 4;
-        for (int x = 0; x < target->width; ++x) {
-            uint32_t px = row[x];
-            uint32_t a = px >> 24;
-            auto unpremultiply = [a](uint32_t v) -> uint8_t {
-                return a == 0
-                           ? 0
-                           : static_cast<uint8_t>(std::min<uint32_t>(255, (v * 255 + a / 2) / a));
-            };
-            out[x * 4] = unpremultiply((px >> 16) & 0xFF);
-            out[x * 4 + 1] = unpremultiply((px >> 8) & 0xFF);
-            out[x * 4 + 2] = unpremultiply(px & 0xFF);
-            out[x * 4 + 3] = static_cast<uint8_t>(a);
-        }
+        kavo::native::unpremultiplyRow(data + static_cast<std::ptrdiff_t>(y) * stride,
+                                       rgba + static_cast<std::ptrdiff_t>(y) * target->width * 4,
+                                       target->width);
     }
     return true;
 }
