@@ -36,6 +36,14 @@ void trimRange(const std::vector<ContourMeasure>& contours, double total, const 
     double shift = std::floor(start / total) * total;
     start -= shift;
     end -= shift;
+    if (end > total && contours.size() == 1 && contours.front().closed()) {
+        // Across the start of a closed contour: one piece, no seam.
+        const ContourMeasure& c = contours.front();
+        c.extract(start, total, out, true);
+        c.extract(0, end - total, out, false);
+        if (close) out.close();
+        return;
+    }
     extractRange(contours, start, std::min(end, total), close, out);
     if (end > total) extractRange(contours, 0, end - total, close, out);
 }
@@ -75,6 +83,10 @@ PathData dashPath(DashEffect& effect, const PathData& path) {
         // Start one period early so the first dash is cut at 0.
         double d = -phase;
         std::size_t i = 0;
+        // On a closed contour a dash at the start is held back: the dash that
+        // reaches the end goes on into it, as one piece.
+        double heldEnd = -1;
+        bool first = true;
         // Guard against patterns so fine they would never finish.
         std::size_t budget = 1'000'000;
         while (d < length && budget-- > 0) {
@@ -82,10 +94,27 @@ PathData dashPath(DashEffect& effect, const PathData& path) {
             if (i % 2 == 0 && len > 0) {
                 double a = std::max(d, 0.0);
                 double b = std::min(d + len, length);
-                if (b > a) c.extract(a, b, out, true);
+                if (b > a) {
+                    if (first && a <= 0 && c.closed()) {
+                        heldEnd = b;
+                    } else if (b >= length && heldEnd >= 0) {
+                        c.extract(a, length, out, true);
+                        c.extract(0, heldEnd, out, false);
+                        heldEnd = -1;
+                    } else {
+                        c.extract(a, b, out, true);
+                    }
+                    first = false;
+                }
             }
             d += len;
             i = (i + 1) % pattern.size();
+        }
+        if (heldEnd >= length) {
+            c.extract(0, length, out, true);  // one dash covers the whole contour
+            out.close();
+        } else if (heldEnd >= 0) {
+            c.extract(0, heldEnd, out, true);
         }
     }
     return out;

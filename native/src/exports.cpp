@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine.hpp"
 #include "kavo_native/kavo_native_abi.h"
@@ -132,7 +133,7 @@ KavoRenderer* makeRenderer(KavoRenderTarget* target) {
 }
 
 void kavoTextureUseDeferredSession(KavoRenderTarget* target, KavoDeferredSession* session) {
-    if (target != nullptr) target->session = session;
+    KavoDeferredSession::bind(target, session);
 }
 
 KavoDeferredSession* kavoContextDeferredSession(KavoFactory* factory) {
@@ -234,10 +235,9 @@ void addRawPathWithTransformClockwise(KavoRenderPath* target, void* rawPath, flo
 
 static void writeBounds(const e::Bounds& b, float* out) {
     if (out == nullptr) return;
-    out[0] = static_cast<float>(b.minX);
-    out[1] = static_cast<float>(b.minY);
-    out[2] = static_cast<float>(b.maxX);
-    out[3] = static_cast<float>(b.maxY);
+    KavoBoundsOut r{static_cast<float>(b.minX), static_cast<float>(b.minY),
+                    static_cast<float>(b.maxX), static_cast<float>(b.maxY)};
+    std::memcpy(out, &r, sizeof r);
 }
 
 void renderPathBounds(KavoFactory*, KavoRenderPath* path, float xx, float xy, float yx, float yy,
@@ -273,9 +273,10 @@ bool renderPathIsClosed(KavoFactory*, KavoRenderPath* path) {
 }
 
 bool renderPathColinearCheck(KavoFactory*, KavoRenderPath* path, float* out) {
-    float segment[4];
-    if (out == nullptr || !e::pathColinear(path, segment)) return false;
-    for (int i = 0; i < 4; ++i) out[i] = segment[i];
+    float s[4];
+    if (out == nullptr || !e::pathColinear(path, s)) return false;
+    KavoSegmentOut segment{s[0], s[1], s[2], s[3]};
+    std::memcpy(out, &segment, sizeof segment);
     return true;
 }
 
@@ -296,7 +297,7 @@ void updatePaint(KavoFactory*, KavoRenderPaint* paint, uint16_t flags, const uin
 void paintModulatedImage(KavoRenderPaint* paint, KavoRenderImage* image, uint8_t samplerKey,
                          float xx, float xy, float yx, float yy, float tx, float ty) {
     if (paint == nullptr) return;
-    paint->image = image;
+    paint->setImage(image);
     paint->imageSampler = samplerKey;
     paint->imageTransform = mat(xx, xy, yx, yy, tx, ty);
 }
@@ -497,7 +498,10 @@ float pathMeasureLength(KavoPathMeasure* measure) {
 
 void pathMeasureAtPercentage(KavoPathMeasure* measure, float t, float* out) {
     if (measure == nullptr || out == nullptr) return;
-    measure->at(t, out);
+    float v[5];
+    measure->at(t, v);
+    KavoPathMeasureOut r{v[0], v[1], v[2], v[3], v[4]};
+    std::memcpy(out, &r, sizeof r);
 }
 
 }  // extern "C"

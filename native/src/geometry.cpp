@@ -142,82 +142,27 @@ Segment Segment::sub(double t0, double t1) const {
 }
 
 std::vector<Contour> contoursOf(const PathData& path, const Matrix& m) {
-    std::vector<Contour> out;
-    std::size_t pi = 0;
-    Point last{0, 0};
-    auto current = [&]() -> Contour& {
-        if (out.empty() || out.back().closed) {
-            // Drawing after a close continues from the closed contour's start.
-            Contour c;
-            c.start = out.empty() ? last : out.back().start;
-            last = c.start;
-            out.push_back(c);
+    struct Sink {
+        std::vector<Contour>& out;
+        void moveTo(Point p) { out.push_back(Contour{p, {}, false}); }
+        void lineTo(Point from, Point p) {
+            Segment s;
+            s.p[0] = from;
+            s.p[1] = p;
+            out.back().segments.push_back(s);
         }
-        return out.back();
+        void cubicTo(Point from, Point c1, Point c2, Point p) {
+            out.back().segments.push_back(Segment{true, {from, c1, c2, p}});
+        }
+        void close() {
+            Contour& c = out.back();
+            Point last = c.segments.empty() ? c.start : c.segments.back().end();
+            if (last.x != c.start.x || last.y != c.start.y) lineTo(last, c.start);
+            c.closed = true;
+        }
     };
-    for (uint8_t v : path.verbs) {
-        int n = pointsOfVerb(v);
-        if (n < 0) continue;
-        if (pi + static_cast<std::size_t>(n) > path.points.size()) break;
-        const Point* p = path.points.data() + pi;
-        pi += static_cast<std::size_t>(n);
-        switch (v) {
-            case 0: {
-                Contour c;
-                c.start = m.apply(p[0]);
-                last = c.start;
-                out.push_back(c);
-                break;
-            }
-            case 1: {
-                Segment s;
-                s.p[0] = last;
-                s.p[1] = m.apply(p[0]);
-                current().segments.push_back(s);
-                last = s.p[1];
-                break;
-            }
-            case 2: {
-                Segment s;
-                s.cubic = true;
-                Point q = m.apply(p[0]);
-                Point e = m.apply(p[1]);
-                s.p[0] = last;
-                s.p[1] = last + (q - last) * (2.0 / 3.0);
-                s.p[2] = e + (q - e) * (2.0 / 3.0);
-                s.p[3] = e;
-                current().segments.push_back(s);
-                last = e;
-                break;
-            }
-            case 4: {
-                Segment s;
-                s.cubic = true;
-                s.p[0] = last;
-                s.p[1] = m.apply(p[0]);
-                s.p[2] = m.apply(p[1]);
-                s.p[3] = m.apply(p[2]);
-                current().segments.push_back(s);
-                last = s.p[3];
-                break;
-            }
-            case 5: {
-                if (out.empty() || out.back().closed) break;
-                Contour& c = out.back();
-                if (last.x != c.start.x || last.y != c.start.y) {
-                    Segment s;
-                    s.p[0] = last;
-                    s.p[1] = c.start;
-                    c.segments.push_back(s);
-                }
-                c.closed = true;
-                last = c.start;
-                break;
-            }
-            default:
-                break;
-        }
-    }
+    std::vector<Contour> out;
+    walkPath(path, m, Sink{out});
     return out;
 }
 
@@ -472,12 +417,7 @@ void ContourMeasure::extract(double from, double to, PathData& out, bool startWi
     double t0, t1;
     locate(from, s0, t0);
     locate(to, s1, t1);
-    Point start = segments_[s0].at(t0);
-    if (startWithMove) {
-        out.moveTo(start);
-    } else {
-        out.lineTo(start);
-    }
+    if (startWithMove) out.moveTo(segments_[s0].at(t0));
     auto emit = [&](const Segment& s) {
         if (s.cubic) {
             out.cubicTo(s.p[1], s.p[2], s.p[3]);

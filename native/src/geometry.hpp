@@ -60,6 +60,66 @@ struct PathData {
     void appendReversed(const PathData& other, const Matrix& m);
 };
 
+// The one reader of stored path data, for drawing and queries alike. Calls
+// sink.moveTo(p), sink.lineTo(from, p), sink.cubicTo(from, c1, c2, p) and
+// sink.close() with the matrix applied and quads raised to cubics. Drawing
+// after a close (or before any move) starts a contour at the current point,
+// which a close puts back at the contour's start.
+template <typename Sink>
+void walkPath(const PathData& path, const Matrix& m, Sink&& sink) {
+    std::size_t pi = 0;
+    Point last{0, 0}, start{0, 0};
+    bool open = false;
+    auto begin = [&] {
+        if (open) return;
+        sink.moveTo(last);
+        start = last;
+        open = true;
+    };
+    for (uint8_t v : path.verbs) {
+        int n = pointsOfVerb(v);
+        if (n < 0) continue;
+        if (pi + static_cast<std::size_t>(n) > path.points.size()) break;
+        const Point* p = path.points.data() + pi;
+        pi += static_cast<std::size_t>(n);
+        switch (static_cast<Verb>(v)) {
+            case Verb::move:
+                last = start = m.apply(p[0]);
+                open = true;
+                sink.moveTo(last);
+                break;
+            case Verb::line: {
+                begin();
+                Point e = m.apply(p[0]);
+                sink.lineTo(last, e);
+                last = e;
+                break;
+            }
+            case Verb::quad: {
+                begin();
+                Point q = m.apply(p[0]);
+                Point e = m.apply(p[1]);
+                sink.cubicTo(last, last + (q - last) * (2.0 / 3.0), e + (q - e) * (2.0 / 3.0), e);
+                last = e;
+                break;
+            }
+            case Verb::cubic: {
+                begin();
+                Point e = m.apply(p[2]);
+                sink.cubicTo(last, m.apply(p[0]), m.apply(p[1]), e);
+                last = e;
+                break;
+            }
+            case Verb::close:
+                if (!open) break;
+                sink.close();
+                last = start;
+                open = false;
+                break;
+        }
+    }
+}
+
 // One drawable piece of a contour: a line (p[0] to p[1]) or a cubic (p[0..3]).
 struct Segment {
     bool cubic = false;
@@ -114,7 +174,8 @@ public:
     bool closed() const { return closed_; }
     // Position and tangent at a distance along the contour (clamped).
     void posTan(double distance, Point& position, Point& tangent) const;
-    // Appends the piece between two distances; starts it with a move when asked.
+    // Appends the piece between two distances: as a new contour, or going on
+    // from the current point (which must be where the piece starts).
     void extract(double from, double to, PathData& out, bool startWithMove) const;
 
 private:

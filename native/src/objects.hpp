@@ -41,6 +41,15 @@ struct KavoRenderBuffer {
 };
 
 struct KavoRenderPaint {
+    KavoRenderPaint() = default;
+    ~KavoRenderPaint();
+    KavoRenderPaint(const KavoRenderPaint&) = delete;
+    KavoRenderPaint& operator=(const KavoRenderPaint&) = delete;
+
+    // Holds a reference to the image's pixels, so a paint outlives a disposed
+    // image safely; null removes the image.
+    void setImage(const KavoRenderImage* image);
+
     bool stroke = false;
     uint32_t color = 0xFF000000;
     float thickness = 1;
@@ -60,9 +69,8 @@ struct KavoRenderPaint {
     // Stops of a gradient whose remaining chunks are still to come.
     std::vector<std::pair<float, uint32_t>> pendingStops;
 
-    // Image paint; not owned: the application keeps the image alive while a
-    // paint uses it.
-    const KavoRenderImage* image = nullptr;
+    // Image paint: the paint's own reference to the image's surface.
+    cairo_surface_t* image = nullptr;
     uint8_t imageSampler = 0;
     kavo::native::engine::Matrix imageTransform;
 };
@@ -88,9 +96,17 @@ struct KavoHeadlessContext {
 };
 
 // Deferred sessions replay synchronously: a session is a factory whose frames
-// are drawn at once and counted.
+// are drawn at once and counted. Session and targets know each other, so
+// whichever goes first unbinds itself from the others.
 struct KavoDeferredSession : KavoFactory {
     KavoDeferredSession() : KavoFactory(Kind::deferred) {}
+    ~KavoDeferredSession() override;
+    KavoDeferredSession(const KavoDeferredSession&) = delete;
+    KavoDeferredSession& operator=(const KavoDeferredSession&) = delete;
+    // Binds the target to this session (null unbinds it from any).
+    static void bind(KavoRenderTarget* target, KavoDeferredSession* session);
+
+    std::vector<KavoRenderTarget*> targets;
     uint32_t frameCount = 0;
     uint64_t renderMicros = 0;
     KavoFactory* boundContext = nullptr;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "engine.hpp"
+#include "kavo_native/kavo_native_abi.h"
 
 namespace kavo::native::engine {
 
@@ -39,28 +40,27 @@ void updatePaint(KavoRenderPaint& paint, uint16_t flags, std::span<const uint8_t
     uint8_t style = 0, join = 0, cap = 0, blend = 0, position = 0;
     uint32_t color = 0;
     float thickness = 0, feather = 0, additiveness = 0;
-    if (flags & 0x0001) style = c.read<uint8_t>();
-    if (flags & 0x0002) color = c.read<uint32_t>();
-    if (flags & 0x0004) thickness = c.read<float>();
-    if (flags & 0x0008) join = c.read<uint8_t>();
-    if (flags & 0x0010) cap = c.read<uint8_t>();
-    if (flags & 0x0020) blend = c.read<uint8_t>();
-    if (flags & 0x0400) position = c.read<uint8_t>();
-    if (flags & 0x0100) feather = c.read<float>();
-    if (flags & 0x0200) additiveness = c.read<float>();
+    if (flags & KAVO_PAINT_STYLE) style = c.read<uint8_t>();
+    if (flags & KAVO_PAINT_COLOR) color = c.read<uint32_t>();
+    if (flags & KAVO_PAINT_THICKNESS) thickness = c.read<float>();
+    if (flags & KAVO_PAINT_JOIN) join = c.read<uint8_t>();
+    if (flags & KAVO_PAINT_CAP) cap = c.read<uint8_t>();
+    if (flags & KAVO_PAINT_BLEND_MODE) blend = c.read<uint8_t>();
+    if (flags & KAVO_PAINT_STROKE_POSITION) position = c.read<uint8_t>();
+    if (flags & KAVO_PAINT_FEATHER) feather = c.read<float>();
+    if (flags & KAVO_PAINT_ADDITIVENESS) additiveness = c.read<float>();
 
-    bool removed = count == 0xFFFF;
+    bool removed = count == KAVO_PAINT_GRADIENT_REMOVED;
     std::vector<std::pair<float, uint32_t>> stops;
     if (!removed) {
         for (uint16_t i = 0; i < count && c.ok(); ++i) {
-            float pos = c.read<float>();
-            uint32_t col = c.read<uint32_t>();
-            stops.emplace_back(pos, col);
+            auto stop = c.read<KavoGradientStop>();
+            stops.emplace_back(stop.position, stop.color);
         }
     }
     float tail[4] = {0, 0, 0, 0};
-    bool radial = (flags & 0x0040) != 0;
-    bool hasTail = (flags & 0x0080) != 0;
+    bool radial = (flags & KAVO_PAINT_RADIAL) != 0;
+    bool hasTail = (flags & KAVO_PAINT_GRADIENT_DATA) != 0;
     if (hasTail) {
         tail[0] = c.read<float>();
         tail[1] = c.read<float>();
@@ -69,15 +69,15 @@ void updatePaint(KavoRenderPaint& paint, uint16_t flags, std::span<const uint8_t
     }
     if (!c.ok()) return;
 
-    if (flags & 0x0001) paint.stroke = style == 0;
-    if (flags & 0x0002) paint.color = color;
-    if (flags & 0x0004) paint.thickness = thickness;
-    if (flags & 0x0008) paint.join = join;
-    if (flags & 0x0010) paint.cap = cap;
-    if (flags & 0x0020) paint.blendMode = blend <= 28 ? blend : 3;
-    if (flags & 0x0400) paint.strokePosition = position <= 2 ? position : 1;
-    if (flags & 0x0100) paint.feather = feather;
-    if (flags & 0x0200) paint.additiveness = additiveness;
+    if (flags & KAVO_PAINT_STYLE) paint.stroke = style == 0;
+    if (flags & KAVO_PAINT_COLOR) paint.color = color;
+    if (flags & KAVO_PAINT_THICKNESS) paint.thickness = thickness;
+    if (flags & KAVO_PAINT_JOIN) paint.join = join;
+    if (flags & KAVO_PAINT_CAP) paint.cap = cap;
+    if (flags & KAVO_PAINT_BLEND_MODE) paint.blendMode = blend <= 28 ? blend : 3;
+    if (flags & KAVO_PAINT_STROKE_POSITION) paint.strokePosition = position <= 2 ? position : 1;
+    if (flags & KAVO_PAINT_FEATHER) paint.feather = feather;
+    if (flags & KAVO_PAINT_ADDITIVENESS) paint.additiveness = additiveness;
 
     if (removed) {
         paint.gradient.reset();

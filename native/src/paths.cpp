@@ -2,8 +2,15 @@
 #include <cstring>
 
 #include "engine.hpp"
+#include "kavo_native/kavo_native_abi.h"
 
 namespace kavo::native::engine {
+
+static_assert(static_cast<int>(Verb::move) == KAVO_VERB_MOVE &&
+              static_cast<int>(Verb::line) == KAVO_VERB_LINE &&
+              static_cast<int>(Verb::quad) == KAVO_VERB_QUAD &&
+              static_cast<int>(Verb::cubic) == KAVO_VERB_CUBIC &&
+              static_cast<int>(Verb::close) == KAVO_VERB_CLOSE);
 
 namespace {
 

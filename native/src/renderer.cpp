@@ -49,8 +49,8 @@ cairo_matrix_t cairoMatrix(const Matrix& m) {
 
 // Sampler key: wrapX + 3 * wrapY + 9 * filter. Cairo has one extend mode for
 // both axes; the x wrap decides.
-cairo_pattern_t* imagePattern(const KavoRenderImage* image, uint8_t sampler) {
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(image->surface);
+cairo_pattern_t* imagePattern(cairo_surface_t* image, uint8_t sampler) {
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(image);
     int wrapX = sampler % 3;
     int filter = (sampler / 9) % 2;
     cairo_pattern_set_extend(p, wrapX == 1   ? CAIRO_EXTEND_REPEAT
@@ -60,45 +60,20 @@ cairo_pattern_t* imagePattern(const KavoRenderImage* image, uint8_t sampler) {
     return p;
 }
 
+struct CairoPathSink {
+    cairo_t* cr;
+    void moveTo(Point p) { cairo_move_to(cr, p.x, p.y); }
+    void lineTo(Point, Point p) { cairo_line_to(cr, p.x, p.y); }
+    void cubicTo(Point, Point c1, Point c2, Point p) {
+        cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
+    }
+    void close() { cairo_close_path(cr); }
+};
+
 void appendPath(cairo_t* cr, const KavoRenderPath* path) {
     cairo_new_path(cr);
     if (path == nullptr) return;
-    const auto& d = path->data;
-    std::size_t pi = 0;
-    Point last{0, 0};
-    for (uint8_t v : d.verbs) {
-        int n = kavo::native::engine::pointsOfVerb(v);
-        if (n < 0) continue;
-        if (pi + static_cast<std::size_t>(n) > d.points.size()) break;
-        const Point* p = d.points.data() + pi;
-        pi += static_cast<std::size_t>(n);
-        switch (v) {
-            case 0:
-                cairo_move_to(cr, p[0].x, p[0].y);
-                last = p[0];
-                break;
-            case 1:
-                cairo_line_to(cr, p[0].x, p[0].y);
-                last = p[0];
-                break;
-            case 2: {
-                Point c1 = last + (p[0] - last) * (2.0 / 3.0);
-                Point c2 = p[1] + (p[0] - p[1]) * (2.0 / 3.0);
-                cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p[1].x, p[1].y);
-                last = p[1];
-                break;
-            }
-            case 4:
-                cairo_curve_to(cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
-                last = p[2];
-                break;
-            case 5:
-                cairo_close_path(cr);
-                break;
-            default:
-                break;
-        }
-    }
+    kavo::native::engine::walkPath(path->data, {}, CairoPathSink{cr});
     cairo_set_fill_rule(cr, path->fillRule == kavo::native::engine::FillRule::evenOdd
                                 ? CAIRO_FILL_RULE_EVEN_ODD
                                 : CAIRO_FILL_RULE_WINDING);
@@ -114,15 +89,13 @@ void setStroke(cairo_t* cr, const KavoRenderPaint* paint, double widthScale) {
                                              : CAIRO_LINE_CAP_BUTT);
 }
 
-// Sets the paint's colour, gradient or image as the source, in user space.
-void setPaintSource(cairo_t* cr, const KavoRenderPaint* paint, double alpha) {
+// The paint's colour, gradient or image as a pattern in user space.
+cairo_pattern_t* paintPattern(const KavoRenderPaint* paint, double alpha) {
     if (paint->image) {
         cairo_pattern_t* p = imagePattern(paint->image, paint->imageSampler);
         cairo_matrix_t m = cairoMatrix(paint->imageTransform);
         if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS) cairo_pattern_set_matrix(p, &m);
-        cairo_set_source(cr, p);
-        cairo_pattern_destroy(p);
-        return;
+        return p;
     }
     if (paint->gradient) {
         const auto& g = *paint->gradient;
@@ -135,16 +108,32 @@ void setPaintSource(cairo_t* cr, const KavoRenderPaint* paint, double alpha) {
                                               ((c >> 24) & 0xFF) / 255.0 * alpha);
         }
         cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-        cairo_set_source(cr, p);
-        cairo_pattern_destroy(p);
-        return;
+        return p;
     }
-    setColor(cr, paint->color, alpha);
+    uint32_t c = paint->color;
+    return cairo_pattern_create_rgba(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                                     (c & 0xFF) / 255.0, ((c >> 24) & 0xFF) / 255.0 * alpha);
 }
 
-// Three box blurs approximate a Gaussian of the given sigma on an A8 surface.
-void blurA8(cairo_surface_t* s, double sigma) {
-    int r = static_cast<int>(std::round(sigma * 0.9));
+void setPaintSource(cairo_t* cr, const KavoRenderPaint* paint, double alpha) {
+    if (!paint->image && !paint->gradient) {
+        setColor(cr, paint->color, alpha);  // no pattern object for the common case
+        return;
+    }
+    cairo_pattern_t* p = paintPattern(paint, alpha);
+    cairo_set_source(cr, p);
+    cairo_pattern_destroy(p);
+}
+
+// Device pixels of blur a feather of this sigma reaches: three box passes.
+constexpr int kMaxBlurRadius = 256;
+int blurRadius(double sigma) {
+    if (!(sigma > 0)) return 0;
+    return static_cast<int>(std::round(std::min(sigma * 0.9, double{kMaxBlurRadius})));
+}
+
+// Three box blurs of radius r approximate a Gaussian on an A8 surface.
+void blurA8(cairo_surface_t* s, int r) {
     if (r < 1) return;
     cairo_surface_flush(s);
     int w = cairo_image_surface_get_width(s);
@@ -204,7 +193,7 @@ struct KavoRenderer::MaskLayer {
     cairo_surface_t* source = nullptr;
     std::unique_ptr<KavoRenderer> contentRenderer;
     std::unique_ptr<KavoRenderer> sourceRenderer;
-    int x = 0, y = 0, w = 0, h = 0;
+    PixelRect rect;
     ~MaskLayer() {
         contentRenderer.reset();
         sourceRenderer.reset();
@@ -228,11 +217,14 @@ KavoRenderer::~KavoRenderer() {
 }
 
 void KavoRenderer::reset() {
-    masks_.clear();
     savedOpacity_.clear();
     opacity_ = 1;
     cairo_destroy(cr_);
     cr_ = cairo_create(surface_);
+}
+
+void KavoRenderer::endFrame() {
+    masks_.clear();
 }
 
 void KavoRenderer::save() {
@@ -267,10 +259,46 @@ void KavoRenderer::clipPath(const KavoRenderPath* path) {
     cairo_clip(cr_);
 }
 
-cairo_surface_t* KavoRenderer::makeLayerSurface(int format) const {
-    cairo_surface_t* s =
-        cairo_image_surface_create(static_cast<cairo_format_t>(format), width_, height_);
-    cairo_surface_set_device_offset(s, -originX_, -originY_);
+KavoRenderer::PixelRect KavoRenderer::layerRect(double x0, double y0, double x1, double y1,
+                                                double margin) const {
+    // Device bounding box of a user-space box under the current transform.
+    auto deviceBox = [this](double ux0, double uy0, double ux1, double uy1, double out[4]) {
+        out[0] = out[1] = INFINITY;
+        out[2] = out[3] = -INFINITY;
+        for (Point corner : {Point{ux0, uy0}, Point{ux1, uy0}, Point{ux0, uy1}, Point{ux1, uy1}}) {
+            cairo_user_to_device(cr_, &corner.x, &corner.y);
+            out[0] = std::min(out[0], corner.x);
+            out[1] = std::min(out[1], corner.y);
+            out[2] = std::max(out[2], corner.x);
+            out[3] = std::max(out[3], corner.y);
+        }
+    };
+    double shape[4], clip[4];
+    deviceBox(x0, y0, x1, y1, shape);
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+    deviceBox(cx0, cy0, cx1, cy1, clip);
+    double visible[4] = {std::max(clip[0], double(originX_)), std::max(clip[1], double(originY_)),
+                         std::min(clip[2], double(originX_ + width_)),
+                         std::min(clip[3], double(originY_ + height_))};
+    PixelRect r;
+    double left = std::floor(std::max(shape[0], visible[0]) - margin);
+    double top = std::floor(std::max(shape[1], visible[1]) - margin);
+    double right = std::ceil(std::min(shape[2] + margin, visible[2] + margin));
+    double bottom = std::ceil(std::min(shape[3] + margin, visible[3] + margin));
+    // NaN boxes fail these comparisons and leave the rect empty.
+    if (!(right > left && bottom > top)) return r;
+    r.x = static_cast<int>(left);
+    r.y = static_cast<int>(top);
+    r.w = static_cast<int>(right - left);
+    r.h = static_cast<int>(bottom - top);
+    return r;
+}
+
+cairo_surface_t* KavoRenderer::makeLayerSurface(int format, const PixelRect& rect) {
+    cairo_surface_t* s = cairo_image_surface_create(static_cast<cairo_format_t>(format),
+                                                    std::max(rect.w, 0), std::max(rect.h, 0));
+    cairo_surface_set_device_offset(s, -rect.x, -rect.y);
     return s;
 }
 
@@ -287,7 +315,7 @@ void KavoRenderer::drawPath(const KavoRenderPath* path, const KavoRenderPaint* p
     bool clockwiseFill =
         !paint->stroke && path->fillRule == kavo::native::engine::FillRule::clockwise;
     bool simple = paint->blendMode != kModulate && !unbounded(paint->blendMode) &&
-                  paint->feather <= 0 && !paint->image && !clockwiseFill &&
+                  !(paint->feather > 0) && !paint->image && !clockwiseFill &&
                   (!paint->stroke || paint->strokePosition == 1);
     if (simple) {
         cairo_save(cr_);
@@ -303,22 +331,37 @@ void KavoRenderer::drawPath(const KavoRenderPath* path, const KavoRenderPaint* p
         cairo_restore(cr_);
         return;
     }
-    // Coverage first (stroke placement, feather), then one composite.
-    cairo_surface_t* coverage = makeLayerSurface(CAIRO_FORMAT_A8);
+    // Coverage first (stroke placement, feather), then one composite, on a
+    // layer no larger than what the shape and its blur can reach.
+    bool centered = paint->strokePosition == 1;
+    int blur = paint->feather > 0 ? blurRadius(paint->feather * matrixScale(cr_) / 2) : 0;
+    double ex0, ey0, ex1, ey1;
+    appendPath(cr_, path);
+    if (paint->stroke) {
+        cairo_save(cr_);
+        setStroke(cr_, paint, centered ? 1 : 2);
+        cairo_stroke_extents(cr_, &ex0, &ey0, &ex1, &ey1);
+        cairo_restore(cr_);
+    } else {
+        cairo_path_extents(cr_, &ex0, &ey0, &ex1, &ey1);
+    }
+    cairo_new_path(cr_);
+    PixelRect rect = layerRect(ex0, ey0, ex1, ey1, 3.0 * blur + 1);
+    if (rect.empty()) return;
+    cairo_surface_t* coverage = makeLayerSurface(CAIRO_FORMAT_A8, rect);
     cairo_t* c = contextLike(coverage);
     appendPath(c, path);
     if (clockwiseFill) {
         // Cairo knows only non-zero and even-odd.
         cairo_matrix_t m;
         cairo_get_matrix(cr_, &m);
-        Matrix toPixels{m.xx, m.yx, m.xy, m.yy, m.x0 - originX_, m.y0 - originY_};
+        Matrix toPixels{m.xx, m.yx, m.xy, m.yy, m.x0 - rect.x, m.y0 - rect.y};
         cairo_surface_flush(coverage);
         kavo::native::engine::rasterizeClockwise(
-            kavo::native::engine::contoursOf(path->data, toPixels), width_, height_,
+            kavo::native::engine::contoursOf(path->data, toPixels), rect.w, rect.h,
             cairo_image_surface_get_data(coverage), cairo_image_surface_get_stride(coverage));
         cairo_surface_mark_dirty(coverage);
     } else if (paint->stroke) {
-        bool centered = paint->strokePosition == 1;
         setStroke(c, paint, centered ? 1 : 2);
         cairo_stroke(c);
         if (!centered) {
@@ -331,19 +374,23 @@ void KavoRenderer::drawPath(const KavoRenderPath* path, const KavoRenderPaint* p
         cairo_fill(c);
     }
     cairo_destroy(c);
-    if (paint->feather > 0) blurA8(coverage, paint->feather * matrixScale(cr_) / 2);
-    composite(coverage, paint, paint->blendMode);
+    blurA8(coverage, blur);
+    double alpha = opacity_;
+    if (paint->image) alpha *= ((paint->color >> 24) & 0xFF) / 255.0;
+    cairo_pattern_t* source = paintPattern(paint, 1.0);
+    composite(coverage, rect, source, paint->blendMode, alpha);
+    cairo_pattern_destroy(source);
     cairo_surface_destroy(coverage);
 }
 
-void KavoRenderer::composite(cairo_surface_t* coverage, const KavoRenderPaint* paint,
-                             uint8_t blend) {
-    double alpha = opacity_;
-    if (paint->image) alpha *= ((paint->color >> 24) & 0xFF) / 255.0;
-    if (alpha < 1) scaleA8(coverage, alpha);
+void KavoRenderer::composite(cairo_surface_t* coverage, const PixelRect& rect,
+                             cairo_pattern_t* source, uint8_t blend, double alpha) {
+    // Opacity fades the source; for the unbounded modes that differs from
+    // fading the coverage, which the others can do for less.
+    if (alpha < 1 && !unbounded(blend)) scaleA8(coverage, alpha);
     cairo_save(cr_);
     if (blend != kModulate && !unbounded(blend)) {
-        setPaintSource(cr_, paint, 1.0);
+        cairo_set_source(cr_, source);
         cairo_identity_matrix(cr_);
         cairo_set_operator(cr_, operatorOf(blend));
         cairo_mask_surface(cr_, coverage, 0, 0);
@@ -351,8 +398,8 @@ void KavoRenderer::composite(cairo_surface_t* coverage, const KavoRenderPaint* p
         return;
     }
     if (blend != kModulate) {
-        // Blend a copy of the destination everywhere, then let coverage choose.
-        cairo_surface_t* blended = makeLayerSurface(CAIRO_FORMAT_ARGB32);
+        // Blend a copy of the destination, then let coverage choose.
+        cairo_surface_t* blended = makeLayerSurface(CAIRO_FORMAT_ARGB32, rect);
         cairo_t* c = contextLike(blended);
         cairo_save(c);
         cairo_identity_matrix(c);
@@ -360,19 +407,19 @@ void KavoRenderer::composite(cairo_surface_t* coverage, const KavoRenderPaint* p
         cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
         cairo_paint(c);
         cairo_restore(c);
-        setPaintSource(c, paint, 1.0);
+        cairo_set_source(c, source);
         cairo_set_operator(c, operatorOf(blend));
-        cairo_paint(c);
+        cairo_paint_with_alpha(c, alpha);
         cairo_destroy(c);
         replaceUnderCoverage(blended, coverage);
         return;
     }
     // Modulate: every channel of the destination times the source's, faded in
     // by coverage. Cairo has no such operator.
-    cairo_surface_t* src = makeLayerSurface(CAIRO_FORMAT_ARGB32);
+    cairo_surface_t* src = makeLayerSurface(CAIRO_FORMAT_ARGB32, rect);
     {
         cairo_t* c = contextLike(src);
-        setPaintSource(c, paint, 1.0);
+        cairo_set_source(c, source);
         cairo_paint(c);
         cairo_destroy(c);
     }
@@ -382,17 +429,21 @@ void KavoRenderer::composite(cairo_surface_t* coverage, const KavoRenderPaint* p
     int srcStride = cairo_image_surface_get_stride(src);
     const unsigned char* d = cairo_image_surface_get_data(surface_);
     unsigned char* s = cairo_image_surface_get_data(src);
-    for (int y = 0; y < height_; ++y) {
-        const auto* dr =
-            reinterpret_cast<const uint32_t*>(d + static_cast<std::ptrdiff_t>(y) * dstStride);
-        auto* sr = reinterpret_cast<uint32_t*>(s + static_cast<std::ptrdiff_t>(y) * srcStride);
-        for (int x = 0; x < width_; ++x) {
-            uint32_t a = dr[x], b = sr[x], out = 0;
+    // Only the part of the layer over this renderer's surface shows.
+    int x0 = std::max(rect.x, originX_), x1 = std::min(rect.x + rect.w, originX_ + width_);
+    int y0 = std::max(rect.y, originY_), y1 = std::min(rect.y + rect.h, originY_ + height_);
+    for (int y = y0; y < y1; ++y) {
+        const auto* dr = reinterpret_cast<const uint32_t*>(
+            d + static_cast<std::ptrdiff_t>(y - originY_) * dstStride);
+        auto* sr =
+            reinterpret_cast<uint32_t*>(s + static_cast<std::ptrdiff_t>(y - rect.y) * srcStride);
+        for (int x = x0; x < x1; ++x) {
+            uint32_t a = dr[x - originX_], b = sr[x - rect.x], out = 0;
             for (int shift = 0; shift < 32; shift += 8) {
                 uint32_t v = (((a >> shift) & 0xFF) * ((b >> shift) & 0xFF) + 127) / 255;
                 out |= v << shift;
             }
-            sr[x] = out;
+            sr[x - rect.x] = out;
         }
     }
     cairo_surface_mark_dirty(src);
@@ -416,7 +467,7 @@ void KavoRenderer::drawImage(const KavoRenderImage* image, uint8_t sampler, uint
     double alpha = opacity_ * opacity;
     if (blend == kModulate) {
         KavoRenderPaint paint;
-        paint.image = image;
+        paint.setImage(image);
         paint.imageSampler = sampler;
         paint.color = static_cast<uint32_t>(std::clamp(opacity, 0.0f, 1.0f) * 255.0f + 0.5f) << 24;
         KavoRenderPath rect;
@@ -430,7 +481,7 @@ void KavoRenderer::drawImage(const KavoRenderImage* image, uint8_t sampler, uint
         return;
     }
     cairo_save(cr_);
-    cairo_pattern_t* p = imagePattern(image, sampler);
+    cairo_pattern_t* p = imagePattern(image->surface, sampler);
     cairo_set_source(cr_, p);
     cairo_pattern_destroy(p);
     cairo_set_operator(cr_, operatorOf(blend));
@@ -449,14 +500,21 @@ void KavoRenderer::drawImageMesh(const KavoRenderImage* image, const KavoRenderB
     uint32_t vc = std::min({vertexCount, vertices->count, uvs->count});
     uint32_t ic = std::min(indexCount, indices->count);
     if (vertices->isIndex || uvs->isIndex || !indices->isIndex) return;
-    cairo_save(cr_);
-    cairo_push_group(cr_);
+    struct Triangle {
+        Point p[3];
+        cairo_matrix_t imageToUser;
+    };
+    std::vector<Triangle> triangles;
+    triangles.reserve(ic / 3);
     const double iw = image->width;
     const double ih = image->height;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (uint32_t i = 0; i + 2 < ic; i += 3) {
         uint16_t t[3] = {indices->indices[i], indices->indices[i + 1], indices->indices[i + 2]};
         if (t[0] >= vc || t[1] >= vc || t[2] >= vc) continue;
-        Point p[3], u[3];
+        Triangle tri;
+        Point* p = tri.p;
+        Point u[3];
         for (int k = 0; k < 3; ++k) {
             p[k] = {vertices->vertices[t[k] * 2u], vertices->vertices[t[k] * 2u + 1]};
             u[k] = {uvs->vertices[t[k] * 2u] * iw, uvs->vertices[t[k] * 2u + 1] * ih};
@@ -472,35 +530,102 @@ void KavoRenderer::drawImageMesh(const KavoRenderImage* image, const KavoRenderB
             ((p[1].y - p[0].y) * (u[2].y - u[0].y) - (p[2].y - p[0].y) * (u[1].y - u[0].y)) / det;
         double d =
             ((p[2].y - p[0].y) * (u[1].x - u[0].x) - (p[1].y - p[0].y) * (u[2].x - u[0].x)) / det;
-        cairo_matrix_t m;
-        cairo_matrix_init(&m, a, b, c, d, p[0].x - a * u[0].x - c * u[0].y,
+        cairo_matrix_init(&tri.imageToUser, a, b, c, d, p[0].x - a * u[0].x - c * u[0].y,
                           p[0].y - b * u[0].x - d * u[0].y);
-        if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) continue;
-        cairo_save(cr_);
-        cairo_move_to(cr_, p[0].x, p[0].y);
-        cairo_line_to(cr_, p[1].x, p[1].y);
-        cairo_line_to(cr_, p[2].x, p[2].y);
-        cairo_close_path(cr_);
-        cairo_clip(cr_);
-        cairo_pattern_t* pat = imagePattern(image, sampler);
-        cairo_pattern_set_matrix(pat, &m);
-        cairo_set_source(cr_, pat);
-        cairo_pattern_destroy(pat);
-        cairo_paint(cr_);
-        cairo_restore(cr_);
+        if (cairo_matrix_invert(&tri.imageToUser) != CAIRO_STATUS_SUCCESS) continue;
+        // Every triangle wound the same way, so that shared edges cancel in
+        // the coverage and overlaps never do.
+        if ((p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y) < 0) {
+            std::swap(p[1], p[2]);
+        }
+        for (const Point& q : tri.p) {
+            x0 = std::min(x0, q.x);
+            y0 = std::min(y0, q.y);
+            x1 = std::max(x1, q.x);
+            y1 = std::max(y1, q.y);
+        }
+        triangles.push_back(tri);
     }
-    cairo_pop_group_to_source(cr_);
-    cairo_set_operator(cr_, operatorOf(blend == kModulate ? 24 : blend));
-    cairo_paint_with_alpha(cr_, opacity_ * opacity);
-    cairo_restore(cr_);
+    if (triangles.empty()) return;
+    PixelRect rect = layerRect(x0, y0, x1, y1, 1);
+    if (rect.empty()) return;
+    // Colour without anti-aliasing, so that each pixel takes one triangle's
+    // texel, first spread a pixel past every edge to serve the partly covered
+    // pixels around the mesh. Coverage is the whole mesh as one shape.
+    cairo_surface_t* colour = makeLayerSurface(CAIRO_FORMAT_ARGB32, rect);
+    cairo_surface_t* coverage = makeLayerSurface(CAIRO_FORMAT_A8, rect);
+    cairo_t* cc = contextLike(colour);
+    cairo_t* mc = contextLike(coverage);
+    cairo_set_antialias(cc, CAIRO_ANTIALIAS_NONE);
+    cairo_matrix_t userToDevice;
+    cairo_get_matrix(cr_, &userToDevice);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Triangle& tri : triangles) {
+            cairo_move_to(cc, tri.p[0].x, tri.p[0].y);
+            cairo_line_to(cc, tri.p[1].x, tri.p[1].y);
+            cairo_line_to(cc, tri.p[2].x, tri.p[2].y);
+            cairo_close_path(cc);
+            cairo_pattern_t* pat = imagePattern(image->surface, sampler);
+            cairo_pattern_set_matrix(pat, &tri.imageToUser);
+            cairo_set_source(cc, pat);
+            cairo_pattern_destroy(pat);
+            if (pass == 0) {
+                cairo_identity_matrix(cc);  // a pen in device pixels
+                cairo_set_line_width(cc, 2);
+                cairo_stroke(cc);
+                cairo_set_matrix(cc, &userToDevice);
+            } else {
+                cairo_fill(cc);
+            }
+        }
+    }
+    for (const Triangle& tri : triangles) {
+        cairo_move_to(mc, tri.p[0].x, tri.p[0].y);
+        cairo_line_to(mc, tri.p[1].x, tri.p[1].y);
+        cairo_line_to(mc, tri.p[2].x, tri.p[2].y);
+        cairo_close_path(mc);
+    }
+    cairo_set_fill_rule(mc, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(mc);
+    cairo_destroy(cc);
+    cairo_destroy(mc);
+    // No colour where there is no coverage: the non-separable modes let a
+    // masked-out source through.
+    cairo_surface_flush(colour);
+    cairo_surface_flush(coverage);
+    {
+        unsigned char* cd = cairo_image_surface_get_data(colour);
+        const unsigned char* md = cairo_image_surface_get_data(coverage);
+        int cs = cairo_image_surface_get_stride(colour),
+            ms = cairo_image_surface_get_stride(coverage);
+        for (int y = 0; y < rect.h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(cd + static_cast<std::ptrdiff_t>(y) * cs);
+            const unsigned char* m = md + static_cast<std::ptrdiff_t>(y) * ms;
+            for (int x = 0; x < rect.w; ++x) {
+                if (m[x] == 0) row[x] = 0;
+            }
+        }
+    }
+    cairo_surface_mark_dirty(colour);
+    // The colour layer is in device space; as a user-space source it goes
+    // through the current transform.
+    cairo_pattern_t* source = cairo_pattern_create_for_surface(colour);
+    cairo_pattern_set_matrix(source, &userToDevice);
+    composite(coverage, rect, source, blend, opacity_ * opacity);
+    cairo_pattern_destroy(source);
+    cairo_surface_destroy(colour);
+    cairo_surface_destroy(coverage);
 }
 
 KavoRenderer* KavoRenderer::beginMask(uint8_t mode, double minX, double minY, double maxX,
                                       double maxY) {
     auto layer = std::make_unique<MaskLayer>();
     layer->mode = mode;
-    layer->content = makeLayerSurface(CAIRO_FORMAT_ARGB32);
-    layer->source = makeLayerSurface(CAIRO_FORMAT_ARGB32);
+    // Content outside the mask's bounds never shows, so the layers cover no more.
+    PixelRect rect = layerRect(minX, minY, maxX, maxY, 0);
+    layer->rect = rect;
+    layer->content = makeLayerSurface(CAIRO_FORMAT_ARGB32, rect);
+    layer->source = makeLayerSurface(CAIRO_FORMAT_ARGB32, rect);
     if (cairo_surface_status(layer->content) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_status(layer->source) != CAIRO_STATUS_SUCCESS) {
         return nullptr;
@@ -508,14 +633,13 @@ KavoRenderer* KavoRenderer::beginMask(uint8_t mode, double minX, double minY, do
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
     layer->contentRenderer =
-        std::make_unique<KavoRenderer>(layer->content, originX_, originY_, width_, height_);
+        std::make_unique<KavoRenderer>(layer->content, rect.x, rect.y, rect.w, rect.h);
     cairo_set_matrix(layer->contentRenderer->cr_, &m);
     layer->contentRenderer->opacity_ = opacity_;
-    // Content outside the mask's bounds never shows.
     cairo_rectangle(layer->contentRenderer->cr_, minX, minY, maxX - minX, maxY - minY);
     cairo_clip(layer->contentRenderer->cr_);
     layer->sourceRenderer =
-        std::make_unique<KavoRenderer>(layer->source, originX_, originY_, width_, height_);
+        std::make_unique<KavoRenderer>(layer->source, rect.x, rect.y, rect.w, rect.h);
     cairo_set_matrix(layer->sourceRenderer->cr_, &m);
     KavoRenderer* content = layer->contentRenderer.get();
     masks_.push_back(std::move(layer));
@@ -531,18 +655,19 @@ void KavoRenderer::endMask() {
     if (masks_.empty()) return;
     std::unique_ptr<MaskLayer> layer = std::move(masks_.back());
     masks_.pop_back();
+    const PixelRect& rect = layer->rect;
     cairo_surface_flush(layer->source);
-    cairo_surface_t* mask = makeLayerSurface(CAIRO_FORMAT_A8);
+    cairo_surface_t* mask = makeLayerSurface(CAIRO_FORMAT_A8, rect);
     cairo_surface_flush(mask);
     unsigned char* md = cairo_image_surface_get_data(mask);
     const unsigned char* sd = cairo_image_surface_get_data(layer->source);
     int ms = cairo_image_surface_get_stride(mask);
     int ss = cairo_image_surface_get_stride(layer->source);
-    for (int y = 0; y < height_; ++y) {
+    for (int y = 0; y < rect.h; ++y) {
         const uint32_t* row =
             reinterpret_cast<const uint32_t*>(sd + static_cast<std::ptrdiff_t>(y) * ss);
         unsigned char* out = md + static_cast<std::ptrdiff_t>(y) * ms;
-        for (int x = 0; x < width_; ++x) {
+        for (int x = 0; x < rect.w; ++x) {
             uint32_t px = row[x];
             unsigned a = px >> 24;
             unsigned v = a;

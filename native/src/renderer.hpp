@@ -8,6 +8,8 @@
 
 #include "objects.hpp"
 
+typedef struct _cairo_pattern cairo_pattern_t;
+
 struct KavoRenderer {
     // Draws into `surface` (not owned) whose pixel (0, 0) sits at (originX,
     // originY) of the target's device space.
@@ -16,8 +18,11 @@ struct KavoRenderer {
     KavoRenderer(const KavoRenderer&) = delete;
     KavoRenderer& operator=(const KavoRenderer&) = delete;
 
-    // Back to a fresh drawing state on the same surface (a new frame).
+    // Back to a fresh drawing state on the same surface. Open mask layers stay:
+    // renderers drawing into them were handed out and may still be in use.
     void reset();
+    // The frame is over: open mask layers are dropped.
+    void endFrame();
     void save();
     void restore();
     void transform(const kavo::native::engine::Matrix& m);
@@ -38,11 +43,23 @@ struct KavoRenderer {
 
 private:
     struct MaskLayer;
+    // Pixels of the target's device space.
+    struct PixelRect {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool empty() const { return w <= 0 || h <= 0; }
+    };
 
-    cairo_surface_t* makeLayerSurface(int format) const;
+    // The device pixels a drawing within the user-space box can reach: the box
+    // and the visible area (this renderer's surface within the clip), both
+    // grown by margin (what a blur draws in from outside), intersected.
+    PixelRect layerRect(double x0, double y0, double x1, double y1, double margin) const;
+    // A layer surface over the rect, sharing the target's device space.
+    static cairo_surface_t* makeLayerSurface(int format, const PixelRect& rect);
     // A context on another surface with this renderer's transform.
     cairo_t* contextLike(cairo_surface_t* surface) const;
-    void composite(cairo_surface_t* coverage, const KavoRenderPaint* paint, uint8_t blend);
+    // Draws source (a pattern in user space) through coverage, faded by alpha.
+    void composite(cairo_surface_t* coverage, const PixelRect& rect, cairo_pattern_t* source,
+                   uint8_t blend, double alpha);
     void replaceUnderCoverage(cairo_surface_t* layer, cairo_surface_t* coverage);
 
     cairo_t* cr_;

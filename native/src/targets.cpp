@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine.hpp"
+#include "kavo_native/kavo_pixels.hpp"
 #include "renderer.hpp"
 
 KavoRenderImage::KavoRenderImage(cairo_surface_t* s)
@@ -15,12 +16,36 @@ KavoRenderImage::~KavoRenderImage() {
     cairo_surface_destroy(surface);
 }
 
+KavoRenderPaint::~KavoRenderPaint() {
+    setImage(nullptr);
+}
+
+void KavoRenderPaint::setImage(const KavoRenderImage* next) {
+    cairo_surface_t* surface = next == nullptr ? nullptr : cairo_surface_reference(next->surface);
+    if (image != nullptr) cairo_surface_destroy(image);
+    image = surface;
+}
+
 KavoRenderTarget::KavoRenderTarget(int w, int h)
     : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), width(w), height(h) {}
 
 KavoRenderTarget::~KavoRenderTarget() {
+    KavoDeferredSession::bind(this, nullptr);
     renderer.reset();
     cairo_surface_destroy(surface);
+}
+
+KavoDeferredSession::~KavoDeferredSession() {
+    for (KavoRenderTarget* t : targets) t->session = nullptr;
+}
+
+void KavoDeferredSession::bind(KavoRenderTarget* target, KavoDeferredSession* session) {
+    if (target == nullptr || target->session == session) return;
+    if (KavoDeferredSession* old = target->session) {
+        std::erase(old->targets, target);
+    }
+    target->session = session;
+    if (session != nullptr) session->targets.push_back(target);
 }
 
 namespace kavo::native::engine {
@@ -71,6 +96,7 @@ bool flushTarget(KavoRenderTarget* target) {
     if (target == nullptr || cairo_surface_status(target->surface) != CAIRO_STATUS_SUCCESS) {
         return false;
     }
+    if (target->renderer) target->renderer->endFrame();
     cairo_surface_flush(target->surface);
     if (target->session != nullptr) ++target->session->frameCount;
     return true;
@@ -78,8 +104,8 @@ bool flushTarget(KavoRenderTarget* target) {
 
 KavoRenderer* targetRenderer(KavoRenderTarget* target) {
     if (target == nullptr) return nullptr;
-    // One renderer per target, fresh for each frame. The object stays the same
-    // so a renderer handed out earlier never dangles.
+    // One renderer per target, fresh for each one asked for. The object stays
+    // the same so a renderer handed out earlier never dangles.
     if (target->renderer) {
         target->renderer->reset();
     } else {
@@ -96,22 +122,9 @@ bool readPixels(KavoRenderTarget* target, uint8_t* rgba) {
     if (data == nullptr) return false;
     int stride = cairo_image_surface_get_stride(target->surface);
     for (int y = 0; y < target->height; ++y) {
-        const auto* row =
-            reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        uint8_t* out = rgba + static_cast<std::ptrdiff_t>(y) * target->width * 4;
-        for (int x = 0; x < target->width; ++x) {
-            uint32_t px = row[x];
-            uint32_t a = px >> 24;
-            auto unpremultiply = [a](uint32_t v) -> uint8_t {
-                return a == 0
-                           ? 0
-                           : static_cast<uint8_t>(std::min<uint32_t>(255, (v * 255 + a / 2) / a));
-            };
-            out[x * 4] = unpremultiply((px >> 16) & 0xFF);
-            out[x * 4 + 1] = unpremultiply((px >> 8) & 0xFF);
-            out[x * 4 + 2] = unpremultiply(px & 0xFF);
-            out[x * 4 + 3] = static_cast<uint8_t>(a);
-        }
+        kavo::native::unpremultiplyRow(data + static_cast<std::ptrdiff_t>(y) * stride,
+                                       rgba + static_cast<std::ptrdiff_t>(y) * target->width * 4,
+                                       target->width);
     }
     return true;
 }

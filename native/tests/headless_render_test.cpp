@@ -218,6 +218,50 @@ TEST_F(HeadlessRender, DashedStrokeLeavesGaps) {
     deleteDashPathEffect(dash);
 }
 
+TEST_F(HeadlessRender, DashAndTrimAcrossTheStartOfAClosedContourJoin) {
+    // A square of side 60 (perimeter 240) starting at its top-left corner. The
+    // piece over the corner must be one: a mitred corner, no butt-ended notch.
+    struct Case {
+        const char* name;
+        bool dash;
+        float a, b, offset;  // dash on/off/offset, or trim start/end/offset
+        uint8_t trimMode;
+    };
+    const Case cases[] = {
+        {"dash", true, 60, 20, 30, 0},
+        {"trim sequential", false, 0.9f, 1.1f, 0, 1},
+        {"trim synchronized", false, 0.9f, 1.1f, 0, 2},
+        {"trim by offset", false, 0, 0.2f, -0.1f, 1},
+    };
+    for (const auto& c : cases) {
+        reset();
+        SCOPED_TRACE(c.name);
+        auto* square = path(Commands().rect(20, 20, 80, 80));
+        KavoRenderPath* piece = nullptr;
+        if (c.dash) {
+            auto* dash = makeDashPathEffect();
+            dashPathAddDash(dash, c.a, false);
+            dashPathAddDash(dash, c.b, false);
+            dashPathEffectSetOffset(dash, c.offset);
+            piece = dashPathEffectPath(kavoFactory(), dash, square);
+            deleteDashPathEffect(dash);
+        } else {
+            auto* trim = makeTrimPathEffect();
+            trimPathEffectSetStart(trim, c.a);
+            trimPathEffectSetEnd(trim, c.b);
+            trimPathEffectSetOffset(trim, c.offset);
+            trimPathEffectSetMode(trim, c.trimMode);
+            piece = trimPathEffectPath(kavoFactory(), trim, square, 1);
+            deleteTrimPathEffect(trim);
+        }
+        paths_.push_back(piece);
+        drawPath(renderer_, piece, paint(PaintUpdate().style(0).color(0xFF000000).thickness(10)));
+        expectNear(pixel(17, 17), {0, 0, 0, 255});        // the outer corner
+        expectNear(pixel(20, 40), {0, 0, 0, 255});        // along the left side
+        expectNear(pixel(60, 20), {255, 255, 255, 255});  // a gap on the top side
+    }
+}
+
 TEST_F(HeadlessRender, LayerMaskShowsContentOnlyUnderTheSource) {
     struct Case {
         uint8_t mode;
@@ -265,6 +309,36 @@ TEST_F(HeadlessRender, NestedMasksReturnToTheirRenderers) {
     rendererEndMask(renderer_);
 }
 
+TEST_F(HeadlessRender, MasksOutliveASecondRendererOfTheSameFrame) {
+    auto* all = path(Commands().rect(0, 0, 100, 100));
+    auto* leftHalf = path(Commands().rect(0, 0, 50, 100));
+    KavoRenderer* content = rendererBeginMask(renderer_, kavoFactory(), 1, 0, 0, 0, 100, 100, 1);
+    ASSERT_NE(content, nullptr);
+    // Another part of the application takes the target's renderer mid-frame.
+    EXPECT_EQ(headlessMakeRenderer(target_), renderer_);
+    drawPath(content, all, paint(PaintUpdate().color(0xFF000000)));
+    drawPath(rendererBeginMaskSource(renderer_), leftHalf, paint(PaintUpdate().color(0xFFFFFFFF)));
+    rendererEndMask(renderer_);
+    expectNear(pixel(25, 50), {0, 0, 0, 255});
+    expectNear(pixel(75, 50), {255, 255, 255, 255});
+    // The frame's end drops a mask left open.
+    renderer_ = headlessMakeRenderer(target_);
+    ASSERT_NE(rendererBeginMask(renderer_, kavoFactory(), 2, 0, 0, 0, 100, 100, 1), nullptr);
+    EXPECT_TRUE(headlessFlush(target_, 1));
+    EXPECT_EQ(rendererBeginMaskSource(renderer_), nullptr);
+}
+
+TEST_F(HeadlessRender, DrawingAfterACloseStartsAtTheContourStart) {
+    // After the close, a straight quad runs down x = 10 from the contour's
+    // start; drawing and hit testing must both see it there.
+    auto* p = path(Commands().move(10, 10).line(90, 10).line(90, 20).close().quad(10, 50, 10, 90));
+    drawPath(renderer_, p, paint(PaintUpdate().style(0).color(0xFF000000).thickness(4)));
+    expectNear(pixel(10, 50), {0, 0, 0, 255});
+    expectNear(pixel(20, 50), {255, 255, 255, 255});
+    EXPECT_TRUE(renderPathHitTest(kavoFactory(), p, 10, 50, 1, 1, 0, 0, 1, 0, 0));
+    EXPECT_FALSE(renderPathHitTest(kavoFactory(), p, 20, 50, 1, 1, 0, 0, 1, 0, 0));
+}
+
 TEST_F(HeadlessRender, FeatherSoftensTheEdge) {
     auto* square = path(Commands().rect(30, 30, 70, 70));
     drawPath(renderer_, square, paint(PaintUpdate().color(0xFF000000).feather(10)));
@@ -273,6 +347,41 @@ TEST_F(HeadlessRender, FeatherSoftensTheEdge) {
     EXPECT_LT(edge, 200);
     EXPECT_LT(pixel(50, 50).r, 10);
     EXPECT_GT(pixel(5, 50).r, 245);
+}
+
+TEST_F(HeadlessRender, FeatherSeesPastTheTargetAndIsBounded) {
+    // A shape running past the target's edge stays solid at the edge.
+    auto* wide = path(Commands().rect(-100, 20, 200, 80));
+    drawPath(renderer_, wide, paint(PaintUpdate().color(0xFF000000).feather(10)));
+    expectNear(pixel(0, 50), {0, 0, 0, 255}, 2);
+    expectNear(pixel(99, 50), {0, 0, 0, 255}, 2);
+    EXPECT_GT(pixel(50, 1).r, 200);
+    // An absurd feather spreads the shape to almost nothing rather than hanging.
+    for (float feather : {1e9f, INFINITY}) {
+        reset();
+        auto* small = path(Commands().rect(40, 40, 60, 60));
+        drawPath(renderer_, small, paint(PaintUpdate().color(0xFF000000).feather(feather)));
+        EXPECT_GT(pixel(50, 50).r, 245);
+    }
+}
+
+TEST_F(HeadlessRender, MaskLayersCoverTheirBoundsUnderTheTransform) {
+    auto* all = path(Commands().rect(-1000, -1000, 1000, 1000));
+    transform(renderer_, 2, 0, 0, 2, 10, 10);
+    KavoRenderer* content = rendererBeginMask(renderer_, kavoFactory(), 1, 0, 0, 10, 20, 30, 1);
+    ASSERT_NE(content, nullptr);
+    drawPath(content, all, paint(PaintUpdate().color(0xFFFF0000)));
+    // Modulate draws through its own layer inside the mask's.
+    drawPath(content, all, paint(PaintUpdate().color(0xFF808080).blend(13)));
+    drawPath(rendererBeginMaskSource(renderer_), all, paint(PaintUpdate().color(0xFFFFFFFF)));
+    rendererEndMask(renderer_);
+    // Device bounds: x 10..50, y 30..70.
+    expectNear(pixel(12, 32), {128, 0, 0, 255});
+    expectNear(pixel(48, 68), {128, 0, 0, 255});
+    expectNear(pixel(8, 50), {255, 255, 255, 255});
+    expectNear(pixel(52, 50), {255, 255, 255, 255});
+    expectNear(pixel(30, 28), {255, 255, 255, 255});
+    expectNear(pixel(30, 72), {255, 255, 255, 255});
 }
 
 TEST_F(HeadlessRender, BlendModesIncludingModulate) {

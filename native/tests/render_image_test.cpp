@@ -1,7 +1,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "../src/objects.hpp"
@@ -112,20 +114,124 @@ TEST_F(RenderImage, MeshMapsTextureCoordinatesAndChecksIndices) {
     EXPECT_EQ(mapRenderBuffer(nullptr), nullptr);
 }
 
-TEST_F(RenderImage, ImagePaintFillsAPath) {
+// An n x n grid of cells (two triangles each) over the square at (x, y) of the
+// given size, showing the whole image.
+struct GridMesh {
+    GridMesh(int n, float x, float y, float size) {
+        int side = n + 1;
+        vertices = makeVertexRenderBuffer(kavoFactory(), static_cast<uint32_t>(side * side));
+        uvs = makeVertexRenderBuffer(kavoFactory(), static_cast<uint32_t>(side * side));
+        indexCount = static_cast<uint32_t>(n * n * 6);
+        indices = makeIndexRenderBuffer(kavoFactory(), indexCount);
+        auto* v = static_cast<float*>(mapRenderBuffer(vertices));
+        auto* uv = static_cast<float*>(mapRenderBuffer(uvs));
+        auto* ix = static_cast<uint16_t*>(mapRenderBuffer(indices));
+        for (int r = 0; r < side; ++r) {
+            for (int c = 0; c < side; ++c) {
+                int k = (r * side + c) * 2;
+                uv[k] = static_cast<float>(c) / n;
+                uv[k + 1] = static_cast<float>(r) / n;
+                v[k] = x + uv[k] * size;
+                v[k + 1] = y + uv[k + 1] * size;
+            }
+        }
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c) {
+                auto at = [&](int dr, int dc) {
+                    return static_cast<uint16_t>((r + dr) * side + c + dc);
+                };
+                // Alternate the diagonals and the winding, as meshes do.
+                const uint16_t cell[6] = {at(0, 0), at(0, 1), at(1, 1),
+                                          at(0, 0), at(1, 0), at(1, 1)};
+                std::memcpy(ix + (r * n + c) * 6, cell, sizeof cell);
+            }
+        }
+        unmapRenderBuffer(vertices);
+        unmapRenderBuffer(uvs);
+        unmapRenderBuffer(indices);
+        vertexCount = static_cast<uint32_t>(side * side);
+    }
+    ~GridMesh() {
+        deleteRenderBuffer(vertices);
+        deleteRenderBuffer(uvs);
+        deleteRenderBuffer(indices);
+    }
+    GridMesh(const GridMesh&) = delete;
+    GridMesh& operator=(const GridMesh&) = delete;
+    KavoRenderBuffer* vertices;
+    KavoRenderBuffer* uvs;
+    KavoRenderBuffer* indices;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+};
+
+// Straight RGBA of a 40 x 40 target after drawing.
+std::vector<uint8_t> drawn(const std::function<void(KavoRenderer*)>& draw) {
+    KavoRenderTarget* target = createHeadlessRenderer(createHeadlessContext(true), 40, 40);
+    headlessClear(target, true, 0xC0C86432);
+    draw(headlessMakeRenderer(target));
+    headlessFlush(target, 1);
+    std::vector<uint8_t> px(40 * 40 * 4);
+    headlessReadPixels(target, px.data());
+    destroyHeadlessRenderer(target);
+    return px;
+}
+
+int pixelsOffByMoreThan(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int limit) {
+    int off = 0;
+    for (std::size_t i = 0; i < a.size(); i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (std::abs(int(a[i + k]) - int(b[i + k])) > limit) {
+                ++off;
+                break;
+            }
+        }
+    }
+    return off;
+}
+
+TEST_F(RenderImage, MeshMatchesTheImageUnderEveryBlendModeWithoutSeams) {
     auto bytes = png(20, 20);
     KavoRenderImage* image = decodeRenderImage(kavoFactory(), bytes.data(), bytes.size());
+    // Cell edges at thirds of a pixel: every inner edge crosses pixels.
+    GridMesh mesh(6, 10, 10, 20);
+    for (uint8_t blend = 0; blend <= 28; ++blend) {
+        SCOPED_TRACE(::testing::Message() << "blend " << int(blend));
+        auto want = drawn([&](KavoRenderer* r) {
+            transform(r, 1, 0, 0, 1, 10, 10);
+            drawImage(r, image, 0, blend, 0.8f, 0);
+        });
+        auto got = drawn([&](KavoRenderer* r) {
+            drawImageMesh(r, image, mesh.vertices, mesh.uvs, mesh.indices, mesh.vertexCount,
+                          mesh.indexCount, 0, blend, 0.8f, 0);
+        });
+        EXPECT_EQ(pixelsOffByMoreThan(got, want, 3), 0);
+    }
+    deleteRenderImage(image);
+}
+
+TEST_F(RenderImage, ImagePaintFillsAPathAndOutlivesItsImage) {
+    auto bytes = png(20, 20);
+    KavoRenderImage* image = decodeRenderImage(kavoFactory(), bytes.data(), bytes.size());
+    KavoRenderImage* other = decodeRenderImage(kavoFactory(), bytes.data(), bytes.size());
     KavoRenderPaint* paint = makeRenderPaint(kavoFactory());
-    paintModulatedImage(paint, image, 9, 2, 0, 0, 2, 0, 0);
+    paintModulatedImage(paint, other, 9, 1, 0, 0, 1, 0, 0);
+    paintModulatedImage(paint, image, 9, 2, 0, 0, 2, 0, 0);  // replaces the first image
+    deleteRenderImage(other);
+    // The application disposed of the image; the paint still draws it.
+    deleteRenderImage(image);
     KavoRenderPath* all = kavo::native::testing::Commands().rect(0, 0, 40, 40).make();
     drawPath(renderer_, all, paint);
     EXPECT_EQ(pixel(5, 5), (std::array<int, 4>{255, 0, 0, 255}));
     EXPECT_EQ(pixel(35, 5), (std::array<int, 4>{0, 0, 255, 255}));
     paintModulatedImage(paint, nullptr, 0, 1, 0, 0, 1, 0, 0);
     EXPECT_EQ(paint->image, nullptr);
-    deleteRenderPath(all);
-    deleteRenderPaint(paint);
+    // A paint deleted while it holds an image releases it (checked for leaks).
+    image = decodeRenderImage(kavoFactory(), bytes.data(), bytes.size());
+    paintModulatedImage(paint, image, 9, 1, 0, 0, 1, 0, 0);
     deleteRenderImage(image);
+    deleteRenderPaint(paint);
+    deleteRenderPath(all);
 }
 
 TEST(DeferredSession, CountsFramesOfItsTargetsAndResets) {
@@ -155,6 +261,29 @@ TEST(DeferredSession, CountsFramesOfItsTargetsAndResets) {
     kavoDeleteDeferredSession(s);
     kavoDeleteDeferredSession(ctx);  // the context's own session survives
     EXPECT_EQ(kavoContextDeferredSession(kavoFactory()), ctx);
+}
+
+TEST(DeferredSession, EitherOfSessionAndTargetMayGoFirst) {
+    int gpu = 0;
+    KavoDeferredSession* first = kavoMakeDeferredSession(&gpu);
+    KavoDeferredSession* second = kavoMakeDeferredSession(&gpu);
+    KavoRenderTarget* a = kavoCreateTextureTarget(4, 4);
+    KavoRenderTarget* b = kavoCreateTextureTarget(4, 4);
+    kavoTextureUseDeferredSession(a, first);
+    kavoTextureUseDeferredSession(b, first);
+    kavoTextureUseDeferredSession(b, second);  // moves to the second session
+    kavoDeleteDeferredSession(first);
+    // The target no longer counts into the deleted session.
+    EXPECT_TRUE(flush(a, 1));
+    EXPECT_EQ(a->session, nullptr);
+    EXPECT_TRUE(flush(b, 1));
+    uint32_t frames = 0;
+    kavoDeferredThreadStats(second, nullptr, nullptr, &frames, nullptr);
+    EXPECT_EQ(frames, 1u);
+    kavoDestroyTextureTarget(b);
+    EXPECT_TRUE(second->targets.empty());
+    kavoDeleteDeferredSession(second);
+    kavoDestroyTextureTarget(a);
 }
 
 }  // namespace

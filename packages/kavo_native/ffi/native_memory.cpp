@@ -1,5 +1,6 @@
 #include "kavo_native/ffi/native_memory.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kavo::native {
@@ -36,7 +37,7 @@ const char* toNativeString(std::string_view text) {
     StringBlock& b = stringBlock();
     std::size_t n = text.size();
     if (!b.data || b.capacity < n + 1) {
-        if (b.data && b.capacity < n + 1) b.capacity = n + 1;
+        b.capacity = std::max(b.capacity, n + 1);
         b.data = std::make_unique<char[]>(b.capacity);  // zero-filled
     }
     if (n > 0) std::memcpy(b.data.get(), text.data(), n);

@@ -8,13 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "kavo_native/kavo_native_abi.h"
+
 // Process-wide memory handed to the native library. Single-threaded (the UI
 // thread) and not re-entrant: whatever fills a buffer makes the native call
 // that consumes it before anything else uses the buffer.
 namespace kavo::native {
 
-inline constexpr std::size_t kScratchBufferSize = 1024;
+inline constexpr std::size_t kScratchBufferSize = KAVO_SCRATCH_BUFFER_SIZE;
 inline constexpr std::size_t kFloatQueryBufferFloats = 6;
+static_assert(sizeof(KavoPathMeasureOut) <= kFloatQueryBufferFloats * sizeof(float));
 
 // The 1024-byte buffer of path batches, paint updates and bounds queries.
 uint8_t* scratchBuffer();

@@ -110,7 +110,10 @@ RenderBindings& RenderBindings::instance() {
 }
 
 bool RenderBindings::hasLayerMask() const {
-    return rendererBeginMask_.available();
+    // A library with only some of them would fail half-way through a mask.
+    return rendererBeginMask_.available() && rendererBeginMaskSource_.available() &&
+           rendererEndMask_.available() && rendererAcquireMaskHandle_.available() &&
+           rendererReleaseMask_.available();
 }
 
 NativeHandle RenderBindings::beginMask(NativeHandle renderer, NativeHandle factory, uint64_t handle,

@@ -79,8 +79,9 @@ struct RenderBindings {
         drawImageMesh;
     NativeFunction<void(NativeHandle, float)> modulateOpacity;
 
-    // Layer masks: bound only when the library has "rendererBeginMask";
-    // otherwise the neutral substitutes below answer.
+    // Layer masks: bound only when the library has all five mask functions
+    // (probed from "rendererBeginMask" on); otherwise the neutral substitutes
+    // below answer.
     bool hasLayerMask() const;
     NativeHandle beginMask(NativeHandle renderer, NativeHandle factory, uint64_t handle,
                            uint8_t mode, float minX, float minY, float maxX, float maxY,
@@ -162,10 +163,10 @@ private:
     OptionalNativeFunction<NativeHandle(NativeHandle, NativeHandle, uint64_t, uint8_t, float, float,
                                         float, float, float)>
         rendererBeginMask_;
-    NativeFunction<NativeHandle(NativeHandle)> rendererBeginMaskSource_;
-    NativeFunction<void(NativeHandle)> rendererEndMask_;
-    NativeFunction<uint64_t()> rendererAcquireMaskHandle_;
-    NativeFunction<void(uint64_t)> rendererReleaseMask_;
+    OptionalNativeFunction<NativeHandle(NativeHandle)> rendererBeginMaskSource_;
+    OptionalNativeFunction<void(NativeHandle)> rendererEndMask_;
+    OptionalNativeFunction<uint64_t()> rendererAcquireMaskHandle_;
+    OptionalNativeFunction<void(uint64_t)> rendererReleaseMask_;
 };
 
 }  // namespace kavo::native

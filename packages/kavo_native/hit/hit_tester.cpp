@@ -51,8 +51,11 @@ void HitTester::addEdge(double x0, double y0, double x1, double y1) {
         double clamped = std::max(x, 0.0);
         if (!std::isfinite(clamped))
             throw std::domain_error("Unsupported operation: non-finite coordinate");
-        auto column = static_cast<int64_t>(std::floor(clamped));
-        if (column < width_) cells_[static_cast<std::size_t>(r * width_ + column)] += winding;
+        // Compared as a double: converting a column past int64's range is undefined.
+        double column = std::floor(clamped);
+        if (column < static_cast<double>(width_)) {
+            cells_[static_cast<std::size_t>(r * width_ + static_cast<int64_t>(column))] += winding;
+        }
         x += slope;
     }
 }

@@ -110,9 +110,9 @@ double FFIPathMeasure::length() const {
 PathMeasureQuery FFIPathMeasure::atPercentage(double t) const {
     float* q = floatQueryBuffer();
     api_.pathMeasureAtPercentage(measure_, static_cast<float>(t), q);
-    float v[5];
-    std::memcpy(v, q, sizeof v);
-    return {Vec2D(v[0], v[1]), Vec2D(v[2], v[3]), v[4]};
+    KavoPathMeasureOut v;
+    std::memcpy(&v, q, sizeof v);
+    return {Vec2D(v.x, v.y), Vec2D(v.tangentX, v.tangentY), v.distance};
 }
 
 void FFIPathMeasure::dispose() {

@@ -58,7 +58,7 @@ void FFIRenderPaint::update() {
     if (dirty_ & kAdditiveness) p.putFloat(additiveness_);
 
     if (!gradient_) {
-        updatePaint(dirty_, (dirty_ & kGradient) ? 0xFFFF : 0);
+        updatePaint(dirty_, (dirty_ & kGradient) ? KAVO_PAINT_GRADIENT_REMOVED : 0);
         dirty_ = 0;
         return;
     }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "kavo_native/ffi/render_bindings.hpp"
+#include "kavo_native/kavo_native_abi.h"
 #include "kavo_native/render/render_contracts.hpp"
 
 namespace kavo::native {
@@ -14,10 +15,14 @@ class RenderImage;
 // The whole paint state kept app-side, with a dirty bit per changed field.
 class BufferedRenderPaint : public RenderPaint {
 public:
-    static constexpr uint16_t kStyle = 0x0001, kColor = 0x0002, kThickness = 0x0004, kJoin = 0x0008,
-                              kCap = 0x0010, kBlendMode = 0x0020, kRadial = 0x0040,
-                              kGradientData = 0x0080, kFeather = 0x0100, kAdditiveness = 0x0200,
-                              kStrokePosition = 0x0400, kGradient = 0x8000;
+    static constexpr uint16_t kStyle = KAVO_PAINT_STYLE, kColor = KAVO_PAINT_COLOR,
+                              kThickness = KAVO_PAINT_THICKNESS, kJoin = KAVO_PAINT_JOIN,
+                              kCap = KAVO_PAINT_CAP, kBlendMode = KAVO_PAINT_BLEND_MODE,
+                              kRadial = KAVO_PAINT_RADIAL, kGradientData = KAVO_PAINT_GRADIENT_DATA,
+                              kFeather = KAVO_PAINT_FEATHER,
+                              kAdditiveness = KAVO_PAINT_ADDITIVENESS,
+                              kStrokePosition = KAVO_PAINT_STROKE_POSITION,
+                              kGradient = KAVO_PAINT_GRADIENT_CHANGED;
 
     void setStyle(PaintingStyle v) override { set(style_, v, kStyle); }
     void setColor(Color v) override { set(color_, v, kColor); }

@@ -12,7 +12,8 @@ namespace kavo::native {
 
 namespace {
 
-constexpr uint8_t kMove = 0, kLine = 1, kQuad = 2, kCubic = 4, kClose = 5;
+constexpr uint8_t kMove = KAVO_VERB_MOVE, kLine = KAVO_VERB_LINE, kQuad = KAVO_VERB_QUAD,
+                  kCubic = KAVO_VERB_CUBIC, kClose = KAVO_VERB_CLOSE;
 
 int pointCount(uint8_t verb) {
     switch (verb) {
@@ -45,10 +46,13 @@ float* scratchFloats() {
     return reinterpret_cast<float*>(scratchBuffer());
 }
 
-std::array<float, 4> readScratchFloats() {
-    std::array<float, 4> v;
-    std::memcpy(v.data(), scratchBuffer(), sizeof v);
-    return v;
+// The records (bounds, segments) native queries write there.
+template <typename Record>
+Record readScratchRecord() {
+    static_assert(sizeof(Record) <= kScratchBufferSize);
+    Record r;
+    std::memcpy(&r, scratchBuffer(), sizeof r);
+    return r;
 }
 
 ReadBack& readBack() {
@@ -198,8 +202,8 @@ AABB FFIRenderPath::bounds(const Mat2D& m, bool precise) {
     const float* v = m.values();
     auto& query = precise ? api().renderPathPreciseBounds : api().renderPathBounds;
     query(factory_->handle(), native_, v[0], v[1], v[2], v[3], v[4], v[5], scratchFloats());
-    auto out = readScratchFloats();
-    return AABB(out[0], out[1], out[2], out[3]);
+    auto out = readScratchRecord<KavoBoundsOut>();
+    return AABB(out.minX, out.minY, out.maxX, out.maxY);
 }
 
 double FFIRenderPath::computePreciseLength(const Mat2D& m) {
@@ -238,8 +242,8 @@ std::optional<Segment2D> FFIRenderPath::isColinear() {
     if (!api().renderPathColinearCheck(factory_->handle(), native_, scratchFloats())) {
         return std::nullopt;
     }
-    auto out = readScratchFloats();
-    return Segment2D(Vec2D(out[0], out[1]), Vec2D(out[2], out[3]));
+    auto out = readScratchRecord<KavoSegmentOut>();
+    return Segment2D(Vec2D(out.x0, out.y0), Vec2D(out.x1, out.y1));
 }
 
 uint32_t FFIRenderPath::readBackCapacity() {
@@ -267,34 +271,45 @@ std::vector<PathCommand> FFIRenderPath::commands() {
     auto need = [&](std::size_t floats) {
         if (j + floats > p.size()) throw std::runtime_error("Path read-back overruns its buffer");
     };
+    // Each command starts at the current point, which a close puts back at
+    // its contour's start, as the native library draws it.
+    Vec2D current, start;
+    bool begun = false;
+    auto from = [&] {
+        if (!begun) throw std::runtime_error("Path read-back starts without a move");
+        return current;
+    };
     for (int32_t i = 0; i < count; ++i) {
         uint8_t verb = rb.verbs[static_cast<std::size_t>(i)];
         switch (verb) {
             case kMove:
                 need(2);
-                out.push_back({PathVerb::move, {pt(j)}});
+                current = start = pt(j);
+                begun = true;
+                out.push_back({PathVerb::move, {current}});
                 j += 2;
                 break;
             case kLine:
                 need(2);
-                if (j < 2) throw std::runtime_error("Path read-back starts without a move");
-                out.push_back({PathVerb::line, {pt(j - 2), pt(j)}});
+                out.push_back({PathVerb::line, {from(), pt(j)}});
+                current = pt(j);
                 j += 2;
                 break;
             case kQuad:
                 need(4);
-                if (j < 2) throw std::runtime_error("Path read-back starts without a move");
-                out.push_back({PathVerb::quad, {pt(j - 2), pt(j), pt(j + 2)}});
+                out.push_back({PathVerb::quad, {from(), pt(j), pt(j + 2)}});
+                current = pt(j + 2);
                 j += 4;
                 break;
             case kCubic:
                 need(6);
-                if (j < 2) throw std::runtime_error("Path read-back starts without a move");
-                out.push_back({PathVerb::cubic, {pt(j - 2), pt(j), pt(j + 2), pt(j + 4)}});
+                out.push_back({PathVerb::cubic, {from(), pt(j), pt(j + 2), pt(j + 4)}});
+                current = pt(j + 4);
                 j += 6;
                 break;
             case kClose:
                 out.push_back({PathVerb::close, {}});
+                current = start;
                 break;
             default:
                 throw std::runtime_error("Unknown path command " + std::to_string(verb));

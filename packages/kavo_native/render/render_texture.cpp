@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "kavo_native/ffi/debug_print.hpp"
+#include "kavo_native/kavo_pixels.hpp"
 #include "kavo_native/render/ffi_kavo_renderer.hpp"
 #include "kavo_native/render/kavo_factories.hpp"
 #include "utilities/async/timer_source.hpp"
@@ -46,21 +47,8 @@ RawImage unpremultiply(const uint8_t* data, int32_t stride, int64_t width, int64
     RawImage image{width, height,
                    std::vector<uint8_t>(static_cast<std::size_t>(width * height * 4))};
     for (int64_t y = 0; y < height; ++y) {
-        for (int64_t x = 0; x < width; ++x) {
-            uint32_t px;
-            std::memcpy(&px, data + y * stride + x * 4, 4);
-            uint32_t a = px >> 24;
-            auto un = [a](uint32_t v) -> uint8_t {
-                return a == 0
-                           ? 0
-                           : static_cast<uint8_t>(std::min<uint32_t>(255, (v * 255 + a / 2) / a));
-            };
-            uint8_t* out = &image.rgba[static_cast<std::size_t>((y * width + x) * 4)];
-            out[0] = un((px >> 16) & 0xFF);
-            out[1] = un((px >> 8) & 0xFF);
-            out[2] = un(px & 0xFF);
-            out[3] = static_cast<uint8_t>(a);
-        }
+        unpremultiplyRow(data + y * stride, &image.rgba[static_cast<std::size_t>(y * width * 4)],
+                         width);
     }
     return image;
 }

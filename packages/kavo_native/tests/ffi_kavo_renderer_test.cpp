@@ -151,6 +151,25 @@ TEST(FFIKavoRendererWithoutMasks, SubstitutesAnswerNeutrally) {
     EXPECT_EQ(fake.lookups("rendererReleaseMask"), 0);
 }
 
+TEST(FFIKavoRendererWithoutMasks, ALibraryWithPartOfTheMaskFunctionsHasNone) {
+    for (const char* missing : {"rendererBeginMaskSource", "rendererEndMask",
+                                "rendererAcquireMaskHandle", "rendererReleaseMask"}) {
+        SCOPED_TRACE(missing);
+        FakeSymbolSource fake;
+        fake.remove(missing);
+        RenderBindings api{fake};
+        EXPECT_FALSE(api.hasLayerMask());
+        auto factory = std::make_shared<FFIFactory>(api, address(0xF0));
+        FFIKavoRenderer renderer(factory, address(0xA0));
+        EXPECT_FALSE(renderer.beginMask(MaskMode::alpha, AABB(0, 0, 1, 1), 1, 1));
+        EXPECT_EQ(acquireLayerMaskHandle(api), 0u);
+        EXPECT_NO_THROW(renderer.beginMaskSource());
+        EXPECT_NO_THROW(renderer.endMask());
+        EXPECT_NO_THROW(releaseLayerMaskHandle(7, api));
+        EXPECT_TRUE(fake.log().calls.empty());
+    }
+}
+
 TEST_F(FFIKavoRendererTest, StateTransformAndOpacity) {
     renderer.save();
     renderer.transform(Mat2D(1, 2, 3, 4, 5, 6));

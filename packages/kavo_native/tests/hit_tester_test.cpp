@@ -34,6 +34,7 @@ TEST(HitTester, RectanglesAroundTheBox) {
         {"covers one pixel centre", 9, 9, 9.8, 9.8, true},
         {"sliver between centres", 9.6, 0, 10.4, 20, false},
         {"sliver over a centre", 10.3, 0, 10.7, 20, true},
+        {"right edge past int64's range", 20, 0, 1e19, 20, false},
     };
     for (const auto& c : cases) {
         HitTester tester(kBox);

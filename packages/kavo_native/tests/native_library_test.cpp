@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -263,6 +264,20 @@ TEST_F(NativeLibraryTest, LongPathsArriveWhole) {
     EXPECT_EQ(commands[500].points.back(), Vec2D(500, 0));
     EXPECT_EQ(commands[501].points.back(), Vec2D(5, 6));
     EXPECT_GE(FFIRenderPath::readBackCapacity(), 502u);
+}
+
+TEST_F(NativeLibraryTest, ReadBackAfterACloseStartsWhereDrawingDoes) {
+    FFIRenderPath path(runtime->getKavoFactory(), false);
+    path.moveTo(10, 10);
+    path.lineTo(90, 10);
+    path.lineTo(90, 20);
+    path.close();
+    path.lineTo(10, 90);
+    auto commands = path.commands();
+    ASSERT_EQ(commands.size(), 5u);
+    EXPECT_EQ(commands[4].points, (std::vector<Vec2D>{{10, 10}, {10, 90}}));
+    // The library measures the same line: 80 + 10 + the closing edge + 80.
+    EXPECT_NEAR(path.computePreciseLength(Mat2D()), 90 + std::hypot(80, 10) + 80, 1e-3);
 }
 
 }  // namespace

@@ -31,6 +31,13 @@ TEST(NativeMemory, NativeStringGrowsToFitAndNeverShrinks) {
     EXPECT_EQ(nativeStringCapacity(), 10001u);
 }
 
+TEST(NativeMemory, NativeStringFirstTextLongerThanTheBlock) {
+    // Each test runs in a process of its own, so this is the block's first use.
+    std::string text(6000, 'x');
+    EXPECT_EQ(toNativeString(text), text);
+    EXPECT_GE(nativeStringCapacity(), 6001u);
+}
+
 int freed = 0;
 void countingFree(const char* p) {
     ++freed;
