@@ -10,7 +10,6 @@
 namespace kavo::core {
 
 namespace {
-
 template <class Write>
 Bytes written(int64_t expectedSize, Write&& write) {
     native::BinaryWriter writer(expectedSize);
