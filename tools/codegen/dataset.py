@@ -8,7 +8,7 @@ FIELDS = ("bool", "bytes", "callback", "color", "double", "fractionalIndex",
           "id", "int", "listId", "string", "uint")
 SETTERS = ("plain", "animatable", "animatableNoBind", "boundOnly", "computed",
            "callback", "view", "alias")
-RUNTIME = ("none", "runtime", "editorOnly")
+RUNTIME = ("none", "runtime", "editorOnly", "conditional")
 
 
 class DatasetError(Exception):
@@ -94,6 +94,15 @@ def _resolve(m):
         stated = t.get("coreTypes")
         _check(not stated or stated == t["derivedCoreTypes"],
                "%s: coreTypes %s, but its parents and mixins give %s" % (t["name"], stated, t["derivedCoreTypes"]))
+        for mx in t.get("mixins", []):
+            _check(mx not in applied_anywhere_above(m, t),
+                   "%s: mixin %s is already applied by an ancestor" % (t["name"], mx))
+    for t in m.types.values():
+        t["derivedIdKeys"] = derived_id_keys(m, t)
+        stated = t.get("idPropertyKeys")
+        _check(stated is None or stated == t["derivedIdKeys"],
+               "%s: idPropertyKeys %s, but its own, parent and mixin keys give %s"
+               % (t["name"], stated, t["derivedIdKeys"]))
     # Views: the stored word of each view, resolved on the type that holds it.
     for p in m.props.values():
         if p["setter"] != "view":
@@ -124,6 +133,24 @@ def ancestors(t):
 def derived_core_types(m, t):
     keys = [t["key"]] + [a["key"] for a in ancestors(t)]
     keys += [m.type_by_name[mx]["key"] for mx in t.get("mixins", [])]
+    return keys
+
+
+def applied_anywhere_above(m, t):
+    return {mx for a in ancestors(t) for mx in a.get("mixins", [])}
+
+
+def _own_id_keys(t):
+    return [p["key"] for p in t["own"] if p["field"] == "id" and p["setter"] != "computed"]
+
+
+def derived_id_keys(m, t):
+    """Own id keys, then the parent's set (with its mixins'), then the own mixins'."""
+    keys = _own_id_keys(t)
+    if t["parentType"] is not None:
+        keys += derived_id_keys(m, t["parentType"])
+    for mx in t.get("mixins", []):
+        keys += _own_id_keys(m.type_by_name[mx])
     return keys
 
 

@@ -189,10 +189,11 @@ def emit_header(c):
     bool setPropertyCore(core::PropertyKey propertyKey, const core::CoreValue& value) override;
     bool resetAnimated(core::PropertyKey propertyKey) override;
     bool resetBinded(core::PropertyKey propertyKey) override;
-    bool exports(core::PropertyKey propertyKey) const override;
+    bool exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const override;
     void writeRuntimeProperties(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
-                                core::RuntimeIdConverter& idConverter) const override;
-    void writeBackupProperties(BackupProperties& properties) const override;
+                                core::RuntimeIdConverter& idConverter,
+                                const core::ExportScope& scope) const override;
+    void writeBackup(core::CoopFileObject& object, const core::ExportScope& scope) const override;
     void copy(const core::Core& source) override;
     void changeNonDefault() override;
 
@@ -248,8 +249,12 @@ def member_decls(c, p):
             o.append("    void %sBind(std::optional<%s> value);\n" % (n, v))
         return o
     if s == "plain" and p["field"] == "listId" and p["runtime"] != "none":
-        o.append("    // The bytes written for the list in runtime files: by default the runtime\n"
-                 "    // index of every id that has one, as varuints.\n")
+        if p.get("dataBindPath"):
+            o.append("    // The bytes written for the path in runtime files: the runtime index of\n"
+                     "    // every id, as varuints; RuntimePathError for an id without one.\n")
+        else:
+            o.append("    // The bytes written for the list in runtime files: by default the runtime\n"
+                     "    // index of every id that has one, as varuints.\n")
         o.append("    virtual core::Bytes runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const;\n" % N)
     if s == "plain":
         deref = "*" if p["field"] in ("listId", "bytes") else ""
@@ -324,7 +329,7 @@ def emit_members(c, p):
         if s == "animatable":
             o.append("void %s::set%s(int64_t value) {\n    detail::setWordPublic(*this, %d, %s_, %s, value, %s);\n}\n"
                      % (B, N, k, n, views_name, hook))
-            o.append("void %s::%sCore(int64_t value) {\n    detail::setPackedWord(*this, %d, %s_, value, %s, %s);\n}\n"
+            o.append("void %s::%sCore(int64_t value) {\n    detail::storePackedWord(*this, %d, %s_, value, %s, %s);\n}\n"
                      % (B, n, k, n, views_name, hook))
             o.append("void %s::%sAnimate(std::optional<int64_t> value, bool autoKey) {\n"
                      "    detail::animateWord(*this, %d, %s_, %s, value, autoKey, %s);\n}\n" % (B, n, k, n, views_name, hook))
@@ -367,8 +372,12 @@ def emit_members(c, p):
         o.append("void %s::set%s(%s value) {\n    detail::setStored(*this, %d, %s_, %s, %s, %s);\n}\n"
                  % (B, N, v, k, n, make_value(p, "value"), opt, hook))
         if p["field"] == "listId" and p["runtime"] != "none":
-            o.append("core::Bytes %s::runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const {\n"
-                     "    return detail::runtimeIdBytes(ids, idConverter);\n}\n" % (B, N))
+            if p.get("dataBindPath"):
+                o.append("core::Bytes %s::runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const {\n"
+                         "    return detail::runtimePathBytes(ids, idConverter, %d);\n}\n" % (B, N, k))
+            else:
+                o.append("core::Bytes %s::runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const {\n"
+                         "    return detail::runtimeIdBytes(ids, idConverter);\n}\n" % (B, N))
     elif s in ("animatable", "animatableNoBind", "boundOnly"):
         o.append("void %s::set%s(%s value) {\n    detail::setPublic(*this, %d, %s_, %s, %s, %s, %s);\n}\n"
                  % (B, N, v, k, n, make_value(p, "value"), opt, get, hook))
@@ -422,6 +431,18 @@ def emit_members(c, p):
     return "".join(o)
 
 
+def runtime_write(p):
+    k = p["key"]
+    if p["field"] == "listId":
+        return ("if (exports(%d, scope)) detail::writeRuntime(writer, propertyToField, %d, FieldKind::bytes, "
+                "core::CoreValue(runtimeValue%s(*%s, idConverter)));" % (k, k, cap(ident(p)), stored_expr(p)))
+    if p["field"] == "id":
+        return ("if (exports(%d, scope)) detail::writeRuntimeId(writer, propertyToField, idConverter, %d, %s);"
+                % (k, k, stored_expr(p)))
+    return ("if (exports(%d, scope)) detail::writeRuntime(writer, propertyToField, %d, FieldKind::%s, detail::toValue(%s));"
+            % (k, k, FIELD_ENUM[p["field"]], stored_expr(p)))
+
+
 def emit_class_cpp(c):
     B, P = c.base, c.parent
     o = ["\n// ---- %s (type key %d) ----\n\n" % (c.name, c.t["key"])]
@@ -470,43 +491,46 @@ def emit_class_cpp(c):
             o.append("        case %d:\n            %sBind(std::nullopt);\n            return true;\n" % (p["key"], ident(p)))
     o.append("        default:\n            return %s::resetBinded(propertyKey);\n    }\n}\n" % P)
     # exports
-    o.append("\nbool %s::exports(core::PropertyKey propertyKey) const {\n    if (exportAllProperties) return true;\n"
+    o.append("\nbool %s::exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const {\n"
+             "    if (scope.exportAll()) return true;\n"
              "    switch (propertyKey) {\n" % B)
     for p in c.props:
         if stores(p):
             o.append("        case %d:\n            return detail::differs(%s, %s);\n"
                      % (p["key"], stored_expr(p), default_expr(p)))
-    o.append("        default:\n            return %s::exports(propertyKey);\n    }\n}\n" % P)
-    # writeRuntimeProperties
+    o.append("        default:\n            return %s::exports(propertyKey, scope);\n    }\n}\n" % P)
+    # writeRuntimeProperties: the parent's, then each mixin copy's, then the own
+    # keys; each part writes its runtime keys, then its editor-copy and
+    # conditional blocks when the scope asks for them.
     o.append("\nvoid %s::writeRuntimeProperties(native::BinaryWriter& writer, core::PropertyToField& propertyToField,\n"
-             "                                    core::RuntimeIdConverter& idConverter) const {\n"
-             "    %s::writeRuntimeProperties(writer, propertyToField, idConverter);\n" % (B, P))
+             "                                    core::RuntimeIdConverter& idConverter,\n"
+             "                                    const core::ExportScope& scope) const {\n"
+             "    %s::writeRuntimeProperties(writer, propertyToField, idConverter, scope);\n" % (B, P))
     used = False
-    for mode in ("runtime", "editorOnly"):
-        ps = [p for p in c.props if stores(p) and p["runtime"] == mode]
-        if mode == "editorOnly" and ps:
-            o.append("    if (!writeEditorOnlyProperties) return;\n")
-        for p in ps:
+    for part in (c.mixin_props, c.t["own"]):
+        for mode, gate in (("runtime", None), ("editorOnly", "scope.editorCopy()"),
+                           ("conditional", "scope.conditionalExport()")):
+            ps = [p for p in part if stores(p) and p["runtime"] == mode]
+            if not ps:
+                continue
             used = True
-            if p["field"] == "listId":
-                o.append("    if (exports(%d)) {\n        detail::writeRuntime(writer, propertyToField, %d, FieldKind::bytes,\n"
-                         "                             core::CoreValue(runtimeValue%s(*%s, idConverter)));\n    }\n"
-                         % (p["key"], p["key"], cap(ident(p)), stored_expr(p)))
-            elif p["field"] == "id":
-                o.append("    if (exports(%d)) detail::writeRuntimeId(writer, propertyToField, idConverter, %d, %s);\n"
-                         % (p["key"], p["key"], stored_expr(p)))
-            else:
-                o.append("    if (exports(%d)) detail::writeRuntime(writer, propertyToField, %d, FieldKind::%s, detail::toValue(%s));\n"
-                         % (p["key"], p["key"], FIELD_ENUM[p["field"]], stored_expr(p)))
+            pad = "    "
+            if gate:
+                o.append("    if (%s) {\n" % gate)
+                pad = "        "
+            for p in ps:
+                o.append(pad + runtime_write(p) + "\n")
+            if gate:
+                o.append("    }\n")
     if not used:
-        o.append("    (void)writer;\n    (void)propertyToField;\n    (void)idConverter;\n")
+        o.append("    (void)writer;\n    (void)propertyToField;\n    (void)idConverter;\n    (void)scope;\n")
     o.append("}\n")
-    # writeBackupProperties
-    o.append("\nvoid %s::writeBackupProperties(BackupProperties& properties) const {\n"
-             "    %s::writeBackupProperties(properties);\n" % (B, P))
+    # writeBackup
+    o.append("\nvoid %s::writeBackup(core::CoopFileObject& object, const core::ExportScope& scope) const {\n"
+             "    %s::writeBackup(object, scope);\n" % (B, P))
     for p in c.props:
         if stores(p) and p["backup"]:
-            o.append("    if (exports(%d)) properties[%d] = detail::backupBytes(FieldKind::%s, detail::toValue(%s));\n"
+            o.append("    if (exports(%d, scope)) detail::writeBackup(object, %d, FieldKind::%s, detail::toValue(%s));\n"
                      % (p["key"], p["key"], FIELD_ENUM[p["field"]], stored_expr(p)))
     o.append("}\n")
     # copy

@@ -54,6 +54,8 @@ def emit(model):
         out.append("constexpr int mixins%s[] = {%s};\n" % (n, ", ".join(mix) if mix else "0"))
         ct = t["derivedCoreTypes"]
         out.append("constexpr int coreTypes%s[] = {%s};\n" % (n, ", ".join(str(x) for x in ct)))
+        ids = t["derivedIdKeys"]
+        out.append("constexpr int idKeys%s[] = {%s};\n" % (n, ", ".join(str(x) for x in ids) if ids else "0"))
     out.append("\nconstexpr PropertyDefinition properties[] = {\n")
     for p in props:
         num, text = default_of(p)
@@ -69,10 +71,10 @@ def emit(model):
     for t in types:
         n = t["name"]
         par = t["parentType"]["key"] if t["parentType"] else 0
-        out.append("    {%d, %s, %s, %s, %d, {mixins%s, %d}, {own%s, %d}, {coreTypes%s, %d}},\n"
+        out.append("    {%d, %s, %s, %s, %d, {mixins%s, %d}, {own%s, %d}, {coreTypes%s, %d}, {idKeys%s, %d}},\n"
                    % (t["key"], cstr(n), "true" if t["abstract"] else "false",
                       "true" if t.get("mixin") else "false", par, n, len(t.get("mixins", [])),
-                      n, len(t["own"]), n, len(t["derivedCoreTypes"])))
+                      n, len(t["own"]), n, len(t["derivedCoreTypes"]), n, len(t["derivedIdKeys"])))
     out.append("};\n\n")
     # Dense indices by key: one load per lookup, no search.
     pidx = [-1] * 1103

@@ -8,14 +8,15 @@ unchanged dataset rebuilds nothing. Usage:
 
 Dataset, one JSON file per family, one entry a line:
 - types: key, name, abstract, mixin, parent (type name or "Core"), mixins
-  (applied as copies), coreTypes (checked against parent and mixins when
-  given), declarationOrder (own keys), handWritten and header: once a type's
+  (applied as copies; never one an ancestor applies), coreTypes and
+  idPropertyKeys (checked against parent and mixins when given), declarationOrder (own keys), handWritten and header: once a type's
   own class exists, set handWritten true and header to its include path; until
   then the generator writes a plain class over the base.
 - properties: key, owner, name, field, flags (C, R, A, B), runtimeName, group,
   setter (plain, animatable, animatableNoBind, boundOnly, computed, callback,
   view, alias), editorNotified, unjournaled, default, runtime (none, runtime,
-  editorOnly), backup, hook, view (word and mask) and aliasOf.
+  editorOnly, conditional), backup, hook, view (word and mask), aliasOf and
+  dataBindPath (a list of ids whose runtime form must keep every id).
 """
 
 import sys

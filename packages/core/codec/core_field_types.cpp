@@ -1,6 +1,5 @@
 #include "core/codec/core_field_types.hpp"
 
-#include <atomic>
 #include <cstring>
 
 #include "core/codec/bounded_count.hpp"
@@ -11,8 +10,6 @@
 namespace kavo::core {
 
 namespace {
-std::atomic<bool> runtimeExportInProgress{false};
-
 template <class Write>
 Bytes written(int64_t expectedSize, Write&& write) {
     native::BinaryWriter writer(expectedSize);
@@ -138,16 +135,12 @@ const CoreDoubleType& CoreDoubleType::instance() {
     static const CoreDoubleType codec;
     return codec;
 }
-bool CoreDoubleType::isRuntimeExportInProgress() {
-    return runtimeExportInProgress.load();
-}
-void CoreDoubleType::setRuntimeExportInProgress(bool inProgress) {
-    runtimeExportInProgress.store(inProgress);
-}
-
 Bytes CoreDoubleType::serialize(const double& value) const {
+    return serialize(value, ExportScope());
+}
+Bytes CoreDoubleType::serialize(const double& value, const ExportScope& scope) const {
     const bool single =
-        isRuntimeExportInProgress() || static_cast<double>(static_cast<float>(value)) == value;
+        scope.singleDoubles() || static_cast<double>(static_cast<float>(value)) == value;
     return written(single ? 4 : 8, [&](native::BinaryWriter& w) {
         if (single) {
             w.writeFloat32(value);

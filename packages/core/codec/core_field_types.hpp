@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codec/core_field_type.hpp"
+#include "core/runtime/export_scope.hpp"
 
 namespace kavo::core {
 
@@ -51,29 +52,19 @@ public:
     int64_t runtimeDeserialize(native::BinaryReader& reader) const override;
 };
 
-// Collaboration: a 4-byte single when that is exact (always during a runtime
-// export), else 8 bytes; reading goes by the value's length. Runtime: single.
+// Collaboration: a 4-byte single when that is exact, else 8 bytes; reading
+// goes by the value's length. Runtime: single.
 class CoreDoubleType : public CoreFieldType<double> {
 public:
     static const CoreDoubleType& instance();
     std::string_view name() const override { return "double"; }
     Bytes serialize(const double& value) const override;
+    // A write whose scope asks for singles gets 4 bytes whatever the precision
+    // lost; changes sent to collaborators never go through here.
+    Bytes serialize(const double& value, const ExportScope& scope) const;
     double deserialize(native::BinaryReader& reader) const override;
     void runtimeSerialize(native::BinaryWriter& writer, const double& value) const override;
     double runtimeDeserialize(native::BinaryReader& reader) const override;
-
-    // The process-wide switch the runtime exporter holds while it writes.
-    static bool isRuntimeExportInProgress();
-    static void setRuntimeExportInProgress(bool inProgress);
-};
-
-// Holds the runtime-export switch on for its lifetime (cleared on every exit).
-class RuntimeExportScope {
-public:
-    RuntimeExportScope() { CoreDoubleType::setRuntimeExportInProgress(true); }
-    ~RuntimeExportScope() { CoreDoubleType::setRuntimeExportInProgress(false); }
-    RuntimeExportScope(const RuntimeExportScope&) = delete;
-    RuntimeExportScope& operator=(const RuntimeExportScope&) = delete;
 };
 
 // Collaboration: varuint numerator, varuint denominator. No runtime form.

@@ -26,10 +26,11 @@ RuntimeIdConverter& RuntimeIdConverter::none() {
 }
 
 void Core::writeRuntime(native::BinaryWriter& writer, PropertyToField& propertyToField,
-                        RuntimeIdConverter& idConverter, RuntimeObjectHooks& hooks) const {
+                        RuntimeIdConverter& idConverter, RuntimeObjectHooks& hooks,
+                        const ExportScope& scope) const {
     hooks.onWriteStart(writer, propertyToField, idConverter, *this);
     writeCoreType(writer);
-    writeRuntimeProperties(writer, propertyToField, idConverter);
+    writeRuntimeProperties(writer, propertyToField, idConverter, scope);
     writer.writeVarUint(0);
     hooks.onWriteEnd(writer, propertyToField, idConverter, *this);
 }
@@ -38,7 +39,7 @@ void Core::writeCoreType(native::BinaryWriter& writer) const {
     writer.writeVarUint(static_cast<uint64_t>(coreType()));
 }
 
-void Core::writeRuntimeProperties(native::BinaryWriter&, PropertyToField&,
-                                  RuntimeIdConverter&) const {}
+void Core::writeRuntimeProperties(native::BinaryWriter&, PropertyToField&, RuntimeIdConverter&,
+                                  const ExportScope&) const {}
 
 }  // namespace kavo::core

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/runtime/export_scope.hpp"
 #include "core/store/core_value.hpp"
 #include "core/store/id.hpp"
 #include "core/store/linked_map.hpp"
@@ -96,12 +97,16 @@ public:
     virtual std::string toString() const;
 
     // --- Runtime file ---
+    // The scope says what this write asks of the writers (editor copy, export
+    // of every key, ...); the plain scope writes the runtime keys.
     void writeRuntime(native::BinaryWriter& writer, PropertyToField& propertyToField,
-                      RuntimeIdConverter& idConverter, RuntimeObjectHooks& hooks) const;
+                      RuntimeIdConverter& idConverter, RuntimeObjectHooks& hooks,
+                      const ExportScope& scope = ExportScope()) const;
     virtual void writeCoreType(native::BinaryWriter& writer) const;
     virtual void writeRuntimeProperties(native::BinaryWriter& writer,
                                         PropertyToField& propertyToField,
-                                        RuntimeIdConverter& idConverter) const;
+                                        RuntimeIdConverter& idConverter,
+                                        const ExportScope& scope) const;
 
     // --- Store helpers ---
     void remove();

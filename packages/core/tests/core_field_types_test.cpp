@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
@@ -107,14 +108,33 @@ INSTANTIATE_TEST_SUITE_P(
                std::nullopt},
         Golden{&CoreCallbackType::instance(), int64_t{0}, {}, std::nullopt}));
 
-TEST(CoreDoubleTypeTest, ExportSwitchWritesSingles) {
-    {
-        RuntimeExportScope exporting;
-        EXPECT_TRUE(CoreDoubleType::isRuntimeExportInProgress());
-        EXPECT_EQ(CoreDoubleType::instance().serialize(0.1), (Bytes{0xCD, 0xCC, 0xCC, 0x3D}));
+TEST(CoreDoubleTypeTest, ExportScopeAskingForSinglesWritesSingles) {
+    const auto& codec = CoreDoubleType::instance();
+    const ExportScope exporting({.singleDoubles = true});
+    EXPECT_EQ(codec.serialize(0.1, exporting), (Bytes{0xCD, 0xCC, 0xCC, 0x3D}));
+    EXPECT_EQ(codec.serialize(0.1, ExportScope(exporting, {.editorCopy = true})).size(), 4u);
+    // The collaboration encoding is the same whatever scope a write holds.
+    EXPECT_EQ(codec.serialize(0.1).size(), 8u);
+    EXPECT_EQ(codec.serialize(0.1, ExportScope({.exportAll = true})).size(), 8u);
+}
+
+TEST(ExportScopeTest, NestedScopeAddsToItsOuterOne) {
+    const ExportScope outer({.exportAll = true, .editorCopy = true});
+    try {
+        const ExportScope inner(outer, {.conditionalExport = true});
+        EXPECT_TRUE(inner.exportAll());
+        EXPECT_TRUE(inner.editorCopy());
+        EXPECT_TRUE(inner.conditionalExport());
+        EXPECT_FALSE(inner.singleDoubles());
+        throw std::runtime_error("writer failed");
+    } catch (const std::runtime_error&) {
     }
-    EXPECT_FALSE(CoreDoubleType::isRuntimeExportInProgress());
-    EXPECT_EQ(CoreDoubleType::instance().serialize(0.1).size(), 8u);
+    EXPECT_TRUE(outer.exportAll());
+    EXPECT_TRUE(outer.editorCopy());
+    EXPECT_FALSE(outer.conditionalExport());
+    const ExportScope plain;
+    EXPECT_FALSE(plain.exportAll() || plain.editorCopy() || plain.conditionalExport() ||
+                 plain.singleDoubles());
 }
 
 TEST(CoreDoubleTypeTest, NaNAndInfinity) {

@@ -113,7 +113,8 @@ public:
     }
     // Exports name, count and x (ids through the converter).
     void writeRuntimeProperties(native::BinaryWriter& writer, PropertyToField& propertyToField,
-                                RuntimeIdConverter& idConverter) const override {
+                                RuntimeIdConverter& idConverter,
+                                const ExportScope&) const override {
         if (!name.empty())
             CoreStringType::instance().writeRuntimeProperty(nameKey, writer, name, propertyToField);
         if (!parentId.isZero()) {

@@ -64,10 +64,7 @@ void DesktopCursorHost::handle(const MethodCall& call, const MethodReply& reply)
             reply(MethodResponse::error("bad_arguments", "activateCursor needs a name"));
             return;
         }
-        if (cursors_.count(*name) == 0) {
-            reply(MethodResponse::error("unknown_cursor", "No cursor registered as " + *name));
-            return;
-        }
+        // A cursor not registered yet is shown once its registration arrives.
         activeName_ = *name;
         apply();
         reply(MethodResponse::success());
@@ -92,8 +89,9 @@ void DesktopCursorHost::apply() {
     if (!window_) return;
     if (hidden_) {
         window_->setCursor(Qt::BlankCursor);
-    } else if (activeName_) {
-        window_->setCursor(cursors_.at(*activeName_));
+    } else if (const auto found = activeName_ ? cursors_.find(*activeName_) : cursors_.end();
+               found != cursors_.end()) {
+        window_->setCursor(found->second);
     } else {
         window_->unsetCursor();
     }

@@ -14,7 +14,8 @@ namespace kavo::editor {
 
 // The desktop host's side of the cursor channel: keeps the registered PNG
 // cursors and sets them on the window. Hiding is independent of the active
-// cursor: showing again brings back whichever cursor is active.
+// cursor: showing again brings back whichever cursor is active. A cursor
+// activated before its registration arrives shows once it is registered.
 class DesktopCursorHost {
 public:
     DesktopCursorHost(HostBridge& bridge, QWidget& window);

@@ -7,9 +7,6 @@
 
 namespace kavo::model {
 
-bool ModelObject::writeEditorOnlyProperties = false;
-bool ModelObject::exportAllProperties = false;
-
 const IdListRef& defaultIdList() {
     static const IdListRef list = std::make_shared<const core::IdList>();
     return list;
@@ -69,22 +66,18 @@ std::vector<core::TypeKey> ModelObject::coreTypes() const {
 }
 
 const std::vector<core::PropertyKey>& ModelObject::idPropertyKeys() const {
-    // Built once per type from the tables: own id keys first, then the ancestors'.
+    // Built once per type from the table, which also holds the id keys of the
+    // mixins that ancestors apply (not listed by propertyKeys).
     static std::array<std::vector<core::PropertyKey>, maxTypeKey + 1> cache;
     static std::array<bool, maxTypeKey + 1> built{};
     static const std::vector<core::PropertyKey> none;
-    const int typeKey = coreType();
-    if (typeKey < 0 || typeKey > maxTypeKey) {
+    const TypeDefinition* type = findTypeDefinition(coreType());
+    if (type == nullptr) {
         return none;
     }
-    auto index = static_cast<size_t>(typeKey);
+    auto index = static_cast<size_t>(type->key);
     if (!built[index]) {
-        for (core::PropertyKey key : propertyKeys()) {
-            const PropertyDefinition* def = findPropertyDefinition(key);
-            if (def->field == FieldKind::id && def->setter != SetterKind::computed) {
-                cache[index].push_back(key);
-            }
-        }
+        cache[index].assign(type->idPropertyKeys.begin(), type->idPropertyKeys.end());
         built[index] = true;
     }
     return cache[index];

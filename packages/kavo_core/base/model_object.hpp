@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "core/runtime/export_scope.hpp"
+#include "core/snapshot/coop_file.hpp"
 #include "core/store/core.hpp"
 #include "core/store/core_value.hpp"
 
@@ -12,9 +13,6 @@ namespace kavo::model {
 
 // The keyframe marker of one animatable property shown in the inspector.
 enum class KeyState : uint8_t { none, keyframe, interpolated };
-
-// Property key -> collaboration bytes of one object's backup record.
-using BackupProperties = std::map<core::PropertyKey, core::Bytes>;
 
 // Lists are replaced whole and never changed in place; the default is one
 // shared empty list, told apart from a new empty list by identity.
@@ -26,14 +24,8 @@ const BytesRef& defaultBytes();
 // What every generated base answers beyond Core: reads and writes by key,
 // export rules, the backup record and the key sets of its type. Generated
 // classes override the members for their own keys and defer the rest upward.
-class ModelObject : public core::Core {
+class ModelObject : public core::Core, public core::BackupWritable {
 public:
-    // Opens the editor-only part of every runtime writer while the editor
-    // copies objects through a runtime write and read. UI thread only.
-    static bool writeEditorOnlyProperties;
-    // Makes every exports(key) answer true (document conversion). UI thread only.
-    static bool exportAllProperties;
-
     // The effective value (bound, else animated, else stored); monostate for
     // a key the object does not have.
     virtual core::CoreValue getProperty(core::PropertyKey) const { return {}; }
@@ -43,10 +35,16 @@ public:
     // Clear the animated value (and key state) or the bound value of a key.
     virtual bool resetAnimated(core::PropertyKey) { return false; }
     virtual bool resetBinded(core::PropertyKey) { return false; }
-    // Whether the property is written to the runtime file and the backup;
-    // keys no class of the chain owns answer true.
-    virtual bool exports(core::PropertyKey) const { return true; }
-    virtual void writeBackupProperties(BackupProperties&) const {}
+    // Whether the property is written to the runtime file and the backup:
+    // every key under a scope exporting all; keys no class of the chain owns
+    // answer true.
+    virtual bool exports(core::PropertyKey, const core::ExportScope&) const { return true; }
+    // The object's snapshot record: the properties each class exports, parent
+    // first, each class's in declaration order.
+    void writeBackupProperties(core::CoopFileObject& object) const final {
+        writeBackup(object, core::ExportScope());
+    }
+    virtual void writeBackup(core::CoopFileObject&, const core::ExportScope&) const {}
 
     // Answered from the type table through coreType().
     bool hasProperty(core::PropertyKey propertyKey) const override;

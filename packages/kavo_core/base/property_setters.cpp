@@ -183,6 +183,18 @@ core::CoreValue viewValue(int64_t word, const WordView& view) {
     return view.isBool ? core::CoreValue(bits != 0) : core::CoreValue(bits);
 }
 
+namespace {
+// Tells each view whose bits differ between the two effective words.
+void announceWordViews(core::Core& self, std::span<const WordView> views, int64_t before,
+                       int64_t after) {
+    for (const auto& view : views) {
+        const int64_t from = viewBits(before, view);
+        const int64_t to = viewBits(after, view);
+        if (from != to) announceView(self, view, from, to);
+    }
+}
+}  // namespace
+
 void setPackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, int64_t value,
                    std::span<const WordView> views, HookRef<int64_t> hook) {
     const int64_t before = word.effective();
@@ -193,12 +205,19 @@ void setPackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word
     // change is what the views and the hook see.
     if (oldStored != value) self.onIntPropertyChanged(wordKey, oldStored, value);
     if (before == value) return;
-    for (const auto& view : views) {
-        const int64_t from = viewBits(before, view);
-        const int64_t to = viewBits(value, view);
-        if (from != to) announceView(self, view, from, to);
-    }
+    announceWordViews(self, views, before, value);
     if (self.isValidated()) hook(before, value);
+}
+
+void storePackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, int64_t value,
+                     std::span<const WordView> views, HookRef<int64_t> hook) {
+    if (word.stored == value) return;
+    const int64_t before = word.effective();
+    const int64_t oldStored = word.stored;
+    word.stored = value;
+    self.onIntPropertyChanged(wordKey, oldStored, value);
+    announceWordViews(self, views, before, word.effective());
+    if (self.isValidated()) hook(oldStored, value);
 }
 
 void setViewCore(core::Core& self, core::PropertyKey wordKey, PackedWord& word,

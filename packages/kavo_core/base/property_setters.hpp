@@ -190,6 +190,10 @@ core::CoreValue viewValue(int64_t word, const WordView& view);
 // then every view whose value changed (unjournaled, unsent), then the hook.
 void setPackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, int64_t value,
                    std::span<const WordView> views, HookRef<int64_t> hook);
+// The stored-word setter of an animatable word (collaborators, undo, reads by
+// key): stores and announces, keeping the animated and bound bits on top.
+void storePackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, int64_t value,
+                     std::span<const WordView> views, HookRef<int64_t> hook);
 // A view's stored value: the view (unjournaled, unsent), then the word, then the hook.
 void setViewCore(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
                  const WordView& view, int64_t value, HookRef<int64_t> hook);

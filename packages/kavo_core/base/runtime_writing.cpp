@@ -1,5 +1,7 @@
 #include "kavo_core/base/runtime_writing.hpp"
 
+#include <string>
+
 #include "core/runtime/runtime_id_converter.hpp"
 #include "kavo_core/context/field_types.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
@@ -29,8 +31,24 @@ core::Bytes runtimeIdBytes(const core::IdList& ids, core::RuntimeIdConverter& id
     return writer.toBytes();
 }
 
-core::Bytes backupBytes(FieldKind kind, const core::CoreValue& value) {
-    return fieldType(kind).serializeValue(value);
+core::Bytes runtimePathBytes(const core::IdList& ids, core::RuntimeIdConverter& idConverter,
+                             core::PropertyKey key) {
+    native::BinaryWriter writer(16);
+    for (const auto& id : ids) {
+        const int64_t index = idConverter.from(id);
+        if (index < 0) {
+            throw RuntimePathError("Cannot write the data-bind path of property " +
+                                   std::to_string(key) + ": object " + id.toString() +
+                                   " has no runtime index");
+        }
+        writer.writeVarUint(static_cast<uint64_t>(index));
+    }
+    return writer.toBytes();
+}
+
+void writeBackup(core::CoopFileObject& object, core::PropertyKey key, FieldKind kind,
+                 const core::CoreValue& value) {
+    object.addProperty(core::ObjectProperty(key, fieldType(kind).serializeValue(value)));
 }
 
 }  // namespace kavo::model::detail

@@ -1,8 +1,21 @@
 #pragma once
 
+#include <stdexcept>
+
 #include "core/store/core.hpp"
 #include "kavo_core/base/model_object.hpp"
 #include "kavo_core/definitions/property_definition.hpp"
+
+namespace kavo::model {
+
+// A runtime write that would misstate the document: a data-bind path with an
+// object that the export gives no index.
+class RuntimePathError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace kavo::model
 
 // The runtime and backup writing of the generated bases, through the model's
 // field types.
@@ -21,7 +34,15 @@ void writeRuntimeId(native::BinaryWriter& writer, core::PropertyToField& propert
 // The runtime indices of the ids as varuints; ids without one are left out.
 core::Bytes runtimeIdBytes(const core::IdList& ids, core::RuntimeIdConverter& idConverter);
 
-// The collaboration bytes of a stored value.
-core::Bytes backupBytes(FieldKind kind, const core::CoreValue& value);
+// The runtime indices of a data-bind path as varuints. A path missing one of
+// its ids would name another object, so an id without an index refuses the
+// write with RuntimePathError.
+core::Bytes runtimePathBytes(const core::IdList& ids, core::RuntimeIdConverter& idConverter,
+                             core::PropertyKey key);
+
+// Puts the stored value, in its collaboration bytes, under its key in the
+// snapshot record (after the keys already there).
+void writeBackup(core::CoopFileObject& object, core::PropertyKey key, FieldKind kind,
+                 const core::CoreValue& value);
 
 }  // namespace kavo::model::detail

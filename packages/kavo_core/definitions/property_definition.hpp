@@ -46,7 +46,8 @@ enum class SetterKind : uint8_t {
 enum class RuntimeMode : uint8_t {
     none,
     runtime,
-    editorOnly,
+    editorOnly,   // only in the editor's own runtime-encoded copies
+    conditional,  // only when the export asks for it
 };
 
 // One row of the property key table. Defaults are held as a number or a text,
@@ -87,6 +88,8 @@ struct TypeDefinition {
     std::span<const int> mixins;
     std::span<const int> ownPropertyKeys;  // declaration order
     std::span<const int> coreTypes;        // own key, ancestors nearest first, own mixins
+    // Own id keys, then the parent's set (its mixins' included), then the own mixins'.
+    std::span<const int> idPropertyKeys;
 };
 
 }  // namespace kavo::model

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "core/codec/core_field_type.hpp"
 #include "core/runtime/runtime_id_converter.hpp"
+#include "core/snapshot/coop_file.hpp"
 #include "kavo_core/base/model_object.hpp"
+#include "kavo_core/base/runtime_writing.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/definitions/model_tables.hpp"
+#include "kavo_core/generated/artboard.hpp"
 #include "kavo_core/generated/clipping_shape.hpp"
 #include "kavo_core/generated/focus_data.hpp"
 #include "kavo_core/generated/layer_mask.hpp"
@@ -41,16 +47,8 @@ private:
     int64_t index_;
 };
 
-// Sets a process-wide writer switch for one test.
-class SwitchGuard {
-public:
-    SwitchGuard(bool& flag, bool value) : flag_(flag), old_(flag) { flag_ = value; }
-    ~SwitchGuard() { flag_ = old_; }
-
-private:
-    bool& flag_;
-    bool old_;
-};
+const core::ExportScope plainScope;
+const core::ExportScope editorCopy({.editorCopy = true});
 
 std::shared_ptr<ModelObject> make(int typeKey) {
     return std::dynamic_pointer_cast<ModelObject>(
@@ -121,12 +119,39 @@ void skipValue(native::BinaryReader& reader, FieldKind kind) {
     }
 }
 
-std::vector<uint8_t> runtimeBytes(const ModelObject& object, int64_t index = 5) {
+std::vector<uint8_t> runtimeBytes(const ModelObject& object, int64_t index = 5,
+                                  const core::ExportScope& scope = plainScope) {
     native::BinaryWriter writer(64);
     core::PropertyToField fields;
     FixedIdConverter converter(index);
-    object.writeRuntimeProperties(writer, fields, converter);
+    object.writeRuntimeProperties(writer, fields, converter, scope);
     return writer.toBytes();
+}
+
+// The keys of an object's snapshot record, in record order.
+std::vector<int64_t> backupKeys(const ModelObject& object,
+                                const core::ExportScope& scope = plainScope) {
+    core::CoopFileObject record;
+    object.writeBackup(record, scope);
+    std::vector<int64_t> keys;
+    for (const auto& [key, property] : record.properties) keys.push_back(key);
+    return keys;
+}
+
+// The keys of a runtime record, in the order written.
+std::vector<int> runtimeKeys(const std::vector<uint8_t>& bytes) {
+    native::BinaryReader reader(bytes);
+    std::vector<int> keys;
+    while (!reader.isEOF()) {
+        const int key = static_cast<int>(reader.readVarUint());
+        const PropertyDefinition* def = findPropertyDefinition(key);
+        FieldKind written = def->field;
+        if (written == FieldKind::id) written = FieldKind::uint;
+        if (written == FieldKind::listId) written = FieldKind::bytes;
+        skipValue(reader, written);
+        keys.push_back(key);
+    }
+    return keys;
 }
 
 TEST(ObjectFactoryTest, CreatesEveryCreatableTypeAndNamesIt) {
@@ -175,23 +200,21 @@ TEST(GeneratedBasesTest, EveryStoredPropertyReadsBackWhatItsSetterStored) {
 }
 
 TEST(GeneratedBasesTest, FreshObjectsWriteNothingAndOneChangeIsWrittenOnce) {
-    SwitchGuard editorOnly(ModelObject::writeEditorOnlyProperties, true);
+    const core::ExportScope everyPart({.editorCopy = true, .conditionalExport = true});
     for (const auto& type : typeDefinitions()) {
         if (type.isAbstract) continue;
         auto fresh = make(type.key);
-        EXPECT_TRUE(runtimeBytes(*fresh).empty()) << type.name;
-        BackupProperties backup;
-        fresh->writeBackupProperties(backup);
-        EXPECT_TRUE(backup.empty()) << type.name;
+        EXPECT_TRUE(runtimeBytes(*fresh, 5, everyPart).empty()) << type.name;
+        EXPECT_TRUE(backupKeys(*fresh).empty()) << type.name;
 
         for (int key : fresh->propertyKeys()) {
             const PropertyDefinition* def = findPropertyDefinition(key);
             if (!storesValue(*def)) continue;
             auto object = make(type.key);
             object->setPropertyCore(key, otherValue(*def, object->getProperty(key)));
-            EXPECT_TRUE(object->exports(key)) << type.name << " " << key;
+            EXPECT_TRUE(object->exports(key, plainScope)) << type.name << " " << key;
 
-            const auto bytes = runtimeBytes(*object);
+            const auto bytes = runtimeBytes(*object, 5, everyPart);
             if (def->runtime == RuntimeMode::none) {
                 EXPECT_TRUE(bytes.empty()) << type.name << " " << key;
             } else {
@@ -206,12 +229,9 @@ TEST(GeneratedBasesTest, FreshObjectsWriteNothingAndOneChangeIsWrittenOnce) {
                 EXPECT_TRUE(reader.isEOF()) << type.name << " " << key;
             }
 
-            BackupProperties properties;
-            object->writeBackupProperties(properties);
-            EXPECT_EQ(properties.size(), def->backup ? 1u : 0u) << type.name << " " << key;
-            if (def->backup) {
-                EXPECT_EQ(properties.begin()->first, key);
-            }
+            EXPECT_EQ(backupKeys(*object), def->backup ? std::vector<int64_t>{key}
+                                                       : std::vector<int64_t>{})
+                << type.name << " " << key;
         }
     }
 }
@@ -373,16 +393,17 @@ TEST(GeneratedBasesTest, RuntimeWriterOrderAndEditorOnlyPart) {
     node.setFlags(4);
     EXPECT_EQ(runtimeBytes(node, -1), (std::vector<uint8_t>{4, 1, 'n'}));
     EXPECT_EQ(runtimeBytes(node, 3), (std::vector<uint8_t>{4, 1, 'n', 5, 3}));
-    SwitchGuard editorOnly(ModelObject::writeEditorOnlyProperties, true);
-    EXPECT_EQ(runtimeBytes(node, 3), (std::vector<uint8_t>{4, 1, 'n', 5, 3, 0x82, 0x01, 4}));
+    EXPECT_EQ(runtimeBytes(node, 3, editorCopy),
+              (std::vector<uint8_t>{4, 1, 'n', 5, 3, 0x82, 0x01, 4}));
 }
 
 TEST(GeneratedBasesTest, ExportAllWritesDefaults) {
-    SwitchGuard all(ModelObject::exportAllProperties, true);
+    const core::ExportScope all({.exportAll = true});
     Node node;
-    EXPECT_TRUE(node.exports(4));
-    EXPECT_TRUE(node.exports(13));
-    const auto bytes = runtimeBytes(node);
+    EXPECT_TRUE(node.exports(4, all));
+    EXPECT_TRUE(node.exports(13, all));
+    EXPECT_FALSE(node.exports(13, plainScope));
+    const auto bytes = runtimeBytes(node, 5, all);
     native::BinaryReader reader(bytes);
     EXPECT_EQ(reader.readVarUint(), 4u);  // the empty name comes first
     EXPECT_EQ(reader.readString(), "");
@@ -471,9 +492,28 @@ TEST(PackedWordTest, AnimatableWordSharesOneOverlayWithItsViews) {
     focus.setFocusFlagsAnimated(1);  // the views hear of the animated change of their bits
     EXPECT_FALSE(focus.canTouch());
     EXPECT_EQ(seen.changes.size(), 1u);
-    focus.focusFlagsCore(3);  // a stored change drops the overlay
+    focus.setFocusFlags(3);  // the public setter drops the overlay
     EXPECT_EQ(focus.focusFlags(), 3);
     EXPECT_FALSE(focus.canTraverse());
+    focus.setContext(nullptr);
+}
+
+TEST(PackedWordTest, StoredWordSetterKeepsTheOverlay) {
+    // Collaborators, undo and reads by key store the word through the core
+    // setter; a local animated or bound value stays on top.
+    KavoCoreContext context;
+    FocusData focus;
+    focus.setContext(&context);
+    focus.canTouchBind(false);
+    focus.focusFlagsCore(3);
+    EXPECT_EQ(focus.focusFlagsCore(), 3);
+    EXPECT_FALSE(focus.canTouch());
+    EXPECT_EQ(focus.focusFlags(), 5);  // the overlay still holds the bits it had
+
+    focus.setFocusFlagsAnimated(1);
+    KavoCoreDefinitions::shared()->setObjectPropertyCore(focus, 1033, int64_t{6});
+    EXPECT_EQ(focus.focusFlagsCore(), 6);
+    EXPECT_EQ(focus.focusFlags(), 1);
     focus.setContext(nullptr);
 }
 
@@ -549,16 +589,16 @@ TEST(GeneratedBasesTest, ChangeNonDefaultKeepsEachPropertysJournalAndSyncFlags) 
 
 TEST(GeneratedBasesTest, ExportsByDefaults) {
     Node node;
-    EXPECT_FALSE(node.exports(18));
+    EXPECT_FALSE(node.exports(18, plainScope));
     node.setOpacity(0.5);
-    EXPECT_TRUE(node.exports(18));
+    EXPECT_TRUE(node.exports(18, plainScope));
     // An unknown key is exported; a list emptied again differs from the shared default.
-    EXPECT_TRUE(node.exports(9999));
+    EXPECT_TRUE(node.exports(9999, plainScope));
     node.setTagIds({});
-    EXPECT_FALSE(node.exports(382));
+    EXPECT_FALSE(node.exports(382, plainScope));
     node.setTagIds({Id(1, 1)});
     node.setTagIds({});
-    EXPECT_TRUE(node.exports(382));
+    EXPECT_TRUE(node.exports(382, plainScope));
 }
 
 TEST(GeneratedBasesTest, IdPropertyKeysOwnFirst) {
@@ -587,6 +627,292 @@ TEST(DefinitionsTest, AlternatePositionKeysReadNodePosition) {
     EXPECT_EQ(node.y(), 6.0);
     EXPECT_THROW(definitions.setObjectPropertyCore(node, 13, CoreValue(std::string("x"))),
                  std::invalid_argument);
+}
+
+struct TypeSets {
+    int typeKey;
+    std::vector<int> coreTypes;
+    std::vector<int> idPropertyKeys;
+};
+
+// The sets each class answers: own key, the bases it extends nearest first,
+// then the mixins it applies itself; own id keys, its base's set, then its own
+// mixins' id keys.
+TEST(TypeIdentityTest, SetsOfTheRootBasesAndOfMixingClasses) {
+    const TypeSets table[] = {
+        {2, {2, 38, 91, 11, 10, 405}, {5}},
+        {1, {1, 409, 13, 2, 38, 91, 11, 10, 405, 604}, {236, 583, 584, 1039, 440, 494, 5}},
+        {92, {92, 13, 2, 38, 91, 11, 10, 405}, {197, 5}},
+        {452, {452, 92, 13, 2, 38, 91, 11, 10, 405}, {197, 5}},
+        {451, {451, 92, 13, 2, 38, 91, 11, 10, 405}, {197, 5}},
+        {559, {559, 13, 2, 38, 91, 11, 10, 405}, {800, 5}},
+        {147, {147, 2, 38, 91, 11, 10, 405}, {296, 5}},
+        {548, {548, 11, 10, 405}, {5}},
+        {128, {128, 548, 11, 10, 405}, {5}},
+        {407, {407, 128, 548, 11, 10, 405}, {408, 5}},
+        {131, {131, 128, 548, 11, 10, 405}, {5}},
+        {49, {49, 11, 10, 405}, {121, 5}},
+        {129, {129, 167, 10, 405}, {5}},
+        {592, {592, 167, 10, 405}, {5}},
+        {127, {127, 167, 10, 405}, {5}},
+        {130, {130, 167, 10, 405}, {5}},
+        {613, {613, 167, 10, 405}, {5}},
+        {616, {616, 167, 10, 405}, {872, 873, 5}},
+        {648, {648, 10, 405}, {934, 935, 5}},
+        {136, {136, 10, 405}, {5}},
+        {1039, {1039, 10, 405}, {5}},
+        {48, {48, 10, 405}, {119, 5}},
+        {653, {653, 10, 405}, {5}},
+        {1040, {1040, 10, 405}, {1053, 5}},
+        {1041, {1041, 10, 405}, {1052, 5}},
+        {148, {148, 10, 405}, {301, 302, 313, 5}},
+        {154, {154, 10, 405}, {459, 5}},
+        {140, {140, 10, 405}, {5}},
+        {595, {595, 594}, {842, 878}},
+        {624, {624, 594}, {842, 878}},
+        {549, {549, 99, 560}, {793, 209, 882, 805}},
+        {650, {650, 560}, {936, 805}},
+        {23, {23}, {43, 44, 696}},
+        {146, {146}, {}},
+        {589, {589}, {}},
+        {1088, {1088}, {}},
+        {408, {408}, {428, 430}},
+        {153, {153}, {}},
+        {152, {152}, {445}},
+        {166, {166}, {}},
+        {552, {552, 551, 27, 405, 560}, {54, 282, 805}},
+        // Script inputs.
+        {611, {611, 127, 167, 10, 405, 638}, {5, 906}},
+        {627, {627, 130, 167, 10, 405, 638}, {5, 906}},
+        {631, {631, 129, 167, 10, 405, 638}, {5, 906}},
+        {626, {626, 592, 167, 10, 405, 638}, {5, 906}},
+        {618, {618, 613, 167, 10, 405, 638}, {5, 906}},
+        {621, {621, 167, 10, 405, 638}, {876, 877, 5, 906}},
+        {612, {612, 167, 10, 405, 638}, {867, 5, 906}},
+        // Bindable properties extend Core.
+        {471, {471, 9}, {633}},
+        {474, {474, 9}, {637, 633}},
+        {503, {503, 567, 9}, {633}},
+        {590, {590, 9}, {835, 633}},
+        {597, {597, 596, 9}, {823, 633}},
+        // Converters answer the id keys their base's mixins bring.
+        {535, {535, 488}, {842, 878}},
+        {504, {504, 488}, {842, 878}},
+        {617, {617, 488}, {842, 878}},
+    };
+    for (const auto& row : table) {
+        auto object = make(row.typeKey);
+        ASSERT_NE(object, nullptr) << row.typeKey;
+        EXPECT_EQ(object->coreType(), row.typeKey);
+        EXPECT_EQ(object->coreTypes(), row.coreTypes) << row.typeKey;
+        EXPECT_EQ(object->idPropertyKeys(), row.idPropertyKeys) << row.typeKey;
+    }
+}
+
+TEST(TypeIdentityTest, EveryCreatableTypeBuildsItsSetsFromItsChain) {
+    for (const auto& type : typeDefinitions()) {
+        if (type.isAbstract) continue;
+        auto object = make(type.key);
+        std::vector<int> expected;
+        std::vector<int> ancestorMixins;
+        for (const TypeDefinition* link = &type; link != nullptr;
+             link = link->parent == 0 ? nullptr : findTypeDefinition(link->parent)) {
+            expected.push_back(link->key);
+            if (link != &type) {
+                ancestorMixins.insert(ancestorMixins.end(), link->mixins.begin(),
+                                      link->mixins.end());
+            }
+        }
+        for (int mixin : type.mixins) {
+            EXPECT_EQ(std::count(ancestorMixins.begin(), ancestorMixins.end(), mixin), 0)
+                << type.name << " applies " << mixin << " again";
+            expected.push_back(mixin);
+        }
+        const auto coreTypes = object->coreTypes();
+        EXPECT_EQ(coreTypes, expected) << type.name;
+        ASSERT_FALSE(coreTypes.empty());
+        EXPECT_EQ(coreTypes.front(), object->coreType());
+    }
+}
+
+TEST(TypeIdentityTest, SetsIntersectAsTheInspectorExpects) {
+    auto common = [](int a, int b) {
+        const auto x = make(a)->coreTypes();
+        const auto y = make(b)->coreTypes();
+        std::vector<int> both;
+        for (int key : x)
+            if (std::find(y.begin(), y.end(), key) != y.end()) both.push_back(key);
+        return both;
+    };
+    EXPECT_EQ(common(2, 48), (std::vector<int>{10, 405}));
+    EXPECT_EQ(common(1, 2), (std::vector<int>{2, 38, 91, 11, 10, 405}));
+}
+
+// Keys that a class carries through a mixin, by the type key that applies it.
+TEST(MixinTest, EveryClassStoresTheKeysItsMixinsBring) {
+    const std::pair<int, std::vector<int>> carriers[] = {
+        {10, {382}},  {99, {382}},  {27, {382}},  {54, {382}},
+        {429, {842, 878, 845, 382}}, {510, {842, 878, 845, 382}}, {488, {842, 878, 845, 382}},
+        {595, {842, 878, 845}}, {624, {842, 878, 845}},
+        {1, {849}},   {435, {849}}, {438, {849}}, {632, {849}},
+        {560, {805}}, {638, {906}},
+    };
+    for (const auto& type : typeDefinitions()) {
+        if (type.isAbstract) continue;
+        const auto chain = make(type.key)->coreTypes();
+        for (const auto& [carrier, keys] : carriers) {
+            if (std::find(chain.begin(), chain.end(), carrier) == chain.end()) continue;
+            for (int key : keys) {
+                auto object = make(type.key);
+                const PropertyDefinition* def = findPropertyDefinition(key);
+                ASSERT_TRUE(object->hasProperty(key)) << type.name << " " << key;
+                const CoreValue value = otherValue(*def, object->getProperty(key));
+                ASSERT_TRUE(object->setPropertyCore(key, value)) << type.name << " " << key;
+                EXPECT_EQ(object->getProperty(key), value) << type.name << " " << key;
+                EXPECT_EQ(backupKeys(*object), std::vector<int64_t>{key}) << type.name;
+            }
+        }
+    }
+}
+
+TEST(MixinTest, AnObjectAnswersExactlyTheKeysItStores) {
+    for (const auto& type : typeDefinitions()) {
+        if (type.isAbstract) continue;
+        for (const auto& def : propertyDefinitions()) {
+            if (!storesValue(def)) continue;
+            auto object = make(type.key);
+            const bool answers = object->hasProperty(def.key);
+            const CoreValue current = object->getProperty(def.key);
+            const bool stores =
+                answers && object->setPropertyCore(def.key, otherValue(def, current));
+            EXPECT_EQ(answers, stores) << type.name << " " << def.key;
+            EXPECT_EQ(answers, !std::holds_alternative<std::monostate>(current))
+                << type.name << " " << def.key;
+        }
+    }
+}
+
+TEST(TypeIdentityTest, ViewModelPropertyInputKeyOrder) {
+    EXPECT_EQ(make(612)->propertyKeys(),
+              (std::vector<int>{867, 866, 925, 449, 3, 4, 544, 5, 6, 130, 906}));
+    EXPECT_EQ(make(549)->propertyKeys(),
+              (std::vector<int>{793, 794, 203, 209, 882, 205, 883, 805}));
+    EXPECT_FALSE(make(650)->hasProperty(842));  // no mixin of the library mixin's own
+    EXPECT_FALSE(make(471)->hasProperty(4));    // a bindable property is not a component
+}
+
+TEST(SnapshotWritingTest, DocumentSnapshotHoldsEveryObjectsPropertiesInDeclarationOrder) {
+    KavoCoreContext context;
+    auto node = std::make_shared<Node>();
+    node->setId(Id(1, 7));
+    node->setName("n");
+    node->setParentId(Id(1, 9));
+    node->xCore(2.0);
+    node->setTagIds({Id(1, 3)});
+    auto folder = make(595);
+    folder->setId(Id(1, 8));
+    folder->setPropertyCore(843, std::string("folder"));
+    folder->setPropertyCore(842, Id(1, 2));
+    context.withoutRecording([&] {
+        context.addObject(std::static_pointer_cast<core::Core>(node));
+        context.addObject(std::static_pointer_cast<core::Core>(folder));
+    });
+
+    const auto file = core::CoopFile::fromCore(context, 5);
+    ASSERT_EQ(file.objects.size(), 2u);
+    auto keysOf = [](const core::CoopFileObject& object) {
+        std::vector<int64_t> keys;
+        for (const auto& [key, property] : object.properties) keys.push_back(key);
+        return keys;
+    };
+    const auto* nodeRecord = file.objects.find(Id(1, 7));
+    ASSERT_NE(nodeRecord, nullptr);
+    // The base's mixin first, then each class, parent first.
+    EXPECT_EQ(keysOf(*nodeRecord), (std::vector<int64_t>{382, 4, 5, 13}));
+    EXPECT_EQ(keysOf(*file.objects.find(Id(1, 8))), (std::vector<int64_t>{842, 843}));
+
+    // The clipboard's version keeps that order; the current one sorts.
+    native::BinaryWriter writer(256);
+    file.serializeAsV6(writer);
+    const auto v6 = writer.toBytes();
+    native::BinaryReader reader(v6);
+    const auto readBack = core::CoopFile::deserialize(reader);
+    EXPECT_EQ(keysOf(*readBack.objects.find(Id(1, 7))), (std::vector<int64_t>{382, 4, 5, 13}));
+    const auto current = core::CoopFile::fromBytes(file.toBytes());
+    EXPECT_EQ(keysOf(*current.objects.find(Id(1, 7))), (std::vector<int64_t>{4, 5, 13, 382}));
+
+    // Applying the snapshot's changes rebuilds the values.
+    KavoCoreContext copy;
+    const auto& definitions = *KavoCoreDefinitions::shared();
+    auto rebuilt = std::dynamic_pointer_cast<ModelObject>(definitions.makeCoreInstance(2));
+    for (const auto& [key, property] : nodeRecord->properties) {
+        native::BinaryReader value(property.data);
+        definitions.setObjectPropertyCore(*rebuilt, static_cast<int>(key),
+                                          definitions.coreType(static_cast<int>(key))
+                                              ->deserializeValue(value));
+    }
+    EXPECT_EQ(rebuilt->getProperty(4), CoreValue(std::string("n")));
+    EXPECT_EQ(rebuilt->getProperty(13), CoreValue(2.0));
+    EXPECT_EQ(rebuilt->getProperty(382), CoreValue(core::IdList{Id(1, 3)}));
+}
+
+TEST(GeneratedBasesTest, ArtboardWritesItsPublishFlagBeforeItsOwnKeys) {
+    Artboard artboard;
+    artboard.setShouldPublish(false);
+    artboard.setOriginX(0.5);
+    artboard.setIsComponent(true);
+    EXPECT_EQ(runtimeKeys(runtimeBytes(artboard)), (std::vector<int>{11}));
+    EXPECT_EQ(runtimeKeys(runtimeBytes(artboard, 5, editorCopy)),
+              (std::vector<int>{849, 11, 792}));
+}
+
+TEST(GeneratedBasesTest, ConditionalKeysNeedTheirOwnSwitch) {
+    auto script = make(findPropertyDefinition(893)->ownerType);
+    ASSERT_NE(script, nullptr);
+    script->setPropertyCore(893, int64_t{4});
+    script->setPropertyCore(1022, int64_t{1});
+    script->setPropertyCore(914, true);
+    EXPECT_EQ(runtimeKeys(runtimeBytes(*script)), (std::vector<int>{914}));
+    EXPECT_EQ(runtimeKeys(runtimeBytes(*script, 5, editorCopy)), (std::vector<int>{914}));
+    const core::ExportScope conditional({.conditionalExport = true});
+    EXPECT_EQ(runtimeKeys(runtimeBytes(*script, 5, conditional)),
+              (std::vector<int>{914, 893, 1022}));
+}
+
+// Records the editor-notified changes.
+class EditorRecordingContext : public FlagRecordingContext {
+public:
+    std::vector<int> keys;
+    void editorPropertyChanged(core::Core&, core::PropertyKey key, const CoreValue&) override {
+        keys.push_back(key);
+    }
+};
+
+TEST(GeneratedBasesTest, EditorLocalValuesNotifyTheEditor) {
+    for (int key : {741, 556, 562, 576, 594, 688, 815, 822}) {
+        const PropertyDefinition* def = findPropertyDefinition(key);
+        auto object = make(def->ownerType);
+        ASSERT_NE(object, nullptr) << key;
+        EditorRecordingContext context;
+        object->setContext(&context);
+        object->setPropertyCore(key, otherValue(*def, object->getProperty(key)));
+        object->setContext(nullptr);
+        EXPECT_EQ(context.keys, std::vector<int>{key});
+    }
+}
+
+TEST(GeneratedBasesTest, DataBindPathWithAnUnmappedIdRefusesTheWrite) {
+    auto input = make(612);
+    input->setPropertyCore(866, core::IdList{Id(1, 1), Id(1, 2)});
+    EXPECT_EQ(runtimeKeys(runtimeBytes(*input, 7)), (std::vector<int>{866}));
+    try {
+        runtimeBytes(*input, -1);
+        ADD_FAILURE() << "a shorter path was written";
+    } catch (const RuntimePathError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Cannot write the data-bind path of property 866: object 1-1 has no "
+                     "runtime index");
+    }
 }
 
 }  // namespace

@@ -9,13 +9,18 @@ namespace kavo::ui {
 
 CursorInstance::CursorInstance(Cursor& cursor, std::optional<std::string> cursorKey,
                                ViewBuilder builder, bool hideRequest)
-    : cursor_(cursor),
+    : cursor_(&cursor),
       cursorKey_(std::move(cursorKey)),
       builder_(std::move(builder)),
       hideRequest_(hideRequest) {}
 
 void CursorInstance::remove(bool update) {
-    cursor_.remove(*this, update);
+    if (cursor_ != nullptr) cursor_->remove(*this, update);
+}
+
+Cursor::~Cursor() {
+    // Requests held elsewhere must not reach back into a freed stack.
+    for (const auto& instance : instances_) instance->cursor_ = nullptr;
 }
 
 std::shared_ptr<CursorInstance> Cursor::push(std::optional<std::string> key, ViewBuilder builder,
@@ -55,6 +60,7 @@ void Cursor::remove(const CursorInstance& instance, bool doUpdate) {
         [&](const std::shared_ptr<CursorInstance>& i) { return i.get() == &instance; });
     if (it == instances_.end()) return;
     auto keep = *it;  // the caller may hold the last other reference
+    keep->cursor_ = nullptr;
     instances_.erase(it);
     if (doUpdate) update();
 }

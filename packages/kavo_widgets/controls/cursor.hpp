@@ -15,7 +15,8 @@ class Cursor;
 
 // One request on a Cursor's stack: a registered system cursor by name, or a
 // view drawn at the pointer. The caller keeps it and removes it when its
-// cursor should no longer apply.
+// cursor should no longer apply; a request may outlive its Cursor (the cursor
+// view went away), and removing it then does nothing.
 class CursorInstance {
 public:
     CursorInstance(Cursor& cursor, std::optional<std::string> cursorKey, ViewBuilder builder,
@@ -23,13 +24,16 @@ public:
 
     const std::optional<std::string>& cursorKey() const { return cursorKey_; }
     const ViewBuilder& builder() const { return builder_; }
-    Cursor& cursor() const { return cursor_; }
+    // Null once the request left its Cursor's stack or the Cursor is gone.
+    Cursor* cursor() const { return cursor_; }
     bool isHideRequest() const { return hideRequest_; }
 
     void remove(bool update = true);
 
 private:
-    Cursor& cursor_;
+    friend class Cursor;
+
+    Cursor* cursor_;
     std::optional<std::string> cursorKey_;
     ViewBuilder builder_;
     bool hideRequest_;
@@ -40,6 +44,11 @@ private:
 // are notified after every update of the stack.
 class Cursor : public utilities::ChangeNotifier {
 public:
+    Cursor() = default;
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    ~Cursor() override;
+
     std::shared_ptr<CursorInstance> withCursorKey(std::string key);
     std::shared_ptr<CursorInstance> withBuilder(ViewBuilder builder);
     // Hides the system cursor until the returned request is removed or another is pushed.

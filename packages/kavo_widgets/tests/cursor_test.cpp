@@ -141,6 +141,29 @@ TEST(CursorViewTest, GivesDescendantsItsCursorAndTracksThePointer) {
     EXPECT_EQ(CustomCursor::find(tester.host()), nullptr);
 }
 
+TEST(CursorViewTest, RequestRemovedAfterItsViewIsGoneDoesNothing) {
+    SystemCursorPlatform::setInstance(std::make_shared<RecordingCursorPlatform>());
+    std::shared_ptr<CursorInstance> request;
+    {
+        ViewTester tester;
+        tester.mount([](Build& b) { b.add<CursorView>({.child = {}}); });
+        request = tester.find<CursorView>()->cursor().withCursorKey("grab");
+        EXPECT_NE(request->cursor(), nullptr);
+    }
+    EXPECT_EQ(request->cursor(), nullptr);
+    request->remove();  // the stack it was on is freed
+    SystemCursorPlatform::setInstance(nullptr);
+}
+
+TEST_F(CursorTest, RemovedRequestLeavesItsCursor) {
+    auto a = cursor.withCursorKey("a");
+    EXPECT_EQ(a->cursor(), &cursor);
+    a->remove();
+    EXPECT_EQ(a->cursor(), nullptr);
+    a->remove();
+    EXPECT_TRUE(cursor.instances().empty());
+}
+
 TEST(CursorViewTest, DrawsBuilderRequestAtThePointerAfterTheFrame) {
     SystemCursorPlatform::setInstance(std::make_shared<RecordingCursorPlatform>());
     ViewTester tester;

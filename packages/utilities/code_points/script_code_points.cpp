@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -105,13 +107,46 @@ std::string hexText(std::int32_t value) {
 
 ScriptCodePoints::ScriptCodePoints(std::vector<CodePointEntry> entries)
     : entries_(std::move(entries)) {
+    // Entries may repeat or overlap (text from outside): each code point is
+    // expanded once, in entry order, so the list never exceeds Unicode's size.
+    std::map<std::int32_t, std::int32_t> covered;  // first -> last, disjoint
     for (const auto& entry : entries_) {
         const auto range = asRange(entry);
         checkCodePoint(range.first);
         checkCodePoint(range.last);
-        for (std::int32_t value = range.first; value <= range.last; ++value) {
-            codePoints_.push_back(value);
+        if (range.last < range.first) {
+            continue;
         }
+        std::int32_t value = range.first;
+        auto next = covered.upper_bound(value);
+        if (next != covered.begin() && std::prev(next)->second >= value) {
+            value = std::prev(next)->second + 1;
+        }
+        while (value <= range.last) {
+            const std::int32_t gapEnd =
+                next == covered.end() ? range.last : std::min(range.last, next->first - 1);
+            for (; value <= gapEnd; ++value) {
+                codePoints_.push_back(value);
+            }
+            if (next == covered.end()) {
+                break;
+            }
+            value = std::max(value, next->second + 1);
+            ++next;
+        }
+        // Record the range, merged with every interval it touches.
+        std::int32_t first = range.first;
+        std::int32_t last = range.last;
+        auto it = covered.upper_bound(first);
+        if (it != covered.begin() && std::prev(it)->second >= first - 1) {
+            --it;
+        }
+        while (it != covered.end() && it->first <= last + 1) {
+            first = std::min(first, it->first);
+            last = std::max(last, it->second);
+            it = covered.erase(it);
+        }
+        covered.emplace(first, last);
     }
 }
 

@@ -197,8 +197,10 @@ std::chrono::system_clock::time_point parseIsoDateTime(std::string_view text) {
         local.tm_min = minute;
         local.tm_sec = second;
         local.tm_isdst = -1;
+        // -1 is also one second before 1970; only an untouched weekday means failure.
+        local.tm_wday = -1;
         const std::time_t t = std::mktime(&local);
-        if (t == static_cast<std::time_t>(-1)) return fail();
+        if (t == static_cast<std::time_t>(-1) && local.tm_wday == -1) return fail();
         epochSeconds = static_cast<std::int64_t>(t);
     }
     return std::chrono::system_clock::time_point(

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
 namespace kavo::utilities {
 namespace {
 
@@ -122,6 +128,24 @@ TEST(IsoDateTimeTest, ParsesZonesAndRejectsGarbage) {
           "2024-05-01T10:20:30Zjunk", "2024-05-01X10:20", "2024-05-01T10:20:30."}) {
         EXPECT_THROW(parseIsoDateTime(bad), FormatException) << bad;
     }
+}
+
+TEST(IsoDateTimeTest, LocalTimeOneSecondBeforeTheEpochIsValid) {
+    // A local time whose epoch seconds are -1 in the zone in force.
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous ? previous : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    std::optional<std::chrono::system_clock::time_point> parsed;
+    EXPECT_NO_THROW(parsed = parseIsoDateTime("1969-12-31T23:59:59"));
+    if (previous) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(formatIsoDateTimeUtc(*parsed), "1969-12-31T23:59:59.000Z");
 }
 
 TEST(JsonCodecHelperTest, DecodeMapAndList) {

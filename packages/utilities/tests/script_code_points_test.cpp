@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,6 +23,24 @@ TEST(ScriptCodePointsTest, ConstructionExpandsEntriesInOrder) {
     EXPECT_THAT(set.codePoints(), ElementsAre(0x41, 0x42, 0x43, 0x30, 0x50));
     EXPECT_EQ(set.size(), 5u);
     EXPECT_EQ(set[3], 0x30);
+}
+
+TEST(ScriptCodePointsTest, OverlappingEntriesExpandEachCodePointOnce) {
+    const ScriptCodePoints set(Entries{CodePointRange{0x45, 0x48}, CodePointRange{0x41, 0x4a}, 0x46,
+                                       CodePointRange{0x40, 0x42}, 0x4b});
+    EXPECT_THAT(set.codePoints(),
+                ElementsAre(0x45, 0x46, 0x47, 0x48, 0x41, 0x42, 0x43, 0x44, 0x49, 0x4a, 0x40, 0x4b));
+    EXPECT_EQ(set.entries().size(), 5u);
+}
+
+TEST(ScriptCodePointsTest, RepeatedWholeRangeTextStaysWithinUnicode) {
+    // A few kilobytes of text naming the whole range again and again.
+    std::string text;
+    for (int i = 0; i < 600; ++i) text += "U+0-10ffff,";
+    const auto set = ScriptCodePoints::fromUnicodes(text);
+    EXPECT_EQ(set.entries().size(), 600u);
+    EXPECT_EQ(set.size(), 0x110000u);
+    EXPECT_EQ(set[0x10ffff], 0x10ffff);
 }
 
 TEST(ScriptCodePointsTest, BackwardsRangeKeepsEntryButHoldsNothing) {

@@ -73,13 +73,26 @@ TEST_F(CursorChannelTest, DesktopHostSetsTheWindowCursor) {
     EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
 }
 
+TEST_F(CursorChannelTest, DesktopHostAppliesAnEarlyActivationOnRegistration) {
+    QWidget window;
+    DesktopCursorHost host(bridge, window);
+    ui::system_cursor::activateCursor("pen");
+    EXPECT_EQ(host.activeName(), std::optional<std::string>("pen"));
+    EXPECT_FALSE(window.testAttribute(Qt::WA_SetCursor));
+    ui::system_cursor::registerCursor("other", pngOf(8, 8), 0, 0, 8, 8);
+    EXPECT_FALSE(window.testAttribute(Qt::WA_SetCursor));
+    ui::system_cursor::registerCursor("pen", pngOf(8, 8), 1, 1, 8, 8);
+    EXPECT_EQ(window.cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(window.cursor().hotSpot(), QPoint(1, 1));
+}
+
 TEST_F(CursorChannelTest, DesktopHostRefusesBadRequests) {
     QWidget window;
     DesktopCursorHost host(bridge, window);
     MethodChannel channel(kCursorChannelName, bridge);
     std::vector<std::string> codes;
     auto record = [&](MethodResponse r) { codes.push_back(r.ok() ? "ok" : r.errorCode); };
-    channel.invokeMethod("activateCursor", ChannelValue::Map{{"name", "missing"}}, record);
+    channel.invokeMethod("activateCursor", ChannelValue::Map{}, record);
     channel.invokeMethod("registerCursor", ChannelValue::Map{{"name", "x"}}, record);
     channel.invokeMethod("registerCursor",
                          ChannelValue::Map{{"name", "x"},
@@ -93,7 +106,7 @@ TEST_F(CursorChannelTest, DesktopHostRefusesBadRequests) {
         codes.push_back(r.kind == MethodResponse::Kind::notImplemented ? "not implemented" : "?");
     });
     loop.run();
-    EXPECT_EQ(codes, (std::vector<std::string>{"unknown_cursor", "bad_arguments", "bad_image",
+    EXPECT_EQ(codes, (std::vector<std::string>{"bad_arguments", "bad_arguments", "bad_image",
                                                "not implemented"}));
     EXPECT_FALSE(window.testAttribute(Qt::WA_SetCursor));
 }
