@@ -153,7 +153,8 @@ TEST_F(RecordingTest, AddBatchCompleteRunsAtOnceOutsideABatch) {
 }
 
 TEST_F(RecordingTest, OuterBatchSwitchesRecordingOn) {
-    document.setRecording(false);
+    auto switches = document.switches();
+    switches->setRecording(false);
     auto node = document.batchSync([&] {
         EXPECT_TRUE(document.isRecording());
         return document.add();
@@ -191,9 +192,11 @@ TEST_F(RecordingTest, DeepCleanRunsOnActiveMarkedObjectsWithOneSharedCache) {
 
 TEST_F(RecordingTest, DeepCleanIsSkippedWhileApplyingAJournalEntry) {
     auto node = document.add();
-    document.setApplyingJournalEntry(true);
-    document.batchSync([&] { document.needsDeepClean(*node); });
-    document.setApplyingJournalEntry(false);
+    {
+        auto switches = document.switches();
+        switches->setApplyingJournalEntry(true);
+        document.batchSync([&] { document.needsDeepClean(*node); });
+    }
     EXPECT_EQ(node->deepCleans, 0);
 }
 

@@ -164,9 +164,11 @@ TEST_F(CoreContextTest, RemovalWithRecordingOffWarnsUnlessApplyingAJournalEntry)
     auto a = document.add();
     auto b = document.add();
     document.withoutRecording([&] { document.removeObject(*a); });
-    document.setApplyingJournalEntry(true);
-    document.withoutRecording([&] { document.removeObject(*b); });
-    document.setApplyingJournalEntry(false);
+    {
+        auto switches = document.switches();
+        switches->setApplyingJournalEntry(true);
+        document.withoutRecording([&] { document.removeObject(*b); });
+    }
     utilities::LogDispatch::removeListener(listener);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_THAT(warnings[0],

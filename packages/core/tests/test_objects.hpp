@@ -251,6 +251,8 @@ public:
         : CoreContext(definitions), testDefinitions(std::move(definitions)), document_(document) {}
 
     bool isDocument() const override { return document_; }
+    // The store's switches, put back when the returned scope goes.
+    std::unique_ptr<SwitchScope> switches() { return std::make_unique<SwitchScope>(*this); }
     void onAddedDirty(Core& object) override {
         events.push_back("dirty " + object.id().toString());
     }
