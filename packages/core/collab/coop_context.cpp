@@ -51,7 +51,8 @@ CoopContext::CoopContext(std::shared_ptr<const CoreDefinitions> definitions)
 
 CoopContext::~CoopContext() {
     *alive_ = false;
-    disposeClient();
+    // No hooks run now: the sync's scope goes with the store and abandons its batch.
+    if (client_) client_->dispose();
     if (sendCursorCallback_) utilities::cancelDebounce(sendCursorCallback_);
 }
 

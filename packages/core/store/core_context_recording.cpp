@@ -190,13 +190,8 @@ void CoreContext::SwitchScope::restoreFlags() {
 
 void CoreContext::runCompleteChanges() {
     isCompletingChanges_ = true;
-    try {
-        if (!isNoOpContext()) completeChanges();
-    } catch (...) {
-        isCompletingChanges_ = false;
-        throw;
-    }
-    isCompletingChanges_ = false;
+    ScopeExit done([this] { isCompletingChanges_ = false; });
+    if (!isNoOpContext()) completeChanges();
 }
 
 void CoreContext::addBatchComplete(std::function<void()> callback) {

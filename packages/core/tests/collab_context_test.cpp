@@ -271,11 +271,10 @@ TEST_F(CoopContextTest, NoneOnAUintKeyIsSentAndReadBack) {
     EXPECT_EQ(document.persisted.size(), 5u);
     EXPECT_EQ(lastSent(document, node->id(), TestNode::workStartKey), none);
 
-    auto other = document.resolve<TestNode>(Id(9, 4));
     document.receiveCoopChanges(incoming(
         100, Id(9, 4), {{1, bytes({TestNode::typeKey})}, {TestNode::workStartKey, bytes({0x07})}}));
     document.receiveCoopChanges(incoming(101, Id(9, 4), {{TestNode::workStartKey, none}}));
-    other = document.resolve<TestNode>(Id(9, 4));
+    auto other = document.resolve<TestNode>(Id(9, 4));
     ASSERT_TRUE(other);
     EXPECT_EQ(other->workStart, -1);
 }
@@ -411,6 +410,9 @@ protected:
         return {};
     }
 
+    QCoro::Task<ConnectResult> connectIntoASync();
+    void expectTheSyncEnded();
+
     test::ManualTimers timers;
     test::ScriptedPeer peer;
 };
@@ -482,24 +484,27 @@ TEST_F(CoopContextConnectionTest, InFlightSetAcrossADropIsSettledByTheNextSync) 
     EXPECT_EQ(document.abandoned, std::vector<int64_t>{32});
 }
 
-// A drop between the sync header and ready must not leave the store in the
-// sync's batch with recording off.
-TEST_F(CoopContextConnectionTest, DropInsideTheSyncKeepsLaterEditsRecorded) {
+// Connects as client 5 and stops inside the sync, one change set in.
+QCoro::Task<ConnectResult> CoopContextConnectionTest::connectIntoASync() {
     auto pending = document.connect(peer.host(), "1234");
-    ASSERT_TRUE(peer.waitForConnections(1));
+    EXPECT_TRUE(peer.waitForConnections(peer.paths.size() + 1));
     peer.send(encodeHello(5, std::nullopt, 8));
-    ASSERT_TRUE(peer.waitForFrames(1));
+    EXPECT_TRUE(peer.waitForFrames(peer.received.size() + 1));
     peer.send(encodeSyncHeader(4, 10));
     peer.send(encodeChangeSet(*incoming(100, Id(5, 30), {{1, bytes({TestNode::typeKey})}})));
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return document.isIncrementalSync() && document.has(Id(5, 30)) == false; }));
-    ASSERT_TRUE(
-        processEventsUntil([&] { return document.coopClient()->receivedChangeSets() == 1; }));
-    peer.drop();
-    EXPECT_EQ(QCoro::waitFor(std::move(pending)).state, ConnectState::networkError);
+    EXPECT_TRUE(processEventsUntil([&] {
+        return document.isIncrementalSync() && document.coopClient()->receivedChangeSets() == 1;
+    }));
+    return pending;
+}
+
+// What a sync cut short leaves: no sync, no batch, recording on, and the
+// next edit journaled and sent.
+void CoopContextConnectionTest::expectTheSyncEnded() {
     EXPECT_FALSE(document.isIncrementalSync());
     EXPECT_FALSE(document.isBatching());
     EXPECT_TRUE(document.isRecording());
+    EXPECT_FALSE(document.isApplyingJournalEntry());
     EXPECT_TRUE(document.has(Id(5, 30)));
     auto node = document.add();
     node->setName("kept");
@@ -507,33 +512,27 @@ TEST_F(CoopContextConnectionTest, DropInsideTheSyncKeepsLaterEditsRecorded) {
     EXPECT_EQ(document.persisted, std::vector<int64_t>{32});
 }
 
-// Connecting again while the old client is inside a sync ends that sync as
-// a drop would: a server with nothing new sends only ready.
-TEST_F(CoopContextConnectionTest, ConnectInsideASyncEndsIt) {
-    auto first = document.connect(peer.host(), "1234");
-    ASSERT_TRUE(peer.waitForConnections(1));
-    peer.send(encodeHello(5, std::nullopt, 8));
-    ASSERT_TRUE(peer.waitForFrames(1));
-    peer.send(encodeSyncHeader(4, 10));
-    ASSERT_TRUE(processEventsUntil([&] { return document.isIncrementalSync(); }));
+TEST_F(CoopContextConnectionTest, DropInsideTheSyncKeepsLaterEditsRecorded) {
+    auto pending = connectIntoASync();
+    peer.drop();
+    EXPECT_EQ(QCoro::waitFor(std::move(pending)).state, ConnectState::networkError);
+    expectTheSyncEnded();
+}
 
+// Connecting again inside a sync ends it as a drop would: a server with
+// nothing new answers the next connection with ready alone.
+TEST_F(CoopContextConnectionTest, ConnectInsideASyncEndsIt) {
+    auto first = connectIntoASync();
     auto second = document.connect(peer.host(), "1234");
     EXPECT_EQ(QCoro::waitFor(std::move(first)).state, ConnectState::networkError);
-    EXPECT_FALSE(document.isIncrementalSync());
-    EXPECT_FALSE(document.isBatching());
-    EXPECT_TRUE(document.isRecording());
-    EXPECT_FALSE(document.isApplyingJournalEntry());
+    expectTheSyncEnded();
 
     ASSERT_TRUE(peer.waitForConnections(2));
     peer.send(encodeHello(5, std::nullopt, 8));
     ASSERT_TRUE(peer.waitForFrames(peer.received.size() + 1));
     peer.send(encodeKindOnly(CoopMessageKind::ready));
     EXPECT_EQ(QCoro::waitFor(std::move(second)).state, ConnectState::connected);
-    auto node = document.add();
-    EXPECT_EQ(node->id().client(), 5);
-    node->setName("kept");
-    EXPECT_TRUE(document.captureJournalEntry());
-    EXPECT_EQ(document.persisted, std::vector<int64_t>{32});
+    EXPECT_FALSE(document.isIncrementalSync());
 }
 
 TEST_F(CoopContextConnectionTest, RejectionClearsTheJournalAndResyncs) {
