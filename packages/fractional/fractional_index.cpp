@@ -1,5 +1,6 @@
 #include "fractional/fractional_index.hpp"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "fractional/szudzik.hpp"
@@ -10,8 +11,8 @@ namespace {
 
 __extension__ typedef __int128 Int128;
 
-int64_t wrappingAdd(int64_t a, int64_t b) {
-    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+bool fitsTerm(Int128 term) {
+    return term > -FractionalIndex::termLimit && term < FractionalIndex::termLimit;
 }
 
 // Remainder in [0, |y|), as Euclid's algorithm here expects.
@@ -30,10 +31,26 @@ int64_t wrappingDivide(int64_t n, int64_t d) {
 
 }  // namespace
 
+std::optional<FractionalIndex> FractionalIndex::tryBetween(const FractionalIndex& a,
+                                                           const FractionalIndex& b) {
+    const Int128 numerator = static_cast<Int128>(a.numerator_) + b.numerator_;
+    const Int128 denominator = static_cast<Int128>(a.denominator_) + b.denominator_;
+    // Only a sum that does not fit can reduce to one that does; reduce the
+    // sum exactly before judging it.
+    if (numerator < INT64_MIN || numerator > INT64_MAX || denominator < INT64_MIN ||
+        denominator > INT64_MAX)
+        return std::nullopt;
+    FractionalIndex mediant = FractionalIndex(static_cast<int64_t>(numerator),
+                                              static_cast<int64_t>(denominator))
+                                  .reduce();
+    if (!fitsTerm(mediant.numerator_) || !fitsTerm(mediant.denominator_)) return std::nullopt;
+    return mediant;
+}
+
 FractionalIndex FractionalIndex::between(const FractionalIndex& a, const FractionalIndex& b) {
-    return FractionalIndex(wrappingAdd(a.numerator_, b.numerator_),
-                           wrappingAdd(a.denominator_, b.denominator_))
-        .reduce();
+    if (auto mediant = tryBetween(a, b)) return *mediant;
+    throw FractionalIndexOverflowError("The index between " + a.toString() + " and " +
+                                       b.toString() + " does not fit");
 }
 
 FractionalIndex FractionalIndex::reduce() const {

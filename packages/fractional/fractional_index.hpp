@@ -2,9 +2,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace kavo::fractional {
+
+// A mediant whose terms do not fit the encoded form (varuints below 2^56).
+class FractionalIndexOverflowError : public std::overflow_error {
+public:
+    using std::overflow_error::overflow_error;
+};
 
 // An exact fraction that orders siblings. Not normalised on construction:
 // 1/2 and 2/4 order equally but are different values.
@@ -24,8 +32,15 @@ public:
     constexpr int64_t denominator() const { return denominator_; }
     constexpr bool isValid() const { return !(numerator_ == -1 && denominator_ == 0); }
 
-    // The reduced mediant of a and b; symmetric in its arguments.
+    // Terms at or above this do not fit the encoded form.
+    static constexpr int64_t termLimit = int64_t{1} << 56;
+
+    // The reduced mediant of a and b; symmetric in its arguments. Throws
+    // FractionalIndexOverflowError when its terms would not fit.
     static FractionalIndex between(const FractionalIndex& a, const FractionalIndex& b);
+    // The same, or none when its terms would not fit.
+    static std::optional<FractionalIndex> tryBetween(const FractionalIndex& a,
+                                                     const FractionalIndex& b);
 
     // The same fraction in lowest terms. Throws std::domain_error for 0/0.
     FractionalIndex reduce() const;

@@ -76,8 +76,9 @@ public:
     }
 
     void append(T item) {
-        FractionalIndex last = values_.empty() ? FractionalIndex::min() : orderOf(values_.back());
-        setOrderOf(item, FractionalIndex::between(last, FractionalIndex::max()));
+        setOrderOf(item, placeBetween([this] {
+                       return std::pair(lastOrder(), FractionalIndex::max());
+                   }));
         values_.push_back(std::move(item));
     }
 
@@ -100,19 +101,26 @@ public:
     }
 
     void moveToStart(T& item) {
-        FractionalIndex first = values_.empty() ? FractionalIndex::max() : orderOf(values_.front());
-        setOrderOf(item, FractionalIndex::between(FractionalIndex::min(), first));
+        setOrderOf(item, placeBetween([this] {
+                       FractionalIndex first =
+                           values_.empty() ? FractionalIndex::max() : orderOf(values_.front());
+                       return std::pair(FractionalIndex::min(), first);
+                   }));
     }
 
     void moveToEnd(T& item) {
-        FractionalIndex last = values_.empty() ? FractionalIndex::min() : orderOf(values_.back());
-        setOrderOf(item, FractionalIndex::between(last, FractionalIndex::max()));
+        setOrderOf(item, placeBetween([this] {
+                       return std::pair(lastOrder(), FractionalIndex::max());
+                   }));
     }
 
     // Places item just before next (after previous, or at the start when absent).
     void move(T& item, const T& next, const std::optional<T>& previous) {
-        FractionalIndex before = previous ? orderOf(*previous) : FractionalIndex::min();
-        setOrderOf(item, FractionalIndex::between(before, orderOf(next)));
+        setOrderOf(item, placeBetween([&] {
+                       FractionalIndex before =
+                           previous ? orderOf(*previous) : FractionalIndex::min();
+                       return std::pair(before, orderOf(next));
+                   }));
     }
 
     // offset -1 places item just before relativeTo, +1 just after.
@@ -122,14 +130,14 @@ public:
         int64_t a = (position < 0 ? length - 1 : position) + offset;
         FractionalIndex anchor = orderOf(relativeTo);
         FractionalIndex neighbour = neighbourAt(a);
-        FractionalIndex m = FractionalIndex::between(neighbour, anchor);
-        if (!(m == neighbour) && !(m == anchor)) {
-            setOrderOf(item, m);
+        std::optional<FractionalIndex> m = FractionalIndex::tryBetween(neighbour, anchor);
+        if (m && !(*m == neighbour) && !(*m == anchor)) {
+            setOrderOf(item, *m);
             return;
         }
-        // The neighbour shares the anchor's index: renumber everything, then place.
-        sortFractional();
-        setFractionalIndices();
+        // The neighbour shares the anchor's index, or the terms grew too
+        // large: renumber everything, then place.
+        renumber();
         a = offset + positionOf(relativeTo);
         setOrderOf(item, FractionalIndex::between(neighbourAt(a), orderOf(relativeTo)));
     }
@@ -232,6 +240,29 @@ public:
     }
 
 private:
+    FractionalIndex lastOrder() const {
+        return values_.empty() ? FractionalIndex::min() : orderOf(values_.back());
+    }
+
+    // Fresh small indices in the current order; they go through setOrderOf
+    // like any other order change.
+    void renumber() {
+        sortFractional();
+        setFractionalIndices();
+    }
+
+    // The mediant of the neighbours that `neighbours` reads; when its terms
+    // would not fit the encoded form the list is renumbered first and the
+    // neighbours read again. Still not fitting is FractionalIndexOverflowError.
+    template <typename Neighbours>
+    FractionalIndex placeBetween(Neighbours&& neighbours) {
+        auto [before, after] = neighbours();
+        if (auto mediant = FractionalIndex::tryBetween(before, after)) return *mediant;
+        renumber();
+        auto [renumberedBefore, renumberedAfter] = neighbours();
+        return FractionalIndex::between(renumberedBefore, renumberedAfter);
+    }
+
     int64_t positionOf(const T& item) const {
         auto it = std::find(values_.begin(), values_.end(), item);
         return it == values_.end() ? -1 : static_cast<int64_t>(it - values_.begin());

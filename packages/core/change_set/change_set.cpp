@@ -1,6 +1,6 @@
 #include "core/change_set/change_set.hpp"
 
-#include "core/codec/bounded_count.hpp"
+#include "core/codec/wire_reading.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 
@@ -56,7 +56,7 @@ std::shared_ptr<ChangeSet> ChangeSet::deserialize(native::BinaryReader& reader,
         object.changes.reserve(changeCount);
         for (size_t j = 0; j < changeCount; j++) {
             Change change;
-            change.key = static_cast<int64_t>(reader.readVarUint());
+            change.key = readKey(reader, "Change set property");
             const size_t length = readBoundedCount(reader, 1, "Change value length");
             change.value = reader.read(length);
             object.changes.push_back(std::move(change));

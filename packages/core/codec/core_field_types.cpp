@@ -1,8 +1,10 @@
 #include "core/codec/core_field_types.hpp"
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
-#include "core/codec/bounded_count.hpp"
+#include "core/codec/wire_reading.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 #include "utilities/logging/logger.hpp"
@@ -316,18 +318,37 @@ const CoreUintType& CoreUintType::instance() {
     static const CoreUintType codec;
     return codec;
 }
+// "None" (-1, the default of keys such as a work area's start and end) is
+// written as the 32-bit pattern of -1, 2^32 - 1, which reads back as -1 in
+// every form; no other negative number is a uint.
+namespace {
+constexpr uint64_t uintNoneWritten = 0xFFFFFFFFu;
+
+uint64_t uintToWritten(int64_t value) {
+    if (value == -1) return uintNoneWritten;
+    if (value < 0) {
+        throw std::invalid_argument("The uint field type cannot encode the value " +
+                                    std::to_string(value));
+    }
+    return static_cast<uint64_t>(value);
+}
+
+int64_t uintFromWritten(uint64_t written) {
+    return written == uintNoneWritten ? -1 : static_cast<int64_t>(written);
+}
+}  // namespace
+
 Bytes CoreUintType::serialize(const int64_t& value) const {
-    return written(4,
-                   [&](native::BinaryWriter& w) { w.writeVarUint(static_cast<uint64_t>(value)); });
+    return written(4, [&](native::BinaryWriter& w) { w.writeVarUint(uintToWritten(value)); });
 }
 int64_t CoreUintType::deserialize(native::BinaryReader& reader) const {
-    return static_cast<int64_t>(reader.readVarUint());
+    return uintFromWritten(reader.readVarUint());
 }
 void CoreUintType::runtimeSerialize(native::BinaryWriter& writer, const int64_t& value) const {
-    writer.writeVarUint(static_cast<uint64_t>(value));
+    writer.writeVarUint(uintToWritten(value));
 }
 int64_t CoreUintType::runtimeDeserialize(native::BinaryReader& reader) const {
-    return static_cast<int64_t>(reader.readVarUint());
+    return uintFromWritten(reader.readVarUint());
 }
 
 }  // namespace kavo::core

@@ -49,11 +49,6 @@ std::string localAddress(const std::string& address, const std::string& localCoo
 
 }  // namespace
 
-void CoopClient::SocketDeleter::operator()(QWebSocket* socket) const {
-    // Never delete a socket inside one of its own signals.
-    socket->deleteLater();
-}
-
 std::shared_ptr<CoopClient> CoopClient::make(std::string host, std::string fileId, int64_t clientId,
                                              std::optional<std::string> linkId,
                                              std::optional<std::string> sessionCookie,

@@ -16,6 +16,7 @@
 #include "core/collab/coop_types.hpp"
 #include "core/collab/coop_writer.hpp"
 #include "core/websocket/completion.hpp"
+#include "core/websocket/socket_deleter.hpp"
 
 class QWebSocket;
 
@@ -146,9 +147,6 @@ private:
     CoopClientOptions options_;
     CoopWriter writer_;
 
-    struct SocketDeleter {
-        void operator()(QWebSocket* socket) const;
-    };
     std::unique_ptr<QWebSocket, SocketDeleter> socket_;
     // Raised on every connect and drop; a coroutine resumed across a change stops.
     uint64_t generation_ = 0;

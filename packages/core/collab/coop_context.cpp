@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "core/codec/core_field_type.hpp"
+#include "core/codec/wire_reading.hpp"
 #include "core/collab/coop_client.hpp"
 #include "core/collab/int_settings.hpp"
 #include "core/collab/player.hpp"
@@ -50,6 +51,7 @@ CoopContext::CoopContext(std::shared_ptr<const CoreDefinitions> definitions)
 
 CoopContext::~CoopContext() {
     *alive_ = false;
+    // No hooks run now: the sync's scope goes with the store and abandons its batch.
     if (client_) client_->dispose();
     if (sendCursorCallback_) utilities::cancelDebounce(sendCursorCallback_);
 }
@@ -61,7 +63,7 @@ QCoro::Task<ConnectResult> CoopContext::connect(std::string host, std::string fi
                                                 std::optional<int64_t> fastOpenServerChangeId,
                                                 std::optional<std::string> sessionCookie) {
     int64_t clientId = getIntSetting(clientIdSetting).value_or(0);
-    if (client_) client_->dispose();
+    disposeClient();
 
     CoopClientCallbacks callbacks;
     callbacks.changesAccepted = [this](const std::shared_ptr<ChangeSet>& changeSet) {
@@ -122,6 +124,13 @@ QCoro::Task<bool> CoopContext::disconnect() {
     if (!client_) co_return false;
     auto client = client_;
     co_return co_await client->disconnect();
+}
+
+void CoopContext::disposeClient() {
+    if (!client_) return;
+    // A sync the old client was inside ends as a drop would end it.
+    abortIncrementalSync();
+    client_->dispose();
 }
 
 void CoopContext::reconnect(bool now) {
@@ -223,8 +232,8 @@ void CoopContext::applyCoopProperty(Core& object, PropertyKey propertyKey, const
     setObjectPropertyCore(object, propertyKey, type->deserializeValue(reader));
 }
 
-std::shared_ptr<ChangeSet> CoopContext::coopMakeChangeSet(const CorePropertyChanges& changes,
-                                                          bool isUndo) {
+CoopContext::EncodedChanges CoopContext::encodeChanges(const CorePropertyChanges& changes,
+                                                      bool isUndo) {
     const CorePropertyChanges* source = &changes;
     std::shared_ptr<CorePropertyChanges> filtered;
     if (changes.hasPartialEntries()) {
@@ -233,12 +242,10 @@ std::shared_ptr<ChangeSet> CoopContext::coopMakeChangeSet(const CorePropertyChan
         source = filtered.get();
     }
 
-    const int64_t number = changeSetCounter_++;
     const PropertyKey addKey = isUndo ? removedPropertyKey : addedPropertyKey;
     const PropertyKey removeKey = isUndo ? addedPropertyKey : removedPropertyKey;
 
-    std::vector<ObjectChanges> objects;
-    std::vector<std::pair<Id, PropertyKey>> counted;
+    EncodedChanges encoded;
     for (const auto& [id, propertyChanges] : source->changes()) {
         // Local-only objects never leave this client.
         if (id.client() < 0) continue;
@@ -257,25 +264,34 @@ std::shared_ptr<ChangeSet> CoopContext::coopMakeChangeSet(const CorePropertyChan
                     if (!typeKey) continue;
                     objectChanges.changes.push_back(
                         Change{addedPropertyKey, varUintBytes(*typeKey)});
-                    counted.emplace_back(id, addedPropertyKey);
+                    encoded.counted.emplace_back(id, addedPropertyKey);
                 } else if (key == removeKey) {
                     continue;
                 } else {
                     auto bytes = makeCoopChange(key, isUndo ? entry.from : entry.to);
                     if (!bytes) continue;
                     objectChanges.changes.push_back(Change{key, std::move(*bytes)});
-                    counted.emplace_back(id, key);
+                    encoded.counted.emplace_back(id, key);
                 }
             }
         }
-        if (!objectChanges.changes.empty()) objects.push_back(std::move(objectChanges));
+        if (!objectChanges.changes.empty()) encoded.objects.push_back(std::move(objectChanges));
     }
+    return encoded;
+}
 
-    auto changeSet = std::make_shared<ChangeSet>(number, std::move(objects));
+void CoopContext::coopCheckChangeSet(const CorePropertyChanges& changes, bool isUndo) {
+    (void)encodeChanges(changes, isUndo);
+}
+
+std::shared_ptr<ChangeSet> CoopContext::coopMakeChangeSet(const CorePropertyChanges& changes,
+                                                          bool isUndo) {
+    EncodedChanges encoded = encodeChanges(changes, isUndo);
+    auto changeSet = std::make_shared<ChangeSet>(changeSetCounter_++, std::move(encoded.objects));
     if (changeSet->objects().empty()) return changeSet;
 
-    for (const auto& [id, key] : counted) inFlight_[id][key]++;
-    fresh_.insertOrAssign(changeSet.get(), FreshChange{changeSet, std::move(counted)});
+    for (const auto& [id, key] : encoded.counted) inFlight_[id][key]++;
+    fresh_.insertOrAssign(changeSet.get(), FreshChange{changeSet, std::move(encoded.counted)});
     if (client_) client_->queueChanges(changeSet);
     persistChanges(changeSet);
     return changeSet;
@@ -286,21 +302,16 @@ std::shared_ptr<ChangeSet> CoopContext::coopMakeChangeSet(const CorePropertyChan
 void CoopContext::receiveCoopChanges(const std::shared_ptr<ChangeSet>& changeSet, bool record) {
     if (!changeSet) return;
     const bool syncing = incrementalSync_;
-    bool wasRecording = isRecording();
-    bool wasApplying = isApplyingJournalEntry();
+    const bool wasRecording = isRecording();
+    // Outside a sync the set is a batch of its own; the scope puts recording,
+    // the applying flag and auto-keying back also when applying or completing
+    // throws, so that later edits are still journaled and sent.
+    SwitchScope scope(*this);
     if (!syncing) {
-        startBatch();
-        setRecording(record);
-        setApplyingJournalEntry(true);
+        scope.startBatch();
+        scope.setRecording(record);
+        scope.setApplyingJournalEntry(true);
     }
-    RestoreCallback autoKey;
-    auto finish = [&] {
-        autoKey.restore();
-        if (syncing) return;
-        setApplyingJournalEntry(wasApplying);
-        completeBatch(wasRecording);
-        if (!wasRecording) setRecording(false);
-    };
     try {
         for (auto& object : changeSet->objects()) {
             if (!syncing) {
@@ -317,14 +328,14 @@ void CoopContext::receiveCoopChanges(const std::shared_ptr<ChangeSet>& changeSet
             }
             receiveCoopObjectChanges(object);
         }
-        if (!syncing) autoKey = suppressAutoKey();
+        if (!syncing) scope.suppressAutoKey();
         for (const auto& object : changeSet->objects()) applyCoopChanges(object);
     } catch (...) {
-        // The store must not stay inside the batch with recording off.
-        finish();
+        // What was applied still completes.
+        scope.completeBatch(wasRecording);
         throw;
     }
-    finish();
+    scope.completeBatch(wasRecording);
     if (syncing) {
         lastSyncedNumber_ = changeSet->id();
     } else if (client_) {
@@ -343,7 +354,7 @@ void CoopContext::receiveCoopObjectChanges(ObjectChanges& changes) {
     }
     if (!addition) return;
     native::BinaryReader reader(addition->value);
-    auto typeKey = static_cast<TypeKey>(reader.readVarUint());
+    auto typeKey = static_cast<TypeKey>(readKey(reader, "Added type"));
     auto object = makeCoreInstance(typeKey);
     if (typeKey == 1) {
         // An artboard's x and y under their older keys give way to the newer ones.
@@ -491,10 +502,11 @@ void CoopContext::reinitializeNextObjectId() {
 void CoopContext::startIncrementalSync() {
     if (incrementalSync_) return;
     incrementalSync_ = true;
-    startBatch();
-    setRecording(false);
-    setApplyingJournalEntry(true);
-    syncAutoKey_ = suppressAutoKey();
+    syncScope_.emplace(*this);
+    syncScope_->startBatch();
+    syncScope_->setRecording(false);
+    syncScope_->setApplyingJournalEntry(true);
+    syncScope_->suppressAutoKey();
 }
 
 void CoopContext::completeIncrementalSync() {
@@ -507,12 +519,12 @@ void CoopContext::abortIncrementalSync() {
 
 void CoopContext::endIncrementalSync(bool completed) {
     if (!incrementalSync_) return;
-    reinitializeNextObjectId();
-    syncAutoKey_.restore();
-    setApplyingJournalEntry(false);
     incrementalSync_ = false;
     auto lastSynced = std::exchange(lastSyncedNumber_, std::nullopt);
-    completeBatch(true);
+    // The sync's switches are put back whether or not completing it throws.
+    ScopeExit leave([this] { syncScope_.reset(); });
+    reinitializeNextObjectId();
+    syncScope_->completeBatch(true);
     if (completed && lastSynced && client_) client_->setLastServerChangeId(lastSynced);
 }
 
@@ -538,12 +550,12 @@ void CoopContext::wipe() {
     std::vector<std::shared_ptr<Core>> held;
     held.reserve(objects().size());
     for (const auto& [id, object] : objects()) held.push_back(object);
-    bool wasApplying = isApplyingJournalEntry();
-    setApplyingJournalEntry(true);
-    withoutRecording([&] {
+    {
+        SwitchScope scope(*this);
+        scope.setApplyingJournalEntry(true);
+        scope.setRecording(false);
         for (const auto& object : held) removeObject(*object);
-    });
-    setApplyingJournalEntry(wasApplying);
+    }
     fresh_.clear();
     inFlight_.clear();
 }
@@ -611,10 +623,8 @@ void CoopContext::chat(std::string_view text) {
 }
 
 void CoopContext::dispose() {
-    if (client_) {
-        client_->dispose();
-        client_.reset();
-    }
+    disposeClient();
+    client_.reset();
     if (sendCursorCallback_) utilities::cancelDebounce(sendCursorCallback_);
     players_.clear();
     fresh_.clear();

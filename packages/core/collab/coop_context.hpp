@@ -173,10 +173,16 @@ protected:
     // Sets one property from its collaboration bytes through its field type and
     // the core setter (no animation routing); unknown keys are skipped.
     virtual void applyCoopProperty(Core& object, PropertyKey propertyKey, const Bytes& value);
+    void coopCheckChangeSet(const CorePropertyChanges& changes, bool isUndo) override;
     virtual bool isTestEnvironment() const;
     virtual bool isTestOrDevelopmentEnvironment() const;
 
 private:
+    // A step's change set before it is numbered and sent.
+    struct EncodedChanges {
+        std::vector<ObjectChanges> objects;
+        std::vector<std::pair<Id, PropertyKey>> counted;
+    };
     struct FreshChange {
         std::shared_ptr<ChangeSet> changeSet;
         // The keys this set counts in flight; empty once released.
@@ -184,6 +190,8 @@ private:
     };
 
     void wipe();
+    void disposeClient();
+    EncodedChanges encodeChanges(const CorePropertyChanges& changes, bool isUndo);
     void updatePlayers(const std::vector<CoopPlayerRecord>& records);
     void receivePlayerData(const std::vector<PlayerData>& entries);
     void sendLastCursor();
@@ -195,9 +203,9 @@ private:
     // Local change sets.
     LocalChangeSetResult applyLocalChangeSetSteps(const ChangeSet& changeSet);
     LocalChangeSetRecovery rollBackLocalChangeSet(
-        const std::shared_ptr<CorePropertyChanges>& setAsideAux, bool applyingBefore);
+        const std::shared_ptr<CorePropertyChanges>& setAsideAux);
     LocalChangeSetRecovery revertLocalChanges(const std::shared_ptr<CorePropertyChanges>& changes,
-                                              PropertyKeySets& keys, bool applyingBefore);
+                                              PropertyKeySets& keys);
     void restorePendingAux(std::shared_ptr<CorePropertyChanges> setAside,
                            const PropertyKeySets& leaveOut = {});
 
@@ -217,7 +225,8 @@ private:
     std::shared_ptr<const std::function<void()>> sendCursorCallback_;
     bool incrementalSync_ = false;
     std::optional<int64_t> lastSyncedNumber_;
-    RestoreCallback syncAutoKey_;
+    // The switches of an incremental sync, from its header to its end.
+    std::optional<SwitchScope> syncScope_;
     int64_t highestUnknownObject_ = 0;
     bool deferHooks_ = false;
 };

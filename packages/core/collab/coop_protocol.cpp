@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/change_set/change_set.hpp"
+#include "core/codec/wire_reading.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 
@@ -19,25 +20,8 @@ std::optional<int64_t> readOptionalNumber(native::BinaryReader& reader) {
     return readNumber(reader);
 }
 
-// A count read from the frame can never exceed what the rest of the frame holds,
-// given the smallest size of one entry.
-uint64_t readCount(native::BinaryReader& reader, std::size_t minEntryBytes, const char* what) {
-    uint64_t count = reader.readVarUint();
-    if (count > reader.remaining() / minEntryBytes) {
-        throw CoopProtocolError(std::string(what) + " count " + std::to_string(count) +
-                                " exceeds the " + std::to_string(reader.remaining()) +
-                                " bytes left in the frame");
-    }
-    return count;
-}
-
 std::vector<uint8_t> readBytes(native::BinaryReader& reader) {
-    uint64_t length = reader.readVarUint();
-    if (length > reader.remaining()) {
-        throw CoopProtocolError("Player data length " + std::to_string(length) + " exceeds the " +
-                                std::to_string(reader.remaining()) + " bytes left in the frame");
-    }
-    return reader.read(length);
+    return reader.read(readBoundedCount(reader, 1, "Player data length"));
 }
 
 template <class Verdict>
@@ -82,9 +66,9 @@ CoopServerMessage decodeServerMessage(std::span<const uint8_t> frame) {
             return readVerdict<CoopReject>(reader);
         case CoopMessageKind::players: {
             CoopPlayers players;
-            uint64_t count = readCount(reader, 2, "Player");
+            const std::size_t count = readBoundedCount(reader, 2, "Player count");
             players.players.reserve(count);
-            for (uint64_t i = 0; i < count; i++) {
+            for (std::size_t i = 0; i < count; i++) {
                 CoopPlayerRecord record;
                 record.clientId = readNumber(reader);
                 record.userId = readNumber(reader);
@@ -94,9 +78,9 @@ CoopServerMessage decodeServerMessage(std::span<const uint8_t> frame) {
         }
         case CoopMessageKind::playerData: {
             CoopPlayerDataList list;
-            uint64_t count = readCount(reader, 3, "Player data");
+            const std::size_t count = readBoundedCount(reader, 3, "Player data count");
             list.entries.reserve(count);
-            for (uint64_t i = 0; i < count; i++) {
+            for (std::size_t i = 0; i < count; i++) {
                 PlayerData data;
                 data.clientId = readNumber(reader);
                 data.kind = readNumber(reader);

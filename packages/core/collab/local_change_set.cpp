@@ -69,14 +69,9 @@ LocalChangeSetResult CoopContext::applyLocalChangeSet(const ChangeSet& changeSet
         captureDepth() > 0 || isApplyingLocalChangeSet()) {
         return LocalChangeSetResult::refused;
     }
-    setApplyingLocalChangeSet(true);
-    struct Reset {
-        CoopContext& context;
-        ~Reset() {
-            context.setApplyingLocalChangeSet(false);
-            context.localViewStateKeys().reset();
-        }
-    } reset{*this};
+    SwitchScope scope(*this);
+    scope.setApplyingLocalChangeSet(true);
+    ScopeExit forgetKeys([this] { localViewStateKeys().reset(); });
     return applyLocalChangeSetSteps(changeSet);
 }
 
@@ -96,18 +91,16 @@ LocalChangeSetResult CoopContext::applyLocalChangeSetSteps(const ChangeSet& chan
     }
 
     // 2.-3.
-    RestoreCallback autoKey = suppressAutoKey();
-    struct AutoKey {
-        RestoreCallback& restore;
-        ~AutoKey() { restore.restore(); }
-    } autoKeyGuard{autoKey};
+    SwitchScope scope(*this);
+    scope.suppressAutoKey();
 
     std::shared_ptr<CorePropertyChanges> setAsideAux = pendingAuxChanges();
     setPendingAuxChanges(nullptr);
     localViewStateKeys() = PropertyKeySets{};
     const bool applyingBefore = isApplyingJournalEntry();
-    setApplyingJournalEntry(true);
+    scope.setApplyingJournalEntry(true);
     deferHooks_ = true;
+    ScopeExit stopDeferring([this] { deferHooks_ = false; });
 
     std::optional<std::string> firstError;
     std::optional<Id> failedObject;
@@ -141,7 +134,7 @@ LocalChangeSetResult CoopContext::applyLocalChangeSetSteps(const ChangeSet& chan
     }
 
     // 5.
-    setApplyingJournalEntry(applyingBefore);
+    scope.setApplyingJournalEntry(applyingBefore);
     deferHooks_ = false;
 
     // 6.
@@ -188,12 +181,12 @@ LocalChangeSetResult CoopContext::applyLocalChangeSetSteps(const ChangeSet& chan
     }
 
     // 8.
-    LocalChangeSetRecovery recovery = rollBackLocalChangeSet(setAsideAux, applyingBefore);
+    LocalChangeSetRecovery recovery = rollBackLocalChangeSet(setAsideAux);
     throw LocalChangeSetFailure(*firstError, recovery, failedObject);
 }
 
 LocalChangeSetRecovery CoopContext::rollBackLocalChangeSet(
-    const std::shared_ptr<CorePropertyChanges>& setAsideAux, bool applyingBefore) {
+    const std::shared_ptr<CorePropertyChanges>& setAsideAux) {
     abandonBatch();
     auto changes = pendingChanges() ? pendingChanges() : makeJournalEntry();
     if (auto aux = pendingAuxChanges()) changes->merge(*aux);
@@ -203,7 +196,7 @@ LocalChangeSetRecovery CoopContext::rollBackLocalChangeSet(
     PropertyKeySets keys;
     LocalChangeSetRecovery recovery;
     try {
-        recovery = revertLocalChanges(changes, keys, applyingBefore);
+        recovery = revertLocalChanges(changes, keys);
     } catch (...) {
         restorePendingAux(setAsideAux, keys);
         throw;
@@ -213,24 +206,19 @@ LocalChangeSetRecovery CoopContext::rollBackLocalChangeSet(
 }
 
 LocalChangeSetRecovery CoopContext::revertLocalChanges(
-    const std::shared_ptr<CorePropertyChanges>& changes, PropertyKeySets& keys,
-    bool applyingBefore) {
-    const bool wasRecording = isRecording();
-    setRecording(false);
+    const std::shared_ptr<CorePropertyChanges>& changes, PropertyKeySets& keys) {
     if (changes->isNotEmpty()) {
+        SwitchScope scope(*this);
+        scope.setRecording(false);
         try {
             applyJournalEntry(*changes, true, false);
         } catch (const std::exception& error) {
             changeSetLog().severe("Failed to roll back a local change set", error, std::string());
             abandonBatch();
             setPendingChanges(nullptr);
-            setRecording(wasRecording);
-            setApplyingJournalEntry(applyingBefore);
             return LocalChangeSetRecovery::abandoned;
         }
     }
-    setRecording(wasRecording);
-    setApplyingJournalEntry(applyingBefore);
 
     if (auto aux = pendingAuxChanges()) {
         for (const auto& [id, propertyChanges] : aux->changes()) {

@@ -5,14 +5,6 @@
 
 namespace kavo::core {
 
-namespace {
-// Undo and redo leave recording on, also when applying an entry fails.
-struct RecordingOn {
-    bool& recording;
-    ~RecordingOn() { recording = true; }
-};
-}  // namespace
-
 std::shared_ptr<CorePropertyChanges> CoreContext::makeJournalEntry() {
     return std::make_shared<CorePropertyChanges>();
 }
@@ -31,16 +23,18 @@ bool CoreContext::captureJournalEntry(CaptureOptions options) {
     if (isApplyingLocalChangeSet_ && !options.own) return false;
     if (areJournalActionsSuppressed() && !options.forceCapture) return false;
     captureDepth_++;
-    struct Depth {
-        int64_t& depth;
-        ~Depth() { depth--; }
-    } depth{captureDepth_};
+    ScopeExit depth([this] { captureDepth_--; });
     return captureProper(options);
 }
 
 bool CoreContext::captureProper(const CaptureOptions& options) {
     runCompleteChanges();
     if (options.own && !options.forceCapture && areJournalActionsSuppressed()) return false;
+    if (options.sendToCoop && allowsCoopChanges()) {
+        // Whatever may go out is encoded before anything is taken or journaled.
+        if (pendingChanges_) coopCheckChangeSet(*pendingChanges_, false);
+        if (pendingAuxChanges_) coopCheckChangeSet(*pendingAuxChanges_, false);
+    }
 
     if (!options.recordToJournal.has_value() && pendingAuxChanges_) {
         if (!pendingChanges_) pendingChanges_ = makeJournalEntry();
@@ -133,12 +127,8 @@ bool CoreContext::undo(const Id& journalId) {
     if (journal.entries.empty() || index < 0 ||
         index >= static_cast<int64_t>(journal.entries.size()))
         return false;
-    RecordingOn recordingOn{isRecording_};
-    isRecording_ = false;
-    journal.index = index;
     auto entry = journal.entries[static_cast<size_t>(index)];
-    applyJournalEntry(*entry, true);
-    isRecording_ = true;
+    replayJournalEntry(*entry, true, [&] { journal.index = index; });
     onJournalChanged();
     return true;
 }
@@ -150,23 +140,29 @@ bool CoreContext::redo(const Id& journalId) {
     if (journal.entries.empty() || index < 0 ||
         index >= static_cast<int64_t>(journal.entries.size()))
         return false;
-    RecordingOn recordingOn{isRecording_};
-    isRecording_ = false;
     auto entry = journal.entries[static_cast<size_t>(index)];
-    applyJournalEntry(*entry, false);
+    replayJournalEntry(*entry, false, nullptr);
     // Looked up again: applying may have cleared the journals.
     if (auto it = journals_.find(journalId); it != journals_.end()) it->second.index = index + 1;
-    isRecording_ = true;
     onJournalChanged();
     return true;
 }
 
+void CoreContext::replayJournalEntry(CorePropertyChanges& entry, bool isUndo,
+                                     const std::function<void()>& beforeApplying) {
+    // The step's collaboration bytes first: a value that cannot be encoded
+    // leaves the journal and the document as they were.
+    if (allowsCoopChanges()) coopCheckChangeSet(entry, isUndo);
+    if (beforeApplying) beforeApplying();
+    // Recording is back on afterwards, also when applying the entry fails.
+    ScopeExit recordingOn([this] { isRecording_ = true; });
+    isRecording_ = false;
+    applyJournalEntry(entry, isUndo);
+}
+
 void CoreContext::applyJournalEntry(CorePropertyChanges& entry, bool isUndo, bool sendToCoop) {
     isApplyingJournalEntry_ = true;
-    struct Applying {
-        bool& flag;
-        ~Applying() { flag = false; }
-    } applying{isApplyingJournalEntry_};
+    ScopeExit applying([this] { isApplyingJournalEntry_ = false; });
 
     LinkedMap<const Core*, std::shared_ptr<Core>> recreated;
     const PropertyKey lifeKey = isUndo ? removedPropertyKey : addedPropertyKey;

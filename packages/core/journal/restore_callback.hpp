@@ -20,6 +20,9 @@ public:
     RestoreCallback() = default;
     explicit RestoreCallback(std::function<bool()> callback) : callback_(std::move(callback)) {}
 
+    // Whether restore() is still to run.
+    bool active() const { return static_cast<bool>(callback_); }
+
     bool restore() override {
         auto callback = std::exchange(callback_, nullptr);
         return callback ? callback() : false;

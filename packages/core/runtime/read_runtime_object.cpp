@@ -1,6 +1,5 @@
-#include <limits>
-
 #include "core/codec/core_field_type.hpp"
+#include "core/codec/wire_reading.hpp"
 #include "core/runtime/runtime_id_converter.hpp"
 #include "core/runtime/runtime_remap.hpp"
 #include "core/store/core_context.hpp"
@@ -9,8 +8,6 @@
 namespace kavo::core {
 
 namespace {
-constexpr uint64_t maxKey = static_cast<uint64_t>(std::numeric_limits<int>::max());
-
 [[noreturn]] void unsupportedKey(uint64_t key) {
     throw UnsupportedOperationError("Unsupported property key " + std::to_string(key) +
                                     ". A new runtime is likely necessary to play this file.");
@@ -23,12 +20,12 @@ std::shared_ptr<Core> CoreContext::readRuntimeObject(CoreContext& context,
                                                      std::span<RuntimeRemap* const> remaps) {
     const uint64_t typeKey = reader.readVarUint();
     std::shared_ptr<Core> object =
-        typeKey <= maxKey ? context.makeCoreInstance(static_cast<TypeKey>(typeKey)) : nullptr;
+        isKeyInRange(typeKey) ? context.makeCoreInstance(static_cast<TypeKey>(typeKey)) : nullptr;
 
     while (true) {
         const uint64_t rawKey = reader.readVarUint();
         if (rawKey == 0) break;
-        if (rawKey > maxKey) unsupportedKey(rawKey);
+        if (!isKeyInRange(rawKey)) unsupportedKey(rawKey);
         const auto key = static_cast<PropertyKey>(rawKey);
         const AnyCoreFieldType* fieldType = context.coreType(key);
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/change_set/change_set.hpp"
+#include "core/codec/wire_reading.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 
@@ -20,26 +21,6 @@ constexpr std::size_t recogniseBytes = 64;
 // count; a property is a key and a length.
 constexpr std::size_t minObjectBytes = 4;
 constexpr std::size_t minPropertyBytes = 2;
-
-uint64_t readCount(native::BinaryReader& reader, std::size_t minEntryBytes, const char* what) {
-    uint64_t count = reader.readVarUint();
-    if (count > reader.remaining() / minEntryBytes) {
-        throw CoopFileFormatError(std::string(what) + " count " + std::to_string(count) +
-                                  " exceeds the " + std::to_string(reader.remaining()) +
-                                  " bytes left");
-    }
-    return count;
-}
-
-// Type and property keys are ints in the model; larger ones would alias others.
-int64_t readKey(native::BinaryReader& reader, const char* what) {
-    uint64_t key = reader.readVarUint();
-    if (key > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-        throw CoopFileFormatError(std::string(what) + " key " + std::to_string(key) +
-                                  " is out of range");
-    }
-    return static_cast<int64_t>(key);
-}
 
 int64_t readVersion(native::BinaryReader& reader) {
     auto version = reader.readVarUint();
@@ -128,15 +109,10 @@ void CoopFileObject::serialize(native::BinaryWriter& writer, bool sorted) const 
 CoopFileObject CoopFileObject::deserialize(native::BinaryReader& reader) {
     CoopFileObject object(readKey(reader, "Type"));
     object.objectId = Id::deserialize(reader);
-    uint64_t count = readCount(reader, minPropertyBytes, "Property");
-    for (uint64_t i = 0; i < count; i++) {
+    const std::size_t count = readBoundedCount(reader, minPropertyBytes, "Property count");
+    for (std::size_t i = 0; i < count; i++) {
         auto propertyKey = readKey(reader, "Property");
-        uint64_t length = reader.readVarUint();
-        if (length > reader.remaining()) {
-            throw CoopFileFormatError("Property value length " + std::to_string(length) +
-                                      " exceeds the " + std::to_string(reader.remaining()) +
-                                      " bytes left");
-        }
+        const std::size_t length = readBoundedCount(reader, 1, "Property value length");
         // A repeated key keeps its first place and the last value.
         object.addProperty(ObjectProperty(propertyKey, reader.read(length)));
     }
@@ -197,8 +173,8 @@ CoopFile CoopFile::deserialize(native::BinaryReader& reader) {
     file.fileId = header.fileId;
     file.serverChangeId = header.serverChangeId;
     file.extension = std::move(header.extension);
-    uint64_t count = readCount(reader, minObjectBytes, "Object");
-    for (uint64_t i = 0; i < count; i++) file.addObject(CoopFileObject::deserialize(reader));
+    const std::size_t count = readBoundedCount(reader, minObjectBytes, "Object count");
+    for (std::size_t i = 0; i < count; i++) file.addObject(CoopFileObject::deserialize(reader));
     return file;
 }
 

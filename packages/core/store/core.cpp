@@ -12,8 +12,13 @@
 namespace kavo::core {
 
 CoreContext& Core::context() const {
-    if (context_ == nullptr) throw NullContextError("Object " + toString() + " has no context");
-    return *context_;
+    CoreContext* context = nullableContext();
+    if (context == nullptr) throw NullContextError("Object " + toString() + " has no context");
+    return *context;
+}
+
+void Core::setContext(CoreContext* context) {
+    context_ = context ? context->livenessSlot() : nullptr;
 }
 
 const std::vector<PropertyKey>& Core::idPropertyKeys() const {
@@ -45,19 +50,21 @@ void Core::remove() {
 }
 
 bool Core::isApplyingJournalEntry() const {
-    return context_ != nullptr && context_->isApplyingJournalEntry();
+    CoreContext* context = nullableContext();
+    return context != nullptr && context->isApplyingJournalEntry();
 }
 
 void Core::forEachReferee(
     const std::function<void(Core& object, PropertyKey propertyKey)>& callback) const {
-    if (context_ == nullptr) return;
+    CoreContext* context = nullableContext();
+    if (context == nullptr) return;
     // Snapshot: a callback may change the store.
     std::vector<std::shared_ptr<Core>> objects;
-    objects.reserve(context_->objects().size());
-    for (const auto& [id, object] : context_->objects()) objects.push_back(object);
+    objects.reserve(context->objects().size());
+    for (const auto& [id, object] : context->objects()) objects.push_back(object);
     for (const auto& object : objects) {
         for (PropertyKey key : object->idPropertyKeys()) {
-            CoreValue value = context_->getObjectProperty(*object, key);
+            CoreValue value = context->getObjectProperty(*object, key);
             if (const Id* id = std::get_if<Id>(&value); id != nullptr && *id == id_)
                 callback(*object, key);
         }
@@ -71,8 +78,9 @@ std::vector<std::shared_ptr<Core>> Core::referees() const {
 }
 
 std::shared_ptr<Core> Core::cloneCore() const {
-    if (context_ == nullptr) return nullptr;
-    auto instance = context_->makeCoreInstance(coreType());
+    CoreContext* context = nullableContext();
+    if (context == nullptr) return nullptr;
+    auto instance = context->makeCoreInstance(coreType());
     if (instance) instance->copy(*this);
     return instance;
 }
@@ -148,30 +156,31 @@ bool Core::cancelWhenRemoved(const RemovedCallbackRef& callback) {
 
 void Core::onPropertyChanged(PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,
                              bool recordToJournal, bool sendToCoop) {
-    if (context_ != nullptr)
-        context_->changeProperty(*this, propertyKey, from, to, recordToJournal, sendToCoop);
+    if (CoreContext* context = nullableContext())
+        context->changeProperty(*this, propertyKey, from, to, recordToJournal, sendToCoop);
     notifyPropertyChanged(propertyKey, from, to);
 }
 
 void Core::onIntPropertyChanged(PropertyKey propertyKey, int64_t from, int64_t to,
                                 bool recordToJournal, bool sendToCoop) {
-    if (context_ != nullptr)
-        context_->changeIntProperty(*this, propertyKey, from, to, recordToJournal, sendToCoop);
+    if (CoreContext* context = nullableContext())
+        context->changeIntProperty(*this, propertyKey, from, to, recordToJournal, sendToCoop);
     if (hasListeners(propertyKey))
         notifyPropertyChanged(propertyKey, CoreValue(from), CoreValue(to));
 }
 
 void Core::onDoublePropertyChanged(PropertyKey propertyKey, double from, double to,
                                    bool recordToJournal) {
-    if (context_ != nullptr)
-        context_->changeDoubleProperty(*this, propertyKey, from, to, recordToJournal, true);
+    if (CoreContext* context = nullableContext())
+        context->changeDoubleProperty(*this, propertyKey, from, to, recordToJournal, true);
     if (hasListeners(propertyKey))
         notifyPropertyChanged(propertyKey, CoreValue(from), CoreValue(to));
 }
 
 std::optional<bool> Core::isAnimating() const {
-    if (context_ == nullptr) return std::nullopt;
-    return !context_->isAutoKeySuppressed() && context_->isInAnimateMode();
+    CoreContext* context = nullableContext();
+    if (context == nullptr) return std::nullopt;
+    return !context->isAutoKeySuppressed() && context->isInAnimateMode();
 }
 
 void Core::onAnimatedPropertyChanged(PropertyKey propertyKey, bool autoKey, const CoreValue& from,

@@ -49,8 +49,8 @@ public:
 
 // Base of every stored object. Generated bases add the properties and answer
 // the virtual queries for their keys. Held by its CoreContext through
-// shared_ptr; the context pointer is not owning and is kept after removal so
-// that undo can re-create the object in the same context. UI thread only.
+// shared_ptr; the context reference is not owning and is kept after removal
+// so that undo can re-create the object in the same context. UI thread only.
 class Core : public std::enable_shared_from_this<Core> {
 public:
     Core() = default;
@@ -61,10 +61,11 @@ public:
     const Id& id() const { return id_; }
     void setId(const Id& id) { id_ = id; }
 
-    CoreContext* nullableContext() const { return context_; }
+    // Null on a detached object and once its store is gone.
+    CoreContext* nullableContext() const { return context_ ? *context_ : nullptr; }
     // Throws NullContextError on a detached object.
     CoreContext& context() const;
-    void setContext(CoreContext* context) { context_ = context; }
+    void setContext(CoreContext* context);
 
     bool isHeld() const { return isHeld_; }
     void setHeld(bool held) { isHeld_ = held; }
@@ -168,7 +169,9 @@ private:
     std::shared_ptr<Core> cloneCore() const;
 
     Id id_;
-    CoreContext* context_ = nullptr;
+    // The store's liveness slot: it nulls the slot when it goes, so that no
+    // object it ever handed itself to can reach it afterwards.
+    std::shared_ptr<CoreContext* const> context_;
     bool isHeld_ = false;
     bool isValidated_ = false;
     std::optional<Id> journalIdOverride_;

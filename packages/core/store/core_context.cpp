@@ -15,8 +15,8 @@ CoreContext::CoreContext(std::shared_ptr<const CoreDefinitions> definitions)
 
 CoreContext::~CoreContext() {
     utilities::cancelDebounce(captureCallback_);
-    // Objects that outlive the store must not reach it.
-    for (auto& [id, object] : objects_) object->setContext(nullptr);
+    // Objects that outlive the store, held or not, must not reach it.
+    *livenessSlot_ = nullptr;
 }
 
 // ---- Definitions ----
@@ -147,8 +147,14 @@ void CoreContext::removeObject(Core& object) {
         const auto* pending =
             pendingChanges_ ? pendingChanges_->changes().find(object.id()) : nullptr;
         if (pending != nullptr && (*pending)->changes().contains(addedPropertyKey)) {
-            // Added and removed within one operation: nothing to record.
+            // Added and removed within one operation: nothing to record, its
+            // view state included.
             pendingChanges_->removeObject(object.id());
+            if (pendingAuxChanges_) {
+                pendingAuxChanges_->removeObject(object.id());
+                if (pendingAuxChanges_->isEmpty()) pendingAuxChanges_.reset();
+            }
+            if (localViewStateKeys_) localViewStateKeys_->erase(object.id());
         } else {
             changeProperty(object, removedPropertyKey, CoreValue(int64_t{1}),
                            CoreValue(int64_t{object.coreType()}));

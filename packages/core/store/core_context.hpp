@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <ranges>
+#include <iterator>
 #include <set>
 #include <span>
 #include <string>
@@ -23,6 +23,7 @@
 #include "core/store/core_value.hpp"
 #include "core/store/id.hpp"
 #include "core/store/linked_map.hpp"
+#include "core/store/scope_exit.hpp"
 
 namespace kavo::native {
 class BinaryReader;
@@ -48,12 +49,14 @@ public:
     std::size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
 
-    // The objects as T, in insertion order.
+    // The objects as T, in insertion order: a copy, so that the set may
+    // change while it is walked.
     template <class T = Core>
-    auto as() const {
-        return items_ | std::views::transform([](const auto& entry) {
-                   return std::static_pointer_cast<T>(entry.second);
-               });
+    std::vector<std::shared_ptr<T>> as() const {
+        std::vector<std::shared_ptr<T>> objects;
+        objects.reserve(items_.size());
+        for (const auto& entry : items_) objects.push_back(std::static_pointer_cast<T>(entry.second));
+        return objects;
     }
 
 private:
@@ -162,25 +165,24 @@ public:
     // Whether this very object is held (not merely one with its id).
     bool isHolding(const Core& object) const;
 
-    // A lazy view of the held objects that are T, evaluated anew on each
-    // iteration (in no particular order).
+    // A view of the held objects that are T (in no particular order). Each
+    // iteration walks a copy taken when it begins, so that objects may be
+    // added or removed while it is walked.
     template <class T>
     class ObjectsOfType {
     public:
         using Map = std::unordered_map<Id, std::shared_ptr<Core>>;
+        using Snapshot = std::vector<std::shared_ptr<T>>;
         class iterator {
         public:
             using value_type = std::shared_ptr<T>;
             using difference_type = std::ptrdiff_t;
             iterator() = default;
-            iterator(typename Map::const_iterator at, typename Map::const_iterator end)
-                : at_(at), end_(end) {
-                skip();
-            }
-            value_type operator*() const { return std::static_pointer_cast<T>(at_->second); }
+            explicit iterator(std::shared_ptr<const Snapshot> objects)
+                : objects_(std::move(objects)) {}
+            value_type operator*() const { return (*objects_)[at_]; }
             iterator& operator++() {
                 ++at_;
-                skip();
                 return *this;
             }
             iterator operator++(int) {
@@ -188,18 +190,27 @@ public:
                 ++*this;
                 return copy;
             }
-            bool operator==(const iterator& other) const { return at_ == other.at_; }
+            bool operator==(const iterator& other) const {
+                return objects_ == other.objects_ && at_ == other.at_;
+            }
+            bool operator==(std::default_sentinel_t) const {
+                return !objects_ || at_ >= objects_->size();
+            }
 
         private:
-            void skip() {
-                while (at_ != end_ && dynamic_cast<T*>(at_->second.get()) == nullptr) ++at_;
-            }
-            typename Map::const_iterator at_;
-            typename Map::const_iterator end_;
+            std::shared_ptr<const Snapshot> objects_;
+            std::size_t at_ = 0;
         };
         explicit ObjectsOfType(const Map& objects) : objects_(&objects) {}
-        iterator begin() const { return iterator(objects_->begin(), objects_->end()); }
-        iterator end() const { return iterator(objects_->end(), objects_->end()); }
+        iterator begin() const {
+            auto snapshot = std::make_shared<Snapshot>();
+            for (const auto& [id, object] : *objects_) {
+                if (auto typed = std::dynamic_pointer_cast<T>(object))
+                    snapshot->push_back(std::move(typed));
+            }
+            return iterator(std::move(snapshot));
+        }
+        std::default_sentinel_t end() const { return std::default_sentinel; }
 
     private:
         const Map* objects_;
@@ -231,6 +242,9 @@ public:
     void setObjectAddedHook(ObjectAddedHook hook) { objectAddedHook_ = std::move(hook); }
 
     virtual void dispose();
+    // Shared with every object the store hands itself to; nulled when the
+    // store goes, so that objects that outlive it find no context.
+    const std::shared_ptr<CoreContext*>& livenessSlot() const { return livenessSlot_; }
 
     // ---- Runtime files ----
     // Reads one object (type key, properties, terminating 0) into a new
@@ -256,7 +270,6 @@ public:
 
     // ---- Change recording ----
     bool isRecording() const { return isRecording_; }
-    void setRecording(bool recording) { isRecording_ = recording; }
 
     virtual void changeProperty(Core& object, PropertyKey propertyKey, const CoreValue& from,
                                 const CoreValue& to, bool recordToJournal = true,
@@ -269,11 +282,7 @@ public:
     // Runs the function with recording off; the switch is restored also when it throws.
     template <class F>
     decltype(auto) withoutRecording(F&& function) {
-        struct Restore {
-            CoreContext& context;
-            bool was;
-            ~Restore() { context.isRecording_ = was; }
-        } restore{*this, isRecording_};
+        ScopeExit restore([this, was = isRecording_] { isRecording_ = was; });
         isRecording_ = false;
         return std::forward<F>(function)();
     }
@@ -282,14 +291,8 @@ public:
     void inspectChangesByJournalId(const Id& journalId,
                                    const std::function<void(PropertyChanges&)>& callback);
     const std::shared_ptr<CorePropertyChanges>& pendingChanges() const { return pendingChanges_; }
-    void setPendingChanges(std::shared_ptr<CorePropertyChanges> changes) {
-        pendingChanges_ = std::move(changes);
-    }
     const std::shared_ptr<CorePropertyChanges>& pendingAuxChanges() const {
         return pendingAuxChanges_;
-    }
-    void setPendingAuxChanges(std::shared_ptr<CorePropertyChanges> changes) {
-        pendingAuxChanges_ = std::move(changes);
     }
     // Exists only while a local change set is applied: the view-state keys recorded meanwhile.
     std::optional<PropertyKeySets>& localViewStateKeys() { return localViewStateKeys_; }
@@ -336,9 +339,6 @@ public:
     }
     void addBatchComplete(std::function<void()> callback);
 
-    void startBatch();
-    void completeBatch(bool restoreRecording = false);
-    void abandonBatch();
     // Runs the completeChanges hook with isCompletingChanges set.
     void runCompleteChanges();
     bool isBatching() const { return isBatching_; }
@@ -378,10 +378,8 @@ public:
     bool accelerateCaptureJournalEntry();
 
     bool isApplyingJournalEntry() const { return isApplyingJournalEntry_; }
-    void setApplyingJournalEntry(bool applying) { isApplyingJournalEntry_ = applying; }
     int64_t captureDepth() const { return captureDepth_; }
     bool isApplyingLocalChangeSet() const { return isApplyingLocalChangeSet_; }
-    void setApplyingLocalChangeSet(bool applying) { isApplyingLocalChangeSet_ = applying; }
 
     // ---- Animated and bound modes ----
     bool startAnimating();
@@ -399,6 +397,55 @@ public:
     const std::optional<PropertyKeySets>& boundProperties() const { return boundProperties_; }
 
 protected:
+    // The store's switches for one stretch of work (receiving a change set, a
+    // sync, applying a local change set): what is set through it is put back
+    // as it was when it ends, whether or not the work or its completion
+    // throws, and a batch it opened and did not complete is abandoned.
+    class SwitchScope {
+    public:
+        explicit SwitchScope(CoreContext& context);
+        ~SwitchScope();
+        SwitchScope(const SwitchScope&) = delete;
+        SwitchScope& operator=(const SwitchScope&) = delete;
+
+        void setRecording(bool recording);
+        void setApplyingJournalEntry(bool applying);
+        void setApplyingLocalChangeSet(bool applying);
+        void suppressAutoKey();
+        void startBatch();
+        // Puts the applying flag and auto-keying back, then completes the batch
+        // it opened; with `recordHooks` recording is on for the completeChanges
+        // and added hooks, so that what they change is journaled and sent.
+        void completeBatch(bool recordHooks);
+        // Abandons the batch it opened.
+        void abandonBatch();
+
+    private:
+        void restoreFlags();
+
+        CoreContext& context_;
+        const bool wasRecording_;
+        const bool wasApplying_;
+        const bool wasApplyingLocalChangeSet_;
+        RestoreCallback autoKey_;
+        bool batchOpen_ = false;
+    };
+
+    void setPendingChanges(std::shared_ptr<CorePropertyChanges> changes) {
+        pendingChanges_ = std::move(changes);
+    }
+    void setPendingAuxChanges(std::shared_ptr<CorePropertyChanges> changes) {
+        pendingAuxChanges_ = std::move(changes);
+    }
+    // Checks that the changes can be encoded for collaboration, sending
+    // nothing; throws when a value cannot. Run before a step is committed so
+    // that such a failure leaves the journal, pending changes and document as
+    // they were. Nothing to check where there is no collaboration.
+    // Leaves an open batch with nothing of it kept: no added hooks, no
+    // completion callbacks, no deep clean.
+    void abandonBatch();
+    virtual void coopCheckChangeSet(const CorePropertyChanges& /*changes*/, bool /*isUndo*/) {}
+
     // Files one change into the pending (or, for view state, aux) changes.
     void recordChange(Core& object, PropertyKey propertyKey, const CoreValue& from,
                       const CoreValue& to, bool recordToJournal, bool sendToCoop);
@@ -422,8 +469,12 @@ private:
     BatchCall enterBatch(std::function<void()> complete);
     void leaveBatch(const BatchCall& call);
     void failBatch(const BatchCall& call);
+    void startBatch();
+    void completeBatch(std::optional<bool> recordingForHooks);
     void runDeepClean();
     bool captureProper(const CaptureOptions& options);
+    void replayJournalEntry(CorePropertyChanges& entry, bool isUndo,
+                            const std::function<void()>& beforeApplying);
     void completeJournalEntry(const Id& journalId,
                               const std::shared_ptr<CorePropertyChanges>& changes, bool journal,
                               bool send, const std::optional<std::string>& name,
@@ -431,6 +482,7 @@ private:
     void resetModifiedProperties(PropertyKeySets sets);
 
     std::shared_ptr<const CoreDefinitions> definitions_;
+    std::shared_ptr<CoreContext*> livenessSlot_ = std::make_shared<CoreContext*>(this);
 
     std::unordered_map<Id, std::shared_ptr<Core>> objects_;
     int64_t objectsRevision_ = 0;

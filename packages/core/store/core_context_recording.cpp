@@ -81,7 +81,7 @@ CoreContext::BatchCall CoreContext::enterBatch(std::function<void()> complete) {
 }
 
 void CoreContext::leaveBatch(const BatchCall& call) {
-    if (call.outer) completeBatch();
+    if (call.outer) completeBatch(std::nullopt);
 }
 
 void CoreContext::failBatch(const BatchCall& call) {
@@ -95,13 +95,10 @@ void CoreContext::failBatch(const BatchCall& call) {
         }
         return;
     }
-    batchAdded_.reset();
-    isBatching_ = false;
-    batchComplete_.clear();
-    deepCleanSet_.clear();
+    abandonBatch();
 }
 
-void CoreContext::completeBatch(bool restoreRecording) {
+void CoreContext::completeBatch(std::optional<bool> recordingForHooks) {
     if (!batchAdded_) return;
     try {
         runDeepClean();
@@ -109,10 +106,12 @@ void CoreContext::completeBatch(bool restoreRecording) {
         batchAdded_.reset();
         auto callbacks = std::move(batchComplete_);
         batchComplete_.clear();
+        // Objects added and removed again within the batch get no added hooks.
+        std::erase_if(added, [this](const auto& object) { return !isHolding(*object); });
         if (!isNoOpContext()) {
             for (const auto& object : added) onAddedDirty(*object);
         }
-        if (restoreRecording) isRecording_ = true;
+        if (recordingForHooks) isRecording_ = *recordingForHooks;
         runCompleteChanges();
         if (!isNoOpContext()) {
             for (const auto& object : added) onAddedClean(*object);
@@ -120,10 +119,9 @@ void CoreContext::completeBatch(bool restoreRecording) {
         isBatching_ = batchAdded_.has_value();
         for (const auto& entry : callbacks) entry.callback();
     } catch (...) {
-        // Whatever failed, no batch stays open behind the caller's back.
-        batchAdded_.reset();
-        isBatching_ = false;
-        isCompletingChanges_ = false;
+        // Whatever failed, nothing of the batch stays behind the caller's
+        // back: no open batch, no callbacks left for the next one.
+        abandonBatch();
         throw;
     }
 }
@@ -136,15 +134,64 @@ void CoreContext::abandonBatch() {
     isCompletingChanges_ = false;
 }
 
+// ---- Switch scope ----
+
+CoreContext::SwitchScope::SwitchScope(CoreContext& context)
+    : context_(context),
+      wasRecording_(context.isRecording_),
+      wasApplying_(context.isApplyingJournalEntry_),
+      wasApplyingLocalChangeSet_(context.isApplyingLocalChangeSet_) {}
+
+CoreContext::SwitchScope::~SwitchScope() {
+    if (batchOpen_) context_.abandonBatch();
+    restoreFlags();
+    context_.isRecording_ = wasRecording_;
+    context_.isApplyingLocalChangeSet_ = wasApplyingLocalChangeSet_;
+}
+
+void CoreContext::SwitchScope::setRecording(bool recording) {
+    context_.isRecording_ = recording;
+}
+
+void CoreContext::SwitchScope::setApplyingJournalEntry(bool applying) {
+    context_.isApplyingJournalEntry_ = applying;
+}
+
+void CoreContext::SwitchScope::setApplyingLocalChangeSet(bool applying) {
+    context_.isApplyingLocalChangeSet_ = applying;
+}
+
+void CoreContext::SwitchScope::suppressAutoKey() {
+    if (!autoKey_.active()) autoKey_ = context_.suppressAutoKey();
+}
+
+void CoreContext::SwitchScope::startBatch() {
+    context_.startBatch();
+    batchOpen_ = true;
+}
+
+void CoreContext::SwitchScope::completeBatch(bool recordHooks) {
+    restoreFlags();
+    if (!batchOpen_) return;
+    batchOpen_ = false;
+    context_.completeBatch(recordHooks ? std::optional<bool>(true) : std::nullopt);
+}
+
+void CoreContext::SwitchScope::abandonBatch() {
+    if (!batchOpen_) return;
+    batchOpen_ = false;
+    context_.abandonBatch();
+}
+
+void CoreContext::SwitchScope::restoreFlags() {
+    autoKey_.restore();
+    context_.isApplyingJournalEntry_ = wasApplying_;
+}
+
 void CoreContext::runCompleteChanges() {
     isCompletingChanges_ = true;
-    try {
-        if (!isNoOpContext()) completeChanges();
-    } catch (...) {
-        isCompletingChanges_ = false;
-        throw;
-    }
-    isCompletingChanges_ = false;
+    ScopeExit done([this] { isCompletingChanges_ = false; });
+    if (!isNoOpContext()) completeChanges();
 }
 
 void CoreContext::addBatchComplete(std::function<void()> callback) {

@@ -5,11 +5,15 @@
 #include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 
+#include <optional>
+#include <stdexcept>
+
 #include "collab_test_support.hpp"
 #include "core/collab/coop_client.hpp"
 #include "core/collab/int_settings.hpp"
 #include "core/collab/player.hpp"
 #include "core/persistence/kavo_persist.hpp"
+#include "kavo_native/binary/binary_errors.hpp"
 #include "local_data/local_data_testing.hpp"
 #include "test_objects.hpp"
 #include "utilities/tests/byte_literals.hpp"
@@ -35,7 +39,18 @@ public:
 
     std::shared_ptr<TestNode> add() { return addObject(std::make_shared<TestNode>()); }
 
+    // Where a hook throws: "dirty" (onAddedDirty) or "complete" (completeChanges).
+    std::string failIn;
+    void onAddedDirty(Core& object) override {
+        if (failIn == "dirty") throw std::runtime_error("added hook failed");
+        CoopContext::onAddedDirty(object);
+    }
+    void completeChanges() override {
+        if (failIn == "complete") throw std::runtime_error("completeChanges failed");
+    }
+
     std::vector<int64_t> persisted;
+    std::vector<std::shared_ptr<ChangeSet>> persistedSets;
     std::vector<int64_t> abandoned;
     ChangeSetList offline;
     std::vector<std::string> playerEvents;
@@ -45,6 +60,7 @@ public:
 protected:
     void persistChanges(const std::shared_ptr<ChangeSet>& changeSet) override {
         persisted.push_back(changeSet->id());
+        persistedSets.push_back(changeSet);
     }
     void abandonChanges(int64_t number) override { abandoned.push_back(number); }
     QCoro::Task<ChangeSetList> getOfflineChanges() override {
@@ -216,6 +232,145 @@ TEST_F(CoopContextTest, UnsyncedChangesAreCollaborationChangesNotYetCaptured) {
     EXPECT_TRUE(document.hasUnsyncedChanges());
 }
 
+// The value last sent for one key of one object.
+std::optional<Bytes> lastSent(const TestCoopDocument& document, const Id& id, int64_t key) {
+    for (auto set = document.persistedSets.rbegin(); set != document.persistedSets.rend(); ++set) {
+        for (const auto& object : (*set)->objects()) {
+            if (object.objectId != id) continue;
+            for (const auto& change : object.changes) {
+                if (change.key == key) return change.value;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// "None" (-1) on a uint key is sent as the 32-bit pattern of -1, by a capture
+// and by an undo alike, and reads back as -1.
+TEST_F(CoopContextTest, NoneOnAUintKeyIsSentAndReadBack) {
+    const Bytes none = bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x0F});
+    auto node = document.add();
+    document.captureJournalEntry();
+    node->setWorkStart(5);
+    ASSERT_TRUE(document.captureJournalEntry());
+    EXPECT_EQ(lastSent(document, node->id(), TestNode::workStartKey), bytes({0x05}));
+
+    ASSERT_TRUE(document.undo());
+    EXPECT_EQ(node->workStart, -1);
+    EXPECT_EQ(document.persisted.size(), 3u);
+    EXPECT_EQ(lastSent(document, node->id(), TestNode::workStartKey), none);
+
+    ASSERT_TRUE(document.redo());
+    node->setWorkStart(-1);
+    ASSERT_TRUE(document.captureJournalEntry());
+    EXPECT_EQ(document.persisted.size(), 5u);
+    EXPECT_EQ(lastSent(document, node->id(), TestNode::workStartKey), none);
+
+    document.receiveCoopChanges(incoming(
+        100, Id(9, 4), {{1, bytes({TestNode::typeKey})}, {TestNode::workStartKey, bytes({0x07})}}));
+    document.receiveCoopChanges(incoming(101, Id(9, 4), {{TestNode::workStartKey, none}}));
+    auto other = document.resolve<TestNode>(Id(9, 4));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->workStart, -1);
+}
+
+// A step whose values cannot be encoded is refused before the store commits
+// it: journal, pending changes and document stay as they were.
+TEST_F(CoopContextTest, UnencodableStepChangesNothing) {
+    auto node = document.add();
+    document.captureJournalEntry();
+    const auto entries = document.defaultJournal().entries.size();
+
+    node->setWorkStart(-2);
+    EXPECT_THROW(document.captureJournalEntry(), std::invalid_argument);
+    EXPECT_EQ(document.defaultJournal().entries.size(), entries);
+    ASSERT_TRUE(document.pendingChanges());
+    EXPECT_TRUE(document.pendingChanges()->changes().contains(node->id()));
+    EXPECT_EQ(document.persisted.size(), 1u);
+    node->setWorkStart(4);
+    ASSERT_TRUE(document.captureJournalEntry());
+    EXPECT_EQ(document.persisted.size(), 2u);
+
+    // An undo that would send an unencodable value leaves the document and the journal alone.
+    document.withoutRecording([&] { node->setWorkStart(-2); });
+    node->setWorkStart(6);
+    ASSERT_TRUE(document.captureJournalEntry());
+    const int64_t index = document.defaultJournal().index;
+    EXPECT_THROW(document.undo(), std::invalid_argument);
+    EXPECT_EQ(node->workStart, 6);
+    EXPECT_EQ(document.defaultJournal().index, index);
+    EXPECT_TRUE(document.isRecording());
+    EXPECT_FALSE(document.isApplyingJournalEntry());
+    EXPECT_EQ(document.persisted.size(), 3u);
+}
+
+// Keys past the int range would alias smaller ones: 2^32 + 2 is not type 2.
+TEST_F(CoopContextTest, AddedTypeKeyPastTheIntRangeIsRefused) {
+    EXPECT_THROW(document.receiveCoopChanges(
+                     incoming(100, Id(9, 4), {{1, bytes({0x82, 0x80, 0x80, 0x80, 0x10})}})),
+                 native::FormatError);
+    EXPECT_FALSE(document.has(Id(9, 4)));
+    EXPECT_TRUE(document.isRecording());
+    EXPECT_FALSE(document.isBatching());
+}
+
+// A hook that throws while a received set (or a sync) completes must leave
+// recording, the applying flag and auto-keying as they were: the next user
+// edit is still journaled and sent under a real id.
+TEST_F(CoopContextTest, HookFailureWhileReceivingKeepsLaterEditsRecorded) {
+    struct Case {
+        const char* name;
+        std::string failIn;
+        bool markDeepClean;
+        bool inSync;
+    };
+    const Case cases[] = {
+        {"added hook", "dirty", false, false},
+        {"deep clean", "", true, false},
+        {"completeChanges", "complete", false, false},
+        {"added hook in a sync", "dirty", false, true},
+        {"deep clean in a sync", "", true, true},
+        {"completeChanges in a sync", "complete", false, true},
+    };
+    int64_t number = 100;
+    int64_t object = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<TestNode> dirty;
+        if (c.markDeepClean) {
+            dirty = document.add();
+            document.captureJournalEntry();
+            dirty->failDeepClean = true;
+            document.needsDeepClean(*dirty);
+        }
+        document.failIn = c.failIn;
+        auto changeSet = incoming(number++, Id(9, object++), {{1, bytes({TestNode::typeKey})}});
+        if (c.inSync) {
+            document.startIncrementalSync();
+            document.receiveCoopChanges(changeSet);
+            EXPECT_ANY_THROW(document.completeIncrementalSync());
+        } else {
+            EXPECT_ANY_THROW(document.receiveCoopChanges(changeSet));
+        }
+        document.failIn.clear();
+        if (dirty) dirty->failDeepClean = false;
+
+        EXPECT_TRUE(document.isRecording());
+        EXPECT_FALSE(document.isBatching());
+        EXPECT_FALSE(document.isApplyingJournalEntry());
+        EXPECT_FALSE(document.isAutoKeySuppressed());
+        EXPECT_FALSE(document.isIncrementalSync());
+        const auto sent = document.persisted.size();
+        auto node = document.add();
+        EXPECT_FALSE(node->id().isZero());
+        node->setName("mine");
+        EXPECT_TRUE(document.captureJournalEntry());
+        EXPECT_EQ(document.persisted.size(), sent + 1);
+        EXPECT_TRUE(document.undo());
+        EXPECT_TRUE(document.redo());
+    }
+}
+
 TEST_F(CoopContextTest, FastOpenAppliesEachSetAsItsOwnSync) {
     document.applyFastOpenState({incoming(500, Id(9, 1), {{1, bytes({TestNode::typeKey})}}),
                                  incoming(501, Id(9, 1), {{4, bytes({'z'})}})});
@@ -249,6 +404,9 @@ protected:
         }
         return {};
     }
+
+    QCoro::Task<ConnectResult> connectIntoASync();
+    void expectTheSyncEnded();
 
     test::ManualTimers timers;
     test::ScriptedPeer peer;
@@ -321,29 +479,55 @@ TEST_F(CoopContextConnectionTest, InFlightSetAcrossADropIsSettledByTheNextSync) 
     EXPECT_EQ(document.abandoned, std::vector<int64_t>{32});
 }
 
-// A drop between the sync header and ready must not leave the store in the
-// sync's batch with recording off.
-TEST_F(CoopContextConnectionTest, DropInsideTheSyncKeepsLaterEditsRecorded) {
+// Connects as client 5 and stops inside the sync, one change set in.
+QCoro::Task<ConnectResult> CoopContextConnectionTest::connectIntoASync() {
     auto pending = document.connect(peer.host(), "1234");
-    ASSERT_TRUE(peer.waitForConnections(1));
+    EXPECT_TRUE(peer.waitForConnections(peer.paths.size() + 1));
     peer.send(encodeHello(5, std::nullopt, 8));
-    ASSERT_TRUE(peer.waitForFrames(1));
+    EXPECT_TRUE(peer.waitForFrames(peer.received.size() + 1));
     peer.send(encodeSyncHeader(4, 10));
     peer.send(encodeChangeSet(*incoming(100, Id(5, 30), {{1, bytes({TestNode::typeKey})}})));
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return document.isIncrementalSync() && document.has(Id(5, 30)) == false; }));
-    ASSERT_TRUE(
-        processEventsUntil([&] { return document.coopClient()->receivedChangeSets() == 1; }));
-    peer.drop();
-    EXPECT_EQ(QCoro::waitFor(std::move(pending)).state, ConnectState::networkError);
+    EXPECT_TRUE(processEventsUntil([&] {
+        return document.isIncrementalSync() && document.coopClient()->receivedChangeSets() == 1;
+    }));
+    return pending;
+}
+
+// What a sync cut short leaves: no sync, no batch, recording on, and the
+// next edit journaled and sent.
+void CoopContextConnectionTest::expectTheSyncEnded() {
     EXPECT_FALSE(document.isIncrementalSync());
     EXPECT_FALSE(document.isBatching());
     EXPECT_TRUE(document.isRecording());
+    EXPECT_FALSE(document.isApplyingJournalEntry());
     EXPECT_TRUE(document.has(Id(5, 30)));
     auto node = document.add();
     node->setName("kept");
     EXPECT_TRUE(document.captureJournalEntry());
     EXPECT_EQ(document.persisted, std::vector<int64_t>{32});
+}
+
+TEST_F(CoopContextConnectionTest, DropInsideTheSyncKeepsLaterEditsRecorded) {
+    auto pending = connectIntoASync();
+    peer.drop();
+    EXPECT_EQ(QCoro::waitFor(std::move(pending)).state, ConnectState::networkError);
+    expectTheSyncEnded();
+}
+
+// Connecting again inside a sync ends it as a drop would: a server with
+// nothing new answers the next connection with ready alone.
+TEST_F(CoopContextConnectionTest, ConnectInsideASyncEndsIt) {
+    auto first = connectIntoASync();
+    auto second = document.connect(peer.host(), "1234");
+    EXPECT_EQ(QCoro::waitFor(std::move(first)).state, ConnectState::networkError);
+    expectTheSyncEnded();
+
+    ASSERT_TRUE(peer.waitForConnections(2));
+    peer.send(encodeHello(5, std::nullopt, 8));
+    ASSERT_TRUE(peer.waitForFrames(peer.received.size() + 1));
+    peer.send(encodeKindOnly(CoopMessageKind::ready));
+    EXPECT_EQ(QCoro::waitFor(std::move(second)).state, ConnectState::connected);
+    EXPECT_FALSE(document.isIncrementalSync());
 }
 
 TEST_F(CoopContextConnectionTest, RejectionClearsTheJournalAndResyncs) {

@@ -124,6 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFrame{"syncHeaderCut", bytes({0x0B, 0x03})},
                       BadFrame{"reservedWithoutValue", bytes({0x0A})},
                       BadFrame{"changeSetObjectsPastEnd", bytes({0x20, 0x7F, 0x01})},
+                      // Key 2^32 + 13 would alias key 13.
+                      BadFrame{"changeSetKeyOutOfRange", bytes({0x20, 0x01, 0x01, 0x01, 0x01, 0x8D,
+                                                                0x80, 0x80, 0x80, 0x10, 0x00})},
                       BadFrame{"overlongVarUint", bytes({0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                          0xFF, 0xFF, 0xFF, 0xFF, 0x01})}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -294,7 +294,8 @@ TEST_F(JournalTest, SuppressionRefusesUndoButNotForcedCaptures) {
 
 TEST_F(JournalTest, CaptureOfTheLocalChangeSetItselfIsRefusedWhileSuppressed) {
     auto node = capturedNode();
-    document.setApplyingLocalChangeSet(true);
+    auto switches = document.switches();
+    switches->setApplyingLocalChangeSet(true);
     node->setCount(1);
     EXPECT_FALSE(document.captureJournalEntry());
     EXPECT_FALSE(document.undo());
@@ -305,7 +306,6 @@ TEST_F(JournalTest, CaptureOfTheLocalChangeSetItselfIsRefusedWhileSuppressed) {
     EXPECT_FALSE(document.captureJournalEntry(own));
     suppression.restore();
     EXPECT_TRUE(document.captureJournalEntry(own));
-    document.setApplyingLocalChangeSet(false);
 }
 
 TEST_F(JournalTest, CaptureDepthIsRestoredWhenTheCaptureFails) {

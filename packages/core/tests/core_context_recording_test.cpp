@@ -141,6 +141,46 @@ TEST_F(RecordingTest, FailureWhileCompletingLeavesNoBatchOpen) {
     EXPECT_TRUE(ran);
 }
 
+// A failed "Move" capture must not journal the next batch's edit later.
+TEST_F(RecordingTest, DeepCleanFailureDropsTheBatchsCompletions) {
+    auto node = document.add();
+    document.captureJournalEntry();
+    node->failDeepClean = true;
+    std::vector<std::string> calls;
+    EXPECT_THROW(document.batchSync([&] { document.needsDeepClean(*node); },
+                                    [&] { calls.push_back("failed batch"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(document.isBatching());
+    node->failDeepClean = false;
+    document.batchSync([] {}, [&] { calls.push_back("next batch"); });
+    EXPECT_THAT(calls, ElementsAre("next batch"));
+}
+
+TEST_F(RecordingTest, ObjectsAddedAndRemovedInOneBatchGetNoAddedHooks) {
+    document.events.clear();
+    Id gone;
+    document.batchSync([&] {
+        auto node = document.add();
+        gone = node->id();
+        document.removeObject(*node);
+    });
+    EXPECT_THAT(document.events, ElementsAre("removed " + gone.toString(), "complete"));
+}
+
+// Adding and removing within one operation cancel out, view state included.
+TEST_F(RecordingTest, AddedAndRemovedObjectLeavesNoViewState) {
+    auto kept = document.add();
+    document.captureJournalEntry();
+    auto node = document.add();
+    node->setStageZoom(3);
+    kept->setStageZoom(2);
+    document.removeObject(*node);
+    ASSERT_TRUE(document.pendingAuxChanges());
+    EXPECT_FALSE(document.pendingAuxChanges()->changes().contains(node->id()));
+    EXPECT_TRUE(document.pendingAuxChanges()->changes().contains(kept->id()));
+    EXPECT_FALSE(document.pendingChanges()->changes().contains(node->id()));
+}
+
 TEST_F(RecordingTest, AddBatchCompleteRunsAtOnceOutsideABatch) {
     std::vector<int> calls;
     document.addBatchComplete([&] { calls.push_back(1); });
@@ -153,7 +193,8 @@ TEST_F(RecordingTest, AddBatchCompleteRunsAtOnceOutsideABatch) {
 }
 
 TEST_F(RecordingTest, OuterBatchSwitchesRecordingOn) {
-    document.setRecording(false);
+    auto switches = document.switches();
+    switches->setRecording(false);
     auto node = document.batchSync([&] {
         EXPECT_TRUE(document.isRecording());
         return document.add();
@@ -191,9 +232,11 @@ TEST_F(RecordingTest, DeepCleanRunsOnActiveMarkedObjectsWithOneSharedCache) {
 
 TEST_F(RecordingTest, DeepCleanIsSkippedWhileApplyingAJournalEntry) {
     auto node = document.add();
-    document.setApplyingJournalEntry(true);
-    document.batchSync([&] { document.needsDeepClean(*node); });
-    document.setApplyingJournalEntry(false);
+    {
+        auto switches = document.switches();
+        switches->setApplyingJournalEntry(true);
+        document.batchSync([&] { document.needsDeepClean(*node); });
+    }
     EXPECT_EQ(node->deepCleans, 0);
 }
 

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/store/no_op_context.hpp"
 #include "core/store/revision_type.hpp"
 #include "test_objects.hpp"
@@ -164,9 +166,11 @@ TEST_F(CoreContextTest, RemovalWithRecordingOffWarnsUnlessApplyingAJournalEntry)
     auto a = document.add();
     auto b = document.add();
     document.withoutRecording([&] { document.removeObject(*a); });
-    document.setApplyingJournalEntry(true);
-    document.withoutRecording([&] { document.removeObject(*b); });
-    document.setApplyingJournalEntry(false);
+    {
+        auto switches = document.switches();
+        switches->setApplyingJournalEntry(true);
+        document.withoutRecording([&] { document.removeObject(*b); });
+    }
     utilities::LogDispatch::removeListener(listener);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_THAT(warnings[0],
@@ -236,6 +240,22 @@ TEST_F(CoreContextTest, LazyObjectsOfTypeIsEvaluatedOnEachIteration) {
     EXPECT_EQ(*shapes.begin(), shape);
 }
 
+TEST_F(CoreContextTest, ObjectsMayBeRemovedWhileTheirTypeIsWalked) {
+    for (int i = 0; i < 20; i++) document.add();
+    for (int i = 0; i < 20; i++) document.add<TestShape>();
+    int walked = 0;
+    for (const auto& shape : document.objectsOfType<TestShape>()) {
+        document.removeObject(*shape);
+        document.add();
+        walked++;
+    }
+    EXPECT_EQ(walked, 20);
+    const ObjectSet& nodes = document.cachedObjectsOfType<TestNode>();
+    for (const auto& node : nodes.as<TestNode>()) document.removeObject(*node);
+    EXPECT_TRUE(nodes.empty());
+    EXPECT_TRUE(document.objects().empty());
+}
+
 TEST_F(CoreContextTest, DisposeDisposesEveryObject) {
     auto a = document.add();
     auto b = document.add();
@@ -245,13 +265,24 @@ TEST_F(CoreContextTest, DisposeDisposesEveryObject) {
     EXPECT_TRUE(document.objects().empty());
 }
 
+// Held, removed or disposed: no object reaches a store that is gone.
 TEST_F(CoreContextTest, ObjectsThatOutliveTheStoreLoseTheirContext) {
-    std::shared_ptr<TestNode> survivor;
-    {
-        TestDocument temporary;
-        survivor = temporary.add();
+    const std::pair<const char*, std::function<void(TestDocument&, TestNode&)>> endings[] = {
+        {"held", [](TestDocument&, TestNode&) {}},
+        {"removed", [](TestDocument& store, TestNode& node) { store.removeObject(node); }},
+        {"disposed", [](TestDocument& store, TestNode&) { store.dispose(); }},
+    };
+    for (const auto& [name, ending] : endings) {
+        std::shared_ptr<TestNode> survivor;
+        {
+            TestDocument temporary;
+            survivor = temporary.add();
+            ending(temporary, *survivor);
+        }
+        EXPECT_EQ(survivor->nullableContext(), nullptr) << name;
+        survivor->setName("after");
+        EXPECT_THROW(survivor->context(), NullContextError) << name;
     }
-    EXPECT_EQ(survivor->nullableContext(), nullptr);
 }
 
 TEST(NoOpContextTest, RunsNoAddedOrRemovedHooks) {

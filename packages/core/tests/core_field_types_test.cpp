@@ -84,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
                {0xFF, 0xFF, 0xFF, 0xFF, 0x0F},
                Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
         Golden{&CoreUintType::instance(), int64_t{300}, {0xAC, 0x02}, Bytes{0xAC, 0x02}},
+        // "None" on a uint key is the 32-bit pattern of -1 in both forms.
+        Golden{&CoreUintType::instance(),
+               int64_t{-1},
+               {0xFF, 0xFF, 0xFF, 0xFF, 0x0F},
+               Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
         Golden{&CoreColorType::instance(),
                int64_t{0xFF112233},
                {0xB3, 0xC4, 0xC4, 0xF8, 0x0F},
@@ -107,6 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                {0x01, 0xAC, 0x02},
                std::nullopt},
         Golden{&CoreCallbackType::instance(), int64_t{0}, {}, std::nullopt}));
+
+TEST(CoreUintTypeTest, NoOtherNegativeNumberIsAUint) {
+    native::BinaryWriter writer(1);
+    EXPECT_THROW(CoreUintType::instance().serialize(-2), std::invalid_argument);
+    EXPECT_THROW(CoreUintType::instance().runtimeSerialize(writer, -2), std::invalid_argument);
+}
 
 TEST(CoreDoubleTypeTest, ExportScopeAskingForSinglesWritesSingles) {
     const auto& codec = CoreDoubleType::instance();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,12 @@ public:
     static constexpr PropertyKey localKey = 7;        // int, not sent to collaboration
     static constexpr PropertyKey xKey = 13;           // double, animatable and bindable
     static constexpr PropertyKey stageZoomKey = 143;  // view state on a document
+    static constexpr PropertyKey workStartKey = 60;   // uint, -1 for none
 
     TypeKey coreType() const override { return typeKey; }
     bool hasProperty(PropertyKey key) const override {
         return key == nameKey || key == parentIdKey || key == countKey || key == localKey ||
-               key == xKey || key == stageZoomKey;
+               key == xKey || key == stageZoomKey || key == workStartKey;
     }
     const std::vector<PropertyKey>& idPropertyKeys() const override {
         static const std::vector<PropertyKey> keys{parentIdKey};
@@ -47,6 +49,7 @@ public:
         if (!name.empty()) onPropertyChanged(nameKey, name, name);
         if (!parentId.isZero()) onPropertyChanged(parentIdKey, parentId, parentId);
         if (count != 0) onIntPropertyChanged(countKey, count, count);
+        if (workStart != -1) onIntPropertyChanged(workStartKey, workStart, workStart);
     }
     bool isActive() const override { return active; }
     void deepClean(DeepCleanCache& cache) override {
@@ -54,6 +57,7 @@ public:
         cache["visits"] =
             std::any_cast<int>(cache.count("visits") ? cache["visits"] : std::any(0)) + 1;
         lastCacheVisits = std::any_cast<int>(cache["visits"]);
+        if (failDeepClean) throw std::runtime_error("deep clean failed");
         if (removeOnDeepClean) remove();
     }
     Id journalId() const override { return Core::journalId(); }
@@ -106,6 +110,12 @@ public:
         count = value;
         onIntPropertyChanged(countKey, from, value);
     }
+    void setWorkStart(int64_t value) {
+        if (workStart == value) return;
+        int64_t from = workStart;
+        workStart = value;
+        onIntPropertyChanged(workStartKey, from, value);
+    }
     void setLocal(int64_t value) {
         int64_t from = local;
         local = value;
@@ -141,9 +151,11 @@ public:
     Id parentId;
     int64_t count = 0;
     int64_t local = 0;
+    int64_t workStart = -1;
     double stageZoom = 1;
     bool active = true;
     bool removeOnDeepClean = false;
+    bool failDeepClean = false;
     int deepCleans = 0;
     int lastCacheVisits = 0;
     int64_t implicitIds = 1;
@@ -174,6 +186,8 @@ public:
             case TestNode::countKey:
             case TestNode::localKey:
                 return &CoreIntType::instance();
+            case TestNode::workStartKey:
+                return &CoreUintType::instance();
             case TestNode::xKey:
             case TestNode::stageZoomKey:
                 return &CoreDoubleType::instance();
@@ -184,7 +198,7 @@ public:
     bool isCoopProperty(PropertyKey key) const override {
         return key == addedPropertyKey || key == removedPropertyKey || key == TestNode::nameKey ||
                key == TestNode::parentIdKey || key == TestNode::countKey || key == TestNode::xKey ||
-               key == TestNode::stageZoomKey;
+               key == TestNode::stageZoomKey || key == TestNode::workStartKey;
     }
     CoreValue getObjectProperty(const Core& object, PropertyKey key) const override {
         const auto& node = static_cast<const TestNode&>(object);
@@ -199,6 +213,8 @@ public:
                 return node.count;
             case TestNode::localKey:
                 return node.local;
+            case TestNode::workStartKey:
+                return node.workStart;
             case TestNode::stageZoomKey:
                 return node.stageZoom;
             default:
@@ -223,6 +239,9 @@ public:
                 break;
             case TestNode::localKey:
                 node.setLocal(std::get<int64_t>(value));
+                break;
+            case TestNode::workStartKey:
+                node.setWorkStart(std::get<int64_t>(value));
                 break;
             case TestNode::stageZoomKey:
                 node.setStageZoom(std::get<double>(value));
@@ -252,6 +271,8 @@ public:
         : CoreContext(definitions), testDefinitions(std::move(definitions)), document_(document) {}
 
     bool isDocument() const override { return document_; }
+    // The store's switches, put back when the returned scope goes.
+    std::unique_ptr<SwitchScope> switches() { return std::make_unique<SwitchScope>(*this); }
     void onAddedDirty(Core& object) override {
         events.push_back("dirty " + object.id().toString());
     }

@@ -13,13 +13,6 @@
 
 namespace kavo::core {
 
-void KavoWebSocketChannel::SocketDeleter::operator()(QWebSocket* socket) const {
-    // May run inside one of the socket's own signals: cut it loose and delete it later.
-    socket->disconnect();
-    socket->abort();
-    socket->deleteLater();
-}
-
 KavoWebSocketChannel::KavoWebSocketChannel() = default;
 
 std::unique_ptr<KavoWebSocketChannel> KavoWebSocketChannel::connect(

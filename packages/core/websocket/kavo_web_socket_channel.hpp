@@ -12,6 +12,7 @@
 #include <qcoro/qcorofwd.h>
 
 #include "core/websocket/completion.hpp"
+#include "core/websocket/socket_deleter.hpp"
 #include "utilities/environment/session_cookie.hpp"
 
 class QNetworkProxy;
@@ -65,9 +66,6 @@ public:
 private:
     KavoWebSocketChannel();
 
-    struct SocketDeleter {
-        void operator()(QWebSocket* socket) const;
-    };
 
     void failOpen(const std::string& reason);
 

@@ -38,6 +38,22 @@ TEST(FractionalIndexTest, BetweenLiesStrictlyBetweenDistinctNeighbours) {
     }
 }
 
+// A mediant is judged once reduced; one whose terms still do not fit the
+// encoded form (or 64 bits) is refused, never wrapped.
+TEST(FractionalIndexTest, BetweenRefusesAMediantThatDoesNotFit) {
+    const int64_t half = FractionalIndex::termLimit / 2;
+    EXPECT_EQ(FractionalIndex::between({1, half}, {1, half}), FractionalIndex(1, half));
+    const std::pair<FractionalIndex, FractionalIndex> tooLarge[] = {
+        {{1, half}, {2, half + 1}},
+        {{1, INT64_MAX}, {1, INT64_MAX - 1}},
+        {{INT64_MAX - 1, INT64_MAX}, {INT64_MAX - 2, INT64_MAX - 1}},
+    };
+    for (const auto& [a, b] : tooLarge) {
+        EXPECT_FALSE(FractionalIndex::tryBetween(a, b)) << a.toString();
+        EXPECT_THROW(FractionalIndex::between(a, b), FractionalIndexOverflowError) << a.toString();
+    }
+}
+
 TEST(FractionalIndexTest, Reduce) {
     EXPECT_EQ(FractionalIndex(2, 4).reduce(), FractionalIndex(1, 2));
     EXPECT_EQ(FractionalIndex(0, 5).reduce(), FractionalIndex(0, 1));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 
 namespace kavo::fractional {
@@ -205,6 +208,51 @@ TEST_F(FractionallyIndexedListTest, IndexOfFraction) {
     EXPECT_EQ(list.indexOfFraction({2, 4}), 1u);
     EXPECT_EQ(list.indexOfFraction({1, 10}), 0u);
     EXPECT_EQ(list.indexOfFraction({9, 10}), 3u);
+}
+
+// Inserting again and again on alternate sides of the newest item grows the
+// terms like Fibonacci numbers; the list renumbers itself before they outgrow
+// their encoding, and every item stays where it was put.
+TEST_F(FractionallyIndexedListTest, ZigZagInsertsRenumberBeforeTermsOutgrowTheEncoding) {
+    ItemList list;
+    Item* low = make("<");
+    Item* high = make(">");
+    list.append(low);
+    list.append(high);
+    std::vector<Item*> expected{low, high};
+    for (int i = 0; i < 300; i++) {
+        Item* item = make(std::to_string(i));
+        ItemPtr handle = item;
+        list.move(handle, high, std::optional<ItemPtr>(low));
+        list.add(item);
+        expected.insert(std::find(expected.begin(), expected.end(), high), item);
+        (i % 2 == 0 ? low : high) = item;
+
+        list.sortFractional();
+        ASSERT_EQ(std::vector<Item*>(list.begin(), list.end()), expected) << "insert " << i;
+        for (size_t j = 0; j < expected.size(); j++) {
+            const FractionalIndex order = expected[j]->order;
+            ASSERT_LT(order.numerator(), FractionalIndex::termLimit) << "insert " << i;
+            ASSERT_LT(order.denominator(), FractionalIndex::termLimit) << "insert " << i;
+            if (j > 0) {
+                ASSERT_TRUE(expected[j - 1]->order < order) << "insert " << i;
+            }
+        }
+    }
+}
+
+TEST_F(FractionallyIndexedListTest, AppendAndMovesToTheEndsRenumberToo) {
+    const int64_t limit = FractionalIndex::termLimit;
+    ItemList list({make("a", {limit - 3, limit - 2}), make("b", {limit - 2, limit - 1})});
+    Item* last = make("c");
+    list.append(last);
+    list.sortFractional();
+    EXPECT_EQ(names(list), "abc");
+    EXPECT_LT(last->order.denominator(), 10);
+    ItemPtr first = list[2];
+    list.moveToStart(first);
+    list.sortFractional();
+    EXPECT_EQ(names(list), "cab");
 }
 
 TEST_F(FractionallyIndexedListTest, WalksFailWhenTheListChangesSize) {
