@@ -484,10 +484,9 @@ void CoopServer::commitQueued() {
     std::vector<CommitResult> results;
     try {
         results = documents_.commitAll(pending);
-    } catch (const DatabaseError& e) {
+    } catch (const std::exception& e) {
         // Nothing was accepted; the clients keep their change sets and resend them.
-        log().severe("Database failure while committing " + std::to_string(batch.size()) +
-                     " change sets",
+        log().severe("Failure while committing " + std::to_string(batch.size()) + " change sets",
                      e);
         for (const auto& set : batch) {
             if (Connection* connection = connectionOf(set.socket)) {

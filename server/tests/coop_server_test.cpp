@@ -637,6 +637,35 @@ TEST_F(SmallFrameCoopServerTest, ASetOverTheFrameLimitIsRejectedThenClosed) {
     EXPECT_TRUE(b->waitFor<core::CoopAccept>());
 }
 
+TEST_F(CoopServerTest, AFailedGroupCommitAcceptsNothingAndTheResendIsStoredOnce) {
+    auto a = peer();
+    auto b = peer();
+    ASSERT_TRUE(a->join());
+    ASSERT_TRUE(b->join());
+    auto setA = addObject(32, Id(a->helloClient(), 1), 3, 1);
+    auto setB = addObject(32, Id(b->helloClient(), 1), 3, 2);
+    {
+        // Another writer holds the database past the busy time-out.
+        Database blocker(dir.filePath("server.sqlite").toStdString());
+        Transaction lock(blocker);
+        a->send(core::encodeChangeSet(*setA));
+        b->send(core::encodeChangeSet(*setB));
+        ASSERT_TRUE(waitUntil([&] { return a->closed && b->closed; }, 15000));
+    }
+    EXPECT_EQ(a->indexOf<core::CoopAccept>(), -1);
+    EXPECT_EQ(b->indexOf<core::CoopAccept>(), -1);
+    EXPECT_EQ(head(), 0);
+
+    auto again = peer(0);
+    ASSERT_TRUE(again->join(0, {setA}));
+    EXPECT_EQ(head(), 12);
+    // The next live set is committed and accepted as usual.
+    again->send(core::encodeChangeSet(*addObject(33, Id(again->helloClient(), 1), 3)));
+    ASSERT_TRUE(waitUntil([&] { return again->all<core::CoopAccept>().size() == 2; }));
+    EXPECT_EQ(again->all<core::CoopAccept>().back().serverChangeId, 13);
+    EXPECT_EQ(server->documents().duplicateCount(fileId), 0);
+}
+
 TEST_F(CoopServerTest, CloseAllSendsNoGoodbye) {
     auto a = peer();
     ASSERT_TRUE(a->join());
