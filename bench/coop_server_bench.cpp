@@ -7,12 +7,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,8 +92,8 @@ std::vector<uint8_t> nextSet(BenchClient& client) {
     std::vector<kavo::core::Change> changes;
     if (client.sent == 0) changes.push_back({1, varUint(2)});
     changes.push_back({5, varUint(static_cast<uint64_t>(client.sent))});
-    kavo::core::ChangeSet set(client.number++,
-                              {kavo::core::ObjectChanges{kavo::core::Id(client.clientId, 1), changes}});
+    kavo::core::ChangeSet set(
+        client.number++, {kavo::core::ObjectChanges{kavo::core::Id(client.clientId, 1), changes}});
     return kavo::core::encodeChangeSet(set);
 }
 
@@ -98,8 +101,8 @@ void sendNext(BenchClient& client) {
     auto bytes = nextSet(client);
     client.sent++;
     client.sentAt.start();
-    client.socket.sendBinaryMessage(
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    client.socket.sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<qsizetype>(bytes.size())));
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -109,15 +112,96 @@ double percentile(std::vector<double> values, double p) {
     return values[index];
 }
 
+// Runs this thread's event loop until `done` or the time-out, sleeping while
+// nothing happens (a busy loop would take the cores the server needs).
 bool spin(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(20);
+    QEventLoop loop;
     while (!done()) {
         if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
+
+// A share of the clients on a thread of their own, so that reading every
+// other client's forwarded sets does not make the harness the bottleneck.
+class ClientThread : public QThread {
+public:
+    ClientThread(const ServerThread& server, int count, const std::atomic<bool>& go)
+        : server_(server), count_(count), go_(go) {}
+
+    void run() override {
+        std::vector<std::unique_ptr<BenchClient>> clients;
+        for (int i = 0; i < count_; i++) clients.push_back(open());
+        auto allReady = [&] {
+            return std::all_of(clients.begin(), clients.end(),
+                               [](const auto& c) { return c->ready; });
+        };
+        if (!spin(allReady, 30000)) {
+            failed = true;
+            connected = true;
+            return;
+        }
+        connected = true;
+        while (!go_) QThread::yieldCurrentThread();
+        for (auto& client : clients) sendNext(*client);
+        auto allDone = [&] {
+            return std::all_of(clients.begin(), clients.end(),
+                               [](const auto& c) { return c->accepted == kSetsPerClient; });
+        };
+        failed = !spin(allDone, 120000);
+        for (auto& client : clients) client->socket.abort();
+        finished = true;
+    }
+
+    std::vector<double> latencies;
+    std::atomic<bool> connected = false;
+    std::atomic<bool> finished = false;
+    std::atomic<bool> failed = false;
+
+private:
+    std::unique_ptr<BenchClient> open() {
+        auto client = std::make_unique<BenchClient>();
+        BenchClient* raw = client.get();
+        QObject::connect(&raw->socket, &QWebSocket::binaryMessageReceived,
+                         [this, raw](const QByteArray& data) { onMessage(*raw, data); });
+        QNetworkRequest request(
+            QUrl(QString("ws://127.0.0.1:%1/v8/%2/0/ART").arg(server_.port).arg(server_.fileId)));
+        request.setRawHeader("Cookie", QByteArray::fromStdString("_vantor_prod=" + server_.cookie));
+        raw->socket.open(request);
+        return client;
+    }
+
+    void onMessage(BenchClient& client, const QByteArray& data) {
+        // Other clients' sets are only skipped: the figure is the server's,
+        // not the clients' decoding.
+        if (!data.isEmpty() && static_cast<uint8_t>(data[0]) >= 12) return;
+        auto message = kavo::core::decodeServerMessage(
+            {reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())});
+        if (auto* hello = std::get_if<kavo::core::CoopHello>(&message)) {
+            client.clientId = hello->clientId;
+            auto sync = kavo::core::encodeSync(hello->serverChangeId.value_or(0), {});
+            client.socket.sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(sync.data()),
+                                                       static_cast<qsizetype>(sync.size())));
+        } else if (std::holds_alternative<kavo::core::CoopReady>(message)) {
+            client.ready = true;
+        } else if (std::holds_alternative<kavo::core::CoopAccept>(message)) {
+            latencies.push_back(static_cast<double>(client.sentAt.nsecsElapsed()) / 1e6);
+            client.accepted++;
+            if (client.sent < kSetsPerClient) sendNext(client);
+        }
+    }
+
+    const ServerThread& server_;
+    int count_;
+    const std::atomic<bool>& go_;
+};
+
+constexpr int kClientThreads = 5;
 
 void BM_CoopServerAccepts(benchmark::State& state) {
     benchApp();
@@ -128,61 +212,34 @@ void BM_CoopServerAccepts(benchmark::State& state) {
         server.start();
         while (!server.ready) QThread::msleep(1);
 
-        std::vector<std::unique_ptr<BenchClient>> clients;
-        std::vector<double> latencies;
-        latencies.reserve(kTotalSets);
-        for (int i = 0; i < kClients; i++) {
-            auto client = std::make_unique<BenchClient>();
-            BenchClient* raw = client.get();
-            QObject::connect(&raw->socket, &QWebSocket::binaryMessageReceived,
-                             [raw, &latencies](const QByteArray& data) {
-                                 auto message = kavo::core::decodeServerMessage(
-                                     {reinterpret_cast<const uint8_t*>(data.constData()),
-                                      static_cast<size_t>(data.size())});
-                                 if (auto* hello = std::get_if<kavo::core::CoopHello>(&message)) {
-                                     raw->clientId = hello->clientId;
-                                     auto sync = kavo::core::encodeSync(*hello->serverChangeId, {});
-                                     raw->socket.sendBinaryMessage(QByteArray(
-                                         reinterpret_cast<const char*>(sync.data()),
-                                         static_cast<qsizetype>(sync.size())));
-                                 } else if (std::holds_alternative<kavo::core::CoopReady>(message)) {
-                                     raw->ready = true;
-                                 } else if (std::holds_alternative<kavo::core::CoopAccept>(message)) {
-                                     latencies.push_back(
-                                         static_cast<double>(raw->sentAt.nsecsElapsed()) / 1e6);
-                                     raw->accepted++;
-                                     if (raw->sent < kSetsPerClient) sendNext(*raw);
-                                 }
-                             });
-            QNetworkRequest request(QUrl(QString("ws://127.0.0.1:%1/v8/%2/0/ART")
-                                             .arg(server.port)
-                                             .arg(server.fileId)));
-            request.setRawHeader("Cookie", QByteArray::fromStdString("_vantor_prod=" + server.cookie));
-            raw->socket.open(request);
-            clients.push_back(std::move(client));
+        std::atomic<bool> go = false;
+        std::vector<std::unique_ptr<ClientThread>> threads;
+        for (int i = 0; i < kClientThreads; i++) {
+            threads.push_back(
+                std::make_unique<ClientThread>(server, kClients / kClientThreads, go));
+            threads.back()->start();
         }
-        if (!spin([&] {
-                return std::all_of(clients.begin(), clients.end(),
-                                   [](const auto& c) { return c->ready; });
-            },
-                  30000)) {
-            state.SkipWithError("clients did not connect");
-            break;
+        for (auto& thread : threads) {
+            while (!thread->connected) QThread::msleep(1);
         }
 
         state.ResumeTiming();
         QElapsedTimer elapsed;
         elapsed.start();
-        for (auto& client : clients) sendNext(*client);
-        bool done = spin([&] { return static_cast<int>(latencies.size()) == kTotalSets; }, 120000);
+        go = true;
+        for (auto& thread : threads) thread->wait();
         const double seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
         state.PauseTiming();
 
-        for (auto& client : clients) client->socket.abort();
-        clients.clear();
         server.quit();
         server.wait();
-        if (!done) {
+        std::vector<double> latencies;
+        bool failed = false;
+        for (auto& thread : threads) {
+            failed = failed || thread->failed;
+            latencies.insert(latencies.end(), thread->latencies.begin(), thread->latencies.end());
+        }
+        if (failed || static_cast<int>(latencies.size()) != kTotalSets) {
             state.SkipWithError("not every change set was accepted");
             break;
         }
@@ -208,7 +265,9 @@ void BM_BareSqliteCommits(benchmark::State& state) {
         elapsed.start();
         for (int i = 0; i < kTotalSets; i++) {
             kavo::server::Transaction transaction(db);
-            db.prepare("INSERT INTO t(body) VALUES(?)").bind(1, std::span<const uint8_t>(body)).run();
+            db.prepare("INSERT INTO t(body) VALUES(?)")
+                .bind(1, std::span<const uint8_t>(body))
+                .run();
             transaction.commit();
         }
         const double seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;

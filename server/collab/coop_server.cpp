@@ -321,7 +321,8 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
         }
         // Compared in their canonical byte form, as the store keeps them.
         const auto bytes = core::encodeChangeSet(*set);
-        auto committed = documents_.findCommitted(fileId, connection.userId, set->id(), bytes, window);
+        auto committed =
+            documents_.findCommitted(fileId, connection.userId, set->id(), bytes, window);
         if (!committed && connection.access != Access::write) {
             log().warning("Discarding change set " + std::to_string(set->id()) +
                           " of read-only client " + std::to_string(connection.clientId));
@@ -464,7 +465,8 @@ void CoopServer::handleChangeSet(Connection& connection, uint64_t number,
     if (commitScheduled_) return;
     commitScheduled_ = true;
     // Every set read in this turn of the event loop shares one durable commit.
-    QMetaObject::invokeMethod(&context_, [this] { commitQueued(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [this] { commitQueued(); }, Qt::QueuedConnection);
 }
 
 void CoopServer::commitQueued() {

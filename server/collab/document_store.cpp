@@ -90,7 +90,8 @@ std::optional<std::string> changeSetLimitError(const core::ChangeSet& changeSet)
     if (changeSet.id() < core::firstChangeSetNumber || !fitsWire(changeSet.id()))
         return "change set number out of range";
     for (const auto& object : changeSet.objects()) {
-        if (!fitsId(object.objectId)) return "object id " + object.objectId.toString() + " too large";
+        if (!fitsId(object.objectId))
+            return "object id " + object.objectId.toString() + " too large";
         for (const auto& change : object.changes) {
             if (!fitsModelKey(change.key)) return "property key too large";
             if (change.key != 1 && change.key != 2) continue;
@@ -145,8 +146,7 @@ int64_t DocumentStore::clientCount() const {
     return stmt.step() ? stmt.columnInt(0) : 0;
 }
 
-std::optional<int64_t> DocumentStore::findCommitted(int64_t fileId, int64_t userId,
-                                                    int64_t number,
+std::optional<int64_t> DocumentStore::findCommitted(int64_t fileId, int64_t userId, int64_t number,
                                                     std::span<const uint8_t> originalBytes,
                                                     int64_t after) const {
     auto digest = digestOf(originalBytes);
@@ -349,15 +349,13 @@ std::shared_ptr<core::ChangeSet> DocumentStore::fullState(int64_t fileId) const 
         if (state->objects().size() == additions || state->objects().back().objectId != id) {
             state->objects().push_back(core::ObjectChanges{id, {}});
         }
-        state->objects().back().changes.push_back(
-            core::Change{key, properties.columnBlob(3)});
+        state->objects().back().changes.push_back(core::Change{key, properties.columnBlob(3)});
     }
     return state;
 }
 
 bool DocumentStore::needsWipe(int64_t fileId, int64_t userId) const {
-    auto stmt =
-        db_.prepare("SELECT needs_wipe FROM file_users WHERE file_id = ? AND user_id = ?");
+    auto stmt = db_.prepare("SELECT needs_wipe FROM file_users WHERE file_id = ? AND user_id = ?");
     stmt.bind(1, fileId).bind(2, userId);
     return stmt.step() && stmt.columnInt(0) != 0;
 }

@@ -81,9 +81,9 @@ public:
     }
 
     void open(Client& client) {
-        client.doc = makeE2eClient(
-            client.kind, dir.filePath(QString::fromStdString(client.name)).toStdString(), fileId,
-            client.settings);
+        client.doc = makeE2eClient(client.kind,
+                                   dir.filePath(QString::fromStdString(client.name)).toStdString(),
+                                   fileId, client.settings);
         connect(client);
     }
 
@@ -264,12 +264,13 @@ const Pairing kPairings[] = {
     {"OwnWithLiteral", ClientKind::own, ClientKind::literal},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, CollaborationFaultsTest,
-    ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(kPairings)),
-    [](const ::testing::TestParamInfo<std::tuple<FaultCase, Pairing>>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Faults, CollaborationFaultsTest,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::ValuesIn(kPairings)),
+                         [](const ::testing::TestParamInfo<std::tuple<FaultCase, Pairing>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace kavo::server::e2e

@@ -17,8 +17,8 @@ class OwnClient : public E2eClient {
 public:
     OwnClient(const std::string& directory, int64_t fileId,
               std::shared_ptr<core::IntSettings> settings)
-        : doc_(std::make_shared<local_data::LocalDataIOPlatform>(directory),
-               std::to_string(fileId), std::move(settings)) {}
+        : doc_(std::make_shared<local_data::LocalDataIOPlatform>(directory), std::to_string(fileId),
+               std::move(settings)) {}
 
     void connect(const std::string& host, int64_t fileId, std::optional<int64_t> lastServerChangeId,
                  const std::string& cookie) override {

@@ -86,8 +86,9 @@ void LiteralClient::openSocket() {
     QObject::connect(socket_.get(), &QWebSocket::binaryMessageReceived, &context_,
                      [this](const QByteArray& frame) { onFrame(frame); });
     QObject::connect(socket_.get(), &QWebSocket::disconnected, &context_, [this] { onClosed(); });
-    QNetworkRequest request(QUrl(QString::fromStdString(
-        host_ + "/v8/" + std::to_string(fileId_) + "/" + std::to_string(addressClientId_) + "/ART")));
+    QNetworkRequest request(
+        QUrl(QString::fromStdString(host_ + "/v8/" + std::to_string(fileId_) + "/" +
+                                    std::to_string(addressClientId_) + "/ART")));
     request.setRawHeader("Cookie", QByteArray::fromStdString("_vantor_prod=" + cookie_));
     state_ = State::connecting;
     socket_->open(request);
@@ -139,8 +140,8 @@ void LiteralClient::reconnectNow() {
 
 void LiteralClient::write(const std::vector<uint8_t>& bytes) {
     if (!socket_) return;
-    socket_->sendBinaryMessage(
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    socket_->sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                          static_cast<qsizetype>(bytes.size())));
 }
 
 void LiteralClient::ping() {
@@ -159,8 +160,8 @@ void LiteralClient::sendFresh() {
 void LiteralClient::onFrame(const QByteArray& data) {
     core::CoopServerMessage message;
     try {
-        message = core::decodeServerMessage({reinterpret_cast<const uint8_t*>(data.constData()),
-                                             static_cast<size_t>(data.size())});
+        message = core::decodeServerMessage(
+            {reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())});
     } catch (const std::exception&) {
         return;  // reported and skipped; reception goes on
     }
@@ -239,7 +240,8 @@ void LiteralClient::rebase() {
 }
 
 void LiteralClient::makeChangeSet(
-    std::vector<std::pair<core::Id, std::vector<std::pair<int64_t, std::vector<uint8_t>>>>> objects) {
+    std::vector<std::pair<core::Id, std::vector<std::pair<int64_t, std::vector<uint8_t>>>>>
+        objects) {
     std::vector<core::ObjectChanges> changes;
     for (auto& [id, entries] : objects) {
         core::ObjectChanges object{id, {}};
@@ -322,7 +324,8 @@ void LiteralClient::receive(const ChangeSetPtr& changeSet) {
             }
             if (change.key == E2eNode::nameKey)
                 it->second.name.assign(change.value.begin(), change.value.end());
-            if (change.key == E2eNode::countKey) it->second.count = literalReadVarUint(change.value);
+            if (change.key == E2eNode::countKey)
+                it->second.count = literalReadVarUint(change.value);
         }
     }
     if (incrementalSync_) {
@@ -383,7 +386,8 @@ bool LiteralClient::isSettled() const {
 
 std::vector<LiteralClient::ChangeSetPtr> LiteralClient::readDisk() const {
     std::ifstream in(diskPath_, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     std::vector<ChangeSetPtr> sets;
     native::BinaryReader reader(bytes);
     while (!reader.isEOF()) sets.push_back(core::ChangeSet::deserialize(reader));
@@ -395,7 +399,8 @@ void LiteralClient::writeDisk(const std::vector<ChangeSetPtr>& sets) const {
     for (const auto& set : sets) set->serialize(writer);
     std::ofstream out(diskPath_, std::ios::binary | std::ios::trunc);
     auto bytes = writer.uint8Buffer();
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void LiteralClient::diskAdd(const ChangeSetPtr& set) const {

@@ -73,7 +73,9 @@ private:
     void write(const std::vector<uint8_t>& bytes);
 
     // Store.
-    void makeChangeSet(std::vector<std::pair<core::Id, std::vector<std::pair<int64_t, std::vector<uint8_t>>>>> objects);
+    void makeChangeSet(
+        std::vector<std::pair<core::Id, std::vector<std::pair<int64_t, std::vector<uint8_t>>>>>
+            objects);
     void receive(const ChangeSetPtr& changeSet);
     void accepted(const ChangeSetPtr& changeSet);
     void rejected(const ChangeSetPtr& changeSet);

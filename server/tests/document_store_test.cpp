@@ -209,15 +209,17 @@ TEST_F(DocumentStoreTest, LimitsOfTheWriterAndTheModel) {
         {"key past 32 bits", ChangeSet(40, {ObjectChanges{Id(7, 1), {prop(int64_t{1} << 31, 1)}}}),
          false},
         {"type key of 2^60",
-         ChangeSet(40, {ObjectChanges{
-                           Id(7, 1), {Change{1, std::vector<uint8_t>{0x80, 0x80, 0x80, 0x80, 0x80,
-                                                         0x80, 0x80, 0x80, 0x10}}}}}),
+         ChangeSet(40, {ObjectChanges{Id(7, 1),
+                                      {Change{1, std::vector<uint8_t>{0x80, 0x80, 0x80, 0x80, 0x80,
+                                                                      0x80, 0x80, 0x80, 0x10}}}}}),
          false},
         {"type key past 32 bits",
-         ChangeSet(40, {ObjectChanges{Id(7, 1), {Change{2, std::vector<uint8_t>{0x80, 0x80, 0x80, 0x80, 0x10}}}}}),
+         ChangeSet(
+             40, {ObjectChanges{Id(7, 1),
+                                {Change{2, std::vector<uint8_t>{0x80, 0x80, 0x80, 0x80, 0x10}}}}}),
          false},
-        {"type key with trailing bytes", ChangeSet(40, {ObjectChanges{Id(7, 1), {Change{1, {3, 0}}}}}),
-         false},
+        {"type key with trailing bytes",
+         ChangeSet(40, {ObjectChanges{Id(7, 1), {Change{1, {3, 0}}}}}), false},
         {"addition without a type key", ChangeSet(40, {ObjectChanges{Id(7, 1), {Change{1, {}}}}}),
          false},
     };
@@ -227,7 +229,8 @@ TEST_F(DocumentStoreTest, LimitsOfTheWriterAndTheModel) {
 TEST_F(DocumentStoreTest, FullStateLeavesOutStoredObjectsClientsCannotHold) {
     commit(32, {ObjectChanges{Id(7, 1), {add(3), prop(4, 1)}}, ObjectChanges{Id(9, 1), {add(3)}}});
     db.prepare("UPDATE objects SET type_key = ? WHERE client = 7").bind(1, int64_t{1} << 60).run();
-    db.prepare("INSERT INTO properties(file_id, client, object, key, value) VALUES(?, 9, 1, ?, x'01')")
+    db.prepare(
+          "INSERT INTO properties(file_id, client, object, key, value) VALUES(?, 9, 1, ?, x'01')")
         .bind(1, file)
         .bind(2, int64_t{1} << 40)
         .run();
