@@ -77,6 +77,8 @@ uint64_t distinctObjects(const core::ChangeSet& changeSet) {
 
 struct CoopServer::QueuedSet {
     QWebSocket* socket = nullptr;
+    // The socket's address may be reused once it is gone; this tells them apart.
+    uint64_t serial = 0;
     int64_t fileId = 0;
     int64_t clientId = 0;
     int64_t userId = 0;
@@ -88,10 +90,10 @@ struct CoopServer::Connection {
     enum class State { awaitingSync, ready, closed };
 
     std::unique_ptr<QWebSocket> socket;
+    uint64_t serial = 0;
     int64_t fileId = 0;
     int64_t userId = 0;
     int64_t clientId = 0;
-    int64_t requestedClientId = 0;
     Access access = Access::none;
     State state = State::awaitingSync;
     // After a reject the client's document no longer matches the server's; it
@@ -162,6 +164,7 @@ void CoopServer::accept(std::unique_ptr<QWebSocket> socket) {
     auto owned = std::make_unique<Connection>();
     Connection& connection = *owned;
     connection.socket = std::move(socket);
+    connection.serial = ++lastSerial_;
     connection.lastActivity = clock_();
     connections_.emplace(key, std::move(owned));
 
@@ -201,7 +204,6 @@ void CoopServer::accept(std::unique_ptr<QWebSocket> socket) {
         return;
     }
     connection.fileId = address->fileId;
-    connection.requestedClientId = address->clientId;
 
     std::optional<User> user;
     try {
@@ -312,7 +314,7 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
     // history is not searched, so a new set that happens to repeat an old
     // one's number and bytes is still applied.
     const int64_t window = lastKnown >= kFirstServerChangeId && lastKnown <= head ? lastKnown : 0;
-    std::vector<std::pair<int64_t, int64_t>> accepted;  // number, server change id
+    std::vector<int64_t> accepted;
     for (const auto& set : resent) {
         if (auto error = changeSetLimitError(*set)) {
             log().warning("Discarding change set " + std::to_string(set->id()) + " of client " +
@@ -334,7 +336,7 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
             forward(connection, fileId, result.body);
             committed = result.serverChangeId;
         }
-        accepted.emplace_back(set->id(), *committed);
+        accepted.push_back(set->id());
         connection.unconfirmed.push_back(*committed);
     }
 
@@ -358,9 +360,8 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
     // After the catch-up, so that an accept never moves a client past sets
     // it has not received; it carries the head the client now holds.
     const int64_t caughtUp = documents_.head(fileId);
-    for (const auto& [number, serverChangeId] : accepted) {
-        send(connection, core::encodeVerdict(core::CoopMessageKind::accept, number,
-                                             std::max(caughtUp, serverChangeId)));
+    for (int64_t number : accepted) {
+        send(connection, core::encodeVerdict(core::CoopMessageKind::accept, number, caughtUp));
     }
     send(connection, core::encodeKindOnly(core::CoopMessageKind::ready));
     connection.state = Connection::State::ready;
@@ -460,8 +461,9 @@ void CoopServer::handleChangeSet(Connection& connection, uint64_t number,
         return;
     }
     auto bytes = core::encodeChangeSet(*changeSet);
-    queued_.push_back(QueuedSet{connection.socket.get(), connection.fileId, connection.clientId,
-                                connection.userId, std::move(changeSet), std::move(bytes)});
+    queued_.push_back(QueuedSet{connection.socket.get(), connection.serial, connection.fileId,
+                                connection.clientId, connection.userId, std::move(changeSet),
+                                std::move(bytes)});
     if (commitScheduled_) return;
     commitScheduled_ = true;
     // Every set read in this turn of the event loop shares one durable commit.
@@ -479,9 +481,10 @@ void CoopServer::commitQueued() {
     for (const auto& set : batch) {
         pending.push_back({set.fileId, set.clientId, set.userId, set.changeSet.get(), set.bytes});
     }
-    auto connectionOf = [this](QWebSocket* socket) -> Connection* {
-        auto it = connections_.find(socket);
-        return it == connections_.end() ? nullptr : it->second.get();
+    auto connectionOf = [this](const QueuedSet& set) -> Connection* {
+        auto it = connections_.find(set.socket);
+        if (it == connections_.end() || it->second->serial != set.serial) return nullptr;
+        return it->second.get();
     };
     std::vector<CommitResult> results;
     try {
@@ -491,7 +494,7 @@ void CoopServer::commitQueued() {
         log().severe("Failure while committing " + std::to_string(batch.size()) + " change sets",
                      e);
         for (const auto& set : batch) {
-            if (Connection* connection = connectionOf(set.socket)) {
+            if (Connection* connection = connectionOf(set)) {
                 drop(*connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection,
                      "server error", false);
             }
@@ -501,7 +504,7 @@ void CoopServer::commitQueued() {
     for (size_t i = 0; i < batch.size(); i++) {
         const auto& set = batch[i];
         const auto& result = results[i];
-        Connection* connection = connectionOf(set.socket);
+        Connection* connection = connectionOf(set);
         if (connection) connection->unconfirmed.push_back(result.serverChangeId);
         if (connection && hooks_ && hooks_->dropAfterCommit) {
             hooks_->dropAfterCommit = false;
@@ -513,7 +516,7 @@ void CoopServer::commitQueued() {
             send(*connection, core::encodeVerdict(core::CoopMessageKind::accept,
                                                   set.changeSet->id(), result.serverChangeId));
         }
-        forwardFrom(set.socket, set.fileId, result.body);
+        forwardFrom(connection, set.fileId, result.body);
     }
 }
 
@@ -559,13 +562,13 @@ void CoopServer::rejectSet(Connection& connection, int64_t number, const std::st
 }
 
 void CoopServer::forward(const Connection& sender, int64_t fileId, std::span<const uint8_t> body) {
-    forwardFrom(sender.socket.get(), fileId, body);
+    forwardFrom(&sender, fileId, body);
 }
 
-void CoopServer::forwardFrom(const QWebSocket* sender, int64_t fileId,
+void CoopServer::forwardFrom(const Connection* sender, int64_t fileId,
                              std::span<const uint8_t> body) {
     for (auto& [socket, connection] : connections_) {
-        if (socket != sender && connection->fileId == fileId &&
+        if (connection.get() != sender && connection->fileId == fileId &&
             connection->state == Connection::State::ready) {
             send(*connection, body);
         }

@@ -70,8 +70,8 @@ private:
     // test hook dropped the connection on the way.
     bool sendCatchUp(Connection& connection, int64_t lastServerChangeId, bool wipe);
     void forward(const Connection& sender, int64_t fileId, std::span<const uint8_t> body);
-    // To every ready client of the file but the sender's socket (which may be gone).
-    void forwardFrom(const QWebSocket* sender, int64_t fileId, std::span<const uint8_t> body);
+    // To every ready client of the file but the sender (none when it is gone).
+    void forwardFrom(const Connection* sender, int64_t fileId, std::span<const uint8_t> body);
     void broadcastPlayers(int64_t fileId);
     void send(Connection& connection, std::span<const uint8_t> bytes);
     void drop(Connection& connection, int closeCode, const QString& reason, bool abort);
@@ -87,6 +87,7 @@ private:
     struct QueuedSet;
     std::vector<QueuedSet> queued_;
     bool commitScheduled_ = false;
+    uint64_t lastSerial_ = 0;
     // Parent of queued calls and the idle timer, so none outlives the server.
     QObject context_;
     QTimer idleTimer_;
