@@ -3,7 +3,6 @@
 #include <QUrl>
 #include <QWebSocket>
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "core/change_set/change_set.hpp"
@@ -31,20 +30,18 @@ struct CoopAddress {
     int64_t clientId = 0;
 };
 
-// The path ends in /v<version>/<file id>/<client id>/ART, in local mode followed
-// by /ART once more; whatever precedes it (a proxy prefix) is ignored.
+// The path ends in /v8/<file id>/<client id>/ART, in local mode followed by
+// /ART once more; whatever precedes it (a proxy prefix) is ignored.
 std::optional<CoopAddress> parseAddress(const QString& path) {
     const QStringList parts = path.split('/', Qt::SkipEmptyParts);
+    const QString version = "v" + QString::number(core::coopProtocolVersion);
     for (qsizetype i = 0; i + 3 < parts.size(); i++) {
-        if (!parts[i].startsWith('v')) continue;
-        bool versionOk = false;
-        parts[i].mid(1).toLongLong(&versionOk);
+        if (parts[i] != version) continue;
         bool fileOk = false;
         bool clientOk = false;
         qint64 file = parts[i + 1].toLongLong(&fileOk);
         qint64 client = parts[i + 2].toLongLong(&clientOk);
-        if (!versionOk || !fileOk || !clientOk || parts[i + 3] != "ART" || file < 1 || client < 0)
-            continue;
+        if (!fileOk || !clientOk || parts[i + 3] != "ART" || file < 1 || client < 0) continue;
         qsizetype rest = parts.size() - (i + 4);
         if (rest > 1 || (rest == 1 && parts[i + 4] != "ART")) continue;
         return CoopAddress{file, client};
@@ -66,40 +63,48 @@ std::span<const uint8_t> bytesOf(const QByteArray& data) {
     return {reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())};
 }
 
-// The change-set body of a stream at the reader's position, validated: keys 1
-// and 2 must carry exactly one varuint (the type key).
-std::shared_ptr<core::ChangeSet> readChangeSet(native::BinaryReader& reader,
-                                               std::optional<int64_t> number) {
-    auto changeSet = core::ChangeSet::deserialize(reader, number);
-    for (const auto& object : changeSet->objects()) {
-        for (const auto& change : object.changes) {
-            if (change.key != 1 && change.key != 2) continue;
-            native::BinaryReader value(change.value);
-            value.readVarUint();
-            if (!value.isEOF()) throw native::FormatError("type key with trailing bytes");
-        }
+// Object entries a sync header announces: each object once, however many
+// entries it has in the set.
+uint64_t distinctObjects(const core::ChangeSet& changeSet) {
+    uint64_t count = 0;
+    for (const auto& object : changeSet.objects()) {
+        if (!object.changes.empty() && object.changes.front().key == 1) count++;
     }
-    return changeSet;
+    return count;
 }
 
 }  // namespace
+
+struct CoopServer::QueuedSet {
+    QWebSocket* socket = nullptr;
+    // The socket's address may be reused once it is gone; this tells them apart.
+    uint64_t serial = 0;
+    int64_t fileId = 0;
+    int64_t clientId = 0;
+    int64_t userId = 0;
+    std::shared_ptr<core::ChangeSet> changeSet;
+    std::vector<uint8_t> bytes;
+};
 
 struct CoopServer::Connection {
     enum class State { awaitingSync, ready, closed };
 
     std::unique_ptr<QWebSocket> socket;
+    uint64_t serial = 0;
     int64_t fileId = 0;
     int64_t userId = 0;
     int64_t clientId = 0;
-    int64_t requestedClientId = 0;
     Access access = Access::none;
     State state = State::awaitingSync;
     // After a reject the client's document no longer matches the server's; it
     // reconnects, and nothing more is taken from this connection.
     bool rejected = false;
-    // The wipe flag is cleared by the first frame after ready (clients send
-    // nothing after ready before they have applied the whole catch-up).
-    bool wipePending = false;
+    // The owed full state is settled by the first frame after ready (clients
+    // send nothing after ready before they have applied the whole catch-up).
+    std::optional<int64_t> wipeGeneration;
+    // Bytes of the message being received, frame by frame, and its first bytes.
+    int64_t messageBytes = 0;
+    QByteArray messageStart;
     // Sets whose accept went out on this connection; the client's next change
     // set proves it got them (it sends one only after the previous verdict).
     std::vector<int64_t> unconfirmed;
@@ -159,11 +164,19 @@ void CoopServer::accept(std::unique_ptr<QWebSocket> socket) {
     auto owned = std::make_unique<Connection>();
     Connection& connection = *owned;
     connection.socket = std::move(socket);
+    connection.serial = ++lastSerial_;
     connection.lastActivity = clock_();
     connections_.emplace(key, std::move(owned));
 
-    key->setMaxAllowedIncomingFrameSize(static_cast<quint64>(options_.maxFrameBytes));
-    key->setMaxAllowedIncomingMessageSize(static_cast<quint64>(options_.maxFrameBytes));
+    // The limit is enforced frame by frame below, so that an oversized change
+    // set can still be rejected by its number; the socket's own caps only stop
+    // what is far beyond it.
+    key->setMaxAllowedIncomingFrameSize(static_cast<quint64>(options_.maxFrameBytes) * 2);
+    key->setMaxAllowedIncomingMessageSize(static_cast<quint64>(options_.maxFrameBytes) * 2);
+    QObject::connect(key, &QWebSocket::binaryFrameReceived, &context_,
+                     [this, key](const QByteArray& frame, bool isLastFrame) {
+                         onFrame(key, frame, isLastFrame);
+                     });
     QObject::connect(key, &QWebSocket::disconnected, &context_,
                      [this, key] { onDisconnected(key); });
     QObject::connect(
@@ -184,12 +197,13 @@ void CoopServer::accept(std::unique_ptr<QWebSocket> socket) {
 
     auto address = parseAddress(key->requestUrl().path());
     if (!address) {
+        // Goodbye stops the client's reconnecting: this address will never open.
         serverLog().warning("Refused collaboration connection with a malformed path");
+        send(connection, core::encodeKindOnly(core::CoopMessageKind::goodbye));
         drop(connection, QWebSocketProtocol::CloseCodeProtocolError, "malformed address", false);
         return;
     }
     connection.fileId = address->fileId;
-    connection.requestedClientId = address->clientId;
 
     std::optional<User> user;
     try {
@@ -222,13 +236,11 @@ void CoopServer::accept(std::unique_ptr<QWebSocket> socket) {
 
 void CoopServer::onBinary(Connection& connection, const QByteArray& message) {
     connection.lastActivity = clock_();
-    if (connection.wipePending && connection.state == Connection::State::ready) {
-        connection.wipePending = false;
+    if (connection.wipeGeneration && connection.state == Connection::State::ready) {
+        const int64_t generation = *connection.wipeGeneration;
+        connection.wipeGeneration.reset();
         try {
-            documents_.setNeedsWipe(connection.fileId, connection.clientId, false);
-            if (connection.requestedClientId != connection.clientId) {
-                documents_.setNeedsWipe(connection.fileId, connection.requestedClientId, false);
-            }
+            documents_.clearWipe(connection.fileId, connection.userId, generation);
         } catch (const DatabaseError& e) {
             // The flag stays: at worst the next connection is wiped once more.
             serverLog().warning("Could not clear the wipe flag", e);
@@ -273,7 +285,7 @@ void CoopServer::onBinary(Connection& connection, const QByteArray& message) {
         drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "server error", false);
     } catch (const std::exception& e) {
         serverLog().warning("Undecodable frame of kind " + std::to_string(kind) + " from client " +
-                            std::to_string(connection.clientId) + ": " + e.what());
+                      std::to_string(connection.clientId) + ": " + e.what());
         drop(connection, QWebSocketProtocol::CloseCodeProtocolError, "undecodable frame", false);
     }
 }
@@ -286,15 +298,12 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
     bool malformedTail = false;
     while (!reader.isEOF()) {
         try {
-            auto changeSet = readChangeSet(reader, std::nullopt);
-            if (changeSet->id() < core::firstChangeSetNumber)
-                throw native::FormatError("change set number below 12");
-            resent.push_back(std::move(changeSet));
+            resent.push_back(core::ChangeSet::deserialize(reader));
         } catch (const std::exception& e) {
             // The rest cannot be split into change sets: what came before is
             // applied, and the wipe below clears the client's copy of the rest.
             serverLog().warning("Dropping an undecodable tail of a sync from client " +
-                                std::to_string(connection.clientId) + ": " + e.what());
+                          std::to_string(connection.clientId) + ": " + e.what());
             malformedTail = true;
             break;
         }
@@ -305,17 +314,20 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
     // history is not searched, so a new set that happens to repeat an old
     // one's number and bytes is still applied.
     const int64_t window = lastKnown >= kFirstServerChangeId && lastKnown <= head ? lastKnown : 0;
-    const std::array<int64_t, 2> origins = {connection.clientId, connection.requestedClientId};
-    bool discarded = false;
+    std::vector<int64_t> accepted;
     for (const auto& set : resent) {
+        if (auto error = changeSetLimitError(*set)) {
+            serverLog().warning("Discarding change set " + std::to_string(set->id()) + " of client " +
+                          std::to_string(connection.clientId) + ": " + *error);
+            continue;
+        }
         // Compared in their canonical byte form, as the store keeps them.
         const auto bytes = core::encodeChangeSet(*set);
         auto committed =
-            documents_.findCommitted(fileId, connection.userId, origins, set->id(), bytes, window);
+            documents_.findCommitted(fileId, connection.userId, set->id(), bytes, window);
         if (!committed && connection.access != Access::write) {
             serverLog().warning("Discarding change set " + std::to_string(set->id()) +
-                                " of read-only client " + std::to_string(connection.clientId));
-            discarded = true;
+                          " of read-only client " + std::to_string(connection.clientId));
             continue;
         }
         if (!committed) {
@@ -324,29 +336,36 @@ void CoopServer::handleSync(Connection& connection, native::BinaryReader& reader
             forward(connection, fileId, result.body);
             committed = result.serverChangeId;
         }
-        // The accept lets the client drop the set from its disk and release
-        // its keys; the catch-up below brings the set itself.
-        send(connection, core::encodeVerdict(core::CoopMessageKind::accept, set->id(), *committed));
+        accepted.push_back(set->id());
         connection.unconfirmed.push_back(*committed);
     }
 
-    const bool flagged = documents_.needsWipe(fileId, connection.clientId) ||
-                         documents_.needsWipe(fileId, connection.requestedClientId);
+    // Resent sets are answered with the full state: its wipe clears the
+    // client's unsent sets on disk and in memory, so none of them is sent
+    // again once the client's last id has moved past it, and whatever was
+    // discarded above leaves the client too.
     const bool unknownBase = lastKnown > head ||
                              (lastKnown > 0 && lastKnown < kFirstServerChangeId) ||
                              (lastKnown == 0 && head > 0);
-    const bool wipe = malformedTail || discarded || flagged || unknownBase;
+    const bool wipe = !resent.empty() || malformedTail || unknownBase ||
+                      documents_.needsWipe(fileId, connection.userId);
     if (wipe) {
         // A client that loses the connection after the wipe and before the
         // end of the full state keeps its old last server change id over an
-        // emptied document: it must be wiped again until it proves, by a frame
-        // sent after ready, that it got everything.
-        documents_.setNeedsWipe(fileId, connection.clientId, true);
-        connection.wipePending = true;
+        // emptied document: the user's next connection is wiped again until
+        // one proves, by a frame sent after ready, that it got everything.
+        connection.wipeGeneration = documents_.flagWipe(fileId, connection.userId);
     }
     if (!sendCatchUp(connection, wipe ? 0 : lastKnown, wipe)) return;
+    // After the catch-up, so that an accept never moves a client past sets
+    // it has not received; it carries the head the client now holds.
+    const int64_t caughtUp = documents_.head(fileId);
+    for (int64_t number : accepted) {
+        send(connection, core::encodeVerdict(core::CoopMessageKind::accept, number, caughtUp));
+    }
     send(connection, core::encodeKindOnly(core::CoopMessageKind::ready));
     connection.state = Connection::State::ready;
+    documents_.markClientUsed(connection.clientId);
     broadcastPlayers(fileId);
 }
 
@@ -367,7 +386,7 @@ bool CoopServer::sendCatchUp(Connection& connection, int64_t lastServerChangeId,
                 core::ChangeSet chunk(state->id(),
                                       {all.begin() + static_cast<std::ptrdiff_t>(at),
                                        all.begin() + static_cast<std::ptrdiff_t>(end)});
-                objects += chunk.objects().size();
+                objects += distinctObjects(chunk);
                 chunks.push_back(core::encodeChangeSet(chunk));
                 if (end == all.size()) break;
             }
@@ -388,7 +407,7 @@ bool CoopServer::sendCatchUp(Connection& connection, int64_t lastServerChangeId,
             static_cast<size_t>(*hooks_->dropAfterSyncChunks) <= i) {
             hooks_->dropAfterSyncChunks.reset();
             serverLog().info("Test hook: dropping client " + std::to_string(connection.clientId) +
-                             " after " + std::to_string(i) + " sync chunks");
+                       " after " + std::to_string(i) + " sync chunks");
             drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook", true);
             return false;
         }
@@ -400,6 +419,12 @@ bool CoopServer::sendCatchUp(Connection& connection, int64_t lastServerChangeId,
 void CoopServer::handleChangeSet(Connection& connection, uint64_t number,
                                  std::span<const uint8_t> frame) {
     const auto id = static_cast<int64_t>(number);
+    if (number >= (uint64_t{1} << 56)) {
+        // Not even a reject can name it.
+        drop(connection, QWebSocketProtocol::CloseCodeProtocolError, "change set number too large",
+             false);
+        return;
+    }
     if (connection.rejected) {
         rejectSet(connection, id, "after an earlier rejection");
         return;
@@ -408,10 +433,14 @@ void CoopServer::handleChangeSet(Connection& connection, uint64_t number,
     try {
         native::BinaryReader reader(frame);
         reader.readVarUint();
-        changeSet = readChangeSet(reader, id);
+        changeSet = core::ChangeSet::deserialize(reader, id);
         if (!reader.isEOF()) throw native::FormatError("bytes after the change set");
     } catch (const std::exception& e) {
         rejectSet(connection, id, std::string("malformed: ") + e.what());
+        return;
+    }
+    if (auto error = changeSetLimitError(*changeSet)) {
+        rejectSet(connection, id, *error);
         return;
     }
     if (connection.access != Access::write) {
@@ -427,32 +456,103 @@ void CoopServer::handleChangeSet(Connection& connection, uint64_t number,
     if (hooks_ && hooks_->dropBeforeCommit) {
         hooks_->dropBeforeCommit = false;
         serverLog().info("Test hook: dropping client " + std::to_string(connection.clientId) +
-                         " before a commit");
+                   " before a commit");
         drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook", true);
         return;
     }
-    auto result = documents_.commit(connection.fileId, connection.clientId, connection.userId,
-                                    *changeSet, core::encodeChangeSet(*changeSet));
-    connection.unconfirmed.push_back(result.serverChangeId);
-    if (hooks_ && hooks_->dropAfterCommit) {
-        hooks_->dropAfterCommit = false;
-        serverLog().info("Test hook: dropping client " + std::to_string(connection.clientId) +
-                         " after committing " + std::to_string(result.serverChangeId));
-        drop(connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook", true);
-    } else {
-        send(connection,
-             core::encodeVerdict(core::CoopMessageKind::accept, id, result.serverChangeId));
+    auto bytes = core::encodeChangeSet(*changeSet);
+    queued_.push_back(QueuedSet{connection.socket.get(), connection.serial, connection.fileId,
+                                connection.clientId, connection.userId, std::move(changeSet),
+                                std::move(bytes)});
+    if (commitScheduled_) return;
+    commitScheduled_ = true;
+    // Every set read in this turn of the event loop shares one durable commit.
+    QMetaObject::invokeMethod(
+        &context_, [this] { commitQueued(); }, Qt::QueuedConnection);
+}
+
+void CoopServer::commitQueued() {
+    commitScheduled_ = false;
+    std::vector<QueuedSet> batch = std::move(queued_);
+    queued_.clear();
+    if (batch.empty()) return;
+    std::vector<DocumentStore::PendingCommit> pending;
+    pending.reserve(batch.size());
+    for (const auto& set : batch) {
+        pending.push_back({set.fileId, set.clientId, set.userId, set.changeSet.get(), set.bytes});
     }
-    forward(connection, connection.fileId, result.body);
+    auto connectionOf = [this](const QueuedSet& set) -> Connection* {
+        auto it = connections_.find(set.socket);
+        if (it == connections_.end() || it->second->serial != set.serial) return nullptr;
+        return it->second.get();
+    };
+    std::vector<CommitResult> results;
+    try {
+        results = documents_.commitAll(pending);
+    } catch (const std::exception& e) {
+        // Nothing was accepted; the clients keep their change sets and resend them.
+        serverLog().severe("Failure while committing " + std::to_string(batch.size()) + " change sets",
+                     e);
+        for (const auto& set : batch) {
+            if (Connection* connection = connectionOf(set)) {
+                drop(*connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection,
+                     "server error", false);
+            }
+        }
+        return;
+    }
+    for (size_t i = 0; i < batch.size(); i++) {
+        const auto& set = batch[i];
+        const auto& result = results[i];
+        Connection* connection = connectionOf(set);
+        if (connection) connection->unconfirmed.push_back(result.serverChangeId);
+        if (connection && hooks_ && hooks_->dropAfterCommit) {
+            hooks_->dropAfterCommit = false;
+            serverLog().info("Test hook: dropping client " + std::to_string(set.clientId) +
+                       " after committing " + std::to_string(result.serverChangeId));
+            drop(*connection, QWebSocketProtocol::CloseCodeAbnormalDisconnection, "test hook",
+                 true);
+        } else if (connection) {
+            send(*connection, core::encodeVerdict(core::CoopMessageKind::accept,
+                                                  set.changeSet->id(), result.serverChangeId));
+        }
+        forwardFrom(connection, set.fileId, result.body);
+    }
+}
+
+void CoopServer::onFrame(QWebSocket* socket, const QByteArray& frame, bool isLastFrame) {
+    auto it = connections_.find(socket);
+    if (it == connections_.end() || it->second->state == Connection::State::closed) return;
+    Connection& connection = *it->second;
+    if (connection.messageBytes == 0) connection.messageStart = frame.left(10);
+    connection.messageBytes += frame.size();
+    if (connection.messageBytes > options_.maxFrameBytes) {
+        connection.messageBytes = 0;
+        // A change set over the limit is rejected by its number, or the client
+        // would resend it forever; anything else only closes.
+        native::BinaryReader reader(bytesOf(connection.messageStart));
+        std::optional<uint64_t> kind;
+        try {
+            kind = reader.readVarUint();
+        } catch (const std::exception&) {
+        }
+        if (kind && *kind >= static_cast<uint64_t>(core::firstChangeSetNumber) &&
+            *kind < (uint64_t{1} << 56) && connection.state == Connection::State::ready) {
+            rejectSet(connection, static_cast<int64_t>(*kind), "over the frame limit");
+        }
+        drop(connection, QWebSocketProtocol::CloseCodeTooMuchData, "message too large", false);
+        return;
+    }
+    if (isLastFrame) connection.messageBytes = 0;
 }
 
 void CoopServer::rejectSet(Connection& connection, int64_t number, const std::string& why) {
     serverLog().warning("Rejecting change set " + std::to_string(number) + " of client " +
-                        std::to_string(connection.clientId) + " on file " +
-                        std::to_string(connection.fileId) + ": " + why);
+                  std::to_string(connection.clientId) + " on file " +
+                  std::to_string(connection.fileId) + ": " + why);
     connection.rejected = true;
     try {
-        documents_.setNeedsWipe(connection.fileId, connection.clientId, true);
+        documents_.flagWipe(connection.fileId, connection.userId);
     } catch (const DatabaseError& e) {
         serverLog().severe("Could not flag the rejected client for a wipe", e);
     }
@@ -462,8 +562,13 @@ void CoopServer::rejectSet(Connection& connection, int64_t number, const std::st
 }
 
 void CoopServer::forward(const Connection& sender, int64_t fileId, std::span<const uint8_t> body) {
+    forwardFrom(&sender, fileId, body);
+}
+
+void CoopServer::forwardFrom(const Connection* sender, int64_t fileId,
+                             std::span<const uint8_t> body) {
     for (auto& [socket, connection] : connections_) {
-        if (connection.get() != &sender && connection->fileId == fileId &&
+        if (connection.get() != sender && connection->fileId == fileId &&
             connection->state == Connection::State::ready) {
             send(*connection, body);
         }
@@ -547,8 +652,7 @@ void CoopServer::checkIdle() {
             socket->abort();
             continue;
         }
-        serverLog().info("Closing idle connection of client " +
-                         std::to_string(connection->clientId));
+        serverLog().info("Closing idle connection of client " + std::to_string(connection->clientId));
         drop(*connection, QWebSocketProtocol::CloseCodeGoingAway, "idle", false);
     }
 }

@@ -61,11 +61,17 @@ private:
     void onBinary(Connection& connection, const QByteArray& message);
     void handleSync(Connection& connection, native::BinaryReader& reader);
     void handleChangeSet(Connection& connection, uint64_t number, std::span<const uint8_t> frame);
+    // Commits every live change set read since the last call in one
+    // transaction, then sends the accepts and forwards the sets.
+    void commitQueued();
+    void onFrame(QWebSocket* socket, const QByteArray& frame, bool isLastFrame);
     void rejectSet(Connection& connection, int64_t number, const std::string& why);
     // Sends the state after the client's last server change id; false when a
     // test hook dropped the connection on the way.
     bool sendCatchUp(Connection& connection, int64_t lastServerChangeId, bool wipe);
     void forward(const Connection& sender, int64_t fileId, std::span<const uint8_t> body);
+    // To every ready client of the file but the sender (none when it is gone).
+    void forwardFrom(const Connection* sender, int64_t fileId, std::span<const uint8_t> body);
     void broadcastPlayers(int64_t fileId);
     void send(Connection& connection, std::span<const uint8_t> bytes);
     void drop(Connection& connection, int closeCode, const QString& reason, bool abort);
@@ -78,6 +84,10 @@ private:
     TestHooks* hooks_;
     Clock clock_;
     std::unordered_map<QWebSocket*, std::unique_ptr<Connection>> connections_;
+    struct QueuedSet;
+    std::vector<QueuedSet> queued_;
+    bool commitScheduled_ = false;
+    uint64_t lastSerial_ = 0;
     // Parent of queued calls and the idle timer, so none outlives the server.
     QObject context_;
     QTimer idleTimer_;

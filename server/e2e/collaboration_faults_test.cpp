@@ -1,30 +1,26 @@
 // End-to-end fault suite: kavo-server as a child process, clients built from
-// the project's own collaboration client and persistence worker.
+// the project's own collaboration client and persistence worker, and clients
+// written from the protocol's rules alone.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 
 #include "core/change_set/change_set.hpp"
-#include "core/collab/coop_client.hpp"
 #include "core/collab/int_settings.hpp"
-#include "core/persistence/kavo_persist.hpp"
-#include "e2e_document.hpp"
-#include "local_data/local_data_io.hpp"
+#include "e2e_client.hpp"
 #include "server_process.hpp"
 #include "utilities/tests/qt_event_loop_support.hpp"
 
 namespace kavo::server::e2e {
 namespace {
 
-// One installation of the editor: its settings and disk outlive the document.
+// One installation of the editor: its settings and disk outlive the client.
 struct Client {
     std::string name;
+    ClientKind kind = ClientKind::own;
     std::shared_ptr<core::IntSettings> settings = std::make_shared<core::MemoryIntSettings>();
-    std::shared_ptr<local_data::LocalDataPlatform> platform;
-    std::unique_ptr<E2eDocument> doc;
-    std::optional<QCoro::Task<core::ConnectResult>> connecting;
+    std::unique_ptr<E2eClient> doc;
 };
 
 class CollaborationFaultsTest;
@@ -34,11 +30,23 @@ struct FaultCase {
     std::function<void(CollaborationFaultsTest&)> inject;
 };
 
+// Which client each of the two installations runs: the project's own, or one
+// written from the protocol's rules alone.
+struct Pairing {
+    const char* name;
+    ClientKind a;
+    ClientKind b;
+};
+
 void PrintTo(const FaultCase& fault, std::ostream* out) {
     *out << fault.name;
 }
 
-class CollaborationFaultsTest : public ::testing::TestWithParam<FaultCase> {
+void PrintTo(const Pairing& pairing, std::ostream* out) {
+    *out << pairing.name;
+}
+
+class CollaborationFaultsTest : public ::testing::TestWithParam<std::tuple<FaultCase, Pairing>> {
 public:
     void SetUp() override {
         test_support::ensureCoreApplication();
@@ -48,10 +56,12 @@ public:
         cookie = server->signIn();
         fileId = server->createFile(cookie);
         a.name = "a";
+        a.kind = std::get<1>(GetParam()).a;
         b.name = "b";
+        b.kind = std::get<1>(GetParam()).b;
         open(a);
         ASSERT_TRUE(waitConnected(a));
-        node = a.doc->addNode("first")->id();
+        node = a.doc->addNode("first");
         open(b);
         ASSERT_TRUE(waitConnected(b));
         expectConverged("setup");
@@ -64,25 +74,20 @@ public:
     }
 
     void open(Client& client) {
-        if (!client.platform) {
-            client.platform = std::make_shared<local_data::LocalDataIOPlatform>(
-                dir.filePath(QString::fromStdString(client.name)).toStdString());
-        }
-        client.doc =
-            std::make_unique<E2eDocument>(client.platform, std::to_string(fileId), client.settings);
+        client.doc = makeE2eClient(client.kind,
+                                   dir.filePath(QString::fromStdString(client.name)).toStdString(),
+                                   fileId, client.settings);
         connect(client);
     }
 
     void connect(Client& client, std::optional<int64_t> lastServerChangeId = std::nullopt) {
-        client.connecting.emplace(client.doc->connect(server->coopHost(), std::to_string(fileId),
-                                                      std::nullopt, lastServerChangeId, cookie));
+        client.doc->connect(server->coopHost(), fileId, lastServerChangeId, cookie);
     }
 
-    // The client process dies: what its worker had not saved is lost, as it
-    // would be; the worker is flushed first, as 4 s of quiet would have done.
+    // The client process dies: what its disk had not saved is lost, as it
+    // would be; the disk is flushed first, as some quiet time would have done.
     void killAndRestart(Client& client) {
-        ASSERT_TRUE(QCoro::waitFor(client.doc->persist()->flush()));
-        client.connecting.reset();
+        client.doc->flushDisk();
         client.doc.reset();
         open(client);
     }
@@ -90,8 +95,8 @@ public:
     void restartServer() {
         server->kill();
         server->start();
-        a.doc->reconnect(true);
-        b.doc->reconnect(true);
+        a.doc->reconnectNow();
+        b.doc->reconnectNow();
     }
 
     bool waitConnected(Client& client) {
@@ -103,11 +108,8 @@ public:
         SCOPED_TRACE(step);
         for (Client* client : {&a, &b}) {
             SCOPED_TRACE(client->name);
-            ASSERT_TRUE(waitUntil([&] {
-                const auto& doc = *client->doc;
-                return doc.isConnected() && !doc.isBatching() && !doc.isIncrementalSync() &&
-                       doc.freshChangeCount() == 0 && doc.coopClient()->inFlight() == nullptr;
-            })) << "client never settled";
+            ASSERT_TRUE(waitUntil([&] { return client->doc->isSettled(); }))
+                << "client never settled";
         }
         Contents serverContents;
         ASSERT_TRUE(waitUntil([&] {
@@ -118,20 +120,23 @@ public:
         server->state(fileId, &duplicates);
         EXPECT_EQ(duplicates, 0) << "a change set was applied twice";
         for (Client* client : {&a, &b}) {
-            ASSERT_TRUE(waitUntil([&] {
-                return QCoro::waitFor(client->doc->persist()->changes()).empty();
-            })) << client->name
-                << "'s worker still holds change sets";
+            ASSERT_TRUE(waitUntil([&] { return client->doc->unsentOnDisk() == 0; }))
+                << client->name << "'s disk still holds change sets";
         }
     }
 
     // A fresh edit of each client reaches the server and the other client.
     void expectFreshEditsFlow() {
         a.doc->setCount(node, 1000 + ++edits);
-        auto fromB = b.doc->addNode("fresh " + std::to_string(edits))->id();
+        auto fromB = b.doc->addNode("fresh " + std::to_string(edits));
         expectConverged("fresh edits");
-        EXPECT_EQ(a.doc->resolve<E2eNode>(node)->count, 1000 + edits);
-        EXPECT_TRUE(a.doc->resolve<E2eNode>(fromB));
+        EXPECT_EQ(a.doc->countOf(node), 1000 + edits);
+        EXPECT_TRUE(a.doc->countOf(fromB));
+        EXPECT_EQ(b.doc->countOf(node), 1000 + edits);
+    }
+
+    bool waitSent(Client& client) {
+        return waitUntil([&] { return client.doc->hasNoFreshChanges(); });
     }
 
     QTemporaryDir dir;
@@ -145,7 +150,7 @@ public:
 };
 
 TEST_P(CollaborationFaultsTest, ConvergesAfterTheFault) {
-    GetParam().inject(*this);
+    std::get<0>(GetParam()).inject(*this);
     // The injected fault really happened.
     EXPECT_TRUE(waitUntil([&] { return server->armedHooks().empty(); }));
     expectConverged("after the fault");
@@ -157,18 +162,18 @@ const FaultCase kCases[] = {
      [](CollaborationFaultsTest& t) {
          // Reconnecting from its last id, as a fast open does, makes the catch-up incremental.
          auto last = t.b.doc->serverChangeId();
-         QCoro::waitFor(t.b.doc->disconnect());
+         t.b.doc->disconnect();
          for (int i = 0; i < 4; i++) t.a.doc->setCount(t.node, i + 1);
-         ASSERT_TRUE(waitUntil([&] { return t.a.doc->freshChangeCount() == 0; }));
+         ASSERT_TRUE(t.waitSent(t.a));
          t.server->hook("dropAfterSyncChunks", 2);
          t.connect(t.b, last);
      }},
     {"DropMidFullState",
      [](CollaborationFaultsTest& t) {
-         QCoro::waitFor(t.b.doc->disconnect());
+         t.b.doc->disconnect();
          // Enough objects for a full state of several chunks.
          t.a.doc->addNodes("bulk", 700);
-         ASSERT_TRUE(waitUntil([&] { return t.a.doc->freshChangeCount() == 0; }));
+         ASSERT_TRUE(t.waitSent(t.a));
          t.server->hook("dropAfterSyncChunks", 1);
          t.connect(t.b);
      }},
@@ -197,9 +202,9 @@ const FaultCase kCases[] = {
     {"ServerKilledWhileAClientSyncs",
      [](CollaborationFaultsTest& t) {
          auto last = t.b.doc->serverChangeId();
-         QCoro::waitFor(t.b.doc->disconnect());
+         t.b.doc->disconnect();
          for (int i = 0; i < 40; i++) t.a.doc->setCount(t.node, 100 + i);
-         ASSERT_TRUE(waitUntil([&] { return t.a.doc->freshChangeCount() == 0; }));
+         ASSERT_TRUE(t.waitSent(t.a));
          t.connect(t.b, last);
          waitUntil([&] { return t.b.doc->isIncrementalSync(); }, 2000);
          t.restartServer();
@@ -211,8 +216,31 @@ const FaultCase kCases[] = {
          t.a.doc->addNode("made offline");
          t.killAndRestart(t.a);
          t.server->start();
-         t.b.doc->reconnect(true);
-         t.a.doc->reconnect(true);
+         t.b.doc->reconnectNow();
+         t.a.doc->reconnectNow();
+     }},
+    {"OfflineSetsThenRepeatedReconnects",
+     [](CollaborationFaultsTest& t) {
+         t.b.doc->disconnect();
+         t.b.doc->setCount(t.node, 50);
+         t.b.doc->addNode("made offline");
+         t.connect(t.b);
+         // Every later connection must leave the resent sets applied once.
+         for (int i = 0; i < 3; i++) {
+             ASSERT_TRUE(waitUntil([&] { return t.b.doc->isSettled(); }));
+             t.server->hook("restart");
+             ASSERT_TRUE(waitUntil([&] { return !t.b.doc->isConnected(); }));
+         }
+     }},
+    {"ResentSetsWithTheCatchUpCut",
+     [](CollaborationFaultsTest& t) {
+         auto last = t.b.doc->serverChangeId();
+         t.b.doc->disconnect();
+         for (int i = 0; i < 4; i++) t.a.doc->setCount(t.node, 60 + i);
+         ASSERT_TRUE(t.waitSent(t.a));
+         t.b.doc->addNode("made offline");
+         t.server->hook("dropAfterSyncChunks", 0);
+         t.connect(t.b, last);
      }},
     {"ConcurrentEditsOfTheSameKey",
      [](CollaborationFaultsTest& t) {
@@ -223,9 +251,18 @@ const FaultCase kCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, CollaborationFaultsTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) {
-                             return std::string(info.param.name);
+const Pairing kPairings[] = {
+    {"Own", ClientKind::own, ClientKind::own},
+    {"Literal", ClientKind::literal, ClientKind::literal},
+    {"OwnWithLiteral", ClientKind::own, ClientKind::literal},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, CollaborationFaultsTest,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::ValuesIn(kPairings)),
+                         [](const ::testing::TestParamInfo<std::tuple<FaultCase, Pairing>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
                          });
 
 }  // namespace

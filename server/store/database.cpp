@@ -89,6 +89,22 @@ CREATE TABLE telemetry(
     R"sql(
 ALTER TABLE change_sets ADD COLUMN confirmed INTEGER NOT NULL DEFAULT 0;
 )sql",
+    // The owed full state follows the user to the file, whatever client id
+    // its next connection gets; ids that never reached ready are handed out
+    // again, so connections that close right after hello add no rows.
+    R"sql(
+CREATE TABLE file_users(
+  file_id INTEGER NOT NULL REFERENCES files(id),
+  user_id INTEGER NOT NULL,
+  needs_wipe INTEGER NOT NULL DEFAULT 0,
+  wipe_generation INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (file_id, user_id)) WITHOUT ROWID;
+INSERT INTO file_users(file_id, user_id, needs_wipe, wipe_generation)
+  SELECT fc.file_id, c.user_id, 1, 1 FROM file_clients fc JOIN clients c ON c.id = fc.client_id
+  WHERE fc.needs_wipe = 1 GROUP BY fc.file_id, c.user_id;
+ALTER TABLE clients ADD COLUMN used INTEGER NOT NULL DEFAULT 1;
+CREATE INDEX change_sets_user_origin ON change_sets(file_id, user_id, client_number);
+)sql",
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "core/change_set/change_set.hpp"
 #include "core/collab/coop_protocol.hpp"
+#include "kavo_native/binary/binary_writer.hpp"
 #include "server/accounts/account_store.hpp"
 #include "server/app/kavo_server.hpp"
 #include "server/collab/document_store.hpp"
@@ -41,9 +42,11 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 // A bare protocol peer: sends raw frames, keeps the decoded server messages.
 class Peer {
 public:
-    Peer(uint16_t port, const std::string& cookie, int64_t fileId, int64_t clientId) {
-        QNetworkRequest request(
-            QUrl(QString("ws://127.0.0.1:%1/v8/%2/%3/ART").arg(port).arg(fileId).arg(clientId)));
+    Peer(uint16_t port, const std::string& cookie, int64_t fileId, int64_t clientId)
+        : Peer(port, cookie, QString("/v8/%1/%2/ART").arg(fileId).arg(clientId)) {}
+
+    Peer(uint16_t port, const std::string& cookie, const QString& path) {
+        QNetworkRequest request(QUrl(QString("ws://127.0.0.1:%1%2").arg(port).arg(path)));
         if (!cookie.empty())
             request.setRawHeader("Cookie", QByteArray::fromStdString("_vantor_prod=" + cookie));
         QObject::connect(
@@ -123,6 +126,7 @@ protected:
         options.passwordIterations = 1000;
         options.testHooks = true;
         options.monotonicClock = [this] { return clock; };
+        options.maxFrameBytes = frameLimit;
         server = std::make_unique<KavoServer>(options);
         port = server->listen();
         user = server->accounts().authenticate("local", "pw")->id;
@@ -147,7 +151,20 @@ protected:
     int64_t fileId = 0;
     std::string cookie;
     int64_t clock = 0;
+    int64_t frameLimit = 64LL << 20;
 };
+
+class SmallFrameCoopServerTest : public CoopServerTest {
+protected:
+    SmallFrameCoopServerTest() { frameLimit = 4096; }
+};
+
+// One object whose name takes `bytes` bytes.
+std::shared_ptr<ChangeSet> bigSet(int64_t number, Id id, size_t bytes) {
+    return std::make_shared<ChangeSet>(
+        number, std::vector<ObjectChanges>{ObjectChanges{
+                    id, {Change{1, {3}}, Change{4, std::vector<uint8_t>(bytes, 'x')}}}});
+}
 
 TEST_F(CoopServerTest, HelloCarriesAClientIdHeadAndVersion8) {
     auto a = peer();
@@ -240,10 +257,12 @@ TEST_F(CoopServerTest, UnknownBaseGetsWipeAndTheFullState) {
         ASSERT_EQ(sets.size(), 1u);
         EXPECT_EQ(sets[0].changeSet->id(), 12);
         ASSERT_EQ(sets[0].changeSet->objects().size(), 2u);  // addition, then properties
+        // The header counts objects, not entries.
+        EXPECT_EQ(b->waitFor<core::CoopSyncHeader>()->objectCount, 1) << lastKnown;
     }
 }
 
-TEST_F(CoopServerTest, ResentSetsAreAppliedOnceAndAcceptedBeforeTheCatchUp) {
+TEST_F(CoopServerTest, ResentSetsAreAppliedOnceWhateverTheClientIdAndAcceptedAfterTheCatchUp) {
     auto a = peer();
     ASSERT_TRUE(a->join());
     int64_t id = a->helloClient();
@@ -254,21 +273,32 @@ TEST_F(CoopServerTest, ResentSetsAreAppliedOnceAndAcceptedBeforeTheCatchUp) {
     ASSERT_TRUE(waitUntil([&] { return server->coop().connectionCount() == 0; }));
     EXPECT_EQ(head(), 12);
 
-    // The accept was lost: the client resends the set from its disk.
-    auto again = peer(id);
+    // The accept was lost; the client reconnects under a new id (its address
+    // still asks for 0) and resends the set from its disk.
+    auto again = peer(0);
+    EXPECT_NE(again->helloClient(), id);
     ASSERT_TRUE(again->join(0, {set, addObject(41, Id(id, 2), 3)}));
     EXPECT_EQ(head(), 13);
     EXPECT_EQ(server->documents().duplicateCount(fileId), 0);
+    // The full state's wipe clears the client's unsent sets.
+    EXPECT_EQ(again->indexOf<core::CoopWipe>(), 1);
     auto accepts = again->all<core::CoopAccept>();
     ASSERT_EQ(accepts.size(), 2u);
     EXPECT_EQ(accepts[0].changeSetNumber, 40);
-    EXPECT_EQ(accepts[0].serverChangeId, 12);
     EXPECT_EQ(accepts[1].changeSetNumber, 41);
+    // Never past what the client holds: they follow the catch-up, at the head.
+    EXPECT_EQ(accepts[0].serverChangeId, 13);
     EXPECT_EQ(accepts[1].serverChangeId, 13);
-    EXPECT_LT(again->indexOf<core::CoopAccept>(), again->indexOf<core::CoopSyncHeader>());
+    int lastSet = -1;
+    for (size_t i = 0; i < again->messages.size(); i++) {
+        if (std::holds_alternative<core::CoopChangeSetMessage>(again->messages[i]))
+            lastSet = static_cast<int>(i);
+    }
+    EXPECT_LT(lastSet, again->indexOf<core::CoopAccept>());
+    EXPECT_LT(again->indexOf<core::CoopAccept>(), again->indexOf<core::CoopReady>());
 }
 
-TEST_F(CoopServerTest, ResendWithAKnownBaseCatchesUpWithoutAWipe) {
+TEST_F(CoopServerTest, ASyncWithSetsGetsTheFullStateEvenFromAKnownBase) {
     auto a = peer();
     ASSERT_TRUE(a->join());
     int64_t id = a->helloClient();
@@ -279,10 +309,33 @@ TEST_F(CoopServerTest, ResendWithAKnownBaseCatchesUpWithoutAWipe) {
 
     auto b = peer(id);
     ASSERT_TRUE(b->join(12, {addObject(33, Id(id, 2), 3)}));
-    EXPECT_EQ(b->indexOf<core::CoopWipe>(), -1);
+    EXPECT_GE(b->indexOf<core::CoopWipe>(), 0);
     auto sets = b->all<core::CoopChangeSetMessage>();
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].changeSet->id(), 13);
+    EXPECT_EQ(sets[0].changeSet->objects().size(), 2u);
+    auto* header = b->waitFor<core::CoopSyncHeader>();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->objectCount, 2);
+}
+
+TEST_F(CoopServerTest, ACatchUpCutShortCarriesNoAcceptOfTheResentSets) {
+    auto a = peer();
+    ASSERT_TRUE(a->join());
+    int64_t id = a->helloClient();
+    for (int i = 0; i < 3; i++) {
+        a->send(core::encodeChangeSet(*addObject(32 + i, Id(id, i + 1), 3)));
+        ASSERT_TRUE(waitUntil(
+            [&] { return a->all<core::CoopAccept>().size() == static_cast<size_t>(i + 1); }));
+    }
+    server->hooks()->dropAfterSyncChunks = 0;
+    auto b = peer(0);
+    ASSERT_TRUE(b->waitFor<core::CoopHello>());
+    b->send(core::encodeSync(12, {addObject(40, Id(b->helloClient(), 1), 3)}));
+    ASSERT_TRUE(waitUntil([&] { return b->closed; }));
+    EXPECT_EQ(head(), 15);
+    EXPECT_EQ(b->indexOf<core::CoopAccept>(), -1);
+    EXPECT_EQ(b->indexOf<core::CoopReady>(), -1);
 }
 
 TEST_F(CoopServerTest, AConfirmedSetIsNeverTakenForAResend) {
@@ -320,13 +373,15 @@ TEST_F(CoopServerTest, RejectsMalformedSetsAndWipesTheNextConnection) {
     a->socket.close();
     ASSERT_TRUE(waitUntil([&] { return server->coop().connectionCount() == 0; }));
 
-    auto b = peer(id);
+    // The owed full state follows the user, whatever id the next connection gets.
+    auto b = peer(0);
+    EXPECT_NE(b->helloClient(), id);
     ASSERT_TRUE(b->join(0));
     EXPECT_GE(b->indexOf<core::CoopWipe>(), 0);
     // The flag is spent by the first frame after ready.
-    EXPECT_TRUE(server->documents().needsWipe(fileId, id));
+    EXPECT_TRUE(server->documents().needsWipe(fileId, user));
     b->send(core::encodePing());
-    EXPECT_TRUE(waitUntil([&] { return !server->documents().needsWipe(fileId, id); }));
+    EXPECT_TRUE(waitUntil([&] { return !server->documents().needsWipe(fileId, user); }));
 }
 
 TEST_F(CoopServerTest, AFullStateCutShortIsSentAgainWhateverTheClientClaims) {
@@ -347,8 +402,9 @@ TEST_F(CoopServerTest, AFullStateCutShortIsSentAgainWhateverTheClientClaims) {
     EXPECT_GE(b->indexOf<core::CoopWipe>(), 0);
     ASSERT_TRUE(waitUntil([&] { return server->coop().connectionCount() == 0; }));
 
-    // Its emptied document still claims id 12: it gets the whole state again.
-    auto c = peer(id);
+    // Its emptied document still claims id 12, under a new client id: it gets
+    // the whole state again.
+    auto c = peer(0);
     ASSERT_TRUE(c->join(12));
     EXPECT_GE(c->indexOf<core::CoopWipe>(), 0);
     auto sets = c->all<core::CoopChangeSetMessage>();
@@ -463,6 +519,144 @@ TEST_F(CoopServerTest, UndecodableFramesAndOutOfOrderMessagesClose) {
         EXPECT_TRUE(waitUntil([&] { return a->closed; })) << c.name;
         EXPECT_EQ(a->indexOf<core::CoopGoodbye>(), -1) << c.name;
     }
+}
+
+TEST_F(CoopServerTest, SetsBeyondTheWriterOrTheModelAreRejectedAndJoinsStillWork) {
+    auto a = peer();
+    ASSERT_TRUE(a->join());
+    int64_t id = a->helloClient();
+    auto typeKey = [](uint64_t value) {
+        native::BinaryWriter writer(10);
+        writer.writeVarUint(value);
+        return writer.toBytes();
+    };
+    // Type key 2^60 needs 9 bytes: hand-encoded, as the writer refuses it.
+    std::vector<uint8_t> nineBytes = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x10};
+    std::vector<uint8_t> frame = {32, 1, static_cast<uint8_t>(id), 1, 1, 1, 9};
+    frame.insert(frame.end(), nineBytes.begin(), nineBytes.end());
+    a->send(frame);
+    auto* reject = a->waitFor<core::CoopReject>();
+    ASSERT_TRUE(reject);
+    EXPECT_EQ(reject->changeSetNumber, 32);
+    EXPECT_EQ(head(), 0);
+
+    auto b = peer();
+    ASSERT_TRUE(b->join());
+    auto bigKey = std::make_shared<ChangeSet>(
+        40, std::vector<ObjectChanges>{ObjectChanges{
+                Id(b->helloClient(), 1), {Change{1, typeKey(3)}, Change{int64_t{1} << 40, {1}}}}});
+    b->send(core::encodeChangeSet(*bigKey));
+    EXPECT_TRUE(b->waitFor<core::CoopReject>());
+    EXPECT_EQ(head(), 0);
+
+    // A stored file that already holds such an object still opens without it.
+    auto c = peer();
+    ASSERT_TRUE(c->join());
+    c->send(core::encodeChangeSet(*addObject(32, Id(c->helloClient(), 1), 3, 9)));
+    ASSERT_TRUE(c->waitFor<core::CoopAccept>());
+    {
+        Database db(dir.filePath("server.sqlite").toStdString());
+        db.prepare("INSERT INTO objects(file_id, client, object, type_key) VALUES(?, 99, 1, ?)")
+            .bind(1, fileId)
+            .bind(2, int64_t{1} << 60)
+            .run();
+    }
+    const int64_t clients = server->documents().clientCount();
+    auto d = peer();
+    ASSERT_TRUE(d->join(0));
+    auto sets = d->all<core::CoopChangeSetMessage>();
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].changeSet->objects()[0].objectId, Id(c->helloClient(), 1));
+    EXPECT_EQ(server->documents().clientCount(), clients + 1);
+}
+
+TEST_F(CoopServerTest, ConnectionsClosedAfterHelloAddNoClientRows) {
+    auto first = peer();
+    const int64_t id = first->helloClient();
+    first->socket.close();
+    ASSERT_TRUE(waitUntil([&] { return server->coop().connectionCount() == 0; }));
+    const int64_t clients = server->documents().clientCount();
+    for (int i = 0; i < 5; i++) {
+        auto again = peer(0);
+        EXPECT_EQ(again->helloClient(), id);
+        again->socket.close();
+        ASSERT_TRUE(waitUntil([&] { return server->coop().connectionCount() == 0; }));
+    }
+    EXPECT_EQ(server->documents().clientCount(), clients);
+    // Once it reached ready, the id is never handed to another connection.
+    auto ready = peer(0);
+    ASSERT_TRUE(ready->join());
+    ready->socket.close();
+    ASSERT_TRUE(waitUntil([&] { return server->coop().connectionCount() == 0; }));
+    EXPECT_NE(peer(0)->helloClient(), id);
+}
+
+TEST_F(CoopServerTest, AddressesThatCannotOpenGetGoodbyeBeforeTheClose) {
+    const QString paths[] = {
+        QString("/v7/%1/0/ART").arg(fileId),
+        QString("/v9/%1/0/ART").arg(fileId),
+        "/v8/0/0/ART",
+        "/v8/987654/0/ART",
+        QString("/v8/%1/x/ART").arg(fileId),
+        "/nothing",
+    };
+    for (const auto& path : paths) {
+        Peer p(port, cookie, path);
+        EXPECT_TRUE(p.waitFor<core::CoopGoodbye>()) << path.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return p.closed; })) << path.toStdString();
+        EXPECT_EQ(p.indexOf<core::CoopHello>(), -1) << path.toStdString();
+    }
+    Peer local(port, cookie, QString("/prefix/v8/%1/0/ART/ART").arg(fileId));
+    EXPECT_TRUE(local.waitFor<core::CoopHello>());
+}
+
+TEST_F(SmallFrameCoopServerTest, ASetOverTheFrameLimitIsRejectedThenClosed) {
+    // In one frame, and in frames that are each under the limit.
+    for (qint64 frameSize : {qint64{1} << 20, qint64{1000}}) {
+        auto a = peer();
+        ASSERT_TRUE(a->join());
+        a->socket.setOutgoingFrameSize(static_cast<quint64>(frameSize));
+        a->send(core::encodeChangeSet(*bigSet(33, Id(a->helloClient(), 1), 6000)));
+        auto* reject = a->waitFor<core::CoopReject>();
+        ASSERT_TRUE(reject) << frameSize;
+        EXPECT_EQ(reject->changeSetNumber, 33);
+        EXPECT_TRUE(waitUntil([&] { return a->closed; }));
+        EXPECT_EQ(head(), 0);
+    }
+    // Under the limit is fine.
+    auto b = peer();
+    ASSERT_TRUE(b->join());
+    b->send(core::encodeChangeSet(*bigSet(33, Id(b->helloClient(), 1), 3000)));
+    EXPECT_TRUE(b->waitFor<core::CoopAccept>());
+}
+
+TEST_F(CoopServerTest, AFailedGroupCommitAcceptsNothingAndTheResendIsStoredOnce) {
+    auto a = peer();
+    auto b = peer();
+    ASSERT_TRUE(a->join());
+    ASSERT_TRUE(b->join());
+    auto setA = addObject(32, Id(a->helloClient(), 1), 3, 1);
+    auto setB = addObject(32, Id(b->helloClient(), 1), 3, 2);
+    {
+        // Another writer holds the database past the busy time-out.
+        Database blocker(dir.filePath("server.sqlite").toStdString());
+        Transaction lock(blocker);
+        a->send(core::encodeChangeSet(*setA));
+        b->send(core::encodeChangeSet(*setB));
+        ASSERT_TRUE(waitUntil([&] { return a->closed && b->closed; }, 15000));
+    }
+    EXPECT_EQ(a->indexOf<core::CoopAccept>(), -1);
+    EXPECT_EQ(b->indexOf<core::CoopAccept>(), -1);
+    EXPECT_EQ(head(), 0);
+
+    auto again = peer(0);
+    ASSERT_TRUE(again->join(0, {setA}));
+    EXPECT_EQ(head(), 12);
+    // The next live set is committed and accepted as usual.
+    again->send(core::encodeChangeSet(*addObject(33, Id(again->helloClient(), 1), 3)));
+    ASSERT_TRUE(waitUntil([&] { return again->all<core::CoopAccept>().size() == 2; }));
+    EXPECT_EQ(again->all<core::CoopAccept>().back().serverChangeId, 13);
+    EXPECT_EQ(server->documents().duplicateCount(fileId), 0);
 }
 
 TEST_F(CoopServerTest, CloseAllSendsNoGoodbye) {

@@ -27,7 +27,7 @@ TEST(DatabaseTest, ReopeningKeepsDataAndSchemaVersion) {
     EXPECT_EQ(stmt.columnText(0), "a");
     auto version = db.prepare("PRAGMA user_version");
     ASSERT_TRUE(version.step());
-    EXPECT_EQ(version.columnInt(0), 2);
+    EXPECT_EQ(version.columnInt(0), 3);
 }
 
 TEST(DatabaseTest, RefusesASchemaNewerThanTheServer) {

@@ -106,6 +106,28 @@ TEST_F(DocumentStoreTest, AppliesChangesAsAReceivingClientDoes) {
         {"last write wins",
          {{ObjectChanges{Id(7, 1), {add(3), prop(4, 1)}}}, {ObjectChanges{Id(7, 1), {prop(4, 2)}}}},
          "7-1:1=3, 7-1:4=2, "},
+        {"entries of one set: every addition first, then the changes",
+         {{ObjectChanges{Id(7, 1), {prop(4, 9)}}, ObjectChanges{Id(7, 1), {add(3)}}}},
+         "7-1:1=3, 7-1:4=9, "},
+        {"entries of one set: a removal between two additions",
+         {{ObjectChanges{Id(7, 1), {add(3)}}, ObjectChanges{Id(7, 1), {removal(3)}},
+           ObjectChanges{Id(7, 1), {add(3), prop(4, 1)}}}},
+         ""},
+        {"entries of one set: the removal ends its entry only",
+         {{ObjectChanges{Id(7, 1), {add(3)}}},
+          {ObjectChanges{Id(7, 2), {add(3)}}, ObjectChanges{Id(7, 1), {removal(3), prop(4, 2)}},
+           ObjectChanges{Id(7, 2), {prop(4, 5)}}}},
+         "7-2:1=3, 7-2:4=5, "},
+        {"an artboard's older x and y give way to the newer keys in its addition",
+         {{ObjectChanges{Id(7, 1), {add(1), prop(9, 1), prop(13, 2), prop(10, 3)}}}},
+         "7-1:1=1, 7-1:10=3,13=2, "},
+        {"the older keys stay on an existing artboard",
+         {{ObjectChanges{Id(7, 1), {add(1)}}},
+          {ObjectChanges{Id(7, 1), {add(1), prop(9, 1), prop(13, 2), prop(10, 3), prop(14, 4)}}}},
+         "7-1:1=1, 7-1:9=1,10=3,13=2,14=4, "},
+        {"other types keep them",
+         {{ObjectChanges{Id(7, 1), {add(2), prop(9, 1), prop(13, 2)}}}},
+         "7-1:1=2, 7-1:9=1,13=2, "},
         {"objects come in id order, additions first",
          {{ObjectChanges{Id(9, 1), {add(2), prop(5, 1)}}, ObjectChanges{Id(7, 2), {add(3)}}}},
          "7-2:1=3, 9-1:1=2, 9-1:5=1, "},
@@ -125,26 +147,95 @@ TEST_F(DocumentStoreTest, FullStateCarriesTheHead) {
     EXPECT_EQ(documents.fullState(file)->id(), kFirstServerChangeId);
 }
 
-TEST_F(DocumentStoreTest, FindsACommittedSetOnlyByItsOriginAfterTheWindow) {
+TEST_F(DocumentStoreTest, FindsACommittedSetByUserNumberAndBytesAfterTheWindow) {
     ChangeSet set(40, {ObjectChanges{Id(7, 1), {add(3)}}});
     auto bytes = core::encodeChangeSet(set);
     int64_t id = documents.commit(file, 7, user, set, bytes).serverChangeId;
-    const int64_t seven[] = {7};
-    const int64_t others[] = {8, 9};
-    const int64_t both[] = {8, 7};
-    EXPECT_EQ(documents.findCommitted(file, user, seven, 40, bytes, 0), id);
-    EXPECT_EQ(documents.findCommitted(file, user, both, 40, bytes, id - 1), id);
-    EXPECT_FALSE(documents.findCommitted(file, user, others, 40, bytes, 0));
-    EXPECT_FALSE(documents.findCommitted(file, user, seven, 41, bytes, 0));
-    EXPECT_FALSE(documents.findCommitted(file, user + 1, seven, 40, bytes, 0));
-    EXPECT_FALSE(documents.findCommitted(file, user, seven, 40, bytes, id));
+    EXPECT_EQ(documents.findCommitted(file, user, 40, bytes, 0), id);
+    EXPECT_EQ(documents.findCommitted(file, user, 40, bytes, id - 1), id);
+    EXPECT_FALSE(documents.findCommitted(file, user, 41, bytes, 0));
+    EXPECT_FALSE(documents.findCommitted(file, user + 1, 40, bytes, 0));
+    EXPECT_FALSE(documents.findCommitted(file, user, 40, bytes, id));
     ChangeSet other(40, {ObjectChanges{Id(7, 1), {add(4)}}});
-    EXPECT_FALSE(documents.findCommitted(file, user, seven, 40, core::encodeChangeSet(other), 0));
+    EXPECT_FALSE(documents.findCommitted(file, user, 40, core::encodeChangeSet(other), 0));
     EXPECT_EQ(documents.duplicateCount(file), 0);
 
     const int64_t confirmed[] = {id};
     documents.confirm(file, confirmed);
-    EXPECT_FALSE(documents.findCommitted(file, user, seven, 40, bytes, 0));
+    EXPECT_FALSE(documents.findCommitted(file, user, 40, bytes, 0));
+}
+
+TEST_F(DocumentStoreTest, DuplicatesCountRepeatsOfAUserWhateverTheClientId) {
+    ChangeSet set(40, {ObjectChanges{Id(7, 1), {add(3)}}});
+    auto bytes = core::encodeChangeSet(set);
+    documents.commit(file, 7, user, set, bytes);
+    documents.commit(file, 8, user, set, bytes);
+    documents.commit(file, 9, user, set, bytes);
+    EXPECT_EQ(documents.duplicateCount(file), 2);
+    int64_t other = accounts.createUser("bob", "pw", 1000);
+    documents.commit(file, 10, other, set, bytes);
+    EXPECT_EQ(documents.duplicateCount(file), 2);
+}
+
+TEST_F(DocumentStoreTest, CommitAllStoresEverySetInOrder) {
+    ChangeSet first(40, {ObjectChanges{Id(7, 1), {add(3)}}, ObjectChanges{Id(7, 1), {prop(4, 1)}}});
+    ChangeSet second(41, {ObjectChanges{Id(7, 1), {prop(4, 2)}}});
+    auto firstBytes = core::encodeChangeSet(first);
+    auto secondBytes = core::encodeChangeSet(second);
+    const DocumentStore::PendingCommit pending[] = {{file, 7, user, &first, firstBytes},
+                                                    {file, 7, user, &second, secondBytes}};
+    auto results = documents.commitAll(pending);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].serverChangeId, kFirstServerChangeId);
+    EXPECT_EQ(results[1].serverChangeId, kFirstServerChangeId + 1);
+    EXPECT_EQ(state(), "7-1:1=3, 7-1:4=2, ");
+    // Objects, not entries.
+    EXPECT_EQ(documents.changeSets(file, 1, 100, 10, 1 << 20)[0].objectCount, 1);
+}
+
+TEST_F(DocumentStoreTest, LimitsOfTheWriterAndTheModel) {
+    struct Case {
+        const char* name;
+        ChangeSet set;
+        bool ok;
+    };
+    const int64_t big = int64_t{1} << 56;
+    const Case cases[] = {
+        {"plain", ChangeSet(40, {ObjectChanges{Id(7, 1), {add(3), prop(4, 1)}}}), true},
+        {"number below 12", ChangeSet(5, {}), false},
+        {"number of 2^56", ChangeSet(big, {}), false},
+        {"object id of 2^56", ChangeSet(40, {ObjectChanges{Id(7, big), {add(3)}}}), false},
+        {"negative client", ChangeSet(40, {ObjectChanges{Id(-1, 1), {add(3)}}}), false},
+        {"key past 32 bits", ChangeSet(40, {ObjectChanges{Id(7, 1), {prop(int64_t{1} << 31, 1)}}}),
+         false},
+        {"type key of 2^60",
+         ChangeSet(40, {ObjectChanges{Id(7, 1),
+                                      {Change{1, std::vector<uint8_t>{0x80, 0x80, 0x80, 0x80, 0x80,
+                                                                      0x80, 0x80, 0x80, 0x10}}}}}),
+         false},
+        {"type key past 32 bits",
+         ChangeSet(
+             40, {ObjectChanges{Id(7, 1),
+                                {Change{2, std::vector<uint8_t>{0x80, 0x80, 0x80, 0x80, 0x10}}}}}),
+         false},
+        {"type key with trailing bytes",
+         ChangeSet(40, {ObjectChanges{Id(7, 1), {Change{1, {3, 0}}}}}), false},
+        {"addition without a type key", ChangeSet(40, {ObjectChanges{Id(7, 1), {Change{1, {}}}}}),
+         false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(!changeSetLimitError(c.set), c.ok) << c.name;
+}
+
+TEST_F(DocumentStoreTest, FullStateLeavesOutStoredObjectsClientsCannotHold) {
+    commit(32, {ObjectChanges{Id(7, 1), {add(3), prop(4, 1)}}, ObjectChanges{Id(9, 1), {add(3)}}});
+    db.prepare("UPDATE objects SET type_key = ? WHERE client = 7").bind(1, int64_t{1} << 60).run();
+    db.prepare(
+          "INSERT INTO properties(file_id, client, object, key, value) VALUES(?, 9, 1, ?, x'01')")
+        .bind(1, file)
+        .bind(2, int64_t{1} << 40)
+        .run();
+    EXPECT_EQ(state(), "9-1:1=3, ");
+    EXPECT_NO_THROW(core::encodeChangeSet(*documents.fullState(file)));
 }
 
 TEST_F(DocumentStoreTest, RangesAreCappedByCountAndBytes) {
@@ -167,13 +258,37 @@ TEST_F(DocumentStoreTest, ReusesAClientIdOnlyForItsUserWhileFree) {
     EXPECT_NE(documents.assignClientId(user, 9999, always), 9999);
 }
 
-TEST_F(DocumentStoreTest, WipeFlagIsPerFileAndClient) {
-    EXPECT_FALSE(documents.needsWipe(file, 7));
-    documents.setNeedsWipe(file, 7, true);
-    EXPECT_TRUE(documents.needsWipe(file, 7));
-    EXPECT_FALSE(documents.needsWipe(file, 8));
-    documents.setNeedsWipe(file, 7, false);
-    EXPECT_FALSE(documents.needsWipe(file, 7));
+TEST_F(DocumentStoreTest, IdsThatNeverReachedReadyAreHandedOutAgain) {
+    auto always = [](int64_t) { return true; };
+    int64_t first = documents.assignClientId(user, 0, always);
+    const int64_t clients = documents.clientCount();
+    EXPECT_EQ(documents.assignClientId(user, 0, always), first);
+    EXPECT_EQ(documents.clientCount(), clients);
+    // Not while another connection holds it.
+    int64_t second = documents.assignClientId(user, 0, [&](int64_t id) { return id != first; });
+    EXPECT_NE(second, first);
+    documents.markClientUsed(first);
+    documents.markClientUsed(second);
+    int64_t third = documents.assignClientId(user, 0, always);
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+}
+
+TEST_F(DocumentStoreTest, WipeFlagIsPerFileAndUser) {
+    int64_t other = accounts.createUser("bob", "pw", 1000);
+    int64_t otherFile =
+        accounts.createFile(accounts.teamsOf(user)[0].projects[0].id, "Other", std::nullopt).id;
+    EXPECT_FALSE(documents.needsWipe(file, user));
+    int64_t generation = documents.flagWipe(file, user);
+    EXPECT_TRUE(documents.needsWipe(file, user));
+    EXPECT_FALSE(documents.needsWipe(file, other));
+    EXPECT_FALSE(documents.needsWipe(otherFile, user));
+    // Raised again since: an older clear leaves it.
+    int64_t again = documents.flagWipe(file, user);
+    documents.clearWipe(file, user, generation);
+    EXPECT_TRUE(documents.needsWipe(file, user));
+    documents.clearWipe(file, user, again);
+    EXPECT_FALSE(documents.needsWipe(file, user));
 }
 
 }  // namespace
