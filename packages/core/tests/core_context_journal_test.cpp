@@ -343,7 +343,7 @@ TEST_F(JournalTest, DiscardJournalCapturesThenDrops) {
     EXPECT_FALSE(document.undo());
 }
 
-class FakeTimers : public utilities::TimerSource {
+class ManualTimers : public utilities::TimerSource {
 public:
     utilities::TimerHandle start(std::chrono::milliseconds,
                                  std::function<void()> callback) override {
@@ -356,7 +356,7 @@ public:
 };
 
 TEST_F(JournalTest, AccelerateRunsAWaitingDebouncedCapture) {
-    FakeTimers timers;
+    ManualTimers timers;
     utilities::setTimerSource(&timers);
     auto node = capturedNode();
     EXPECT_FALSE(document.accelerateCaptureJournalEntry());

@@ -18,6 +18,11 @@
 
 namespace kavo::native::testing {
 
+// A distinct fake native handle: never dereferenced, only compared.
+inline void* address(uintptr_t a) {
+    return reinterpret_cast<void*>(a);
+}
+
 template <std::size_t N>
 struct SymbolName {
     constexpr SymbolName(const char (&s)[N]) { std::copy_n(s, N, text); }

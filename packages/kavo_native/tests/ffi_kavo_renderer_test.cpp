@@ -13,9 +13,7 @@ namespace {
 
 using testing::FakeSymbolSource;
 
-void* address(uintptr_t a) {
-    return reinterpret_cast<void*>(a);
-}
+using testing::address;
 
 class FFIKavoRendererTest : public ::testing::Test {
 protected:

@@ -14,9 +14,7 @@ namespace {
 
 using testing::FakeSymbolSource;
 
-void* address(uintptr_t a) {
-    return reinterpret_cast<void*>(a);
-}
+using testing::address;
 
 class NullTimers : public utilities::TimerSource {
 public:

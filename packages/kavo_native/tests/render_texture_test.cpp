@@ -17,9 +17,7 @@ namespace {
 
 using testing::FakeSymbolSource;
 
-void* address(uintptr_t a) {
-    return reinterpret_cast<void*>(a);
-}
+using testing::address;
 
 // Timers fire only when the test advances the clock.
 class FakeTimers : public utilities::TimerSource {

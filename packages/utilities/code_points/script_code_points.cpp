@@ -59,7 +59,7 @@ ScriptCodePoints fromSortedUnique(std::vector<std::int32_t> values) {
     return ScriptCodePoints(toEntries(values));
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trimWhiteSpace(std::string_view text) {
     constexpr std::string_view whiteSpace = " \t\n\r\f\v";
     const auto start = text.find_first_not_of(whiteSpace);
     if (start == std::string_view::npos) {
@@ -71,7 +71,7 @@ std::string_view trim(std::string_view text) {
 
 // A hexadecimal code point; absent when empty, malformed or beyond Unicode.
 std::optional<std::int32_t> parseHex(std::string_view text) {
-    text = trim(text);
+    text = trimWhiteSpace(text);
     if (text.empty()) {
         return std::nullopt;
     }
@@ -174,7 +174,7 @@ ScriptCodePoints ScriptCodePoints::operator+(const ScriptCodePoints& other) cons
 ScriptCodePoints ScriptCodePoints::fromUnicodes(std::string_view text) {
     std::vector<CodePointEntry> entries;
     for (std::string_view part : split(text, ',')) {
-        part = trim(part);
+        part = trimWhiteSpace(part);
         if (part.starts_with('U')) {
             part.remove_prefix(std::min<std::size_t>(2, part.size()));
         }
