@@ -33,6 +33,8 @@ typedef struct KavoDashPathEffect KavoDashPathEffect;
 typedef struct KavoTrimPathEffect KavoTrimPathEffect;
 typedef struct KavoPathMeasure KavoPathMeasure;
 typedef struct KavoDeferredSession KavoDeferredSession;
+typedef struct KavoRawText KavoRawText;
+typedef struct KavoRawTextInput KavoRawTextInput;
 
 // ---- Records -------------------------------------------------------------
 
@@ -106,6 +108,30 @@ typedef struct KavoDeferredThreadStats {
     uint32_t frameCount;
     uint64_t otherCounter;
 } KavoDeferredThreadStats;
+
+// Boolean operations of "combinePaths" (the op argument).
+enum {
+    KAVO_PATH_OP_DIFFERENCE = 0,
+    KAVO_PATH_OP_INTERSECT = 1,
+    KAVO_PATH_OP_JOIN = 2,
+    KAVO_PATH_OP_XOR = 3
+};
+
+// Fill rules of path operations, in and out.
+enum { KAVO_PATH_FILL_NON_ZERO = 0, KAVO_PATH_FILL_EVEN_ODD = 1, KAVO_PATH_FILL_CLOCKWISE = 2 };
+
+// What "simplifyPath" and "combinePaths" return by value. On failure success
+// is 0 and nothing is left to free; otherwise handle goes back to
+// "deletePathOpsResult" once the points (pointCount x, y pairs) and verbs are read.
+typedef struct KavoPathOpsResult {
+    void* handle;
+    const float* points;
+    const uint8_t* verbs;
+    uint32_t verbCount;
+    uint32_t pointCount;
+    uint32_t fillRule;
+    uint32_t success;
+} KavoPathOpsResult;
 
 // ---- Factories, headless contexts, render targets --------------------------
 
@@ -271,6 +297,76 @@ KAVO_NATIVE_EXPORT void deletePathMeasure(KavoPathMeasure* measure);
 KAVO_NATIVE_EXPORT float pathMeasureLength(KavoPathMeasure* measure);
 KAVO_NATIVE_EXPORT void pathMeasureAtPercentage(KavoPathMeasure* measure, float t, float* out);
 
+// ---- Path operations -------------------------------------------------------
+// Points are float pairs, as many as the verbs consume; curves are flattened.
+KAVO_NATIVE_EXPORT KavoPathOpsResult simplifyPath(const float* points, const uint8_t* verbs,
+                                                  uint32_t verbCount, uint32_t fillRule);
+KAVO_NATIVE_EXPORT KavoPathOpsResult combinePaths(uint32_t op, const float* pointsA,
+                                                  const uint8_t* verbsA, uint32_t verbCountA,
+                                                  uint32_t fillRuleA, const float* pointsB,
+                                                  const uint8_t* verbsB, uint32_t verbCountB,
+                                                  uint32_t fillRuleB);
+KAVO_NATIVE_EXPORT void deletePathOpsResult(void* handle);
+
+// ---- Raw text (a plain text store: shaping and measuring are not built) -----
+KAVO_NATIVE_EXPORT KavoRawText* makeRawText(KavoFactory* factory);
+KAVO_NATIVE_EXPORT void deleteRawText(KavoRawText* text);
+KAVO_NATIVE_EXPORT void rawTextAppend(KavoRawText* text, const char* run, void* unused,
+                                      void* font, float size, float lineHeight,
+                                      float letterSpacing);
+KAVO_NATIVE_EXPORT void rawTextClear(KavoRawText* text);
+KAVO_NATIVE_EXPORT void rawTextBounds(KavoRawText* text, float* out);
+KAVO_NATIVE_EXPORT void rawTextRender(KavoRawText* text, KavoRenderer* renderer,
+                                      KavoRenderPaint* paint);
+
+KAVO_NATIVE_EXPORT KavoRawTextInput* makeRawTextInput(void);
+KAVO_NATIVE_EXPORT void deleteRawTextInput(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT void rawTextInputSetText(KavoRawTextInput* input, const char* text);
+KAVO_NATIVE_EXPORT void rawTextInputSetTextPreserveCursor(KavoRawTextInput* input,
+                                                          const char* text);
+// A copy for freeString.
+KAVO_NATIVE_EXPORT const char* rawTextInputGetText(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT void rawTextInsertText(KavoRawTextInput* input, const char* text);
+KAVO_NATIVE_EXPORT void rawTextBackspace(KavoRawTextInput* input, int32_t direction);
+KAVO_NATIVE_EXPORT float rawTextInputSetFont(KavoRawTextInput* input, void* font);
+KAVO_NATIVE_EXPORT float rawTextInputSetFontSize(KavoRawTextInput* input, float size);
+KAVO_NATIVE_EXPORT float rawTextInputSetMaxWidth(KavoRawTextInput* input, float width);
+KAVO_NATIVE_EXPORT float rawTextInputSetSelectionCornerRadius(KavoRawTextInput* input,
+                                                              float radius);
+KAVO_NATIVE_EXPORT uint8_t rawTextInputSetSizing(KavoRawTextInput* input, uint8_t sizing);
+KAVO_NATIVE_EXPORT void rawTextInputSetAlign(KavoRawTextInput* input, uint8_t align);
+KAVO_NATIVE_EXPORT uint8_t rawTextInputGetAlign(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT void rawTextInputSetVerticalAlign(KavoRawTextInput* input, uint8_t align);
+KAVO_NATIVE_EXPORT uint8_t rawTextInputGetVerticalAlign(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT void rawTextInputSetAlignWidth(KavoRawTextInput* input, float width);
+KAVO_NATIVE_EXPORT float rawTextInputGetAlignWidth(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT void rawTextInputSetAlignHeight(KavoRawTextInput* input, float height);
+KAVO_NATIVE_EXPORT float rawTextInputGetAlignHeight(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT void rawTextInputSetObscured(KavoRawTextInput* input, bool obscured);
+KAVO_NATIVE_EXPORT void rawTextInputSetSeparateSelectionText(KavoRawTextInput* input,
+                                                             bool separate);
+KAVO_NATIVE_EXPORT uint8_t rawTextInputUpdate(KavoRawTextInput* input, KavoFactory* factory);
+KAVO_NATIVE_EXPORT void rawTextInputMeasure(KavoRawTextInput* input, float width, float height,
+                                            float* out);
+KAVO_NATIVE_EXPORT void rawTextInputBounds(KavoRawTextInput* input, float* out);
+KAVO_NATIVE_EXPORT bool rawTextInputCursorPosition(KavoRawTextInput* input, float* out);
+KAVO_NATIVE_EXPORT void rawTextMoveCursorTo(KavoRawTextInput* input, float x, float y,
+                                            bool drag);
+KAVO_NATIVE_EXPORT void rawTextCursorLeft(KavoRawTextInput* input, uint8_t boundary, bool select);
+KAVO_NATIVE_EXPORT void rawTextCursorRight(KavoRawTextInput* input, uint8_t boundary,
+                                           bool select);
+KAVO_NATIVE_EXPORT void rawTextCursorUp(KavoRawTextInput* input, bool select);
+KAVO_NATIVE_EXPORT void rawTextCursorDown(KavoRawTextInput* input, bool select);
+KAVO_NATIVE_EXPORT void rawTextClearSelection(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT bool rawTextHasSelection(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT KavoRenderPath* rawTextCursorPath(KavoRawTextInput* input,
+                                                     KavoFactory* factory);
+KAVO_NATIVE_EXPORT KavoRenderPath* rawTextSelectionPath(KavoRawTextInput* input,
+                                                        KavoFactory* factory);
+KAVO_NATIVE_EXPORT KavoRenderPath* rawTextSelectedTextPath(KavoRawTextInput* input,
+                                                           KavoFactory* factory);
+KAVO_NATIVE_EXPORT KavoRenderPath* rawTextTextPath(KavoRawTextInput* input, KavoFactory* factory);
+
 #ifdef __cplusplus
 }  // extern "C"
 
@@ -293,4 +389,10 @@ static_assert(offsetof(KavoDeferredThreadStats, renderMicros) == 8 &&
               offsetof(KavoDeferredThreadStats, otherCounter) == 24 &&
               sizeof(KavoDeferredThreadStats) == 32);
 static_assert(std::is_trivially_copyable_v<KavoMat2D>);
+static_assert(sizeof(KavoPathOpsResult) == 40 && offsetof(KavoPathOpsResult, points) == 8 &&
+              offsetof(KavoPathOpsResult, verbs) == 16 &&
+              offsetof(KavoPathOpsResult, verbCount) == 24 &&
+              offsetof(KavoPathOpsResult, pointCount) == 28 &&
+              offsetof(KavoPathOpsResult, fillRule) == 32 &&
+              offsetof(KavoPathOpsResult, success) == 36);
 #endif
