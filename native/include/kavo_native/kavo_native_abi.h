@@ -34,6 +34,7 @@ typedef struct KavoTrimPathEffect KavoTrimPathEffect;
 typedef struct KavoPathMeasure KavoPathMeasure;
 typedef struct KavoDeferredSession KavoDeferredSession;
 typedef struct KavoRawText KavoRawText;
+typedef struct KavoTreskFactory KavoTreskFactory;
 typedef struct KavoRawTextInput KavoRawTextInput;
 
 // ---- Records -------------------------------------------------------------
@@ -366,6 +367,66 @@ KAVO_NATIVE_EXPORT KavoRenderPath* rawTextSelectionPath(KavoRawTextInput* input,
 KAVO_NATIVE_EXPORT KavoRenderPath* rawTextSelectedTextPath(KavoRawTextInput* input,
                                                            KavoFactory* factory);
 KAVO_NATIVE_EXPORT KavoRenderPath* rawTextTextPath(KavoRawTextInput* input, KavoFactory* factory);
+
+// ---- Canvas fallback -------------------------------------------------------
+// A factory whose paths, paints, buffers and images live here like the
+// others, but whose renderers draw nothing themselves: every change and draw
+// is mirrored to the application through these callbacks, synchronously,
+// inside the application's own calls. Objects are named by 64-bit ids;
+// renderers by their pointer. Deletions are reported (and the objects freed)
+// in "processScheduledDeletions", so memory handed out (index buffers) stays
+// valid until the application has heard of the deletion.
+typedef void (*KavoTreskDecodeImage)(KavoRenderImage* image, uint64_t id, const uint8_t* bytes,
+                                     size_t length);
+typedef void (*KavoTreskDeleteId)(uint64_t id);
+typedef void (*KavoTreskDrawPath)(KavoRenderer* renderer, uint64_t path, uint64_t paint,
+                                  float opacity);
+typedef void (*KavoTreskDrawImage)(KavoRenderer* renderer, uint64_t image, uint8_t sampler,
+                                   uint8_t blendMode, float opacity);
+typedef void (*KavoTreskDrawMesh)(KavoRenderer* renderer, uint64_t image, uint64_t vertices,
+                                  uint64_t uvs, uint64_t indices, uint32_t vertexCount,
+                                  uint32_t indexCount, uint8_t sampler, uint8_t blendMode,
+                                  float opacity);
+typedef void (*KavoTreskUpdatePath)(uint64_t id, const float* points, const uint8_t* verbs,
+                                    size_t verbCount, uint8_t fillRule);
+typedef void (*KavoTreskClipPath)(KavoRenderer* renderer, uint64_t path);
+typedef void (*KavoTreskRendererCall)(KavoRenderer* renderer);
+typedef void (*KavoTreskTransform)(KavoRenderer* renderer, float xx, float xy, float yx, float yy,
+                                   float tx, float ty);
+typedef void (*KavoTreskUpdatePaint)(uint64_t id, const uint8_t* record, size_t length);
+typedef void (*KavoTreskUpdateIndices)(uint64_t id, const uint16_t* indices, size_t count);
+typedef void (*KavoTreskUpdateVertices)(uint64_t id, const float* points, size_t count);
+
+// Paint record flags of "updatePaint" callbacks (the record is little-endian).
+enum {
+    KAVO_TRESK_PAINT_STYLE = 0x01,
+    KAVO_TRESK_PAINT_COLOR = 0x02,
+    KAVO_TRESK_PAINT_THICKNESS = 0x04,
+    KAVO_TRESK_PAINT_JOIN = 0x08,
+    KAVO_TRESK_PAINT_CAP = 0x10,
+    KAVO_TRESK_PAINT_BLEND = 0x20,
+    KAVO_TRESK_PAINT_LINEAR = 0x40,
+    KAVO_TRESK_PAINT_RADIAL = 0x80,
+    KAVO_TRESK_PAINT_REMOVE_SHADER = 0x100
+};
+
+KAVO_NATIVE_EXPORT KavoTreskFactory* makeTreskFactory(void);
+KAVO_NATIVE_EXPORT void deleteTreskFactory(KavoTreskFactory* factory);
+KAVO_NATIVE_EXPORT void initFactoryCallbacks(
+    KavoTreskFactory* factory, KavoTreskDecodeImage decodeImage, KavoTreskDeleteId deleteImage,
+    KavoTreskDrawPath drawPath, KavoTreskDrawImage drawImage, KavoTreskDrawMesh drawMesh,
+    KavoTreskUpdatePath updatePath, KavoTreskClipPath clipPath, KavoTreskRendererCall save,
+    KavoTreskRendererCall restore, KavoTreskTransform transform, KavoTreskUpdatePaint updatePaint,
+    KavoTreskUpdateIndices updateIndexBuffer, KavoTreskUpdateVertices updateVertexBuffer,
+    KavoTreskDeleteId deletePath, KavoTreskDeleteId deletePaint, KavoTreskDeleteId deleteVertices,
+    KavoTreskDeleteId deleteIndices, KavoTreskRendererCall deleteRenderer);
+KAVO_NATIVE_EXPORT void* processScheduledDeletions(KavoTreskFactory* factory);
+KAVO_NATIVE_EXPORT KavoRenderImage* makeTreskRenderImage(KavoTreskFactory* factory);
+KAVO_NATIVE_EXPORT uint64_t treskRenderImageId(KavoRenderImage* image);
+KAVO_NATIVE_EXPORT void renderImageSetSize(KavoRenderImage* image, uint32_t width,
+                                           uint32_t height);
+KAVO_NATIVE_EXPORT KavoRenderer* makeTreskRenderer(KavoTreskFactory* factory);
+KAVO_NATIVE_EXPORT void deleteTreskRenderer(KavoRenderer* renderer);
 
 #ifdef __cplusplus
 }  // extern "C"
