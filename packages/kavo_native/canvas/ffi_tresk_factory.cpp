@@ -20,25 +20,6 @@ FFITreskFactory*& activeTreskFactory() {
     return factory;
 }
 
-// A tile that repeats as the wrap modes ask: mirrored axes are doubled with
-// their reflection, so plain tiling of the result mirrors.
-QImage treskWrapTile(const QImage& image, const ImageSampler& sampler) {
-    const bool mx = sampler.wrapX == ImageSamplerWrap::mirror;
-    const bool my = sampler.wrapY == ImageSamplerWrap::mirror;
-    if (!mx && !my) return image;
-    QImage tile(image.width() * (mx ? 2 : 1), image.height() * (my ? 2 : 1),
-                QImage::Format_ARGB32_Premultiplied);
-    tile.fill(Qt::transparent);
-    QPainter p(&tile);
-    p.drawImage(0, 0, image);
-    if (mx) p.drawImage(image.width(), 0, image.mirrored(true, false));
-    if (my) p.drawImage(0, image.height(), image.mirrored(false, true));
-    if (mx && my) {
-        p.drawImage(image.width(), image.height(), image.mirrored(true, true));
-    }
-    return tile;
-}
-
 }  // namespace
 
 void FFITreskFactoryImage::whenComplete(std::function<void()> done) {
@@ -242,42 +223,6 @@ void FFITreskFactory::drawNativeImage(KavoRenderer* renderer, uint64_t imageId, 
         painter.setOpacity(painter.opacity() * opacity);
         painter.drawImage(0, 0, image);
     });
-}
-
-void drawTreskMesh(QPainter& painter, const QImage& image, const std::vector<QPointF>& vertices,
-                   const std::vector<QPointF>& uvs, std::span<const uint16_t> indices,
-                   int samplerKey) {
-    if (image.isNull() || !treskMeshIsDrawable(vertices, uvs, indices)) return;
-    const ImageSampler sampler = ImageSampler::fromKey(samplerKey);
-    const QImage tile = treskWrapTile(image, sampler);
-    const double w = image.width(), h = image.height();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform,
-                          sampler.filter != ImageSamplerFilter::nearest);
-    // Anti-aliased edges would show the seams between triangles.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::NoPen);
-    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
-        const QPointF d[3] = {vertices[indices[t]], vertices[indices[t + 1]],
-                              vertices[indices[t + 2]]};
-        const QPointF s[3] = {QPointF(uvs[indices[t]].x() * w, uvs[indices[t]].y() * h),
-                              QPointF(uvs[indices[t + 1]].x() * w, uvs[indices[t + 1]].y() * h),
-                              QPointF(uvs[indices[t + 2]].x() * w, uvs[indices[t + 2]].y() * h)};
-        // The affine map taking the image triangle onto the drawn one.
-        const QPointF s1 = s[1] - s[0], s2 = s[2] - s[0];
-        const QPointF d1 = d[1] - d[0], d2 = d[2] - d[0];
-        const double det = s1.x() * s2.y() - s2.x() * s1.y();
-        if (det == 0 || !std::isfinite(det)) continue;
-        const double i00 = s2.y() / det, i01 = -s2.x() / det;
-        const double i10 = -s1.y() / det, i11 = s1.x() / det;
-        const double m00 = d1.x() * i00 + d2.x() * i10, m01 = d1.x() * i01 + d2.x() * i11;
-        const double m10 = d1.y() * i00 + d2.y() * i10, m11 = d1.y() * i01 + d2.y() * i11;
-        const double tx = d[0].x() - (m00 * s[0].x() + m01 * s[0].y());
-        const double ty = d[0].y() - (m10 * s[0].x() + m11 * s[0].y());
-        QBrush brush(tile);
-        brush.setTransform(QTransform(m00, m10, m01, m11, tx, ty));
-        painter.setBrush(brush);
-        painter.drawPolygon(d, 3);
-    }
 }
 
 void FFITreskFactory::drawNativeMesh(KavoRenderer* renderer, uint64_t imageId, uint64_t vertices,

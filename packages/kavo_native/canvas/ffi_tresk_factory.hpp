@@ -126,10 +126,4 @@ private:
 // Decodes with QImageReader under its allocation limit; null on failure.
 QImage decodeTreskImage(const QByteArray& bytes);
 
-// Draws a textured triangle list: triangles mapped affinely from image space
-// (texture coordinates 0 to 1 span the image). Not drawable meshes draw nothing.
-void drawTreskMesh(QPainter& painter, const QImage& image, const std::vector<QPointF>& vertices,
-                   const std::vector<QPointF>& uvs, std::span<const uint16_t> indices,
-                   int samplerKey);
-
 }  // namespace kavo::native

@@ -1,6 +1,7 @@
 #include "kavo_native/canvas/tresk_mirrors.hpp"
 
 #include <QBrush>
+#include <QPainter>
 #include <QLinearGradient>
 #include <QRadialGradient>
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "kavo_native/kavo_native_abi.h"
+#include "kavo_native/render/render_contracts.hpp"
 
 namespace kavo::native {
 
@@ -30,6 +32,25 @@ private:
     std::span<const uint8_t> bytes_;
     std::size_t at_ = 0;
 };
+
+// A tile that repeats as the wrap modes ask: mirrored axes are doubled with
+// their reflection, so plain tiling of the result mirrors.
+QImage treskWrapTile(const QImage& image, const ImageSampler& sampler) {
+    const bool mx = sampler.wrapX == ImageSamplerWrap::mirror;
+    const bool my = sampler.wrapY == ImageSamplerWrap::mirror;
+    if (!mx && !my) return image;
+    QImage tile(image.width() * (mx ? 2 : 1), image.height() * (my ? 2 : 1),
+                QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    QPainter p(&tile);
+    p.drawImage(0, 0, image);
+    if (mx) p.drawImage(image.width(), 0, image.mirrored(true, false));
+    if (my) p.drawImage(0, image.height(), image.mirrored(false, true));
+    if (mx && my) {
+        p.drawImage(image.width(), image.height(), image.mirrored(true, true));
+    }
+    return tile;
+}
 
 Qt::PenJoinStyle treskJoin(uint8_t v) {
     switch (v) {
@@ -188,6 +209,42 @@ bool treskMeshIsDrawable(const std::vector<QPointF>& vertices, const std::vector
     if (vertices.size() != uvs.size()) return false;
     return std::all_of(indices.begin(), indices.end(),
                        [&](uint16_t i) { return i < vertices.size(); });
+}
+
+void drawTreskMesh(QPainter& painter, const QImage& image, const std::vector<QPointF>& vertices,
+                   const std::vector<QPointF>& uvs, std::span<const uint16_t> indices,
+                   int samplerKey) {
+    if (image.isNull() || !treskMeshIsDrawable(vertices, uvs, indices)) return;
+    const ImageSampler sampler = ImageSampler::fromKey(samplerKey);
+    const QImage tile = treskWrapTile(image, sampler);
+    const double w = image.width(), h = image.height();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                          sampler.filter != ImageSamplerFilter::nearest);
+    // Anti-aliased edges would show the seams between triangles.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const QPointF d[3] = {vertices[indices[t]], vertices[indices[t + 1]],
+                              vertices[indices[t + 2]]};
+        const QPointF s[3] = {QPointF(uvs[indices[t]].x() * w, uvs[indices[t]].y() * h),
+                              QPointF(uvs[indices[t + 1]].x() * w, uvs[indices[t + 1]].y() * h),
+                              QPointF(uvs[indices[t + 2]].x() * w, uvs[indices[t + 2]].y() * h)};
+        // The affine map taking the image triangle onto the drawn one.
+        const QPointF s1 = s[1] - s[0], s2 = s[2] - s[0];
+        const QPointF d1 = d[1] - d[0], d2 = d[2] - d[0];
+        const double det = s1.x() * s2.y() - s2.x() * s1.y();
+        if (det == 0 || !std::isfinite(det)) continue;
+        const double i00 = s2.y() / det, i01 = -s2.x() / det;
+        const double i10 = -s1.y() / det, i11 = s1.x() / det;
+        const double m00 = d1.x() * i00 + d2.x() * i10, m01 = d1.x() * i01 + d2.x() * i11;
+        const double m10 = d1.y() * i00 + d2.y() * i10, m11 = d1.y() * i01 + d2.y() * i11;
+        const double tx = d[0].x() - (m00 * s[0].x() + m01 * s[0].y());
+        const double ty = d[0].y() - (m10 * s[0].x() + m11 * s[0].y());
+        QBrush brush(tile);
+        brush.setTransform(QTransform(m00, m10, m01, m11, tx, ty));
+        painter.setBrush(brush);
+        painter.drawPolygon(d, 3);
+    }
 }
 
 }  // namespace kavo::native

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointF>
 #include <QTransform>
+
+class QPainter;
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -49,5 +52,11 @@ QBrush treskBrush(const TreskPaint& paint);
 // equal length and every index below the vertex count, else not drawable.
 bool treskMeshIsDrawable(const std::vector<QPointF>& vertices, const std::vector<QPointF>& uvs,
                          std::span<const uint16_t> indices);
+
+// Draws a textured triangle list: triangles mapped affinely from image space
+// (texture coordinates 0 to 1 span the image). Not drawable meshes draw nothing.
+void drawTreskMesh(QPainter& painter, const QImage& image, const std::vector<QPointF>& vertices,
+                   const std::vector<QPointF>& uvs, std::span<const uint16_t> indices,
+                   int samplerKey);
 
 }  // namespace kavo::native
