@@ -11,13 +11,10 @@
 #include "kavo_native/canvas/ffi_tresk_factory.hpp"
 #include "kavo_native/canvas/tresk_canvas.hpp"
 #include "kavo_native/canvas/tresk_renderer.hpp"
-#include "kavo_native/ffi/native_library.hpp"
+#include "built_library.hpp"
 #include "kavo_native/render/ffi_render_image.hpp"
 #include "kavo_native/render/ffi_render_paint.hpp"
 
-#ifndef KAVO_NATIVE_LIBRARY_PATH
-#define KAVO_NATIVE_LIBRARY_PATH "libkavo_native.so"
-#endif
 
 namespace kavo::native {
 namespace {
@@ -173,9 +170,8 @@ QByteArray solidPng(QRgb color, int size = 4) {
 class CanvasFallbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        library = NativeLibrary::open(KAVO_NATIVE_LIBRARY_PATH, &error);
-        ASSERT_NE(library, nullptr) << error;
+        library = testing::openBuiltLibrary();
+        ASSERT_NE(library, nullptr);
         render = std::make_unique<RenderBindings>(*library);
         tresk = std::make_unique<TreskBindings>(*library);
         factory = std::make_shared<FFITreskFactory>(

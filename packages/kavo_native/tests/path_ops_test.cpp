@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "kavo_native/ffi/kavo_pathops_ffi.hpp"
-#include "kavo_native/ffi/native_library.hpp"
+#include "built_library.hpp"
 
-#ifndef KAVO_NATIVE_LIBRARY_PATH
-#define KAVO_NATIVE_LIBRARY_PATH "libkavo_native.so"
-#endif
 
 namespace kavo::native {
 namespace {
@@ -56,14 +53,48 @@ public:
     bool withDelete = true;
 };
 
+// A closed polygon appended to the buffers.
+void addPolygon(PathOpsPathBuffers& p, std::initializer_list<Vec2D> points) {
+    bool first = true;
+    for (const Vec2D& v : points) {
+        if (first) {
+            p.moveTo(v.x, v.y);
+        } else {
+            p.lineTo(v.x, v.y);
+        }
+        first = false;
+    }
+    p.close();
+}
+
 PathOpsPathBuffers square(double l, double t, double r, double b) {
     PathOpsPathBuffers p;
-    p.moveTo(l, t);
-    p.lineTo(r, t);
-    p.lineTo(r, b);
-    p.lineTo(l, b);
-    p.close();
+    addPolygon(p, {{l, t}, {r, t}, {r, b}, {l, b}});
     return p;
+}
+
+// Shoelace area of the closed contours of a walked path.
+double signedArea(const PathOpsRawPath& path) {
+    double total = 0;
+    std::vector<Vec2D> poly;
+    auto it = path.iterator();
+    while (it.moveNext()) {
+        const auto c = it.current();
+        if (c.verb == RawPathVerb::move) poly.push_back(c.point(0));
+        if (c.verb == RawPathVerb::line) poly.push_back(c.point(1));
+        if (c.verb != RawPathVerb::close) continue;
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const Vec2D& u = poly[i];
+            const Vec2D& v = poly[(i + 1) % poly.size()];
+            total += u.x * v.y - v.x * u.y;
+        }
+        poly.clear();
+    }
+    return total / 2;
+}
+
+double area(const PathOpsRawPath& path) {
+    return std::abs(signedArea(path));
 }
 
 TEST(PathOpsBuffers, PointsRequiredAndConsistency) {
@@ -206,30 +237,10 @@ TEST(PathOpsRawPathWalk, UnknownVerbAndShortPointsAreErrors) {
 class PathOpsLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        library = NativeLibrary::open(KAVO_NATIVE_LIBRARY_PATH, &error);
-        ASSERT_NE(library, nullptr) << error;
+        library = testing::openBuiltLibrary();
+        ASSERT_NE(library, nullptr);
         bindings = std::make_unique<PathOpsBindings>(*library);
         ASSERT_TRUE(pathOpsAvailable(*bindings));
-    }
-
-    static double area(const PathOpsRawPath& path) {
-        double sum = 0;
-        Vec2D start, prev;
-        auto it = path.iterator();
-        while (it.moveNext()) {
-            const auto c = it.current();
-            if (c.verb == RawPathVerb::move) {
-                start = prev = c.point(0);
-            } else if (c.verb == RawPathVerb::line) {
-                const Vec2D p = c.point(1);
-                sum += prev.x * p.y - p.x * prev.y;
-                prev = p;
-            } else if (c.verb == RawPathVerb::close) {
-                sum += prev.x * start.y - start.x * prev.y;
-            }
-        }
-        return std::abs(sum) / 2;
     }
 
     std::unique_ptr<NativeLibrary> library;
@@ -254,47 +265,19 @@ TEST_F(PathOpsLibraryTest, SimplifyAppliesTheFillRule) {
     // Two nested squares wound the same way: non-zero fills the inner one,
     // even-odd makes it a hole, and the clockwise rule depends on winding.
     PathOpsPathBuffers p = square(0, 0, 10, 10);
-    p.moveTo(2, 2);
-    p.lineTo(8, 2);
-    p.lineTo(8, 8);
-    p.lineTo(2, 8);
-    p.close();
+    addPolygon(p, {{2, 2}, {8, 2}, {8, 8}, {2, 8}});
     auto nonZero = simplifyRawPath(p, PathFillType::nonZero, *bindings);
     auto evenOdd = simplifyRawPath(p, PathFillType::evenOdd, *bindings);
     ASSERT_TRUE(nonZero && evenOdd);
-    auto signedArea = [](const PathOpsRawPath& path) {
-        double total = 0;
-        std::vector<Vec2D> poly;
-        auto flush = [&] {
-            for (std::size_t i = 0; i < poly.size(); ++i) {
-                const Vec2D& u = poly[i];
-                const Vec2D& v = poly[(i + 1) % poly.size()];
-                total += u.x * v.y - v.x * u.y;
-            }
-            poly.clear();
-        };
-        auto it = path.iterator();
-        while (it.moveNext()) {
-            const auto c = it.current();
-            if (c.verb == RawPathVerb::move) poly.push_back(c.point(0));
-            if (c.verb == RawPathVerb::line) poly.push_back(c.point(1));
-            if (c.verb == RawPathVerb::close) flush();
-        }
-        return total / 2;
-    };
-    EXPECT_NEAR(std::abs(signedArea(nonZero->path)), 100, 1e-3);
-    EXPECT_NEAR(std::abs(signedArea(evenOdd->path)), 64, 1e-3);
+    EXPECT_NEAR(area(nonZero->path), 100, 1e-3);
+    EXPECT_NEAR(area(evenOdd->path), 64, 1e-3);
 
     // Clockwise in screen space (y down) is positive area here.
     auto cw = simplifyRawPath(p, PathFillType::clockWise, *bindings);
     ASSERT_TRUE(cw);
-    EXPECT_NEAR(std::abs(signedArea(cw->path)), 100, 1e-3);
+    EXPECT_NEAR(area(cw->path), 100, 1e-3);
     PathOpsPathBuffers reversed;
-    reversed.moveTo(0, 0);
-    reversed.lineTo(0, 10);
-    reversed.lineTo(10, 10);
-    reversed.lineTo(10, 0);
-    reversed.close();
+    addPolygon(reversed, {{0, 0}, {0, 10}, {10, 10}, {10, 0}});
     auto none = simplifyRawPath(reversed, PathFillType::clockWise, *bindings);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->path.verbs().empty());

@@ -5,11 +5,8 @@
 #include <cstring>
 
 #include "fake_symbol_source.hpp"
-#include "kavo_native/ffi/native_library.hpp"
+#include "built_library.hpp"
 
-#ifndef KAVO_NATIVE_LIBRARY_PATH
-#define KAVO_NATIVE_LIBRARY_PATH "libkavo_native.so"
-#endif
 
 namespace kavo::native {
 namespace {
@@ -139,9 +136,8 @@ TEST_F(RawTextFakeTest, ReturnedNumbersArePassedOn) {
 class RawTextLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        library = NativeLibrary::open(KAVO_NATIVE_LIBRARY_PATH, &error);
-        ASSERT_NE(library, nullptr) << error;
+        library = testing::openBuiltLibrary();
+        ASSERT_NE(library, nullptr);
         text = std::make_unique<RawTextBindings>(*library);
         render = std::make_unique<RenderBindings>(*library);
         input = render->makeRawTextInput();
