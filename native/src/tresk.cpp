@@ -409,17 +409,21 @@ KavoRenderer* makeTreskRenderer(KavoTreskFactory* factory) {
 
 void deleteTreskRenderer(KavoRenderer* renderer) {
     auto it = treskRenderers().find(renderer);
-    if (it == treskRenderers().end()) return;
+    if (it == treskRenderers().end() || it->second.factory == nullptr) return;
     KavoTreskFactory* f = it->second.factory;
-    treskRenderers().erase(it);
     auto* token = reinterpret_cast<TreskRendererToken*>(renderer);
-    if (treskFactories().count(f) == 0 || !f->ready) {
+    auto release = [renderer, token] {
+        treskRenderers().erase(renderer);
         delete token;
+    };
+    if (treskFactories().count(f) == 0 || !f->ready) {
+        release();
         return;
     }
-    // The address stays taken until the application has heard of it.
-    f->scheduled.push_back(
-        {[f, renderer] { f->callbacks.deleteRenderer(renderer); }, [token] { delete token; }});
+    // The address stays taken, and calls with it ignored, until the
+    // application has heard of the deletion.
+    it->second.factory = nullptr;
+    f->scheduled.push_back({[f, renderer] { f->callbacks.deleteRenderer(renderer); }, release});
 }
 
 }  // extern "C"
