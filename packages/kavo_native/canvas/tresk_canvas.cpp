@@ -1,5 +1,6 @@
 #include "kavo_native/canvas/tresk_canvas.hpp"
 
+#include <QPainterPath>
 #include <algorithm>
 #include <array>
 #include <cmath>
