@@ -8,6 +8,7 @@
 #include "engine.hpp"
 #include "kavo_native/kavo_native_abi.h"
 #include "renderer.hpp"
+#include "tresk.hpp"
 
 namespace e = kavo::native::engine;
 
@@ -180,17 +181,20 @@ void freeString(const char* text) {
     std::free(const_cast<char*>(text));
 }
 
-KavoRenderPath* makeEmptyRenderPath(KavoFactory*) {
-    return new KavoRenderPath;
+KavoRenderPath* makeEmptyRenderPath(KavoFactory* factory) {
+    auto* p = new KavoRenderPath;
+    kavo::native::tresk::adopt(factory, p->mirror);
+    return p;
 }
 
 void appendCommands(const uint8_t* buffer, uint32_t count) {
     e::stageCommands(scratch(buffer), count);
 }
 
-KavoRenderPath* makeRenderPath(KavoFactory*) {
+KavoRenderPath* makeRenderPath(KavoFactory* factory) {
     auto* p = new KavoRenderPath;
     e::takeStaged(p->data);
+    kavo::native::tresk::adopt(factory, p->mirror);
     return p;
 }
 
@@ -200,37 +204,45 @@ KavoRenderPath* appendRenderPath(KavoRenderPath* path) {
         return nullptr;
     }
     e::takeStaged(path->data);
+    path->mirror.touch();
     return path;
 }
 
 KavoRenderPath* renderPathSetFillRule(KavoRenderPath* path, uint8_t fillRule) {
-    e::setFillRule(path, fillRule);
+    if (e::setFillRule(path, fillRule)) path->mirror.touch();
     return path;
 }
 
 KavoRenderPath* rewindRenderPath(KavoRenderPath* path) {
-    if (path != nullptr) path->data.clear();
+    if (path != nullptr) {
+        path->data.clear();
+        path->mirror.touch();
+    }
     return path;
 }
 
 void deleteRenderPath(KavoRenderPath* path) {
+    if (kavo::native::tresk::scheduleDelete(path)) return;
     delete path;
 }
 
 void addPath(KavoRenderPath* target, KavoRenderPath* source, float xx, float xy, float yx, float yy,
              float tx, float ty) {
     e::addPath(target, source, mat(xx, xy, yx, yy, tx, ty), false);
+    if (target != nullptr) target->mirror.touch();
 }
 
 void addPathBackwards(KavoFactory*, KavoRenderPath* target, KavoRenderPath* source, float xx,
                       float xy, float yx, float yy, float tx, float ty) {
     e::addPath(target, source, mat(xx, xy, yx, yy, tx, ty), true);
+    if (target != nullptr) target->mirror.touch();
 }
 
 void addRawPathWithTransformClockwise(KavoRenderPath* target, void* rawPath, float xx, float xy,
                                       float yx, float yy, float tx, float ty) {
     e::addPathClockwise(target, static_cast<const KavoRenderPath*>(rawPath),
                         mat(xx, xy, yx, yy, tx, ty));
+    if (target != nullptr) target->mirror.touch();
 }
 
 static void writeBounds(const e::Bounds& b, float* out) {
@@ -285,13 +297,17 @@ int32_t renderPathCopyBuffers(KavoFactory*, KavoRenderPath* path, uint8_t* verbs
     return e::copyPath(path, verbs, verbCapacity, points, pointCapacity);
 }
 
-KavoRenderPaint* makeRenderPaint(KavoFactory*) {
-    return new KavoRenderPaint;
+KavoRenderPaint* makeRenderPaint(KavoFactory* factory) {
+    auto* paint = new KavoRenderPaint;
+    kavo::native::tresk::adopt(factory, paint->mirror);
+    return paint;
 }
 
 void updatePaint(KavoFactory*, KavoRenderPaint* paint, uint16_t flags, const uint8_t* buffer,
                  uint16_t count) {
-    if (paint != nullptr) e::updatePaint(*paint, flags, scratch(buffer), count);
+    if (paint == nullptr) return;
+    e::updatePaint(*paint, flags, scratch(buffer), count);
+    paint->mirror.touch();
 }
 
 void paintModulatedImage(KavoRenderPaint* paint, KavoRenderImage* image, uint8_t samplerKey,
@@ -300,34 +316,44 @@ void paintModulatedImage(KavoRenderPaint* paint, KavoRenderImage* image, uint8_t
     paint->setImage(image);
     paint->imageSampler = samplerKey;
     paint->imageTransform = mat(xx, xy, yx, yy, tx, ty);
+    paint->mirror.touch();
 }
 
 void deleteRenderPaint(KavoRenderPaint* paint) {
+    if (kavo::native::tresk::scheduleDelete(paint)) return;
     delete paint;
 }
 
 void save(KavoRenderer* renderer) {
+    if (kavo::native::tresk::save(renderer)) return;
     if (renderer != nullptr) renderer->save();
 }
 
 void restore(KavoRenderer* renderer) {
+    if (kavo::native::tresk::restore(renderer)) return;
     if (renderer != nullptr) renderer->restore();
 }
 
 void transform(KavoRenderer* renderer, float xx, float xy, float yx, float yy, float tx, float ty) {
+    if (kavo::native::tresk::transform(renderer, mat(xx, xy, yx, yy, tx, ty))) return;
     if (renderer != nullptr) renderer->transform(mat(xx, xy, yx, yy, tx, ty));
 }
 
 void clipPath(KavoRenderer* renderer, KavoRenderPath* path) {
+    if (kavo::native::tresk::clipPath(renderer, path)) return;
     if (renderer != nullptr) renderer->clipPath(path);
 }
 
 void drawPath(KavoRenderer* renderer, KavoRenderPath* path, KavoRenderPaint* paint) {
+    if (kavo::native::tresk::drawPath(renderer, path, paint)) return;
     if (renderer != nullptr) renderer->drawPath(path, paint);
 }
 
 void drawImage(KavoRenderer* renderer, KavoRenderImage* image, uint8_t samplerKey,
                uint8_t blendMode, float opacity, float) {
+    if (kavo::native::tresk::drawImage(renderer, image, samplerKey, blendMode, opacity)) return;
+    // An image of the canvas fallback has no pixels here.
+    if (image != nullptr && image->surface == nullptr) return;
     if (renderer != nullptr) renderer->drawImage(image, samplerKey, blendMode, opacity);
 }
 
@@ -335,6 +361,11 @@ void drawImageMesh(KavoRenderer* renderer, KavoRenderImage* image, KavoRenderBuf
                    KavoRenderBuffer* uvs, KavoRenderBuffer* indices, uint32_t vertexCount,
                    uint32_t indexCount, uint8_t samplerKey, uint8_t blendMode, float opacity,
                    float) {
+    if (kavo::native::tresk::drawImageMesh(renderer, image, vertices, uvs, indices, vertexCount,
+                                           indexCount, samplerKey, blendMode, opacity)) {
+        return;
+    }
+    if (image != nullptr && image->surface == nullptr) return;
     if (renderer != nullptr) {
         renderer->drawImageMesh(image, vertices, uvs, indices, vertexCount, indexCount, samplerKey,
                                 blendMode, opacity);
@@ -342,21 +373,28 @@ void drawImageMesh(KavoRenderer* renderer, KavoRenderImage* image, KavoRenderBuf
 }
 
 void modulateOpacity(KavoRenderer* renderer, float opacity) {
+    if (kavo::native::tresk::modulateOpacity(renderer, opacity)) return;
     if (renderer != nullptr) renderer->modulateOpacity(opacity);
 }
 
 KavoRenderer* rendererBeginMask(KavoRenderer* renderer, KavoFactory*, uint64_t, uint8_t maskMode,
                                 float minX, float minY, float maxX, float maxY, float) {
-    if (renderer == nullptr || maskMode > 3) return nullptr;
+    // The canvas fallback emulates masks on the application side.
+    if (renderer == nullptr || maskMode > 3 || kavo::native::tresk::isFallbackRenderer(renderer)) {
+        return nullptr;
+    }
     return renderer->beginMask(maskMode, minX, minY, maxX, maxY);
 }
 
 KavoRenderer* rendererBeginMaskSource(KavoRenderer* returnTo) {
-    return returnTo == nullptr ? nullptr : returnTo->beginMaskSource();
+    if (returnTo == nullptr || kavo::native::tresk::isFallbackRenderer(returnTo)) return nullptr;
+    return returnTo->beginMaskSource();
 }
 
 void rendererEndMask(KavoRenderer* returnTo) {
-    if (returnTo != nullptr) returnTo->endMask();
+    if (returnTo != nullptr && !kavo::native::tresk::isFallbackRenderer(returnTo)) {
+        returnTo->endMask();
+    }
 }
 
 uint64_t rendererAcquireMaskHandle(void) {
@@ -366,20 +404,22 @@ uint64_t rendererAcquireMaskHandle(void) {
 // Masks are drawn afresh every frame; a handle holds nothing to release.
 void rendererReleaseMask(uint64_t) {}
 
-KavoRenderBuffer* makeVertexRenderBuffer(KavoFactory*, uint32_t count) {
+KavoRenderBuffer* makeVertexRenderBuffer(KavoFactory* factory, uint32_t count) {
     if (count == 0 || count > (1u << 24)) return nullptr;
     auto* b = new KavoRenderBuffer;
     b->count = count;
     b->vertices.assign(static_cast<std::size_t>(count) * 2, 0.0f);
+    kavo::native::tresk::adopt(factory, b->mirror);
     return b;
 }
 
-KavoRenderBuffer* makeIndexRenderBuffer(KavoFactory*, uint32_t count) {
+KavoRenderBuffer* makeIndexRenderBuffer(KavoFactory* factory, uint32_t count) {
     if (count == 0 || count > (1u << 24)) return nullptr;
     auto* b = new KavoRenderBuffer;
     b->isIndex = true;
     b->count = count;
     b->indices.assign(count, 0);
+    kavo::native::tresk::adopt(factory, b->mirror);
     return b;
 }
 
@@ -389,14 +429,23 @@ void* mapRenderBuffer(KavoRenderBuffer* buffer) {
                            : static_cast<void*>(buffer->vertices.data());
 }
 
-void unmapRenderBuffer(KavoRenderBuffer*) {}
+void unmapRenderBuffer(KavoRenderBuffer* buffer) {
+    kavo::native::tresk::buffersChanged(buffer);
+}
 
 void deleteRenderBuffer(KavoRenderBuffer* buffer) {
+    if (kavo::native::tresk::scheduleDelete(buffer)) return;
     delete buffer;
 }
 
-KavoRenderImage* decodeRenderImage(KavoFactory*, const uint8_t* bytes, uint64_t length) {
+KavoRenderImage* decodeRenderImage(KavoFactory* factory, const uint8_t* bytes, uint64_t length) {
     if (bytes == nullptr) return nullptr;
+    // Through the canvas fallback the application decodes, as it does for a
+    // file's embedded images.
+    if (KavoTreskFactory* tresk = kavo::native::tresk::factoryOf(factory)) {
+        return kavo::native::tresk::decodeEmbeddedImage(tresk, bytes,
+                                                        static_cast<std::size_t>(length));
+    }
     return e::decodeImage({bytes, static_cast<std::size_t>(length)});
 }
 
@@ -409,6 +458,7 @@ int32_t renderImageHeight(KavoRenderImage* image) {
 }
 
 void deleteRenderImage(KavoRenderImage* image) {
+    if (kavo::native::tresk::scheduleDelete(image)) return;
     delete image;
 }
 

@@ -10,9 +10,20 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
+// An object of the canvas-fallback factory: its id there, and which version
+// of it the application has last been sent (objects start unsent).
+struct KavoMirror {
+    struct KavoTreskFactory* factory = nullptr;
+    uint64_t id = 0;
+    uint64_t version = 1;
+    uint64_t sent = 0;
+    bool mirrored() const { return factory != nullptr; }
+    void touch() { ++version; }
+};
+
 // The handle types of the C interface are these objects.
 struct KavoFactory {
-    enum class Kind { global, headless, deferred };
+    enum class Kind { global, headless, deferred, tresk };
     explicit KavoFactory(Kind k) : kind(k) {}
     virtual ~KavoFactory() = default;
     Kind kind;
@@ -21,16 +32,20 @@ struct KavoFactory {
 struct KavoRenderPath {
     kavo::native::engine::PathData data;
     kavo::native::engine::FillRule fillRule = kavo::native::engine::FillRule::nonZero;
+    KavoMirror mirror;
 };
 
 struct KavoRenderImage {
     explicit KavoRenderImage(cairo_surface_t* s);
+    // An image of the canvas fallback: no pixels here, the size as reported.
+    KavoRenderImage() : surface(nullptr), width(0), height(0) {}
     ~KavoRenderImage();
     KavoRenderImage(const KavoRenderImage&) = delete;
     KavoRenderImage& operator=(const KavoRenderImage&) = delete;
     cairo_surface_t* surface;
     int width;
     int height;
+    KavoMirror mirror;
 };
 
 struct KavoRenderBuffer {
@@ -38,6 +53,7 @@ struct KavoRenderBuffer {
     uint32_t count = 0;
     std::vector<float> vertices;    // count * 2 floats
     std::vector<uint16_t> indices;  // count indices
+    KavoMirror mirror;
 };
 
 struct KavoRenderPaint {
@@ -73,6 +89,7 @@ struct KavoRenderPaint {
     cairo_surface_t* image = nullptr;
     uint8_t imageSampler = 0;
     kavo::native::engine::Matrix imageTransform;
+    KavoMirror mirror;
 };
 
 struct KavoRenderer;

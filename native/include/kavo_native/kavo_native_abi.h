@@ -33,6 +33,9 @@ typedef struct KavoDashPathEffect KavoDashPathEffect;
 typedef struct KavoTrimPathEffect KavoTrimPathEffect;
 typedef struct KavoPathMeasure KavoPathMeasure;
 typedef struct KavoDeferredSession KavoDeferredSession;
+typedef struct KavoRawText KavoRawText;
+typedef struct KavoTreskFactory KavoTreskFactory;
+typedef struct KavoRawTextInput KavoRawTextInput;
 
 // ---- Records -------------------------------------------------------------
 
@@ -106,6 +109,30 @@ typedef struct KavoDeferredThreadStats {
     uint32_t frameCount;
     uint64_t otherCounter;
 } KavoDeferredThreadStats;
+
+// Boolean operations of "combinePaths" (the op argument).
+enum {
+    KAVO_PATH_OP_DIFFERENCE = 0,
+    KAVO_PATH_OP_INTERSECT = 1,
+    KAVO_PATH_OP_JOIN = 2,
+    KAVO_PATH_OP_XOR = 3
+};
+
+// Fill rules of path operations, in and out.
+enum { KAVO_PATH_FILL_NON_ZERO = 0, KAVO_PATH_FILL_EVEN_ODD = 1, KAVO_PATH_FILL_CLOCKWISE = 2 };
+
+// What "simplifyPath" and "combinePaths" return by value. On failure success
+// is 0 and nothing is left to free; otherwise handle goes back to
+// "deletePathOpsResult" once the points (pointCount x, y pairs) and verbs are read.
+typedef struct KavoPathOpsResult {
+    void* handle;
+    const float* points;
+    const uint8_t* verbs;
+    uint32_t verbCount;
+    uint32_t pointCount;
+    uint32_t fillRule;
+    uint32_t success;
+} KavoPathOpsResult;
 
 // ---- Factories, headless contexts, render targets --------------------------
 
@@ -271,6 +298,136 @@ KAVO_NATIVE_EXPORT void deletePathMeasure(KavoPathMeasure* measure);
 KAVO_NATIVE_EXPORT float pathMeasureLength(KavoPathMeasure* measure);
 KAVO_NATIVE_EXPORT void pathMeasureAtPercentage(KavoPathMeasure* measure, float t, float* out);
 
+// ---- Path operations -------------------------------------------------------
+// Points are float pairs, as many as the verbs consume; curves are flattened.
+KAVO_NATIVE_EXPORT KavoPathOpsResult simplifyPath(const float* points, const uint8_t* verbs,
+                                                  uint32_t verbCount, uint32_t fillRule);
+KAVO_NATIVE_EXPORT KavoPathOpsResult combinePaths(uint32_t op, const float* pointsA,
+                                                  const uint8_t* verbsA, uint32_t verbCountA,
+                                                  uint32_t fillRuleA, const float* pointsB,
+                                                  const uint8_t* verbsB, uint32_t verbCountB,
+                                                  uint32_t fillRuleB);
+KAVO_NATIVE_EXPORT void deletePathOpsResult(void* handle);
+
+// ---- Raw text (a plain text store: shaping and measuring are not built) -----
+KAVO_NATIVE_EXPORT KavoRawText* makeRawText(KavoFactory* factory);
+KAVO_NATIVE_EXPORT void deleteRawText(KavoRawText* text);
+KAVO_NATIVE_EXPORT void rawTextAppend(KavoRawText* text, const char* run, void* unused,
+                                      void* font, float size, float lineHeight,
+                                      float letterSpacing);
+KAVO_NATIVE_EXPORT void rawTextClear(KavoRawText* text);
+KAVO_NATIVE_EXPORT void rawTextBounds(KavoRawText* text, float* out);
+KAVO_NATIVE_EXPORT void rawTextRender(KavoRawText* text, KavoRenderer* renderer,
+                                      KavoRenderPaint* paint);
+
+KAVO_NATIVE_EXPORT KavoRawTextInput* makeRawTextInput(void);
+KAVO_NATIVE_EXPORT void deleteRawTextInput(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT void rawTextInputSetText(KavoRawTextInput* input, const char* text);
+KAVO_NATIVE_EXPORT void rawTextInputSetTextPreserveCursor(KavoRawTextInput* input,
+                                                          const char* text);
+// A copy for freeString.
+KAVO_NATIVE_EXPORT const char* rawTextInputGetText(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT void rawTextInsertText(KavoRawTextInput* input, const char* text);
+KAVO_NATIVE_EXPORT void rawTextBackspace(KavoRawTextInput* input, int32_t direction);
+KAVO_NATIVE_EXPORT float rawTextInputSetFont(KavoRawTextInput* input, void* font);
+KAVO_NATIVE_EXPORT float rawTextInputSetFontSize(KavoRawTextInput* input, float size);
+KAVO_NATIVE_EXPORT float rawTextInputSetMaxWidth(KavoRawTextInput* input, float width);
+KAVO_NATIVE_EXPORT float rawTextInputSetSelectionCornerRadius(KavoRawTextInput* input,
+                                                              float radius);
+KAVO_NATIVE_EXPORT uint8_t rawTextInputSetSizing(KavoRawTextInput* input, uint8_t sizing);
+KAVO_NATIVE_EXPORT void rawTextInputSetAlign(KavoRawTextInput* input, uint8_t align);
+KAVO_NATIVE_EXPORT uint8_t rawTextInputGetAlign(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT void rawTextInputSetVerticalAlign(KavoRawTextInput* input, uint8_t align);
+KAVO_NATIVE_EXPORT uint8_t rawTextInputGetVerticalAlign(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT void rawTextInputSetAlignWidth(KavoRawTextInput* input, float width);
+KAVO_NATIVE_EXPORT float rawTextInputGetAlignWidth(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT void rawTextInputSetAlignHeight(KavoRawTextInput* input, float height);
+KAVO_NATIVE_EXPORT float rawTextInputGetAlignHeight(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT void rawTextInputSetObscured(KavoRawTextInput* input, bool obscured);
+KAVO_NATIVE_EXPORT void rawTextInputSetSeparateSelectionText(KavoRawTextInput* input,
+                                                             bool separate);
+KAVO_NATIVE_EXPORT uint8_t rawTextInputUpdate(KavoRawTextInput* input, KavoFactory* factory);
+KAVO_NATIVE_EXPORT void rawTextInputMeasure(KavoRawTextInput* input, float width, float height,
+                                            float* out);
+KAVO_NATIVE_EXPORT void rawTextInputBounds(KavoRawTextInput* input, float* out);
+KAVO_NATIVE_EXPORT bool rawTextInputCursorPosition(KavoRawTextInput* input, float* out);
+KAVO_NATIVE_EXPORT void rawTextMoveCursorTo(KavoRawTextInput* input, float x, float y,
+                                            bool drag);
+KAVO_NATIVE_EXPORT void rawTextCursorLeft(KavoRawTextInput* input, uint8_t boundary, bool select);
+KAVO_NATIVE_EXPORT void rawTextCursorRight(KavoRawTextInput* input, uint8_t boundary,
+                                           bool select);
+KAVO_NATIVE_EXPORT void rawTextCursorUp(KavoRawTextInput* input, bool select);
+KAVO_NATIVE_EXPORT void rawTextCursorDown(KavoRawTextInput* input, bool select);
+KAVO_NATIVE_EXPORT void rawTextClearSelection(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT bool rawTextHasSelection(KavoRawTextInput* input);
+KAVO_NATIVE_EXPORT KavoRenderPath* rawTextCursorPath(KavoRawTextInput* input,
+                                                     KavoFactory* factory);
+KAVO_NATIVE_EXPORT KavoRenderPath* rawTextSelectionPath(KavoRawTextInput* input,
+                                                        KavoFactory* factory);
+KAVO_NATIVE_EXPORT KavoRenderPath* rawTextSelectedTextPath(KavoRawTextInput* input,
+                                                           KavoFactory* factory);
+KAVO_NATIVE_EXPORT KavoRenderPath* rawTextTextPath(KavoRawTextInput* input, KavoFactory* factory);
+
+// ---- Canvas fallback -------------------------------------------------------
+// A factory whose paths, paints, buffers and images live here like the
+// others, but whose renderers draw nothing themselves: every change and draw
+// is mirrored to the application through these callbacks, synchronously,
+// inside the application's own calls. Objects are named by 64-bit ids;
+// renderers by their pointer. Deletions are reported (and the objects freed)
+// in "processScheduledDeletions", so memory handed out (index buffers) stays
+// valid until the application has heard of the deletion.
+typedef void (*KavoTreskDecodeImage)(KavoRenderImage* image, uint64_t id, const uint8_t* bytes,
+                                     size_t length);
+typedef void (*KavoTreskDeleteId)(uint64_t id);
+typedef void (*KavoTreskDrawPath)(KavoRenderer* renderer, uint64_t path, uint64_t paint,
+                                  float opacity);
+typedef void (*KavoTreskDrawImage)(KavoRenderer* renderer, uint64_t image, uint8_t sampler,
+                                   uint8_t blendMode, float opacity);
+typedef void (*KavoTreskDrawMesh)(KavoRenderer* renderer, uint64_t image, uint64_t vertices,
+                                  uint64_t uvs, uint64_t indices, uint32_t vertexCount,
+                                  uint32_t indexCount, uint8_t sampler, uint8_t blendMode,
+                                  float opacity);
+typedef void (*KavoTreskUpdatePath)(uint64_t id, const float* points, const uint8_t* verbs,
+                                    size_t verbCount, uint8_t fillRule);
+typedef void (*KavoTreskClipPath)(KavoRenderer* renderer, uint64_t path);
+typedef void (*KavoTreskRendererCall)(KavoRenderer* renderer);
+typedef void (*KavoTreskTransform)(KavoRenderer* renderer, float xx, float xy, float yx, float yy,
+                                   float tx, float ty);
+typedef void (*KavoTreskUpdatePaint)(uint64_t id, const uint8_t* record, size_t length);
+typedef void (*KavoTreskUpdateIndices)(uint64_t id, const uint16_t* indices, size_t count);
+typedef void (*KavoTreskUpdateVertices)(uint64_t id, const float* points, size_t count);
+
+// Paint record flags of "updatePaint" callbacks (the record is little-endian).
+enum {
+    KAVO_TRESK_PAINT_STYLE = 0x01,
+    KAVO_TRESK_PAINT_COLOR = 0x02,
+    KAVO_TRESK_PAINT_THICKNESS = 0x04,
+    KAVO_TRESK_PAINT_JOIN = 0x08,
+    KAVO_TRESK_PAINT_CAP = 0x10,
+    KAVO_TRESK_PAINT_BLEND = 0x20,
+    KAVO_TRESK_PAINT_LINEAR = 0x40,
+    KAVO_TRESK_PAINT_RADIAL = 0x80,
+    KAVO_TRESK_PAINT_REMOVE_SHADER = 0x100
+};
+
+KAVO_NATIVE_EXPORT KavoTreskFactory* makeTreskFactory(void);
+KAVO_NATIVE_EXPORT void deleteTreskFactory(KavoTreskFactory* factory);
+KAVO_NATIVE_EXPORT void initFactoryCallbacks(
+    KavoTreskFactory* factory, KavoTreskDecodeImage decodeImage, KavoTreskDeleteId deleteImage,
+    KavoTreskDrawPath drawPath, KavoTreskDrawImage drawImage, KavoTreskDrawMesh drawMesh,
+    KavoTreskUpdatePath updatePath, KavoTreskClipPath clipPath, KavoTreskRendererCall save,
+    KavoTreskRendererCall restore, KavoTreskTransform transform, KavoTreskUpdatePaint updatePaint,
+    KavoTreskUpdateIndices updateIndexBuffer, KavoTreskUpdateVertices updateVertexBuffer,
+    KavoTreskDeleteId deletePath, KavoTreskDeleteId deletePaint, KavoTreskDeleteId deleteVertices,
+    KavoTreskDeleteId deleteIndices, KavoTreskRendererCall deleteRenderer);
+KAVO_NATIVE_EXPORT void* processScheduledDeletions(KavoTreskFactory* factory);
+KAVO_NATIVE_EXPORT KavoRenderImage* makeTreskRenderImage(KavoTreskFactory* factory);
+KAVO_NATIVE_EXPORT uint64_t treskRenderImageId(KavoRenderImage* image);
+KAVO_NATIVE_EXPORT void renderImageSetSize(KavoRenderImage* image, uint32_t width,
+                                           uint32_t height);
+KAVO_NATIVE_EXPORT KavoRenderer* makeTreskRenderer(KavoTreskFactory* factory);
+KAVO_NATIVE_EXPORT void deleteTreskRenderer(KavoRenderer* renderer);
+
 #ifdef __cplusplus
 }  // extern "C"
 
@@ -293,4 +450,10 @@ static_assert(offsetof(KavoDeferredThreadStats, renderMicros) == 8 &&
               offsetof(KavoDeferredThreadStats, otherCounter) == 24 &&
               sizeof(KavoDeferredThreadStats) == 32);
 static_assert(std::is_trivially_copyable_v<KavoMat2D>);
+static_assert(sizeof(KavoPathOpsResult) == 40 && offsetof(KavoPathOpsResult, points) == 8 &&
+              offsetof(KavoPathOpsResult, verbs) == 16 &&
+              offsetof(KavoPathOpsResult, verbCount) == 24 &&
+              offsetof(KavoPathOpsResult, pointCount) == 28 &&
+              offsetof(KavoPathOpsResult, fillRule) == 32 &&
+              offsetof(KavoPathOpsResult, success) == 36);
 #endif

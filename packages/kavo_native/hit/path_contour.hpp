@@ -2,18 +2,10 @@
 
 #include <vector>
 
+#include "kavo_native/hit/path_ops_buffers.hpp"
 #include "kavo_native/math/vec2d.hpp"
 
 namespace kavo::native {
-
-// Buffers of a path being built for the native path operations.
-class PathOpsPathBuffers {
-public:
-    virtual ~PathOpsPathBuffers() = default;
-    virtual void lineTo(double x, double y) = 0;
-    virtual void quadTo(double cx, double cy, double x, double y) = 0;
-    virtual void cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) = 0;
-};
 
 // One contour of the path-operations geometry: a start point and segments.
 struct PathContour {

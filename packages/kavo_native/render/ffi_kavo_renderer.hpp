@@ -42,6 +42,11 @@ public:
     NativeHandle nativeRenderer() const { return renderer_; }
     std::size_t maskDepth() const { return maskStack_.size(); }
 
+protected:
+    // After the native renderer is deleted: further calls pass null, which
+    // the library ignores.
+    void forgetNativeRenderer() { renderer_ = nullptr; }
+
 private:
     RenderBindings& api() const;
     std::shared_ptr<FFIFactory> factory_;

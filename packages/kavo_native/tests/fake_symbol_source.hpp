@@ -32,6 +32,8 @@ struct SymbolName {
 struct Arg {
     double number = 0;
     const void* pointer = nullptr;
+    // The text of a string argument, read during the call.
+    std::string text;
 };
 
 struct Call {
@@ -72,6 +74,9 @@ Arg toArg(T v) {
     if constexpr (std::is_pointer_v<T>) {
         a.pointer = v;
         a.number = static_cast<double>(reinterpret_cast<uintptr_t>(v));
+        if constexpr (std::is_same_v<T, const char*>) {
+            if (v != nullptr) a.text = v;
+        }
     } else {
         a.number = static_cast<double>(v);
     }
@@ -118,6 +123,7 @@ public:
     FakeSymbolSource() {
         recorder() = Recorder{};
         addRenderSymbols();
+        addTextSymbols();
         add<"kavoDeferredSessionBindRenderContext", void(NativeHandle, NativeHandle)>();
         add<"kavoDeferredFlushDestroysAll", void()>();
     }
@@ -144,6 +150,7 @@ private:
         symbols_[Name.text] = reinterpret_cast<void*>(&Recording<Name, Signature>::call);
     }
     void addRenderSymbols();
+    void addTextSymbols();
 
     std::map<std::string, void*> symbols_;
     std::set<std::string> absent_;

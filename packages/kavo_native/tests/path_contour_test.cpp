@@ -1,20 +1,11 @@
 #include "kavo_native/hit/path_contour.hpp"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace kavo::native {
 namespace {
 
 using Segment = PathContour::Segment;
-
-class RecordingBuffers : public PathOpsPathBuffers {
-public:
-    MOCK_METHOD(void, lineTo, (double x, double y), (override));
-    MOCK_METHOD(void, quadTo, (double cx, double cy, double x, double y), (override));
-    MOCK_METHOD(void, cubicTo, (double a, double b, double c, double d, double x, double y),
-                (override));
-};
 
 TEST(PathContour, FlattenCounts) {
     PathContour empty{3, 4, {}};
@@ -54,12 +45,10 @@ TEST(PathContour, FlattenSegmentOfQuadAndLine) {
 TEST(PathContour, EmitsEachKindWithoutAMove) {
     PathContour c{
         0, 0, {Segment::line(1, 2), Segment::quad(3, 4, 5, 6), Segment::cubic(1, 2, 3, 4, 5, 6)}};
-    RecordingBuffers b;
-    ::testing::InSequence order;
-    EXPECT_CALL(b, lineTo(1, 2));
-    EXPECT_CALL(b, quadTo(3, 4, 5, 6));
-    EXPECT_CALL(b, cubicTo(1, 2, 3, 4, 5, 6));
+    PathOpsPathBuffers b;
     for (std::size_t i = 0; i < 3; ++i) c.emitSegment(b, i);
+    EXPECT_EQ(b.verbs(), (std::vector<uint8_t>{1, 2, 4}));
+    EXPECT_EQ(b.points(), (std::vector<float>{1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}));
 }
 
 }  // namespace
