@@ -228,8 +228,9 @@ const FaultCase kCases[] = {
          // Every later connection must leave the resent sets applied once.
          for (int i = 0; i < 3; i++) {
              ASSERT_TRUE(waitUntil([&] { return t.b.doc->isSettled(); }));
+             const auto lost = t.b.doc->connectionsLost();
              t.server->hook("restart");
-             ASSERT_TRUE(waitUntil([&] { return !t.b.doc->isConnected(); }));
+             ASSERT_TRUE(waitUntil([&] { return t.b.doc->connectionsLost() > lost; }));
          }
      }},
     {"ResentSetsWithTheCatchUpCut",

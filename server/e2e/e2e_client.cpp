@@ -39,6 +39,7 @@ public:
     Contents contents() const override { return doc_.contents(); }
     std::optional<int64_t> serverChangeId() const override { return doc_.serverChangeId(); }
     bool isConnected() const override { return doc_.isConnected(); }
+    int64_t connectionsLost() const override { return doc_.connectionsLost(); }
     bool isIncrementalSync() const override { return doc_.isIncrementalSync(); }
     bool isSettled() const override {
         return doc_.isConnected() && !doc_.isBatching() && !doc_.isIncrementalSync() &&

@@ -37,6 +37,9 @@ public:
     virtual Contents contents() const = 0;
     virtual std::optional<int64_t> serverChangeId() const = 0;
     virtual bool isConnected() const = 0;
+    // How many connections it had have been lost or closed. A client may be
+    // back before anyone sees it disconnected, so waits count these instead.
+    virtual int64_t connectionsLost() const = 0;
     virtual bool isIncrementalSync() const = 0;
     // Connected, out of any batch or sync, nothing sent and unconfirmed.
     virtual bool isSettled() const = 0;

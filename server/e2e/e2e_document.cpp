@@ -138,6 +138,13 @@ Contents E2eDocument::contents() const {
     return out;
 }
 
+void E2eDocument::connectionStateChanged(const core::CoopConnectionStatus& status) {
+    const bool connected = status.state == core::CoopConnectionState::connected;
+    if (connected_ && !connected) ++connectionsLost_;
+    connected_ = connected;
+    core::CoopContext::connectionStateChanged(status);
+}
+
 bool E2eDocument::isConnected() const {
     return coopClient() && coopClient()->status().state == core::CoopConnectionState::connected;
 }

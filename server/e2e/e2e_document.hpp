@@ -79,12 +79,18 @@ public:
 
     Contents contents() const;
     bool isConnected() const;
+    int64_t connectionsLost() const { return connectionsLost_; }
 
 protected:
+    void connectionStateChanged(const core::CoopConnectionStatus& status) override;
     std::optional<core::Bytes> makeCoopChange(core::PropertyKey key,
                                               const core::CoreValue& value) override;
     void applyCoopProperty(core::Core& object, core::PropertyKey key,
                            const core::Bytes& value) override;
+
+private:
+    bool connected_ = false;
+    int64_t connectionsLost_ = 0;
 };
 
 }  // namespace kavo::server::e2e

@@ -112,6 +112,7 @@ void LiteralClient::onClosed() {
 }
 
 void LiteralClient::markDisconnected() {
+    if (state_ == State::connected) ++connectionsLost_;
     state_ = State::disconnected;
     pingTimer_.stop();
 }

@@ -45,6 +45,7 @@ public:
     Contents contents() const override;
     std::optional<int64_t> serverChangeId() const override { return lastServerChangeId_; }
     bool isConnected() const override { return state_ == State::connected; }
+    int64_t connectionsLost() const override { return connectionsLost_; }
     bool isIncrementalSync() const override { return incrementalSync_; }
     bool isSettled() const override;
     bool hasNoFreshChanges() const override { return fresh_.empty(); }
@@ -98,6 +99,7 @@ private:
     int64_t addressClientId_ = 0;
     std::unique_ptr<QWebSocket> socket_;
     State state_ = State::disconnected;
+    int64_t connectionsLost_ = 0;
     bool shouldReconnect_ = true;
     int64_t attempts_ = 0;
     QTimer reconnectTimer_;
