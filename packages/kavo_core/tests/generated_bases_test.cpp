@@ -541,15 +541,8 @@ class FiringEvent : public OpenUrlEvent, public Firings {
 public:
     void trigger(const CallbackData& data) override { record(data); }
 };
-class FiringScriptTrigger : public ScriptInputTrigger, public Firings {
-public:
-    void fire(const CallbackData& data) override { record(data); }
-};
-class FiringNestedTrigger : public NestedTrigger, public Firings {
-public:
-    void fire(const CallbackData& data) override { record(data); }
-};
-class FiringViewModelTrigger : public ViewModelInstanceTrigger, public Firings {
+template <class Trigger>
+class FiringTrigger : public Trigger, public Firings {
 public:
     void fire(const CallbackData& data) override { record(data); }
 };
@@ -571,9 +564,9 @@ FiringObject firing(const char* name) {
 // owner has one).
 std::vector<std::pair<FiringObject, core::PropertyKey>> callbackOwners() {
     return {{firing<FiringEvent>("open-url event"), 395},
-            {firing<FiringNestedTrigger>("nested trigger"), 401},
-            {firing<FiringScriptTrigger>("script input trigger"), 869},
-            {firing<FiringViewModelTrigger>("view-model trigger"), 1016}};
+            {firing<FiringTrigger<NestedTrigger>>("nested trigger"), 401},
+            {firing<FiringTrigger<ScriptInputTrigger>>("script input trigger"), 869},
+            {firing<FiringTrigger<ViewModelInstanceTrigger>>("view-model trigger"), 1016}};
 }
 
 TEST(CallbackTest, SetCallbackFiresOnlyTheOwningClass) {
