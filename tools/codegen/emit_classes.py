@@ -454,7 +454,11 @@ def emit_class_cpp(c):
     o.append("\ncore::CoreValue %s::getProperty(core::PropertyKey propertyKey) const {\n    switch (propertyKey) {\n" % B)
     for p in c.props:
         if p["setter"] == "callback":
-            o.append("        case %d:\n            return core::CoreValue(int64_t{0});\n" % p["key"])
+            # The object's operation for the key; subclasses override it.
+            o.append("        case %d:\n            return core::CoreValue(core::CoreCallable(\n"
+                     "                *this, %d, [](core::Core& self, const CallbackData& data) {\n"
+                     "                    static_cast<%s&>(self).%s(data);\n                }));\n"
+                     % (p["key"], p["key"], B, ident(p)))
         elif p["field"] in ("listId", "bytes"):
             o.append("        case %d:\n            return core::CoreValue(this->%s());\n" % (p["key"], ident(p)))
         else:

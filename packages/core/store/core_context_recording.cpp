@@ -26,6 +26,8 @@ void CoreContext::changeDoubleProperty(Core& object, PropertyKey propertyKey, do
 
 void CoreContext::recordChange(Core& object, PropertyKey propertyKey, const CoreValue& from,
                                const CoreValue& to, bool recordToJournal, bool sendToCoop) {
+    // Before a pending record is opened, so a refused value leaves none behind.
+    CorePropertyChanges::checkRecordable(propertyKey, from, to);
     if (isViewStateKey(propertyKey)) {
         if (localViewStateKeys_) (*localViewStateKeys_)[object.id()].insert(propertyKey);
         if (!pendingAuxChanges_) pendingAuxChanges_ = makeJournalEntry();

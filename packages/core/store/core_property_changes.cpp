@@ -1,5 +1,9 @@
 #include "core/store/core_property_changes.hpp"
 
+#include <stdexcept>
+#include <string>
+#include <variant>
+
 #include "core/store/core.hpp"
 
 namespace kavo::core {
@@ -14,9 +18,18 @@ void CorePropertyChanges::change(const Core& object, PropertyKey propertyKey, co
                  recordToJournal, sendToCoop);
 }
 
+void CorePropertyChanges::checkRecordable(PropertyKey propertyKey, const CoreValue& from,
+                                          const CoreValue& to) {
+    if (std::holds_alternative<CoreCallable>(from) || std::holds_alternative<CoreCallable>(to)) {
+        throw std::invalid_argument("Property key " + std::to_string(propertyKey) +
+                                    " holds a callable, which is never recorded");
+    }
+}
+
 void CorePropertyChanges::recordChange(const Id& objectId, TypeKey typeKey, const Id& journalId,
                                        PropertyKey propertyKey, const CoreValue& from,
                                        const CoreValue& to, bool recordToJournal, bool sendToCoop) {
+    checkRecordable(propertyKey, from, to);
     if (lastJournalId_ && *lastJournalId_ != journalId) hasMultipleJournals_ = true;
     lastJournalId_ = journalId;
 

@@ -57,6 +57,10 @@ public:
     // Records a change of a property of the object (its id, type key and journal id).
     void change(const Core& object, PropertyKey propertyKey, const CoreValue& from,
                 const CoreValue& to, bool recordToJournal, bool sendToCoop);
+    // A callable is bound to a live object and has no form in a journal or on
+    // the wire: std::invalid_argument when either side is one.
+    static void checkRecordable(PropertyKey propertyKey, const CoreValue& from,
+                                const CoreValue& to);
     // The low-level record operation.
     void recordChange(const Id& objectId, TypeKey typeKey, const Id& journalId,
                       PropertyKey propertyKey, const CoreValue& from, const CoreValue& to,

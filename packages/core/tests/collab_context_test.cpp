@@ -13,6 +13,7 @@
 #include "core/collab/int_settings.hpp"
 #include "core/collab/player.hpp"
 #include "core/persistence/kavo_persist.hpp"
+#include "core/store/callback_data.hpp"
 #include "kavo_native/binary/binary_errors.hpp"
 #include "local_data/local_data_testing.hpp"
 #include "test_objects.hpp"
@@ -302,6 +303,38 @@ TEST_F(CoopContextTest, UnencodableStepChangesNothing) {
     EXPECT_TRUE(document.isRecording());
     EXPECT_FALSE(document.isApplyingJournalEntry());
     EXPECT_EQ(document.persisted.size(), 3u);
+}
+
+// A read of a callback key handed back as a change is a programming error: it
+// is refused before anything is recorded or announced, and the next edit is
+// journaled and sent as usual.
+TEST_F(CoopContextTest, CallableIsNeverJournaledNorSent) {
+    auto node = document.add();
+    ASSERT_TRUE(document.captureJournalEntry());
+    const auto entries = document.defaultJournal().entries.size();
+    const auto sent = document.persisted.size();
+    int heard = 0;
+    auto listener = makeListener([&heard](const CoreValue&, const CoreValue&) { heard++; });
+    node->addListener(TestNode::nameKey, listener);
+
+    const CoreValue callable = CoreCallable(*node, 869, [](Core&, const CallbackData&) {});
+    EXPECT_THROW(node->onPropertyChanged(TestNode::nameKey, callable, callable),
+                 std::invalid_argument);
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(document.pendingChanges(), nullptr);
+    EXPECT_FALSE(document.captureJournalEntry());
+    EXPECT_EQ(document.defaultJournal().entries.size(), entries);
+    EXPECT_EQ(document.persisted.size(), sent);
+
+    node->setName("after");
+    ASSERT_TRUE(document.captureJournalEntry());
+    EXPECT_EQ(document.defaultJournal().entries.size(), entries + 1);
+    ASSERT_EQ(document.persisted.size(), sent + 1);
+    const auto& changes = document.persistedSets.back()->objects().at(0).changes;
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].key, TestNode::nameKey);
+    EXPECT_TRUE(document.undo());
+    EXPECT_EQ(node->name, "");
 }
 
 // Keys past the int range would alias smaller ones: 2^32 + 2 is not type 2.

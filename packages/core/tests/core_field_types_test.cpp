@@ -7,10 +7,12 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/store/callback_data.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 #include "utilities/logging/log_dispatch.hpp"
 #include "utilities/logging/log_record.hpp"
+#include "test_objects.hpp"
 
 namespace kavo::core {
 namespace {
@@ -271,6 +273,35 @@ TEST(AnyCoreFieldTypeTest, WrongValueKindIsAClearError) {
         FAIL();
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "The bool field type cannot encode the value yes");
+    }
+}
+
+// What a read of a callback key answers stays off the wire and out of files:
+// the callback kind too encodes only its integer.
+TEST(AnyCoreFieldTypeTest, NoCodecEncodesACallable) {
+    auto node = std::make_shared<test::TestNode>();
+    const CoreValue callable = CoreCallable(*node, 869, [](Core&, const CallbackData&) {});
+    const AnyCoreFieldType* codecs[] = {
+        &CoreBoolType::instance(),   &CoreBytesType::instance(),
+        &CoreCallbackType::instance(), &CoreColorType::instance(),
+        &CoreDoubleType::instance(), &CoreFractionalIndexType::instance(),
+        &CoreIdType::instance(),     &CoreIntType::instance(),
+        &CoreListIdType::instance(), &CoreListUintType::instance(),
+        &CoreStringType::instance(), &CoreUintType::instance(),
+    };
+    for (const auto* codec : codecs) {
+        native::BinaryWriter writer(1);
+        PropertyToField written;
+        EXPECT_THROW(codec->serializeValue(callable), std::invalid_argument) << codec->name();
+        EXPECT_THROW(codec->runtimeSerializeValue(writer, callable), std::invalid_argument)
+            << codec->name();
+        EXPECT_EQ(writer.writeIndex(), 0) << codec->name();
+    }
+    try {
+        CoreCallbackType::instance().serializeValue(callable);
+        FAIL();
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "The callback field type cannot encode the value callable(869)");
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "test_objects.hpp"
+
 namespace kavo::core {
 namespace {
 
@@ -157,6 +161,32 @@ TEST(CorePropertyChangesTest, InspectByJournalIdAndTextForm) {
     EXPECT_EQ(seen, 1);
     EXPECT_TRUE(changes.isNotEmpty());
     EXPECT_EQ(changes.toString().rfind("CorePropertyChanges(", 0), 0u);
+}
+
+// A callable has no recorded form: refused whether it is the old or the new
+// value, before the record or its journal bookkeeping change.
+TEST(CorePropertyChangesTest, CallableValuesAreRefusedAndLeaveTheRecordAsItWas) {
+    auto node = std::make_shared<test::TestNode>();
+    const CoreValue callable = CoreCallable(*node, 869, [](Core&, const CallbackData&) {});
+    CorePropertyChanges changes;
+    changes.recordChange(objectA, nodeType, mainJournal, x, 1.0, 2.0, true, true);
+    const CoreValue sides[][2] = {{callable, CoreValue{}}, {CoreValue{}, callable}};
+    for (const auto& side : sides) {
+        for (PropertyKey key : {x, PropertyKey{869}}) {
+            EXPECT_THROW(changes.recordChange(objectA, nodeType, scriptJournal, key, side[0],
+                                              side[1], true, true),
+                         std::invalid_argument);
+            EXPECT_THROW(changes.recordChange(objectB, nodeType, scriptJournal, key, side[0],
+                                              side[1], false, true),
+                         std::invalid_argument);
+        }
+    }
+    EXPECT_EQ(changes.changes().size(), 1u);
+    EXPECT_EQ((*changes.changes().find(objectA))->changes().size(), 1u);
+    EXPECT_EQ(entryOf(changes, objectA, x).to, CoreValue(2.0));
+    EXPECT_FALSE(changes.hasMultipleJournals());
+    EXPECT_FALSE(changes.hasPartialEntries());
+    EXPECT_EQ(changes.lastJournalId(), mainJournal);
 }
 
 }  // namespace

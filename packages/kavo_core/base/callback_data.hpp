@@ -1,19 +1,12 @@
 #pragma once
 
+#include "core/store/callback_data.hpp"
+
 namespace kavo::model {
 
-// Who reports a keyed callback: a state-machine or animation controller, a
-// panel, or nothing.
-class CallbackReporter {
-public:
-    virtual ~CallbackReporter() = default;
-};
-
-// What accompanies a callback: the reporter and the delay in seconds since
-// the key frame (0 when fired by hand).
-struct CallbackData {
-    CallbackReporter* reporter = nullptr;
-    double delay = 0.0;
-};
+// The record lives in core, where reads of callback keys hand out callables
+// that take it.
+using CallbackReporter = core::CallbackReporter;
+using CallbackData = core::CallbackData;
 
 }  // namespace kavo::model

@@ -26,8 +26,8 @@ const BytesRef& defaultBytes();
 // classes override the members for their own keys and defer the rest upward.
 class ModelObject : public core::Core, public core::BackupWritable {
 public:
-    // The effective value (bound, else animated, else stored); monostate for
-    // a key the object does not have.
+    // The effective value (bound, else animated, else stored), a callable for a
+    // callback key; monostate for a key the object does not have.
     virtual core::CoreValue getProperty(core::PropertyKey) const { return {}; }
     // Stores through the property's core setter. False for a key the object
     // does not store; std::invalid_argument for a value of the wrong kind.

@@ -20,10 +20,13 @@
 #include "kavo_core/generated/clipping_shape.hpp"
 #include "kavo_core/generated/focus_data.hpp"
 #include "kavo_core/generated/layer_mask.hpp"
+#include "kavo_core/generated/nested_trigger.hpp"
 #include "kavo_core/generated/node.hpp"
 #include "kavo_core/generated/open_url_event.hpp"
+#include "kavo_core/generated/script_input_trigger.hpp"
 #include "kavo_core/generated/shape.hpp"
 #include "kavo_core/generated/solid_color.hpp"
+#include "kavo_core/generated/view_model_instance_trigger.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 
@@ -524,18 +527,102 @@ TEST(GeneratedBasesTest, ViewsOfAnimatableWordsUseItsLayers) {
     EXPECT_EQ(color.colorValue(), 0xFF127474);
 }
 
-class FiringEvent : public OpenUrlEvent {
-public:
-    int fired = 0;
-    void trigger(const CallbackData&) override { ++fired; }
+// What reached the operation of a callback property.
+struct Firings {
+    int count = 0;
+    CallbackData last{nullptr, -1.0};
+    void record(const CallbackData& data) {
+        count++;
+        last = data;
+    }
 };
 
+class FiringEvent : public OpenUrlEvent, public Firings {
+public:
+    void trigger(const CallbackData& data) override { record(data); }
+};
+template <class Trigger>
+class FiringTrigger : public Trigger, public Firings {
+public:
+    void fire(const CallbackData& data) override { record(data); }
+};
+
+struct FiringObject {
+    const char* name;
+    std::shared_ptr<ModelObject> object;
+    Firings* firings;
+};
+
+template <class T>
+FiringObject firing(const char* name) {
+    auto object = std::make_shared<T>();
+    Firings* firings = object.get();
+    return {name, std::move(object), firings};
+}
+
+// Each callback key with an object whose class owns it (a subclass where the
+// owner has one).
+std::vector<std::pair<FiringObject, core::PropertyKey>> callbackOwners() {
+    return {{firing<FiringEvent>("open-url event"), 395},
+            {firing<FiringTrigger<NestedTrigger>>("nested trigger"), 401},
+            {firing<FiringTrigger<ScriptInputTrigger>>("script input trigger"), 869},
+            {firing<FiringTrigger<ViewModelInstanceTrigger>>("view-model trigger"), 1016}};
+}
+
 TEST(CallbackTest, SetCallbackFiresOnlyTheOwningClass) {
-    FiringEvent event;
-    KavoCoreContext::setCallback(event, 395, {});
-    KavoCoreContext::setCallback(event, 401, {});
-    KavoCoreContext::setCallback(event, 400, {});
-    EXPECT_EQ(event.fired, 1);
+    for (auto& [owner, ownKey] : callbackOwners()) {
+        SCOPED_TRACE(owner.name);
+        for (core::PropertyKey key : {395, 400, 401, 869, 870, 1016}) {
+            KavoCoreContext::setCallback(*owner.object, key, {});
+        }
+        EXPECT_EQ(owner.firings->count, 1) << ownKey;
+    }
+    // A nested input that is not a trigger has nothing to fire.
+    auto nestedBool = make(123);
+    EXPECT_NO_THROW(KavoCoreContext::setCallback(*nestedBool, 401, {}));
+}
+
+TEST(CallbackTest, ReadingACallbackKeyGivesTheBoundOperation) {
+    CallbackReporter reporter;
+    for (auto& [owner, key] : callbackOwners()) {
+        SCOPED_TRACE(owner.name);
+        const CoreValue value = owner.object->getProperty(key);
+        const auto* callable = std::get_if<core::CoreCallable>(&value);
+        ASSERT_NE(callable, nullptr);
+        EXPECT_EQ(callable->propertyKey(), key);
+        EXPECT_EQ(owner.firings->count, 0);  // reading fires nothing
+
+        (*callable)(CallbackData{&reporter, 0.5});
+        EXPECT_EQ(owner.firings->count, 1);
+        EXPECT_EQ(owner.firings->last.reporter, &reporter);
+        EXPECT_EQ(owner.firings->last.delay, 0.5);
+
+        EXPECT_EQ(owner.object->getProperty(key), value);
+        const CoreValue kept = value;
+        owner.object.reset();
+        EXPECT_THROW(std::get<core::CoreCallable>(kept)(CallbackData{}),
+                     core::ExpiredCallableError);
+    }
+}
+
+TEST(CallbackTest, EveryObjectWithACallbackKeyAnswersACallable) {
+    std::set<core::PropertyKey> answered;
+    for (const auto& type : typeDefinitions()) {
+        if (type.isAbstract) continue;
+        for (core::PropertyKey key : {395, 401, 869, 1016}) {
+            auto object = make(type.key);
+            const CoreValue value = object->getProperty(key);
+            EXPECT_EQ(std::holds_alternative<core::CoreCallable>(value), object->hasProperty(key))
+                << type.name << " " << key;
+            if (!object->hasProperty(key)) continue;
+            answered.insert(key);
+            // The generated operation does nothing until a class supplies one.
+            EXPECT_NO_THROW(std::get<core::CoreCallable>(value)(CallbackData{}))
+                << type.name << " " << key;
+            EXPECT_NE(value, make(type.key)->getProperty(key)) << type.name << " " << key;
+        }
+    }
+    EXPECT_EQ(answered, (std::set<core::PropertyKey>{395, 401, 869, 1016}));
 }
 
 TEST(GeneratedBasesTest, ChangeNonDefaultReannouncesOnlyChangedProperties) {
