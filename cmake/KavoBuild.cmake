@@ -16,6 +16,9 @@ endif()
 
 add_library(kavo_options INTERFACE)
 target_compile_options(kavo_options INTERFACE -Wall -Wextra -Wpedantic)
+# Qt's lowercase keywords are macros ("slots", "signals", "emit") that rewrite
+# ordinary names of any later source of a unity batch; we use Q_SLOTS etc.
+target_compile_definitions(kavo_options INTERFACE QT_NO_KEYWORDS)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # GCC 12 reports std::string concatenation as overlapping memcpy at -O2 and above
   # (a known false positive of -Wrestrict).
