@@ -112,6 +112,9 @@ void KavoFile::setActiveArtboard(Artboard* artboard) {
 
 void KavoFile::onAddedDirty(core::Core& object) {
     if (auto* component = dynamic_cast<Component*>(&object)) component->onAddedDirty();
+    // Outside a batch the store validates at once: clean first, as a batch's
+    // completion does between the two hooks.
+    if (!isBatching() && !isCompletingChanges()) runCompleteChanges();
 }
 
 void KavoFile::onAddedClean(core::Core& object) {
@@ -317,7 +320,17 @@ bool KavoFile::cleanStructure() {
     if (!dirtyCallbacks_.empty()) {
         auto callbacks = std::move(dirtyCallbacks_);
         dirtyCallbacks_.clear();
-        for (const auto& callback : callbacks) (*callback)();
+        for (std::size_t i = 0; i < callbacks.size(); ++i) {
+            try {
+                (*callbacks[i])();
+            } catch (...) {
+                // The callbacks not yet run stay queued for the next pass.
+                dirtyCallbacks_.insert(dirtyCallbacks_.begin(), callbacks.begin() + i + 1,
+                                       callbacks.end());
+                if (!dirtyCallbacks_.empty()) dirt_ |= callbacksDirtBit;
+                throw;
+            }
+        }
     }
     return dirt_ != 0;
 }
