@@ -112,9 +112,11 @@ void KavoFile::setActiveArtboard(Artboard* artboard) {
 
 void KavoFile::onAddedDirty(core::Core& object) {
     if (auto* component = dynamic_cast<Component*>(&object)) component->onAddedDirty();
-    // Outside a batch the store validates at once: clean first, as a batch's
-    // completion does between the two hooks.
-    if (!isBatching() && !isCompletingChanges()) runCompleteChanges();
+    // A single addition outside a batch is validated at once: clean first, as
+    // a batch's completion (and a journal replay) does between the two hooks.
+    if (!isBatching() && !isCompletingChanges() && !isApplyingJournalEntry()) {
+        runCompleteChanges();
+    }
 }
 
 void KavoFile::onAddedClean(core::Core& object) {
