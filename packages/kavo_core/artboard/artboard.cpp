@@ -19,7 +19,7 @@ public:
 protected:
     std::vector<Component*> dependentsOf(Component* const& node) override {
         std::vector<Component*> dependents;
-        for (const auto& dependent : node->dependents().members()) dependents.push_back(dependent.get());
+        node->dependents().appendLive(dependents);
         return dependents;
     }
 };

@@ -62,6 +62,13 @@ public:
     void clear() { links_.clear(); }
     // The live members in order, as a copy that may be walked while the set changes.
     std::vector<std::shared_ptr<Component>> members() const;
+    // Appends the live members to `out` without keeping them (hot paths that
+    // change no links while they read them).
+    void appendLive(std::vector<Component*>& out) const {
+        for (const auto& [key, link] : links_) {
+            if (!link.expired()) out.push_back(const_cast<Component*>(key));
+        }
+    }
 
 private:
     core::LinkedMap<const Component*, std::weak_ptr<Component>> links_;
