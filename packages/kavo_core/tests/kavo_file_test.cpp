@@ -188,6 +188,43 @@ TEST_F(KavoFileTest, ThrowingCallbackKeepsTheRestQueuedAndEditsJournaled) {
     EXPECT_TRUE(file.undo());
 }
 
+TEST_F(KavoFileTest, DelegateThrowingOnArrivalLeavesTheNextEditJournaled) {
+    delegate->onAdded = [](core::Core&) { throw std::runtime_error("delegate failed"); };
+    EXPECT_THROW(addChain(1), std::runtime_error);
+    EXPECT_FALSE(file.isBatching());
+    EXPECT_TRUE(file.isRecording());
+    delegate->onAdded = nullptr;
+    auto chain = addChain(1);
+    chain[0]->setX(2);
+    EXPECT_TRUE(file.captureJournalEntry());
+    file.advance(0);
+    EXPECT_FLOAT_EQ(chain[0]->worldTransform()[4], 2.0f);
+}
+
+// Undoing the removal of a subtree re-creates parent and child in one replay:
+// both are resolved before either is validated.
+TEST_F(KavoFileTest, UndoRecreatesASubtreeInOnePass) {
+    auto chain = addChain(3);
+    file.captureJournalEntry();
+    const core::Id topId = chain[0]->id();
+    const core::Id leafId = chain[2]->id();
+    file.batchSyncAndCapture([&] { chain[0]->removeRecursive(); });
+    chain.clear();
+    ASSERT_TRUE(file.undo());
+    auto top = file.resolve<Node>(topId);
+    auto leaf = file.resolve<Node>(leafId);
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->artboard(), artboard.get());
+    EXPECT_TRUE(leaf->isValidated());
+    EXPECT_EQ(artboard->dependencyOrder().size(), 4u);
+    top->setX(7);
+    file.advance(0);
+    EXPECT_FLOAT_EQ(leaf->worldTransform()[4], 7.0f + static_cast<float>(leaf->x()) +
+                                                   static_cast<float>(
+                                                       file.resolve<Node>(leaf->parentId())->x()));
+}
+
 TEST_F(KavoFileTest, SkipCleanScopeIsRestoredWhenTheCallbackThrows) {
     EXPECT_THROW(file.batchSyncSkipClean([] { throw std::runtime_error("no"); }),
                  std::runtime_error);
