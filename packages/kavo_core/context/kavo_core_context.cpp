@@ -58,7 +58,7 @@ void KavoCoreDefinitions::resetBinded(core::Core& object, core::PropertyKey prop
     }
 }
 
-KavoCoreContext::KavoCoreContext() : core::CoreContext(KavoCoreDefinitions::shared()) {}
+KavoCoreContext::KavoCoreContext() : core::CoopContext(KavoCoreDefinitions::shared()) {}
 
 void KavoCoreContext::editorPropertyChanged(core::Core& /*object*/,
                                             core::PropertyKey /*propertyKey*/,

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "core/store/core_context.hpp"
+#include "core/collab/coop_context.hpp"
 #include "core/store/core_definitions.hpp"
 #include "kavo_core/base/callback_data.hpp"
 
@@ -27,9 +27,9 @@ public:
     void resetBinded(core::Core& object, core::PropertyKey propertyKey) const override;
 };
 
-// The document context of the model: a CoreContext over the model's
-// definitions with the class-wide lookups by key. Documents extend it.
-class KavoCoreContext : public core::CoreContext {
+// The document context of the model: the collaboration store over the
+// model's definitions with the class-wide lookups by key. Documents extend it.
+class KavoCoreContext : public core::CoopContext {
 public:
     KavoCoreContext();
 

@@ -1,0 +1,166 @@
+#include "kavo_core/artboard/artboard.hpp"
+
+#include <unordered_map>
+
+#include "kavo_core/document/kavo_file.hpp"
+#include "kavo_native/sort/dependency_sorter.hpp"
+
+namespace kavo::model {
+
+namespace {
+
+// Follows each component's dependents; used by both sorts of the artboard.
+class ArtboardDependencySorter : public native::TarjansDependencySorter<Component*> {
+public:
+    std::vector<Component*> sortStrict(Component* root) {
+        return native::DependencySorter<Component*>::sort(root);
+    }
+
+protected:
+    std::vector<Component*> dependentsOf(Component* const& node) override {
+        std::vector<Component*> dependents;
+        node->dependents().appendLive(dependents);
+        return dependents;
+    }
+};
+
+}  // namespace
+
+// ---- Registry ----
+
+void Artboard::addComponent(Component& component) {
+    if (!components_.add(component)) return;
+    if (dynamic_cast<AdvancingComponent*>(&component) != nullptr) {
+        advancing_.push_back(std::static_pointer_cast<Component>(component.shared_from_this()));
+    }
+    markNaturalDrawOrderDirty();
+}
+
+void Artboard::removeComponent(Component& component) {
+    components_.remove(&component);
+    std::erase_if(advancing_, [&](const std::weak_ptr<Component>& entry) {
+        auto locked = entry.lock();
+        return !locked || locked.get() == &component;
+    });
+    // The order is re-sorted in the next dirt pass; until then the slot is empty.
+    const auto order = static_cast<std::size_t>(component.graphOrder());
+    if (order < dependencyOrder_.size() && dependencyOrder_[order] == &component) {
+        dependencyOrder_[order] = nullptr;
+    }
+    markNaturalDrawOrderDirty();
+}
+
+void Artboard::forEachComponent(const std::function<void(Component&)>& callback) const {
+    for (const auto& component : components_.members()) callback(*component);
+}
+
+// ---- Dependency order ----
+
+void Artboard::sortDependencies() {
+    ArtboardDependencySorter sorter;
+    auto order = sorter.sortStrict(this);
+    if (order.empty()) {
+        ArtboardDependencySorter tolerant;
+        order = tolerant.sort(this);
+    }
+    dependencyOrder_ = std::move(order);
+    for (std::size_t i = 0; i < dependencyOrder_.size(); ++i) {
+        dependencyOrder_[i]->setGraphOrder(static_cast<int>(i));
+    }
+    setDirtDirectly(dirt() | ComponentDirt::components);
+}
+
+// ---- Update ----
+
+void Artboard::onComponentDirty(Component& component) {
+    if ((dirt() & ComponentDirt::components) == 0) {
+        if (auto* file = document()) file->markNeedsAdvance();
+        setDirtDirectly(dirt() | ComponentDirt::components);
+    }
+    if (component.graphOrder() < dirtDepth_) dirtDepth_ = component.graphOrder();
+}
+
+bool Artboard::updateComponents() {
+    bool didUpdate = false;
+    // Draw order and bindings are built by their own subsystems; the bits are
+    // consumed here so the passes below run as they will then.
+    for (int64_t bit : {ComponentDirt::naturalDrawOrder, ComponentDirt::bindings,
+                        ComponentDirt::drawOrder}) {
+        if ((dirt() & bit) != 0) {
+            setDirtDirectly(dirt() & ~bit);
+            didUpdate = true;
+        }
+    }
+    if ((dirt() & ComponentDirt::components) == 0) return didUpdate;
+    const std::size_t count = dependencyOrder_.size();
+    for (int pass = 0; pass < maxUpdatePasses && (dirt() & ComponentDirt::components) != 0;
+         ++pass) {
+        setDirtDirectly(dirt() & ~ComponentDirt::components);
+        for (std::size_t i = 0; i < count; ++i) {
+            dirtDepth_ = static_cast<int>(i);
+            Component* component = i < dependencyOrder_.size() ? dependencyOrder_[i] : nullptr;
+            if (component == nullptr) continue;
+            const int64_t d = component->dirt();
+            if ((d & ~ComponentDirt::collapsed) == 0) continue;
+            component->setDirtDirectly(d & ComponentDirt::collapsed);
+            component->update(d);
+            if (dirtDepth_ < static_cast<int>(i)) break;
+        }
+    }
+    return true;
+}
+
+bool Artboard::updatePass(bool /*animate*/) { return updateComponents(); }
+
+bool Artboard::advance(double elapsedSeconds, int flags) {
+    bool changed = advanceInternal(flags | AdvanceFlags::isRoot | AdvanceFlags::newFrame,
+                                   elapsedSeconds);
+    const bool animate = (flags & (AdvanceFlags::advanceNested | AdvanceFlags::animate)) != 0;
+    if (updatePass(animate)) changed = true;
+    return changed;
+}
+
+bool Artboard::advanceInternal(int flags, double elapsedSeconds) {
+    bool changed = false;
+    const std::size_t length = advancing_.size();
+    for (std::size_t i = 0; i < length; ++i) {
+        auto component = advancing_[i].lock();
+        if (component) {
+            auto* advancing = dynamic_cast<AdvancingComponent*>(component.get());
+            if (advancing->advanceComponent(flags, elapsedSeconds)) changed = true;
+        }
+        if (advancing_.size() != length) throw fractional::ConcurrentModificationError();
+    }
+    return changed;
+}
+
+void Artboard::update(int64_t dirt) {
+    if ((dirt & (ComponentDirt::worldTransform | ComponentDirt::paint)) != 0) {
+        renderOpacity_ = opacity();
+        if (const auto* transformParent = dynamic_cast<const TransformComponent*>(parent())) {
+            renderOpacity_ *= transformParent->renderOpacity();
+        }
+    }
+}
+
+void Artboard::updateWorldTransform(bool notify) {
+    // The artboard's own position places it on the stage only.
+    worldTransform_ = native::Mat2D();
+    if (notify) notifyChangeWorldTransform();
+}
+
+// ---- Lifecycle ----
+
+void Artboard::onAddedDirty() {
+    ArtboardBase::onAddedDirty();
+    setDependencyRoot(this);
+}
+
+void Artboard::detachLinks() {
+    ArtboardBase::detachLinks();
+    components_.clear();
+    dependencyOrder_.clear();
+    advancing_.clear();
+}
+
+}  // namespace kavo::model

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+#include "kavo_core/component/component.hpp"
+#include "kavo_core/generated/container_component_base.hpp"
+
+namespace kavo::model {
+
+// A component with ordered children. The children list does not own them.
+class ContainerComponent : public ContainerComponentBase {
+public:
+    ContainerChildren& children() { return children_; }
+    const ContainerChildren& children() const { return children_; }
+
+    void appendChild(Component& child);
+    void prependChild(Component& child);
+    // Pre-order walk of the subtree below; a false answer prunes that child's
+    // subtree. Iterative, so deep trees do not grow the call stack. Changing a
+    // walked children list raises fractional::ConcurrentModificationError.
+    void forEachChild(const std::function<bool(Component&)>& callback);
+    bool forAll(const std::function<bool(Component&)>& callback);
+    void removeRecursive();
+    virtual void childAdded(Component& child);
+    virtual void childRemoved(Component& /*child*/) {}
+    virtual void sortChildren();
+    bool propagateCollapse(bool collapse) override;
+    void propagateCollapseToChildren(bool collapse);
+    int buildEditorHierarchyOrder(int start = 0);
+    void detachLinks() override;
+
+private:
+    ContainerChildren children_;
+};
+
+}  // namespace kavo::model
