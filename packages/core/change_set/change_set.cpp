@@ -28,7 +28,25 @@ size_t ChangeSet::numProperties() const {
     return count;
 }
 
+int64_t ChangeSet::serializedSize() const {
+    const auto length = [](int64_t v) {
+        return native::BinaryWriter::varUintLength(static_cast<uint64_t>(v));
+    };
+    size_t size = length(id_) + length(static_cast<int64_t>(objects_.size()));
+    for (const auto& object : objects_) {
+        size += length(object.objectId.client()) + length(object.objectId.object()) +
+                length(static_cast<int64_t>(object.changes.size()));
+        for (const auto& change : object.changes) {
+            size += length(change.key) + length(static_cast<int64_t>(change.value.size())) +
+                    change.value.size();
+        }
+    }
+    return static_cast<int64_t>(size);
+}
+
 void ChangeSet::serialize(native::BinaryWriter& writer) const {
+    // One growth at most, however many changes follow.
+    writer.reserveMore(serializedSize());
     writer.writeVarUint(static_cast<uint64_t>(id_));
     writer.writeVarUint(objects_.size());
     for (const auto& object : objects_) {

@@ -48,6 +48,8 @@ public:
     // The number of changes over all objects.
     size_t numProperties() const;
 
+    // The number of bytes serialize writes.
+    int64_t serializedSize() const;
     void serialize(native::BinaryWriter& writer) const;
     // Reads one change set; with `id` the number is not in the stream. Counts
     // and lengths are checked against the bytes left before anything is

@@ -22,6 +22,24 @@ std::shared_ptr<ChangeSet> read(const Bytes& bytes, std::optional<int64_t> id = 
     return changeSet;
 }
 
+// The writer is sized from serializedSize before writing: a wrong size would
+// show as a second growth or a size that differs from the bytes written.
+TEST(ChangeSetTest, SerializedSizeIsTheByteCountAndTheOnlyGrowth) {
+    std::vector<ObjectChanges> objects;
+    objects.push_back({Id(7, 3), {{1, Bytes{0x01}}, {4, Bytes(300, 0x41)}, {5, Bytes{}}}});
+    objects.push_back({Id(int64_t{1} << 40, 0), {{1 << 20, Bytes{9, 9}}}});
+    const ChangeSet changeSet(1 << 14, std::move(objects));
+    native::BinaryWriter writer(1);
+    writer.writeUint8(0xEE);
+    changeSet.serialize(writer);
+    EXPECT_EQ(writer.writeIndex() - 1, changeSet.serializedSize());
+    // Growth rule: from 1, doubled until the whole change set fits.
+    int64_t expected = 2;
+    while (expected < writer.writeIndex()) expected *= 2;
+    EXPECT_EQ(writer.maxSize(), expected);
+    EXPECT_EQ(ChangeSet(32, {}).serializedSize(), 2);
+}
+
 TEST(ChangeSetTest, EmptyChangeSetIsTwoBytes) {
     ChangeSet empty(32, {});
     EXPECT_EQ(bytesOf(empty), (Bytes{0x20, 0x00}));
