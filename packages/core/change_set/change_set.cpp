@@ -1,10 +1,49 @@
 #include "core/change_set/change_set.hpp"
 
+#include <cstring>
+
 #include "core/codec/wire_reading.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 
 namespace kavo::core {
+
+void ChangeValue::copyToHeap(std::span<const uint8_t> bytes) {
+    heap_ = new uint8_t[size_];
+    std::memcpy(heap_, bytes.data(), size_);
+}
+
+ChangeValue::ChangeValue(ChangeValue&& other) noexcept : size_(other.size_) {
+    if (isInline()) {
+        copyInline(other.inline_);
+    } else {
+        heap_ = other.heap_;
+    }
+    other.size_ = 0;
+}
+
+ChangeValue& ChangeValue::operator=(const ChangeValue& other) {
+    if (this != &other) *this = ChangeValue(other);
+    return *this;
+}
+
+ChangeValue& ChangeValue::operator=(ChangeValue&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    size_ = other.size_;
+    if (isInline()) {
+        copyInline(other.inline_);
+    } else {
+        heap_ = other.heap_;
+    }
+    other.size_ = 0;
+    return *this;
+}
+
+void ChangeValue::release() {
+    if (!isInline()) delete[] heap_;
+    size_ = 0;
+}
 
 std::string Change::toString() const {
     return "Change(" + std::to_string(key) + ", len: " + std::to_string(value.size()) + ")";
@@ -73,11 +112,9 @@ std::shared_ptr<ChangeSet> ChangeSet::deserialize(native::BinaryReader& reader,
         const size_t changeCount = readBoundedCount(reader, 2, "Change set change count");
         object.changes.reserve(changeCount);
         for (size_t j = 0; j < changeCount; j++) {
-            Change change;
-            change.key = readKey(reader, "Change set property");
+            const int64_t key = readKey(reader, "Change set property");
             const size_t length = readBoundedCount(reader, 1, "Change value length");
-            change.value = reader.read(length);
-            object.changes.push_back(std::move(change));
+            object.changes.push_back(Change{key, reader.readView(length)});
         }
         objects.push_back(std::move(object));
     }

@@ -44,7 +44,12 @@ public:
     // The next `length` bytes as an independent copy.
     std::vector<uint8_t> read(uint64_t length);
     // The next `length` bytes as a view of the reader's data.
-    std::span<const uint8_t> readView(uint64_t length);
+    std::span<const uint8_t> readView(uint64_t length) {
+        if (length > remaining()) throwOutOfRange(length);
+        const std::span<const uint8_t> view = data_.subspan(readIndex_, static_cast<size_t>(length));
+        readIndex_ += static_cast<size_t>(length);
+        return view;
+    }
 
     bool isEOF() const { return readIndex_ >= size(); }
     size_t size() const { return data_.size(); }
@@ -56,7 +61,7 @@ public:
 
 private:
     uint64_t readVarUintSlow();
-    [[noreturn]] void throwOutOfRange(size_t width) const;
+    [[noreturn]] void throwOutOfRange(uint64_t width) const;
 
     template <typename U>
     U readFixed() {
