@@ -34,15 +34,6 @@ const std::vector<uint64_t>& varUints() {
     return values;
 }
 
-const std::vector<uint8_t>& encodedVarUints() {
-    static const std::vector<uint8_t> bytes = [] {
-        BinaryWriter writer;
-        for (uint64_t v : varUints()) writer.writeVarUint(v);
-        return writer.toBytes();
-    }();
-    return bytes;
-}
-
 const std::vector<double>& floats() {
     static const std::vector<double> values = [] {
         std::vector<double> v(kCount);
@@ -52,12 +43,22 @@ const std::vector<double>& floats() {
     return values;
 }
 
+template <class Value, class Write>
+std::vector<uint8_t> encodedWith(const std::vector<Value>& values, Write write) {
+    BinaryWriter writer;
+    for (Value v : values) write(writer, v);
+    return writer.toBytes();
+}
+
+const std::vector<uint8_t>& encodedVarUints() {
+    static const auto bytes =
+        encodedWith(varUints(), [](BinaryWriter& w, uint64_t v) { w.writeVarUint(v); });
+    return bytes;
+}
+
 const std::vector<uint8_t>& encodedFloats() {
-    static const std::vector<uint8_t> bytes = [] {
-        BinaryWriter writer;
-        for (double v : floats()) writer.writeFloat32(v);
-        return writer.toBytes();
-    }();
+    static const auto bytes =
+        encodedWith(floats(), [](BinaryWriter& w, double v) { w.writeFloat32(v); });
     return bytes;
 }
 

@@ -33,7 +33,19 @@ public:
     // One LEB128 value. Running out of data throws RangeError; a value longer
     // than 10 bytes (more than any 64-bit value needs) throws FormatError.
     uint64_t readVarUint() {
-        if (readIndex_ < size() && data_[readIndex_] < 0x80) return data_[readIndex_++];
+        // Keys, counts and lengths mostly take one or two bytes.
+        const size_t at = readIndex_;
+        if (at < size()) {
+            const uint8_t* in = data_.data() + at;
+            if (in[0] < 0x80) {
+                readIndex_ = at + 1;
+                return in[0];
+            }
+            if (at + 1 < size() && in[1] < 0x80) {
+                readIndex_ = at + 2;
+                return (in[0] & uint64_t{0x7F}) | uint64_t{in[1]} << 7;
+            }
+        }
         return readVarUintSlow();
     }
 

@@ -56,8 +56,9 @@ public:
                     n = varUintLength(v);
                     word = spreadVarUintGroups(v) | (kContinuationBits >> (64 - 8 * n));
                 }
-                storeUnaligned(cursor_, word);
-                cursor_ += n;
+                uint8_t* out = cursor_;
+                storeUnaligned(out, word);
+                cursor_ = out + n;
                 return;
             }
         }
@@ -98,10 +99,12 @@ private:
     static constexpr uint64_t kContinuationBits = 0x0080808080808080u;
 
     // The eight 7-bit groups of v, one a byte, lowest first.
+    // Halving three times: 28-bit halves to 32-bit lanes, 14-bit quarters
+    // to 16-bit lanes, 7-bit groups to bytes.
     static constexpr uint64_t spreadVarUintGroups(uint64_t v) {
-        uint64_t word = 0;
-        for (unsigned i = 0; i < 8; i++) word |= (v & (uint64_t{0x7F} << (7 * i))) << i;
-        return word;
+        v = (v & 0x000000000FFFFFFFu) | (v & 0x00FFFFFFF0000000u) << 4;
+        v = (v & 0x00003FFF00003FFFu) | (v & 0x0FFFC0000FFFC000u) << 2;
+        return (v & 0x007F007F007F007Fu) | (v & 0x3F803F803F803F80u) << 1;
     }
     // Grows exactly as far as the value needs. Like grow, it hands back the
     // new write position, so that inlined callers keep it in a register.
