@@ -13,15 +13,6 @@ void ChangeValue::copyToHeap(std::span<const uint8_t> bytes) {
     std::memcpy(heap_, bytes.data(), size_);
 }
 
-ChangeValue::ChangeValue(ChangeValue&& other) noexcept : size_(other.size_) {
-    if (isInline()) {
-        copyInline(other.inline_);
-    } else {
-        heap_ = other.heap_;
-    }
-    other.size_ = 0;
-}
-
 ChangeValue& ChangeValue::operator=(const ChangeValue& other) {
     if (this != &other) *this = ChangeValue(other);
     return *this;
@@ -114,7 +105,7 @@ std::shared_ptr<ChangeSet> ChangeSet::deserialize(native::BinaryReader& reader,
         for (size_t j = 0; j < changeCount; j++) {
             const int64_t key = readKey(reader, "Change set property");
             const size_t length = readBoundedCount(reader, 1, "Change value length");
-            object.changes.push_back(Change{key, reader.readView(length)});
+            object.changes.emplace_back(key, reader.readView(length));
         }
         objects.push_back(std::move(object));
     }

@@ -45,7 +45,14 @@ public:
     ChangeValue(std::initializer_list<uint8_t> bytes)
         : ChangeValue(std::span<const uint8_t>(bytes.begin(), bytes.size())) {}
     ChangeValue(const ChangeValue& other) : ChangeValue(other.bytes()) {}
-    ChangeValue(ChangeValue&& other) noexcept;
+    ChangeValue(ChangeValue&& other) noexcept : size_(other.size_) {
+        if (isInline()) {
+            copyInline(other.inline_);
+        } else {
+            heap_ = other.heap_;
+        }
+        other.size_ = 0;
+    }
     ChangeValue& operator=(const ChangeValue& other);
     ChangeValue& operator=(ChangeValue&& other) noexcept;
     ~ChangeValue() {
