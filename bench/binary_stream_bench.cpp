@@ -1,18 +1,25 @@
 // Writing and reading 1M varuints and 1M float32 values through the byte
-// streams, next to a memcpy of the same byte count: the ratio is the figure.
-#include <benchmark/benchmark.h>
+// streams. Each case runs its peer in the same iterations: protobuf's varint
+// coder for varuints, a memcpy of the same bytes for float32 values.
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
+#include "side_by_side.hpp"
 
 namespace {
 
+using kavo::bench::sideBySide;
 using kavo::native::BinaryReader;
 using kavo::native::BinaryWriter;
+namespace pbio = google::protobuf::io;
 
 constexpr int kCount = 1'000'000;
 
@@ -27,81 +34,150 @@ const std::vector<uint64_t>& varUints() {
     return values;
 }
 
-std::vector<uint8_t> encodedVarUints() {
+const std::vector<double>& floats() {
+    static const std::vector<double> values = [] {
+        std::vector<double> v(kCount);
+        for (int i = 0; i < kCount; i++) v[i] = i * 0.25;
+        return v;
+    }();
+    return values;
+}
+
+template <class Value, class Write>
+std::vector<uint8_t> encodedWith(const std::vector<Value>& values, Write write) {
     BinaryWriter writer;
-    for (uint64_t v : varUints()) writer.writeVarUint(v);
+    for (Value v : values) write(writer, v);
     return writer.toBytes();
 }
 
-// Arg 0: a fresh writer each time (growth from 1 KiB included);
-// arg 1: one writer rewound and reused, as long-lived encoders do.
+const std::vector<uint8_t>& encodedVarUints() {
+    static const auto bytes =
+        encodedWith(varUints(), [](BinaryWriter& w, uint64_t v) { w.writeVarUint(v); });
+    return bytes;
+}
+
+const std::vector<uint8_t>& encodedFloats() {
+    static const auto bytes =
+        encodedWith(floats(), [](BinaryWriter& w, double v) { w.writeFloat32(v); });
+    return bytes;
+}
+
+int64_t sizeOf(const std::vector<uint8_t>& bytes) {
+    return static_cast<int64_t>(bytes.size());
+}
+
+// The memcpy peer: the same bytes copied into a target made fresh (arg 0,
+// paying for its pages as a fresh writer does) or kept (arg 1).
+class CopyPeer {
+public:
+    CopyPeer(const std::vector<uint8_t>& source, bool fresh)
+        : source_(source), fresh_(fresh), kept_(source.size()) {}
+    void operator()() {
+        std::unique_ptr<uint8_t[]> target;
+        uint8_t* out = kept_.data();
+        if (fresh_) {
+            target = std::make_unique_for_overwrite<uint8_t[]>(source_.size());
+            out = target.get();
+        }
+        std::memcpy(out, source_.data(), source_.size());
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+
+private:
+    const std::vector<uint8_t>& source_;
+    bool fresh_;
+    std::vector<uint8_t> kept_;
+};
+
+// Arg 0: a fresh writer each time (growth from 1 KiB included), against
+// protobuf writing into a fresh string; arg 1: one writer rewound and reused,
+// as long-lived encoders do, against protobuf writing into a kept array.
 void BM_WriteVarUint(benchmark::State& state) {
     const auto& values = varUints();
+    const bool fresh = state.range(0) == 0;
     BinaryWriter reused;
-    for (auto _ : state) {
-        BinaryWriter fresh;
-        BinaryWriter& writer = state.range(0) == 0 ? fresh : reused;
-        writer.setWriteIndex(0);
-        for (uint64_t v : values) writer.writeVarUint(v);
-        benchmark::DoNotOptimize(writer.uint8Buffer().data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(encodedVarUints().size()));
+    std::vector<uint8_t> array(encodedVarUints().size() + 64);
+    sideBySide(
+        state, "protobuf CodedOutputStream::WriteVarint64", sizeOf(encodedVarUints()),
+        [&] {
+            BinaryWriter freshWriter;
+            BinaryWriter& writer = fresh ? freshWriter : reused;
+            writer.setWriteIndex(0);
+            for (uint64_t v : values) writer.writeVarUint(v);
+            benchmark::DoNotOptimize(writer.uint8Buffer().data());
+        },
+        [&] {
+            std::string text;
+            if (fresh) {
+                pbio::StringOutputStream stream(&text);
+                pbio::CodedOutputStream coded(&stream);
+                for (uint64_t v : values) coded.WriteVarint64(v);
+            } else {
+                pbio::ArrayOutputStream stream(array.data(), static_cast<int>(array.size()));
+                pbio::CodedOutputStream coded(&stream);
+                for (uint64_t v : values) coded.WriteVarint64(v);
+            }
+            benchmark::DoNotOptimize(text.data());
+            benchmark::DoNotOptimize(array.data());
+        });
 }
 
 void BM_ReadVarUint(benchmark::State& state) {
-    const auto bytes = encodedVarUints();
-    for (auto _ : state) {
-        BinaryReader reader(bytes);
-        uint64_t sum = 0;
-        while (!reader.isEOF()) sum += reader.readVarUint();
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+    const auto& bytes = encodedVarUints();
+    sideBySide(
+        state, "protobuf CodedInputStream::ReadVarint64", sizeOf(bytes),
+        [&] {
+            BinaryReader reader(bytes);
+            uint64_t sum = 0;
+            while (!reader.isEOF()) sum += reader.readVarUint();
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] {
+            pbio::CodedInputStream coded(bytes.data(), static_cast<int>(bytes.size()));
+            uint64_t sum = 0;
+            uint64_t v = 0;
+            while (coded.ReadVarint64(&v)) sum += v;
+            benchmark::DoNotOptimize(sum);
+        });
 }
 
+// Args as for varuints; the peer copies the same bytes.
 void BM_WriteFloat32(benchmark::State& state) {
+    const auto& values = floats();
+    const bool fresh = state.range(0) == 0;
     BinaryWriter reused;
-    for (auto _ : state) {
-        BinaryWriter fresh;
-        BinaryWriter& writer = state.range(0) == 0 ? fresh : reused;
-        writer.setWriteIndex(0);
-        for (int i = 0; i < kCount; i++) writer.writeFloat32(i * 0.25);
-        benchmark::DoNotOptimize(writer.uint8Buffer().data());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t{kCount} * 4);
+    sideBySide(
+        state, "memcpy", sizeOf(encodedFloats()),
+        [&] {
+            BinaryWriter freshWriter;
+            BinaryWriter& writer = fresh ? freshWriter : reused;
+            writer.setWriteIndex(0);
+            for (double v : values) writer.writeFloat32(v);
+            benchmark::DoNotOptimize(writer.uint8Buffer().data());
+        },
+        CopyPeer(encodedFloats(), fresh));
 }
 
+// Decodes into an array of doubles, as a reader of vertex lists would; the
+// peer copies the same bytes.
 void BM_ReadFloat32(benchmark::State& state) {
-    BinaryWriter writer;
-    for (int i = 0; i < kCount; i++) writer.writeFloat32(i * 0.25);
-    const auto bytes = writer.toBytes();
-    for (auto _ : state) {
-        BinaryReader reader(bytes);
-        double sum = 0;
-        for (int i = 0; i < kCount; i++) sum += reader.readFloat32();
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t{kCount} * 4);
+    const auto& bytes = encodedFloats();
+    std::vector<double> decoded(kCount);
+    sideBySide(
+        state, "memcpy", sizeOf(bytes),
+        [&] {
+            BinaryReader reader(bytes);
+            for (double& v : decoded) v = reader.readFloat32();
+            benchmark::DoNotOptimize(decoded.data());
+            benchmark::ClobberMemory();
+        },
+        CopyPeer(bytes, false));
 }
 
-// The floor: copying the same number of bytes as the varuint stream (arg 0)
-// or the float stream (arg 1).
-void BM_Memcpy(benchmark::State& state) {
-    const size_t size = state.range(0) == 0 ? encodedVarUints().size() : size_t{kCount} * 4;
-    std::vector<uint8_t> source(size, 1), target(size);
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), size);
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
-}
-
-BENCHMARK(BM_WriteVarUint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadVarUint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Memcpy)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteFloat32)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFloat32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Memcpy)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteVarUint)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadVarUint)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFloat32)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFloat32)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Encoding and decoding a change set of 100k property changes of mixed field
-// types (values through their codecs, then the change set's byte form), next
-// to a memcpy of the same bytes: the ratio is the figure.
+// types (values through their codecs, then the change set's byte form). Each
+// case runs its peer, a memcpy of the whole change set's bytes, in the same
+// iterations.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "core/codec/core_field_types.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
+#include "side_by_side.hpp"
 
 namespace {
 
@@ -71,7 +73,7 @@ ChangeSet makeChangeSet() {
     return ChangeSet(32, std::move(objects));
 }
 
-std::vector<uint8_t> encoded() {
+const std::vector<uint8_t>& encoded() {
     static const std::vector<uint8_t> bytes = [] {
         auto changeSet = makeChangeSet();
         BinaryWriter writer(8 * static_cast<int64_t>(changeSet.numProperties()));
@@ -81,50 +83,65 @@ std::vector<uint8_t> encoded() {
     return bytes;
 }
 
-void BM_EncodeChangeSet(benchmark::State& state) {
-    for (auto _ : state) {
-        auto changeSet = makeChangeSet();
-        BinaryWriter writer(8 * static_cast<int64_t>(changeSet.numProperties()));
-        changeSet.serialize(writer);
-        benchmark::DoNotOptimize(writer.uint8Buffer().data());
+class CopyChangeSetBytes {
+public:
+    CopyChangeSetBytes() : target_(encoded().size()) {}
+    void operator()() {
+        std::memcpy(target_.data(), encoded().data(), target_.size());
+        benchmark::DoNotOptimize(target_.data());
+        benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(encoded().size()));
+
+private:
+    std::vector<uint8_t> target_;
+};
+
+int64_t encodedSize() {
+    return static_cast<int64_t>(encoded().size());
+}
+
+// Arg 0: a fresh writer sized 8 bytes a change, as a protocol message is;
+// arg 1: one writer rewound and reused.
+void BM_EncodeChangeSet(benchmark::State& state) {
+    const bool fresh = state.range(0) == 0;
+    BinaryWriter reused;
+    kavo::bench::sideBySide(
+        state, "memcpy of the change set's bytes", encodedSize(),
+        [&] {
+            auto changeSet = makeChangeSet();
+            BinaryWriter freshWriter(fresh ? 8 * static_cast<int64_t>(changeSet.numProperties()) : 1);
+            BinaryWriter& writer = fresh ? freshWriter : reused;
+            writer.setWriteIndex(0);
+            changeSet.serialize(writer);
+            benchmark::DoNotOptimize(writer.uint8Buffer().data());
+        },
+        CopyChangeSetBytes());
     state.counters["changes"] = kChanges;
 }
 
 void BM_DecodeChangeSet(benchmark::State& state) {
-    const auto bytes = encoded();
+    const auto& bytes = encoded();
     const auto& objects = operation();
-    for (auto _ : state) {
-        BinaryReader reader(bytes);
-        auto changeSet = ChangeSet::deserialize(reader);
-        size_t decoded = 0;
-        for (size_t i = 0; i < changeSet->objects().size(); i++) {
-            const auto& changes = changeSet->objects()[i].changes;
-            for (size_t j = 0; j < changes.size(); j++) {
-                BinaryReader value(changes[j].value);
-                decoded += objects[i][j].codec->deserializeValue(value).index();
+    kavo::bench::sideBySide(
+        state, "memcpy of the change set's bytes", encodedSize(),
+        [&] {
+            BinaryReader reader(bytes);
+            auto changeSet = ChangeSet::deserialize(reader);
+            size_t decoded = 0;
+            for (size_t i = 0; i < changeSet->objects().size(); i++) {
+                const auto& changes = changeSet->objects()[i].changes;
+                for (size_t j = 0; j < changes.size(); j++) {
+                    BinaryReader value(changes[j].value);
+                    decoded += objects[i][j].codec->deserializeValue(value).index();
+                }
             }
-        }
-        benchmark::DoNotOptimize(decoded);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+            benchmark::DoNotOptimize(decoded);
+        },
+        CopyChangeSetBytes());
     state.counters["changes"] = kChanges;
-}
-
-void BM_MemcpyChangeSetBytes(benchmark::State& state) {
-    const auto bytes = encoded();
-    std::vector<uint8_t> target(bytes.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
 }  // namespace
 
-BENCHMARK(BM_EncodeChangeSet)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeChangeSet)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyChangeSetBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeChangeSet)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeChangeSet)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -9,6 +9,8 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the stream benchmark's peer (never linked into the product)
+  libprotobuf-dev
   # foundation libraries
   qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev
   qt6-websockets-dev qt6-httpserver-dev libsqlite3-dev libssl-dev

@@ -1,10 +1,40 @@
 #include "core/change_set/change_set.hpp"
 
+#include <cstring>
+
 #include "core/codec/wire_reading.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 
 namespace kavo::core {
+
+void ChangeValue::copyToHeap(std::span<const uint8_t> bytes) {
+    heap_ = new uint8_t[size_];
+    std::memcpy(heap_, bytes.data(), size_);
+}
+
+ChangeValue& ChangeValue::operator=(const ChangeValue& other) {
+    if (this != &other) *this = ChangeValue(other);
+    return *this;
+}
+
+ChangeValue& ChangeValue::operator=(ChangeValue&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    size_ = other.size_;
+    if (isInline()) {
+        copyInline(other.inline_);
+    } else {
+        heap_ = other.heap_;
+    }
+    other.size_ = 0;
+    return *this;
+}
+
+void ChangeValue::release() {
+    if (!isInline()) delete[] heap_;
+    size_ = 0;
+}
 
 std::string Change::toString() const {
     return "Change(" + std::to_string(key) + ", len: " + std::to_string(value.size()) + ")";
@@ -28,7 +58,25 @@ size_t ChangeSet::numProperties() const {
     return count;
 }
 
+int64_t ChangeSet::serializedSize() const {
+    const auto length = [](int64_t v) {
+        return native::BinaryWriter::varUintLength(static_cast<uint64_t>(v));
+    };
+    size_t size = length(id_) + length(static_cast<int64_t>(objects_.size()));
+    for (const auto& object : objects_) {
+        size += length(object.objectId.client()) + length(object.objectId.object()) +
+                length(static_cast<int64_t>(object.changes.size()));
+        for (const auto& change : object.changes) {
+            size += length(change.key) + length(static_cast<int64_t>(change.value.size())) +
+                    change.value.size();
+        }
+    }
+    return static_cast<int64_t>(size);
+}
+
 void ChangeSet::serialize(native::BinaryWriter& writer) const {
+    // One growth at most, however many changes follow.
+    writer.reserveMore(serializedSize());
     writer.writeVarUint(static_cast<uint64_t>(id_));
     writer.writeVarUint(objects_.size());
     for (const auto& object : objects_) {
@@ -55,11 +103,9 @@ std::shared_ptr<ChangeSet> ChangeSet::deserialize(native::BinaryReader& reader,
         const size_t changeCount = readBoundedCount(reader, 2, "Change set change count");
         object.changes.reserve(changeCount);
         for (size_t j = 0; j < changeCount; j++) {
-            Change change;
-            change.key = readKey(reader, "Change set property");
+            const int64_t key = readKey(reader, "Change set property");
             const size_t length = readBoundedCount(reader, 1, "Change value length");
-            change.value = reader.read(length);
-            object.changes.push_back(std::move(change));
+            object.changes.emplace_back(key, reader.readView(length));
         }
         objects.push_back(std::move(object));
     }

@@ -12,11 +12,18 @@
 namespace kavo::core {
 
 namespace {
+// One writer per thread, rewound for each value, so that the value's bytes
+// are its only allocation. No codec writes a value while writing another.
 template <class Write>
 Bytes written(int64_t expectedSize, Write&& write) {
-    native::BinaryWriter writer(expectedSize);
+    thread_local native::BinaryWriter writer(64);
+    writer.setWriteIndex(0);
+    writer.reserveMore(expectedSize);
     write(writer);
-    return writer.toBytes();
+    Bytes bytes = writer.toBytes();
+    // A rare large list does not keep its buffer for the thread's lifetime.
+    if (writer.maxSize() > (int64_t{1} << 16)) writer = native::BinaryWriter(64);
+    return bytes;
 }
 
 std::span<const uint8_t> rest(native::BinaryReader& reader) {

@@ -22,6 +22,59 @@ std::shared_ptr<ChangeSet> read(const Bytes& bytes, std::optional<int64_t> id = 
     return changeSet;
 }
 
+// The writer is sized from serializedSize before writing: a wrong size would
+// show as a second growth or a size that differs from the bytes written.
+TEST(ChangeSetTest, SerializedSizeIsTheByteCountAndTheOnlyGrowth) {
+    std::vector<ObjectChanges> objects;
+    objects.push_back({Id(7, 3), {{1, Bytes{0x01}}, {4, Bytes(300, 0x41)}, {5, Bytes{}}}});
+    objects.push_back({Id(int64_t{1} << 40, 0), {{1 << 20, Bytes{9, 9}}}});
+    const ChangeSet changeSet(1 << 14, std::move(objects));
+    native::BinaryWriter writer(1);
+    writer.writeUint8(0xEE);
+    changeSet.serialize(writer);
+    EXPECT_EQ(writer.writeIndex() - 1, changeSet.serializedSize());
+    // Growth rule: from 1, doubled until the whole change set fits.
+    int64_t expected = 2;
+    while (expected < writer.writeIndex()) expected *= 2;
+    EXPECT_EQ(writer.maxSize(), expected);
+    EXPECT_EQ(ChangeSet(32, {}).serializedSize(), 2);
+}
+
+// Values up to 16 bytes live inline and longer ones on the heap; each copy
+// path has its own branches by length.
+TEST(ChangeValueTest, EveryLengthCopiesMovesAndReadsBackItsBytes) {
+    for (size_t length : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 300}) {
+        Bytes bytes(length);
+        for (size_t i = 0; i < length; i++) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+        const ChangeValue value(bytes);
+        ASSERT_EQ(value, bytes) << length;
+        EXPECT_EQ(value.size(), length);
+        EXPECT_EQ(value.empty(), length == 0);
+        EXPECT_EQ(static_cast<Bytes>(value), bytes);
+
+        ChangeValue copy(value);
+        EXPECT_EQ(copy, value) << length;
+        ChangeValue moved(std::move(copy));
+        EXPECT_EQ(moved, bytes) << length;
+        EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move)
+
+        // Assignments between every pair of kinds (inline over heap and back).
+        ChangeValue target(Bytes(length < 16 ? 40 : 2, 0xEE));
+        target = value;
+        EXPECT_EQ(target, bytes) << length;
+        target = ChangeValue(Bytes{9});
+        EXPECT_EQ(target, (Bytes{9}));
+        target = std::move(moved);
+        EXPECT_EQ(target, bytes) << length;
+        const ChangeValue& self = target;
+        target = self;
+        EXPECT_EQ(target, bytes) << length;
+
+        const ChangeSet changeSet(40, {{Id(1, 2), {Change{5, value}}}});
+        EXPECT_EQ(read(bytesOf(changeSet))->objects()[0].changes[0].value, bytes) << length;
+    }
+}
+
 TEST(ChangeSetTest, EmptyChangeSetIsTwoBytes) {
     ChangeSet empty(32, {});
     EXPECT_EQ(bytesOf(empty), (Bytes{0x20, 0x00}));

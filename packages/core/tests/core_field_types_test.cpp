@@ -115,6 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
                std::nullopt},
         Golden{&CoreCallbackType::instance(), int64_t{0}, {}, std::nullopt}));
 
+// The codecs share one writer per thread: a value that fails half-way must
+// leave nothing behind in the next value's bytes.
+TEST(CoreFieldTypesTest, ValueAfterAFailedOneHasOnlyItsOwnBytes) {
+    const IdList tooLarge{Id(3, 4), Id(int64_t{1} << 60, 1)};
+    EXPECT_THROW(CoreListIdType::instance().serialize(tooLarge), native::RangeError);
+    EXPECT_EQ(CoreIdType::instance().serialize(Id(2, 300)), (Bytes{0x02, 0xAC, 0x02}));
+    const IdList big(20000, Id(1, 2));
+    EXPECT_EQ(CoreListIdType::instance().serialize(big).size(), 3 + 2 * big.size());
+    EXPECT_EQ(CoreIntType::instance().serialize(300), (Bytes{0xD8, 0x04}));
+}
+
 TEST(CoreUintTypeTest, NoOtherNegativeNumberIsAUint) {
     native::BinaryWriter writer(1);
     EXPECT_THROW(CoreUintType::instance().serialize(-2), std::invalid_argument);

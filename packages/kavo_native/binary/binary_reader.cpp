@@ -6,7 +6,7 @@ namespace {
 constexpr int kMaxVarUintBytes = 10;
 }
 
-void BinaryReader::throwOutOfRange(size_t width) const {
+void BinaryReader::throwOutOfRange(uint64_t width) const {
     throw RangeError("Index out of range: reading " + std::to_string(width) + " bytes at " +
                      std::to_string(readIndex_) + " of " + std::to_string(size()));
 }
@@ -35,16 +35,6 @@ std::string BinaryReader::readString(bool explicitLength) {
     std::span<const uint8_t> bytes = readView(length);
     if (!isValidUtf8(bytes)) throw FormatError("Malformed UTF-8 in string");
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-std::span<const uint8_t> BinaryReader::readView(uint64_t length) {
-    if (length > remaining()) {
-        throw RangeError("Index out of range: reading " + std::to_string(length) + " bytes at " +
-                         std::to_string(readIndex_) + " of " + std::to_string(size()));
-    }
-    std::span<const uint8_t> view = data_.subspan(readIndex_, static_cast<size_t>(length));
-    readIndex_ += static_cast<size_t>(length);
-    return view;
 }
 
 std::vector<uint8_t> BinaryReader::read(uint64_t length) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "kavo_native/binary/binary_errors.hpp"
+#include "kavo_native/binary/byte_order.hpp"
 
 namespace kavo::native {
 
@@ -25,23 +27,25 @@ public:
     int16_t readInt16() { return static_cast<int16_t>(readFixed<uint16_t>()); }
     uint32_t readUint32() { return readFixed<uint32_t>(); }
     int32_t readInt32() { return static_cast<int32_t>(readFixed<uint32_t>()); }
-    double readFloat32() {
-        uint32_t bits = readFixed<uint32_t>();
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
-    double readFloat64() {
-        uint64_t bits = readFixed<uint64_t>();
-        double d;
-        std::memcpy(&d, &bits, 8);
-        return d;
-    }
+    double readFloat32() { return std::bit_cast<float>(readFixed<uint32_t>()); }
+    double readFloat64() { return std::bit_cast<double>(readFixed<uint64_t>()); }
 
     // One LEB128 value. Running out of data throws RangeError; a value longer
     // than 10 bytes (more than any 64-bit value needs) throws FormatError.
     uint64_t readVarUint() {
-        if (readIndex_ < size() && data_[readIndex_] < 0x80) return data_[readIndex_++];
+        // Keys, counts and lengths mostly take one or two bytes.
+        const size_t at = readIndex_;
+        if (at < size()) {
+            const uint8_t* in = data_.data() + at;
+            if (in[0] < 0x80) {
+                readIndex_ = at + 1;
+                return in[0];
+            }
+            if (at + 1 < size() && in[1] < 0x80) {
+                readIndex_ = at + 2;
+                return (in[0] & uint64_t{0x7F}) | uint64_t{in[1]} << 7;
+            }
+        }
         return readVarUintSlow();
     }
 
@@ -52,7 +56,12 @@ public:
     // The next `length` bytes as an independent copy.
     std::vector<uint8_t> read(uint64_t length);
     // The next `length` bytes as a view of the reader's data.
-    std::span<const uint8_t> readView(uint64_t length);
+    std::span<const uint8_t> readView(uint64_t length) {
+        if (length > remaining()) throwOutOfRange(length);
+        const std::span<const uint8_t> view = data_.subspan(readIndex_, static_cast<size_t>(length));
+        readIndex_ += static_cast<size_t>(length);
+        return view;
+    }
 
     bool isEOF() const { return readIndex_ >= size(); }
     size_t size() const { return data_.size(); }
@@ -64,19 +73,15 @@ public:
 
 private:
     uint64_t readVarUintSlow();
-    [[noreturn]] void throwOutOfRange(size_t width) const;
+    [[noreturn]] void throwOutOfRange(uint64_t width) const;
 
     template <typename U>
     U readFixed() {
         if (readIndex_ > size() || size() - readIndex_ < sizeof(U)) throwOutOfRange(sizeof(U));
-        const uint8_t* in = data_.data() + readIndex_;
-        U v = 0;
-        for (size_t i = 0; i < sizeof(U); i++) {
-            size_t shift = endian_ == Endian::little ? i : sizeof(U) - 1 - i;
-            v |= static_cast<U>(static_cast<U>(in[i]) << (8 * shift));
-        }
+        U v;
+        std::memcpy(&v, data_.data() + readIndex_, sizeof(U));
         readIndex_ += sizeof(U);
-        return v;
+        return isHostOrder(endian_) ? v : byteSwapped(v);
     }
 
     std::span<const uint8_t> data_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kavo_native/binary/binary_errors.hpp"
+#include "kavo_native/binary/byte_order.hpp"
 
 namespace kavo::native {
 
@@ -20,40 +21,53 @@ namespace kavo::native {
 class BinaryWriter {
 public:
     explicit BinaryWriter(int64_t alignment = 1024, Endian endian = Endian::little);
+    // A moved-from writer is empty, with no capacity; it grows again on use.
+    BinaryWriter(BinaryWriter&& other) noexcept;
+    BinaryWriter& operator=(BinaryWriter&& other) noexcept;
 
     void writeUint8(uint64_t v) {
-        ensure(1);
-        data_[writeIndex_++] = static_cast<uint8_t>(v);
+        uint8_t* out = reserve(1);
+        *out = static_cast<uint8_t>(v);
+        cursor_ = out + 1;
     }
     void writeInt8(int64_t v) { writeUint8(static_cast<uint64_t>(v)); }
     void writeInt16(int64_t v) { writeFixed(static_cast<uint16_t>(v)); }
     void writeInt32(int64_t v) { writeFixed(static_cast<uint32_t>(v)); }
     void writeUint32(uint64_t v) { writeFixed(static_cast<uint32_t>(v)); }
     // Rounds to the nearest 32-bit float.
-    void writeFloat32(double v) {
-        float f = static_cast<float>(v);
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        writeFixed(bits);
-    }
-    void writeFloat64(double v) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        writeFixed(bits);
-    }
+    void writeFloat32(double v) { writeFixed(std::bit_cast<uint32_t>(static_cast<float>(v))); }
+    void writeFloat64(double v) { writeFixed(std::bit_cast<uint64_t>(v)); }
     // LEB128, lowest group first. Values of 2^56 and above throw RangeError, writing nothing.
     void writeVarUint(uint64_t v) {
-        if (v >= (uint64_t{1} << 56)) throwVarUintTooLarge(v);
-        // ceil(bit width / 7) bytes, at least one.
-        const int64_t n = (std::bit_width(v | 1) + 6) / 7;
-        ensure(n);
-        uint8_t* out = data_.get() + writeIndex_;
-        for (int64_t i = 0; i < n - 1; i++) {
-            out[i] = static_cast<uint8_t>(v | 0x80);
-            v >>= 7;
+        if constexpr (std::endian::native == std::endian::little) {
+            // With 8 bytes of room the value goes out as one word; the bytes
+            // past the ones it needs are scratch beyond writeIndex. Keys,
+            // counts and lengths mostly take one or two bytes.
+            if (end_ - cursor_ >= 8 && v < (uint64_t{1} << 56)) {
+                uint64_t word;
+                size_t n;
+                if (v < 0x4000) [[likely]] {
+                    // Without a branch: a second byte takes the high group
+                    // and the first gets its continuation bit.
+                    const uint64_t two = v >= 0x80 ? 1 : 0;
+                    word = v + (v & ~uint64_t{0x7F}) + (two << 7);
+                    n = 1 + two;
+                } else {
+                    n = varUintLength(v);
+                    word = spreadVarUintGroups(v) | (kContinuationBits >> (64 - 8 * n));
+                }
+                uint8_t* out = cursor_;
+                storeUnaligned(out, word);
+                cursor_ = out + n;
+                return;
+            }
         }
-        out[n - 1] = static_cast<uint8_t>(v);
-        writeIndex_ += n;
+        cursor_ = writeVarUintNearEnd(v);
+    }
+    // The bytes writeVarUint(v) takes: ceil(bit width / 7), at least one.
+    static size_t varUintLength(uint64_t v) {
+        // x * 9 / 64 rounds up like x / 7 for every width a varuint may have.
+        return (static_cast<size_t>(std::bit_width(v | 1)) * 9 + 63) / 64;
     }
     // UTF-8 bytes, preceded by their count as a varuint when explicitLength.
     void writeString(std::string_view s, bool explicitLength = true);
@@ -61,41 +75,61 @@ public:
     // `length` throws StateError, after growing and before copying.
     void write(std::span<const uint8_t> bytes, std::optional<size_t> length = std::nullopt);
 
+    // Grows once so that the next `n` bytes need no growth (a caller that
+    // knows its size up front). The write position and the written bytes stay.
+    void reserveMore(int64_t n) {
+        if (n > 0) reserve(static_cast<size_t>(n));
+    }
+
     // The written bytes 0 .. writeIndex - 1, sharing the writer's storage.
     std::span<const uint8_t> uint8Buffer() const {
-        return {data_.get(), static_cast<size_t>(writeIndex_)};
+        return {data_.get(), static_cast<size_t>(writeIndex())};
     }
     // A copy of the written bytes.
-    std::vector<uint8_t> toBytes() const { return {data_.get(), data_.get() + writeIndex_}; }
-    int64_t maxSize() const { return capacity_; }
-    int64_t writeIndex() const { return writeIndex_; }
+    std::vector<uint8_t> toBytes() const { return {data_.get(), cursor_}; }
+    int64_t maxSize() const { return end_ - data_.get(); }
+    int64_t writeIndex() const { return cursor_ - data_.get(); }
     // Rewinds to reuse the writer; capacity and old bytes stay. Positions past
     // the written data throw RangeError.
     void setWriteIndex(int64_t index);
     Endian endian() const { return endian_; }
 
 private:
-    void ensure(int64_t n) {
-        if (capacity_ >= writeIndex_ + n) return;
-        grow(n);
+    // 0x80 on bytes 0..6: shifted right, it marks all but the last of n bytes.
+    static constexpr uint64_t kContinuationBits = 0x0080808080808080u;
+
+    // The eight 7-bit groups of v, one a byte, lowest first.
+    // Halving three times: 28-bit halves to 32-bit lanes, 14-bit quarters
+    // to 16-bit lanes, 7-bit groups to bytes.
+    static constexpr uint64_t spreadVarUintGroups(uint64_t v) {
+        v = (v & 0x000000000FFFFFFFu) | (v & 0x00FFFFFFF0000000u) << 4;
+        v = (v & 0x00003FFF00003FFFu) | (v & 0x0FFFC0000FFFC000u) << 2;
+        return (v & 0x007F007F007F007Fu) | (v & 0x3F803F803F803F80u) << 1;
     }
-    void grow(int64_t n);
+    // Grows exactly as far as the value needs. Like grow, it hands back the
+    // new write position, so that inlined callers keep it in a register.
+    uint8_t* writeVarUintNearEnd(uint64_t v);
+
+    // The write position, with room for n bytes after it.
+    uint8_t* reserve(size_t n) {
+        if (static_cast<size_t>(end_ - cursor_) < n) [[unlikely]] return grow(n);
+        return cursor_;
+    }
+    // Returns the (moved) write position.
+    uint8_t* grow(size_t n);
     [[noreturn]] static void throwVarUintTooLarge(uint64_t v);
 
     template <typename U>
     void writeFixed(U v) {
-        ensure(sizeof(U));
-        uint8_t* out = data_.get() + writeIndex_;
-        for (size_t i = 0; i < sizeof(U); i++) {
-            size_t shift = endian_ == Endian::little ? i : sizeof(U) - 1 - i;
-            out[i] = static_cast<uint8_t>(v >> (8 * shift));
-        }
-        writeIndex_ += sizeof(U);
+        if (!isHostOrder(endian_)) v = byteSwapped(v);
+        uint8_t* out = reserve(sizeof(U));
+        storeUnaligned(out, v);
+        cursor_ = out + sizeof(U);
     }
 
     std::unique_ptr<uint8_t[]> data_;
-    int64_t capacity_;
-    int64_t writeIndex_ = 0;
+    uint8_t* cursor_ = nullptr;  // data_ + writeIndex
+    uint8_t* end_ = nullptr;     // data_ + capacity
     int64_t alignment_;
     Endian endian_;
 };

@@ -82,6 +82,86 @@ TEST(BinaryWriterTest, RewindOverwritesAndKeepsCapacity) {
     EXPECT_THROW(writer.setWriteIndex(2), RangeError);
 }
 
+// The reference form: one group at a time, as the format defines it.
+Bytes leb128(uint64_t v) {
+    Bytes out;
+    do {
+        const auto group = static_cast<uint8_t>(v & 0x7F);
+        v >>= 7;
+        out.push_back(v ? group | 0x80 : group);
+    } while (v);
+    return out;
+}
+
+// A varuint is written one way with 8 bytes of room and another near the end
+// of the buffer: every length at every distance from the end gives the same
+// bytes and the growth a write of exactly those bytes would.
+TEST(BinaryWriterTest, VarUintsNearTheEndOfTheBufferWriteTheSameBytesAndGrowth) {
+    for (int length = 1; length <= 8; length++) {
+        const uint64_t value = length == 1 ? 0x55 : (uint64_t{1} << (7 * (length - 1))) + 0x2A5;
+        for (int64_t before = 0; before <= 16; before++) {
+            BinaryWriter writer(16);
+            for (int64_t i = 0; i < before; i++) writer.writeUint8(0xEE);
+            writer.writeVarUint(value);
+            writer.writeUint8(0x11);
+            Bytes expected(static_cast<size_t>(before), 0xEE);
+            const Bytes encoded = leb128(value);
+            expected.insert(expected.end(), encoded.begin(), encoded.end());
+            expected.push_back(0x11);
+            ASSERT_EQ(bytesOf(writer), expected) << "length " << length << " after " << before;
+            const int64_t needed = static_cast<int64_t>(expected.size());
+            EXPECT_EQ(writer.maxSize(), needed <= 16 ? 16 : 32) << length << " " << before;
+        }
+    }
+}
+
+TEST(BinaryWriterTest, FixedWidthValuesAcrossAGrowth) {
+    for (Endian endian : {Endian::little, Endian::big}) {
+        BinaryWriter writer(3, endian);
+        writer.writeUint8(1);
+        writer.writeInt16(0x0203);
+        writer.writeUint32(0x04050607);
+        writer.writeFloat64(1.0);
+        // 3 bytes, then 12 for the 7th byte, then 24 for the 15th.
+        EXPECT_EQ(writer.maxSize(), 24);
+        BinaryReader reader(writer.uint8Buffer(), endian);
+        EXPECT_EQ(reader.readUint8(), 1);
+        EXPECT_EQ(reader.readInt16(), 0x0203);
+        EXPECT_EQ(reader.readUint32(), 0x04050607u);
+        EXPECT_EQ(reader.readFloat64(), 1.0);
+        EXPECT_TRUE(reader.isEOF());
+    }
+}
+
+TEST(BinaryWriterTest, ReserveMoreGrowsOnceAndKeepsTheBytes) {
+    BinaryWriter writer(8);
+    writer.writeUint32(0x01020304);
+    writer.reserveMore(100);
+    EXPECT_EQ(writer.maxSize(), 128);
+    EXPECT_EQ(bytesOf(writer), (Bytes{4, 3, 2, 1}));
+    for (int i = 0; i < 124; i++) writer.writeUint8(0);
+    EXPECT_EQ(writer.maxSize(), 128);
+    writer.reserveMore(0);
+    writer.reserveMore(-3);
+    EXPECT_EQ(writer.maxSize(), 128);
+}
+
+TEST(BinaryWriterTest, MovedFromWriterIsEmptyAndUsable) {
+    BinaryWriter writer(4);
+    writer.writeUint32(7);
+    BinaryWriter taken(std::move(writer));
+    EXPECT_EQ(bytesOf(taken), (Bytes{7, 0, 0, 0}));
+    // NOLINTBEGIN(bugprone-use-after-move): the moved-from state is the point.
+    EXPECT_EQ(writer.writeIndex(), 0);
+    EXPECT_EQ(writer.maxSize(), 0);
+    writer.writeVarUint(300);
+    EXPECT_EQ(bytesOf(writer), (Bytes{0xAC, 0x02}));
+    taken = std::move(writer);
+    EXPECT_EQ(bytesOf(taken), (Bytes{0xAC, 0x02}));
+    EXPECT_EQ(writer.writeIndex(), 0);
+    // NOLINTEND(bugprone-use-after-move)
+}
+
 TEST(BinaryWriterTest, WriteWithTooFewElementsFails) {
     BinaryWriter writer;
     EXPECT_THROW(writer.write(Bytes{1, 2}, 3), StateError);
