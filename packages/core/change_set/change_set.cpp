@@ -105,7 +105,8 @@ std::shared_ptr<ChangeSet> ChangeSet::deserialize(native::BinaryReader& reader,
         for (size_t j = 0; j < changeCount; j++) {
             const int64_t key = readKey(reader, "Change set property");
             const size_t length = readBoundedCount(reader, 1, "Change value length");
-            object.changes.emplace_back(key, reader.readView(length));
+            // Braces: clang 14 has no parenthesised aggregate initialisation.
+            object.changes.push_back(Change{key, reader.readView(length)});
         }
         objects.push_back(std::move(object));
     }
