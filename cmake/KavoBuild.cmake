@@ -19,6 +19,10 @@ target_compile_options(kavo_options INTERFACE -Wall -Wextra -Wpedantic)
 # Qt's lowercase keywords are macros ("slots", "signals", "emit") that rewrite
 # ordinary names of any later source of a unity batch; we use Q_SLOTS etc.
 target_compile_definitions(kavo_options INTERFACE QT_NO_KEYWORDS)
+# __FILE__ (GoogleTest, Qt's logging) relative to the repository root: unity
+# batches include their sources by absolute path, and ccache can only share
+# objects between clones in different folders when the expanded text agrees.
+target_compile_options(kavo_options INTERFACE -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # GCC 12 reports std::string concatenation as overlapping memcpy at -O2 and above
   # (a known false positive of -Wrestrict).
