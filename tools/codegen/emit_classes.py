@@ -496,8 +496,12 @@ def emit_class_cpp(c):
     o.append("        default:\n            return %s::resetBinded(propertyKey);\n    }\n}\n" % P)
     # exports
     o.append("\nbool %s::exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const {\n"
-             "    if (scope.exportAll()) return true;\n"
-             "    switch (propertyKey) {\n" % B)
+             % B)
+    # Keys a switch of the class hides, whatever the scope; their values stay.
+    for p in c.props:
+        if stores(p) and p.get("suppressedBy"):
+            o.append("    if (propertyKey == %d && %s) return false;\n" % (p["key"], stored_expr(p["suppressedBy"])))
+    o.append("    if (scope.exportAll()) return true;\n    switch (propertyKey) {\n")
     for p in c.props:
         if stores(p):
             o.append("        case %d:\n            return detail::differs(%s, %s);\n"
