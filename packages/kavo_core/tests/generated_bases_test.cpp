@@ -590,6 +590,23 @@ TEST(GeneratedBasesTest, ViewsOfAnimatableWordsUseItsLayers) {
     EXPECT_EQ(color.colorValue(), 0xFF127474);
 }
 
+TEST(GeneratedBasesTest, ColourChannelsSaturateAndFollowTheColoursReport) {
+    SolidColor color;
+    std::vector<std::pair<int, CoreValue>> heard;
+    const auto red = core::makeListener(
+        [&](const CoreValue&, const CoreValue& to) { heard.emplace_back(118, to); });
+    const auto value = core::makeListener(
+        [&](const CoreValue&, const CoreValue& to) { heard.emplace_back(37, to); });
+    color.addListener(118, red);
+    color.addListener(37, value);
+    color.setColorRed(300);  // a byte at most, not wrapped into 0x2C
+    EXPECT_EQ(color.colorValue(), 0xFFFF7474);
+    EXPECT_EQ(heard, (std::vector<std::pair<int, CoreValue>>{{37, int64_t{0xFFFF7474}},
+                                                             {118, int64_t{0xFF}}}));
+    color.setColorRed(-4);
+    EXPECT_EQ(color.colorValue(), 0xFF007474);
+}
+
 // What reached the operation of a callback property.
 struct Firings {
     int count = 0;
