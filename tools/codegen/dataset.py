@@ -81,6 +81,15 @@ def _resolve(m):
         _check(set(order) == keys,
                "%s: declarationOrder %s does not list its keys %s" % (t["name"], order, sorted(keys)))
         t["own"] = [m.props[k] for k in order]
+    # A property left out of exports while a bool switch of its class is on.
+    for t in m.types.values():
+        for p in t["own"]:
+            sw = p.get("suppressedWhile")
+            if sw is None:
+                continue
+            cands = [q for q in t["own"] if q["name"] == sw and q["field"] == "bool" and q["setter"] == "plain"]
+            _check(cands, "key %d: suppressedWhile %s is no plain bool of %s" % (p["key"], sw, t["name"]))
+            p["suppressedBy"] = cands[0]
     # Cycles and chains.
     for t in m.types.values():
         seen = set()

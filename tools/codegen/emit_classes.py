@@ -410,12 +410,17 @@ def emit_members(c, p):
                      "    this->set%s(word);\n}\n" % (B, N, n, wn, mask, k, WN))
             conv = "value ? 1 : 0"
         else:
+            # Colour channels saturate; the colour's change is heard before the channel's.
+            clamp = "    value = detail::clampBits(value, %s);\n" % mask if w["field"] == "color" else ""
             o.append("int64_t %s::%s() const { return detail::readBits(this->%s(), %s); }\n" % (B, n, wn, mask))
-            o.append("void %s::set%s(int64_t value) {\n    const int64_t old = this->%s();\n    if (old == value) return;\n"
+            o.append("void %s::set%s(int64_t value) {\n%s    const int64_t old = this->%s();\n    if (old == value) return;\n"
                      "    const int64_t word = detail::replaceBits(this->%s(), %s, value);\n"
-                     "    onIntPropertyChanged(%d, old, value, false, false);\n"
-                     "    this->set%s(word);\n}\n" % (B, N, n, wn, mask, k, WN))
-            conv = "value"
+                     % (B, N, clamp, n, wn, mask))
+            if clamp:
+                o.append("    this->set%s(word);\n    onIntPropertyChanged(%d, old, value, false, false);\n}\n" % (WN, k))
+            else:
+                o.append("    onIntPropertyChanged(%d, old, value, false, false);\n    this->set%s(word);\n}\n" % (k, WN))
+            conv = "detail::clampBits(value, %s)" % mask if clamp else "value"
         if has_animated(w) and "A" in p["flags"]:
             o.append("void %s::%sAnimate(std::optional<%s> animated, bool autoKey) {\n"
                      "    if (!animated) {\n        this->%sAnimate(std::nullopt, autoKey);\n        return;\n    }\n"
@@ -496,8 +501,12 @@ def emit_class_cpp(c):
     o.append("        default:\n            return %s::resetBinded(propertyKey);\n    }\n}\n" % P)
     # exports
     o.append("\nbool %s::exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const {\n"
-             "    if (scope.exportAll()) return true;\n"
-             "    switch (propertyKey) {\n" % B)
+             % B)
+    # Keys a switch of the class hides, whatever the scope; their values stay.
+    for p in c.props:
+        if stores(p) and p.get("suppressedBy"):
+            o.append("    if (propertyKey == %d && %s) return false;\n" % (p["key"], stored_expr(p["suppressedBy"])))
+    o.append("    if (scope.exportAll()) return true;\n    switch (propertyKey) {\n")
     for p in c.props:
         if stores(p):
             o.append("        case %d:\n            return detail::differs(%s, %s);\n"

@@ -15,8 +15,10 @@ Dataset, one JSON file per family, one entry a line:
 - properties: key, owner, name, field, flags (C, R, A, B), runtimeName, group,
   setter (plain, animatable, animatableNoBind, boundOnly, computed, callback,
   view, alias), editorNotified, unjournaled, default, runtime (none, runtime,
-  editorOnly, conditional), backup, hook, view (word and mask), aliasOf and
-  dataBindPath (a list of ids whose runtime form must keep every id).
+  editorOnly, conditional), backup, hook, view (word and mask), aliasOf,
+  dataBindPath (a list of ids whose runtime form must keep every id) and
+  suppressedWhile (a plain bool of the same class: while it is true the key is
+  never exported, written or backed up, even when exporting everything).
 """
 
 import sys

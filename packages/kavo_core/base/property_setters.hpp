@@ -170,6 +170,12 @@ inline int64_t replaceBits(int64_t word, uint32_t mask, int64_t value) {
     const int shift = std::countr_zero(mask);
     return (word & ~static_cast<int64_t>(mask)) | ((value << shift) & static_cast<int64_t>(mask));
 }
+// A value held to what the field's bits can carry, so that an out-of-range
+// channel saturates instead of wrapping into its neighbours' range.
+inline int64_t clampBits(int64_t value, uint32_t mask) {
+    const int64_t top = static_cast<int64_t>(mask >> std::countr_zero(mask));
+    return value < 0 ? 0 : (value > top ? top : value);
+}
 inline int64_t readBits(int64_t word, uint32_t mask) {
     return (word & static_cast<int64_t>(mask)) >> std::countr_zero(mask);
 }

@@ -71,6 +71,7 @@ struct PropertyDefinition {
     std::string_view defaultText;
     std::string_view name;         // member name
     std::string_view runtimeName;  // answer of propertyKeyName
+    int hiddenWhile;               // key of the bool that, while true, keeps this key out of every export; 0 for none
 
     constexpr bool isCoop() const { return (flags & coopFlag) != 0; }
     constexpr bool isRuntime() const { return (flags & runtimeFlag) != 0; }

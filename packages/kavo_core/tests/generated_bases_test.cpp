@@ -215,6 +215,13 @@ TEST(GeneratedBasesTest, FreshObjectsWriteNothingAndOneChangeIsWrittenOnce) {
             if (!storesValue(*def)) continue;
             auto object = make(type.key);
             object->setPropertyCore(key, otherValue(*def, object->getProperty(key)));
+            if (def->hiddenWhile != 0 && std::get<bool>(object->getProperty(def->hiddenWhile))) {
+                // A fresh object holds the switch on: the change stays unwritten.
+                EXPECT_FALSE(object->exports(key, plainScope)) << type.name << " " << key;
+                EXPECT_TRUE(runtimeBytes(*object, 5, everyPart).empty()) << type.name << " " << key;
+                EXPECT_TRUE(backupKeys(*object).empty()) << type.name << " " << key;
+                continue;
+            }
             EXPECT_TRUE(object->exports(key, plainScope)) << type.name << " " << key;
 
             const auto bytes = runtimeBytes(*object, 5, everyPart);
@@ -400,6 +407,62 @@ TEST(GeneratedBasesTest, RuntimeWriterOrderAndEditorOnlyPart) {
               (std::vector<uint8_t>{4, 1, 'n', 5, 3, 0x82, 0x01, 4}));
 }
 
+// Members whose writing departs from "written when not the default".
+struct IrregularCase {
+    const char* name;
+    int typeKey;
+    std::vector<std::pair<int, CoreValue>> stores;  // applied in order
+    std::vector<int> runtime;                        // keys, plain scope
+    std::vector<int> fullRuntime;                    // keys, editor copy
+    std::vector<int64_t> backup;
+};
+
+TEST(GeneratedBasesTest, IrregularMembersWriteOnlyWhatTheirRulesAllow) {
+    const std::vector<IrregularCase> cases = {
+        {"linked radius stays unwritten", 7, {{163, 12.0}}, {}, {}, {}},
+        {"unlinked radius is written", 7, {{163, 12.0}, {164, false}}, {164, 163}, {164, 163},
+         {164, 163}},
+        {"polygon writes points before its radius", 51, {{126, 2.0}, {125, int64_t{6}}},
+         {125, 126}, {125, 126}, {125, 126}},
+        {"polygon of five points", 51, {{125, int64_t{5}}}, {}, {}, {}},
+        {"star at its default inner radius", 52, {{127, 0.5}}, {}, {}, {}},
+        {"mesh bytes never set", 109, {{223, core::Bytes{}}}, {}, {}, {}},
+        {"mesh bytes emptied after use", 109, {{223, core::Bytes{1, 2}}, {223, core::Bytes{}}},
+         {223}, {223}, {223}},
+        {"closed mesh closes only in full runtime", 109,
+         {{223, core::Bytes{1}}, {217, true}}, {223}, {223, 217}, {217, 223}},
+        {"mesh editing mode only in snapshots", 109, {{214, int64_t{1}}}, {}, {}, {214}},
+        {"mesh vertex with only v", 108, {{216, 0.5}}, {216}, {216}, {216}},
+        {"brush spine only in full runtime", 1087, {{1088, core::Bytes{3}}, {1090, 10.0}}, {},
+         {1088, 1090}, {1088, 1090}},
+        {"brush spine bytes emptied after use", 1087,
+         {{1088, core::Bytes{3}}, {1088, core::Bytes{}}}, {}, {1088}, {1088}},
+        {"modulated paint image", 113, {{413, true}}, {}, {413}, {413}},
+    };
+    for (const auto& c : cases) {
+        auto object = make(c.typeKey);
+        for (const auto& [key, value] : c.stores) object->setPropertyCore(key, value);
+        EXPECT_EQ(runtimeKeys(runtimeBytes(*object)), c.runtime) << c.name;
+        EXPECT_EQ(runtimeKeys(runtimeBytes(*object, 5, editorCopy)), c.fullRuntime) << c.name;
+        EXPECT_EQ(backupKeys(*object), c.backup) << c.name;
+    }
+}
+
+TEST(GeneratedBasesTest, LinkedRadiiStayOutEvenWhenExportingEverything) {
+    const core::ExportScope all({.exportAll = true});
+    auto rectangle = make(7);
+    rectangle->setPropertyCore(162, 4.0);
+    for (int key : {161, 162, 163}) EXPECT_FALSE(rectangle->exports(key, all)) << key;
+    EXPECT_TRUE(rectangle->exports(31, all));
+    const auto written = runtimeKeys(runtimeBytes(*rectangle, 5, all));
+    EXPECT_EQ(std::count(written.begin(), written.end(), 162), 0);
+    // The value stays and comes out once the link is off.
+    rectangle->setPropertyCore(164, false);
+    EXPECT_EQ(rectangle->getProperty(162), CoreValue(4.0));
+    EXPECT_TRUE(rectangle->exports(162, plainScope));
+    EXPECT_TRUE(rectangle->exports(164, plainScope));
+}
+
 TEST(GeneratedBasesTest, ExportAllWritesDefaults) {
     const core::ExportScope all({.exportAll = true});
     Node node;
@@ -525,6 +588,23 @@ TEST(GeneratedBasesTest, ViewsOfAnimatableWordsUseItsLayers) {
     EXPECT_EQ(color.colorAlpha(), 0xFF);
     color.setColorRed(0x12);
     EXPECT_EQ(color.colorValue(), 0xFF127474);
+}
+
+TEST(GeneratedBasesTest, ColourChannelsSaturateAndFollowTheColoursReport) {
+    SolidColor color;
+    std::vector<std::pair<int, CoreValue>> heard;
+    const auto red = core::makeListener(
+        [&](const CoreValue&, const CoreValue& to) { heard.emplace_back(118, to); });
+    const auto value = core::makeListener(
+        [&](const CoreValue&, const CoreValue& to) { heard.emplace_back(37, to); });
+    color.addListener(118, red);
+    color.addListener(37, value);
+    color.setColorRed(300);  // a byte at most, not wrapped into 0x2C
+    EXPECT_EQ(color.colorValue(), 0xFFFF7474);
+    EXPECT_EQ(heard, (std::vector<std::pair<int, CoreValue>>{{37, int64_t{0xFFFF7474}},
+                                                             {118, int64_t{0xFF}}}));
+    color.setColorRed(-4);
+    EXPECT_EQ(color.colorValue(), 0xFF007474);
 }
 
 // What reached the operation of a callback property.
