@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 
 #include "xfl_to_kavo/xfl/xfl_edges.hpp"
@@ -183,6 +184,91 @@ TEST(XflContourTracingTest, Table) {
         // Traced once: a second pass finds nothing.
         EXPECT_TRUE(traceContoursForFill(segments).empty());
     }
+}
+
+// Tracing as a plain scan of the list, the way the cell index must choose.
+std::vector<std::vector<PathCommand>> traceByScan(std::vector<EdgeSegment>& segments) {
+    std::vector<std::vector<PathCommand>> contours;
+    for (auto& seed : segments) {
+        if (seed.used || seed.commands.empty()) continue;
+        seed.used = true;
+        std::vector<PathCommand> contour = seed.commands;
+        Point cursor = seed.end;
+        bool closed = false;
+        while (!(closed = cursor.isNear(seed.start, 1))) {
+            EdgeSegment* next = nullptr;
+            for (auto& candidate : segments) {
+                if (candidate.used || candidate.commands.empty()) continue;
+                if (candidate.start.isNear(cursor, 1)) {
+                    next = &candidate;
+                } else if (candidate.end.isNear(cursor, 1)) {
+                    candidate.reverse();
+                    next = &candidate;
+                }
+                if (next) break;
+            }
+            if (!next) break;
+            next->used = true;
+            for (const auto& c : next->commands) {
+                if (c.type != Type::moveTo) contour.push_back(c);
+            }
+            cursor = next->end;
+        }
+        if (closed && !cursor.isNear(seed.start, 0.01)) contour.push_back(PathCommand::lineTo(seed.start.x, seed.start.y));
+        contours.push_back(std::move(contour));
+    }
+    return contours;
+}
+
+bool sameCommands(const std::vector<PathCommand>& a, const std::vector<PathCommand>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].type != b[i].type || !(a[i].point == b[i].point) || !(a[i].control1 == b[i].control1) ||
+            !(a[i].control2 == b[i].control2)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(XflContourTracingTest, ChoosesLikeAScanInListOrder) {
+    std::mt19937 random(90);
+    // Ends on a coarse grid with jitter around the 1-pixel tolerance, so
+    // many ends compete for one cursor and borders between cells are crossed.
+    std::uniform_int_distribution<int> grid(-3, 3);
+    std::uniform_real_distribution<double> jitter(-0.7, 0.7);
+    std::uniform_int_distribution<int> count(1, 40);
+    auto point = [&] { return Point{grid(random) * 1.5 + jitter(random), grid(random) * 1.5 + jitter(random)}; };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<EdgeSegment> segments(static_cast<std::size_t>(count(random)));
+        for (auto& s : segments) {
+            s.start = point();
+            s.end = point();
+            if (round % 7 == 0 && &s != &segments.front()) continue;  // some without commands
+            const Point middle = point();
+            s.commands = {PathCommand::moveTo(s.start.x, s.start.y), {Type::cubicTo, middle, point(), point()},
+                          PathCommand::lineTo(s.end.x, s.end.y)};
+        }
+        std::vector<EdgeSegment> byScan = segments;
+        const auto expected = traceByScan(byScan);
+        const auto actual = traceContoursForFill(segments);
+        ASSERT_EQ(actual.size(), expected.size()) << "round " << round;
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            EXPECT_TRUE(sameCommands(actual[i], expected[i])) << "round " << round << " contour " << i;
+        }
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            EXPECT_EQ(segments[i].used, byScan[i].used) << "round " << round;
+            EXPECT_TRUE(segments[i].start == byScan[i].start) << "round " << round;
+        }
+    }
+}
+
+TEST(XflContourTracingTest, FarAwayEndsStillJoin) {
+    // Coordinates far beyond any pixel grid: cells saturate, matches stay exact.
+    auto segments = segmentsOf({"!#7FFFFFFFFFFFFFFF 0|0 0", "!0 0|#7FFFFFFFFFFFFFFF 10"});
+    const auto contours = traceContoursForFill(segments);
+    ASSERT_EQ(contours.size(), 1u);
+    EXPECT_EQ(contours[0].size(), 4u);
 }
 
 TEST(XflVerticesTest, StraightSquareClosesOnItsStart) {

@@ -1,7 +1,11 @@
 #include "xfl_to_kavo/xfl/xfl_edges.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <numbers>
+#include <optional>
+#include <unordered_map>
 
 #include "xfl_to_kavo/xfl/xfl_numbers.hpp"
 
@@ -86,6 +90,84 @@ private:
 
 double polarAngle(const Point& from, const Point& to) { return std::atan2(to.y - from.y, to.x - from.x); }
 double polarDistance(const Point& from, const Point& to) { return std::hypot(to.x - from.x, to.y - from.y); }
+
+// Segment ends by 1-pixel cell, so that tracing a fill of many segments is not
+// quadratic. A point within 1 of a query lies in one of the 3 × 3 cells
+// around the query's cell; candidates are then tested exactly, lowest list
+// index first, so the choice is the one of a scan in list order.
+class SegmentEndIndex {
+public:
+    explicit SegmentEndIndex(const std::vector<EdgeSegment>& segments) {
+        for (std::uint32_t i = 0; i < segments.size(); ++i) {
+            if (segments[i].commands.empty()) continue;
+            starts_[cellOf(segments[i].start)].push_back(i);
+            ends_[cellOf(segments[i].end)].push_back(i);
+        }
+    }
+
+    // The first unused segment in list order with an end within 1 of `at`.
+    std::optional<std::size_t> firstMatch(const std::vector<EdgeSegment>& segments, const Point& at) {
+        std::size_t best = segments.size();
+        const Cell centre = cellOf(at);
+        for (std::int64_t dx = -1; dx <= 1; ++dx) {
+            for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                const Cell cell{centre.x + dx, centre.y + dy};
+                best = std::min(best, lowestIn(starts_, cell, segments, at, best, &EdgeSegment::start));
+                best = std::min(best, lowestIn(ends_, cell, segments, at, best, &EdgeSegment::end));
+            }
+        }
+        if (best == segments.size()) return std::nullopt;
+        return best;
+    }
+
+private:
+    struct Cell {
+        std::int64_t x;
+        std::int64_t y;
+        bool operator==(const Cell&) const = default;
+    };
+    struct CellHash {
+        std::size_t operator()(const Cell& c) const {
+            return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(c.x) * 0x9E3779B97F4A7C15ULL ^
+                                             static_cast<std::uint64_t>(c.y));
+        }
+    };
+    struct Bucket {
+        std::vector<std::uint32_t> indices;  // ascending
+        std::size_t firstLive = 0;           // entries before it are used
+        void push_back(std::uint32_t i) { indices.push_back(i); }
+    };
+    using Buckets = std::unordered_map<Cell, Bucket, CellHash>;
+
+    // Clamping keeps neighbouring cells neighbours and far points harmless:
+    // every candidate is tested exactly.
+    static std::int64_t cellCoordinate(double v) {
+        constexpr double kLimit = 4.0e18;
+        if (!(v > -kLimit)) return static_cast<std::int64_t>(-kLimit);
+        if (!(v < kLimit)) return static_cast<std::int64_t>(kLimit);
+        return static_cast<std::int64_t>(std::floor(v));
+    }
+    static Cell cellOf(const Point& p) { return {cellCoordinate(p.x), cellCoordinate(p.y)}; }
+
+    static std::size_t lowestIn(Buckets& buckets, const Cell& cell, const std::vector<EdgeSegment>& segments,
+                                const Point& at, std::size_t below, Point EdgeSegment::*end) {
+        auto it = buckets.find(cell);
+        if (it == buckets.end()) return segments.size();
+        Bucket& bucket = it->second;
+        while (bucket.firstLive < bucket.indices.size() && segments[bucket.indices[bucket.firstLive]].used) {
+            ++bucket.firstLive;
+        }
+        for (std::size_t k = bucket.firstLive; k < bucket.indices.size(); ++k) {
+            const std::size_t i = bucket.indices[k];
+            if (i >= below) break;
+            if (!segments[i].used && (segments[i].*end).isNear(at, kJoinTolerance)) return i;
+        }
+        return segments.size();
+    }
+
+    Buckets starts_;
+    Buckets ends_;
+};
 
 KavoVertex straightVertex(const Point& p) { return {KavoVertexType::straight, p.x, p.y, 0, 0, 0, 0}; }
 
@@ -218,6 +300,7 @@ void EdgeSegment::reverse() {
 
 std::vector<std::vector<PathCommand>> traceContoursForFill(std::vector<EdgeSegment>& segments) {
     std::vector<std::vector<PathCommand>> contours;
+    SegmentEndIndex index(segments);
     auto appendDrawing = [](std::vector<PathCommand>& contour, const EdgeSegment& segment) {
         for (const PathCommand& command : segment.commands) {
             if (command.type != PathCommandType::moveTo) contour.push_back(command);
@@ -236,18 +319,11 @@ std::vector<std::vector<PathCommand>> traceContoursForFill(std::vector<EdgeSegme
                 closed = true;
                 break;
             }
-            EdgeSegment* next = nullptr;
-            for (EdgeSegment& candidate : segments) {
-                if (candidate.used || candidate.commands.empty()) continue;
-                if (candidate.start.isNear(cursor, kJoinTolerance)) {
-                    next = &candidate;
-                } else if (candidate.end.isNear(cursor, kJoinTolerance)) {
-                    candidate.reverse();
-                    next = &candidate;
-                }
-                if (next) break;
-            }
-            if (!next) break;
+            const auto match = index.firstMatch(segments, cursor);
+            if (!match) break;
+            EdgeSegment* next = &segments[*match];
+            // For one segment, the forward way first.
+            if (!next->start.isNear(cursor, kJoinTolerance)) next->reverse();
             next->used = true;
             appendDrawing(contour, *next);
             cursor = next->end;

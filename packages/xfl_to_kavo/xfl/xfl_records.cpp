@@ -51,53 +51,38 @@ std::string XflDOMText::fullText() const {
     return text;
 }
 
+namespace {
+
+template <class Payload>
+XflElement xflElementWith(XflElementType type, std::optional<Payload> XflElement::*slot, Payload value) {
+    XflElement element;
+    element.type = type;
+    element.*slot = std::move(value);
+    return element;
+}
+
+}  // namespace
+
 XflElement XflElement::fromShape(XflDOMShape value) {
-    XflElement e;
-    e.type = XflElementType::shape;
-    e.shape = std::move(value);
-    return e;
+    return xflElementWith(XflElementType::shape, &XflElement::shape, std::move(value));
 }
-
 XflElement XflElement::fromRectangle(XflDOMRectangle value) {
-    XflElement e;
-    e.type = XflElementType::rectangle;
-    e.rectangle = std::move(value);
-    return e;
+    return xflElementWith(XflElementType::rectangle, &XflElement::rectangle, std::move(value));
 }
-
 XflElement XflElement::fromOval(XflDOMOval value) {
-    XflElement e;
-    e.type = XflElementType::oval;
-    e.oval = std::move(value);
-    return e;
+    return xflElementWith(XflElementType::oval, &XflElement::oval, std::move(value));
 }
-
 XflElement XflElement::fromSymbolInstance(XflDOMSymbolInstance value) {
-    XflElement e;
-    e.type = XflElementType::symbolInstance;
-    e.symbolInstance = std::move(value);
-    return e;
+    return xflElementWith(XflElementType::symbolInstance, &XflElement::symbolInstance, std::move(value));
 }
-
 XflElement XflElement::fromGroup(XflDOMGroup value) {
-    XflElement e;
-    e.type = XflElementType::group;
-    e.group = std::move(value);
-    return e;
+    return xflElementWith(XflElementType::group, &XflElement::group, std::move(value));
 }
-
 XflElement XflElement::fromBitmapInstance(XflDOMBitmapInstance value) {
-    XflElement e;
-    e.type = XflElementType::bitmapInstance;
-    e.bitmapInstance = std::move(value);
-    return e;
+    return xflElementWith(XflElementType::bitmapInstance, &XflElement::bitmapInstance, std::move(value));
 }
-
 XflElement XflElement::fromText(XflDOMText value) {
-    XflElement e;
-    e.type = XflElementType::text;
-    e.text = std::move(value);
-    return e;
+    return xflElementWith(XflElementType::text, &XflElement::text, std::move(value));
 }
 
 const std::vector<Point>* XflDOMFrame::customEaseFor(const std::string& target) const {
