@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,12 @@ TEST(AdobeBitmapDecoderTest, PngLayoutAndChecksums) {
     EXPECT_EQ(decoded.chunkSizes[2], 12u);
     EXPECT_EQ(png->size(), 8 + 25 + decoded.chunkSizes[1] + 12);
     EXPECT_EQ(decoded.rgba, (Bytes{2, 3, 4, 1}));
+
+    // Called directly with rows that do not fit: a checked error.
+    EXPECT_THROW(AdobeBitmapDecoder::_argbToPng(Bytes(7, 0), 2, 1, 8), std::out_of_range);
+    EXPECT_THROW(AdobeBitmapDecoder::_argbToPng(Bytes(16, 0), 2, 2, 4), std::out_of_range);
+    EXPECT_THROW(AdobeBitmapDecoder::_encodePng(Bytes(15, 0), 2, 2), std::out_of_range);
+    EXPECT_EQ(readPng(AdobeBitmapDecoder::_argbToPng(Bytes(20, 0), 2, 2, 12)).rgba, Bytes(16, 0));
 
     const Bytes iend = {'I', 'E', 'N', 'D'};
     EXPECT_EQ(AdobeBitmapDecoder::_crc32(iend), 0xAE426082u);

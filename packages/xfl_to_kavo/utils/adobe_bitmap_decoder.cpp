@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 namespace kavo::xfl_to_kavo {
 
@@ -57,6 +58,16 @@ std::optional<Bytes> inflateCapped(ByteView input, std::size_t expected, int win
     if (produced < expected && status != Z_STREAM_END) return std::nullopt;
     out.resize(produced);
     return out;
+}
+
+// Rows of `stride` bytes must hold their pixels and the last row must be there:
+// a checked error for a caller that did not validate, never a read past the end.
+void requirePixelRows(ByteView pixels, int width, int height, std::size_t stride) {
+    if (width <= 0 || height <= 0) throw std::invalid_argument("bitmap without pixels");
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    if (stride < rowBytes || pixels.size() < stride * (static_cast<std::size_t>(height) - 1) + rowBytes) {
+        throw std::out_of_range("bitmap rows run past the pixel data");
+    }
 }
 
 // The length rule: at least half the image, cut to the image.
@@ -136,6 +147,7 @@ std::optional<Bytes> AdobeBitmapDecoder::_tryContiguousZlib(ByteView bytes, std:
 Bytes AdobeBitmapDecoder::_argbToPng(ByteView pixels, int width, int height, std::size_t stride) {
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
+    requirePixelRows(pixels, width, height, stride);
     Bytes rgba(w * h * 4);
     for (std::size_t j = 0; j < h; ++j) {
         const std::uint8_t* row = pixels.data() + stride * j;
@@ -154,6 +166,7 @@ Bytes AdobeBitmapDecoder::_argbToPng(ByteView pixels, int width, int height, std
 Bytes AdobeBitmapDecoder::_encodePng(ByteView rgba, int width, int height) {
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
+    requirePixelRows(rgba, width, height, w * 4);
     const std::size_t rowBytes = w * 4;
     Bytes scanlines;
     scanlines.reserve(h * (rowBytes + 1));
