@@ -237,9 +237,10 @@ TEST(XflContourTracingTest, ChoosesLikeAScanInListOrder) {
     // many ends compete for one cursor and borders between cells are crossed.
     std::uniform_int_distribution<int> grid(-3, 3);
     std::uniform_real_distribution<double> jitter(-0.7, 0.7);
-    std::uniform_int_distribution<int> count(1, 40);
+    // Small fills are scanned, larger ones go through the cell index.
+    std::uniform_int_distribution<int> count(1, 120);
     auto point = [&] { return Point{grid(random) * 1.5 + jitter(random), grid(random) * 1.5 + jitter(random)}; };
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 300; ++round) {
         std::vector<EdgeSegment> segments(static_cast<std::size_t>(count(random)));
         for (auto& s : segments) {
             s.start = point();
@@ -266,8 +267,16 @@ TEST(XflContourTracingTest, ChoosesLikeAScanInListOrder) {
 TEST(XflContourTracingTest, FarAwayEndsStillJoin) {
     // Coordinates far beyond any pixel grid: cells saturate, matches stay exact.
     auto segments = segmentsOf({"!#7FFFFFFFFFFFFFFF 0|0 0", "!0 0|#7FFFFFFFFFFFFFFF 10"});
+    // Enough unrelated segments, at the far negative end, for the cell index.
+    for (int i = 0; i < 40; ++i) {
+        const std::string y = std::to_string(i * 100);
+        const std::string y2 = std::to_string(i * 100 + 30);
+        for (auto& s : parseEdgeToSegments("!#-7FFFFFFFFFFFFFFF " + y + "|#-7FFFFFFFFFFFFFFF " + y2)) {
+            segments.push_back(std::move(s));
+        }
+    }
     const auto contours = traceContoursForFill(segments);
-    ASSERT_EQ(contours.size(), 1u);
+    ASSERT_EQ(contours.size(), 41u);
     EXPECT_EQ(contours[0].size(), 4u);
 }
 

@@ -92,12 +92,13 @@ double polarAngle(const Point& from, const Point& to) { return std::atan2(to.y -
 double polarDistance(const Point& from, const Point& to) { return std::hypot(to.x - from.x, to.y - from.y); }
 
 // Segment ends by 1-pixel cell, so that tracing a fill of many segments is not
-// quadratic. A point within 1 of a query lies in one of the 3 × 3 cells
+// quadratic (a few segments are simply scanned). A point within 1 of a query lies in one of the 3 × 3 cells
 // around the query's cell; candidates are then tested exactly, lowest list
 // index first, so the choice is the one of a scan in list order.
 class SegmentEndIndex {
 public:
     explicit SegmentEndIndex(const std::vector<EdgeSegment>& segments) {
+        if (segments.size() <= kScanLimit) return;
         for (std::uint32_t i = 0; i < segments.size(); ++i) {
             if (segments[i].commands.empty()) continue;
             starts_[cellOf(segments[i].start)].push_back(i);
@@ -105,8 +106,12 @@ public:
         }
     }
 
+    // Below this many segments a scan of the list is cheaper than the cells.
+    static constexpr std::size_t kScanLimit = 32;
+
     // The first unused segment in list order with an end within 1 of `at`.
     std::optional<std::size_t> firstMatch(const std::vector<EdgeSegment>& segments, const Point& at) {
+        if (segments.size() <= kScanLimit) return firstMatchByScan(segments, at);
         std::size_t best = segments.size();
         const Cell centre = cellOf(at);
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
@@ -138,6 +143,15 @@ private:
         void push_back(std::uint32_t i) { indices.push_back(i); }
     };
     using Buckets = std::unordered_map<Cell, Bucket, CellHash>;
+
+    static std::optional<std::size_t> firstMatchByScan(const std::vector<EdgeSegment>& segments, const Point& at) {
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            const EdgeSegment& s = segments[i];
+            if (s.used || s.commands.empty()) continue;
+            if (s.start.isNear(at, kJoinTolerance) || s.end.isNear(at, kJoinTolerance)) return i;
+        }
+        return std::nullopt;
+    }
 
     // Clamping keeps neighbouring cells neighbours and far points harmless:
     // every candidate is tested exactly.
