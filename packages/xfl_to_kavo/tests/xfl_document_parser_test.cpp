@@ -362,6 +362,17 @@ TEST(XflDocumentParserTest, DeepNestingNeitherOverflowsNorPassesTheGroupLimit) {
         "</DOMDocument>"));
     EXPECT_EQ(deepMarkup.usedSymbols(), (std::vector<std::string>{"Deep"}));
 
+    // Motion documents and texts are copied out of any depth as well.
+    XflDocumentParser deepContent;
+    ASSERT_TRUE(deepContent.parseString(documentWithFrames(
+        "<DOMFrame><motionObjectXML><AnimationCore>" +
+        nested(100000, "<PropertyContainer>", "<Property id='Deep'><Keyframe/></Property>", "</PropertyContainer>") +
+        "</AnimationCore></motionObjectXML><Actionscript><script>" + nested(100000, "<i>", "go();", "</i>") +
+        "</script></Actionscript></DOMFrame>")));
+    ASSERT_EQ(onlyFrame(deepContent).motionTween.properties.size(), 1u);
+    EXPECT_EQ(onlyFrame(deepContent).motionTween.properties[0].id, "Deep");
+    EXPECT_EQ(onlyFrame(deepContent).script, "go();");
+
     const std::string tooDeep = nested(300, "<DOMGroup><members>", "<DOMShape/>", "</members></DOMGroup>");
     XflDocumentParser inDocument;
     EXPECT_FALSE(inDocument.parseString(documentWithFrames("<DOMFrame><elements>" + tooDeep + "</elements></DOMFrame>")));
