@@ -29,9 +29,7 @@ void readOptionalTransformationPoint(const pugi::xml_node& node, Record& record)
     record.transformationPointY = xx::optionalNumber(p, "y");
 }
 
-// The frame, size and solid fill shared by rectangles and ovals.
-template <class Record>
-void readPrimitiveBox(const pugi::xml_node& node, Record& record) {
+void readPrimitiveBox(const pugi::xml_node& node, XflPrimitiveBox& record) {
     record.name = xx::text(node, "name");
     record.matrix = elementMatrixOf(node);
     record.objectWidth = xx::number(node, "objectWidth", 0);

@@ -27,36 +27,30 @@ struct XflDOMShape {
     std::optional<double> transformationPointY;
 };
 
-struct XflDOMRectangle {
+// What rectangles and ovals share: frame, size and solid fill.
+struct XflPrimitiveBox {
     std::string name;
     XflMatrix matrix;
     double objectWidth = 0;
     double objectHeight = 0;
     double x = 0;
     double y = 0;
-    double topLeftRadius = 0;
-    double topRightRadius = 0;
-    double bottomLeftRadius = 0;
-    double bottomRightRadius = 0;
     XflColor fillColor;
     double fillAlpha = 1;
     std::optional<double> transformationPointX;
     std::optional<double> transformationPointY;
 };
 
-struct XflDOMOval {
-    std::string name;
-    XflMatrix matrix;
-    double objectWidth = 0;
-    double objectHeight = 0;
-    double x = 0;
-    double y = 0;
-    XflColor fillColor;
-    double fillAlpha = 1;
+struct XflDOMRectangle : XflPrimitiveBox {
+    double topLeftRadius = 0;
+    double topRightRadius = 0;
+    double bottomLeftRadius = 0;
+    double bottomRightRadius = 0;
+};
+
+struct XflDOMOval : XflPrimitiveBox {
     bool hasGradient = false;
     XflGradient gradient;
-    std::optional<double> transformationPointX;
-    std::optional<double> transformationPointY;
 };
 
 struct XflDOMSymbolInstance {
