@@ -92,9 +92,10 @@ double polarAngle(const Point& from, const Point& to) { return std::atan2(to.y -
 double polarDistance(const Point& from, const Point& to) { return std::hypot(to.x - from.x, to.y - from.y); }
 
 // Segment ends by 1-pixel cell, so that tracing a fill of many segments is not
-// quadratic (a few segments are simply scanned). A point within 1 of a query lies in one of the 3 × 3 cells
-// around the query's cell; candidates are then tested exactly, lowest list
-// index first, so the choice is the one of a scan in list order.
+// quadratic (a few segments are simply scanned). A point within 1 of a query
+// lies in one of the 3 × 3 cells around the query's cell; candidates are then
+// tested exactly, lowest list index first, so the choice is the one of a scan
+// in list order.
 class SegmentEndIndex {
 public:
     explicit SegmentEndIndex(const std::vector<EdgeSegment>& segments) {
