@@ -14,7 +14,7 @@ PACKAGES=(
   # foundation libraries
   qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev
   qt6-websockets-dev qt6-httpserver-dev libsqlite3-dev libssl-dev
-  libcairo2-dev libpolyclipping-dev
+  libcairo2-dev libpolyclipping-dev libpugixml-dev zlib1g-dev
   # fonts pinned by widget tests
   fonts-inter
 )
