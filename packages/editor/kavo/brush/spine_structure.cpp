@@ -282,17 +282,27 @@ Vec2D SpineStructure::constrainToAxes(const Vec2D& anchor, const Vec2D& p) {
     return anchor + Vec2D{std::cos(angle), std::sin(angle)} * len(d);
 }
 
+namespace {
+// The first candidate strictly nearer than the radius and every one before it.
+struct NearestPick {
+    double limit;
+    bool closer(const Vec2D& candidate, const Vec2D& query, double& distance) {
+        distance = dist(candidate, query);
+        if (!(distance < limit)) return false;
+        limit = distance;
+        return true;
+    }
+};
+}  // namespace
+
 std::optional<SpineStructure::JointHit> SpineStructure::hitJoint(const Segments& s,
                                                                  const native::Mat2D& m,
                                                                  const Vec2D& q, double radius) {
     std::optional<JointHit> best;
-    double limit = radius;
+    NearestPick pick{radius};
+    double d = 0;
     for (int j = 0; j < jointCount(s); ++j) {
-        const double d = dist(m * jointAt(s, j), q);
-        if (d < limit) {
-            best = JointHit{j, d};
-            limit = d;
-        }
+        if (pick.closer(m * jointAt(s, j), q, d)) best = JointHit{j, d};
     }
     return best;
 }
@@ -301,17 +311,14 @@ std::optional<SpineStructure::HandleHit> SpineStructure::hitHandle(const Segment
                                                                    const native::Mat2D& m,
                                                                    const Vec2D& q, double radius) {
     std::optional<HandleHit> best;
-    double limit = radius;
+    NearestPick pick{radius};
+    double d = 0;
     for (int j = 0; j < jointCount(s); ++j) {
         const Vec2D joint = jointAt(s, j);
         for (bool out : {false, true}) {
             const auto handle = out ? outHandleAt(s, j) : inHandleAt(s, j);
             if (!handle || dist(*handle, joint) < kCollapsed) continue;
-            const double d = dist(m * *handle, q);
-            if (d < limit) {
-                best = HandleHit{j, out, d};
-                limit = d;
-            }
+            if (pick.closer(m * *handle, q, d)) best = HandleHit{j, out, d};
         }
     }
     return best;

@@ -1,55 +1,21 @@
 #pragma once
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
-#include <functional>
-#include <map>
 #include <random>
 #include <vector>
 
 #include "editor/kavo/brush/brush_spine_io.hpp"
-#include "utilities/async/timer_source.hpp"
+#include "utilities/async/fake_timers.hpp"
 
 namespace kavo::editor::testing {
 
-// Timers that fire only when the test advances the clock.
-class FakeTimers : public utilities::TimerSource {
+// The fake timer source, installed for the life of the object.
+class FakeTimers : public utilities::FakeTimers {
 public:
     FakeTimers() { utilities::setTimerSource(this); }
     ~FakeTimers() override { utilities::setTimerSource(nullptr); }
-
-    utilities::TimerHandle start(std::chrono::milliseconds duration,
-                                 std::function<void()> callback) override {
-        timers_[++last_] = {now_ + duration, std::move(callback)};
-        return last_;
-    }
-    void cancel(utilities::TimerHandle handle) override { timers_.erase(handle); }
-    void advance(std::chrono::milliseconds by) {
-        const auto until = now_ + by;
-        while (true) {
-            auto next = timers_.end();
-            for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-                if (it->second.due <= until && (next == timers_.end() || it->second.due < next->second.due))
-                    next = it;
-            }
-            if (next == timers_.end()) break;
-            now_ = next->second.due;
-            auto callback = std::move(next->second.callback);
-            timers_.erase(next);
-            callback();
-        }
-        now_ = until;
-    }
-    std::size_t pending() const { return timers_.size(); }
-
-private:
-    struct Timer {
-        std::chrono::milliseconds due;
-        std::function<void()> callback;
-    };
-    std::chrono::milliseconds now_{0};
-    std::map<utilities::TimerHandle, Timer> timers_;
-    utilities::TimerHandle last_ = 0;
+    std::size_t pending() const { return timers.size(); }
 };
 
 inline double distance(Vec2D a, Vec2D b) { return std::hypot(a.x - b.x, a.y - b.y); }
