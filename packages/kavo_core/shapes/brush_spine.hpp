@@ -20,7 +20,6 @@ public:
     // Both lists decoded non-empty; an invalid record draws nothing.
     bool isValid() const { return !spine().empty() && !widthProfile().empty(); }
     BrushSpineKind strokeKind() const;
-    std::string defaultName() const override { return "Brush Stroke"; }
 
 private:
     struct Decoded {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "editor/kavo/brush/brush_envelope.hpp"
 #include "editor/kavo/brush/brush_math.hpp"
@@ -171,10 +172,16 @@ void CloseHold::stopTimer() {
 }
 
 void CloseHold::rearm(const Vec2D& position) {
-    if (armed_) onChanged_();
+    // State first, then the notification: a listener that throws cannot
+    // leave the hold armed with a stale anchor.
+    const bool wasArmed = std::exchange(armed_, false);
     stopTimer();
-    armed_ = false;
     anchor_ = position;
+    startTimer();
+    if (wasArmed) onChanged_();
+}
+
+void CloseHold::startTimer() {
     timer_ = utilities::timerSource().start(delay_(), [this] {
         timer_.reset();
         if (lastPosition_ && inCorridor_(*lastPosition_)) {
@@ -187,9 +194,9 @@ void CloseHold::rearm(const Vec2D& position) {
 void CloseHold::motion(const Vec2D& position, bool moved, double tolerance) {
     lastPosition_ = position;
     if (!inCorridor_(position)) {
-        if (armed_) onChanged_();
+        const bool wasArmed = std::exchange(armed_, false);
         stopTimer();
-        armed_ = false;
+        if (wasArmed) onChanged_();
         return;
     }
     const bool nearAnchor = anchor_ && dist(position, *anchor_) <= tolerance;

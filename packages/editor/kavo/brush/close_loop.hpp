@@ -57,6 +57,7 @@ public:
 
 private:
     void rearm(const Vec2D& position);
+    void startTimer();
     void stopTimer();
 
     std::function<std::chrono::milliseconds()> delay_;

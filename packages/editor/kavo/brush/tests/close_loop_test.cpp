@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "brush_test_support.hpp"
 #include "editor/kavo/brush/brush_envelope.hpp"
@@ -169,6 +170,25 @@ TEST_F(CloseHoldTest, TimerFiringAfterThePenLeftDoesNotArm) {
     timers.advance(600ms);
     EXPECT_FALSE(hold.armed());
     EXPECT_EQ(changes, 0);
+}
+
+TEST_F(CloseHoldTest, AThrowingListenerLeavesTheHoldConsistent) {
+    hold.motion({0, 0}, true, 2);
+    timers.advance(600ms);
+    ASSERT_TRUE(hold.armed());
+    CloseHold throwing{[] { return 600ms; }, [this](const Vec2D&) { return inside; },
+                       [] { throw std::runtime_error("repaint failed"); }};
+    throwing.motion({0, 0}, true, 2);
+    EXPECT_THROW(timers.advance(600ms), std::runtime_error);
+    ASSERT_TRUE(throwing.armed());
+    // Withdrawn before the listener runs: disarmed and timing afresh.
+    EXPECT_THROW(throwing.motion({10, 0}, true, 2), std::runtime_error);
+    EXPECT_FALSE(throwing.armed());
+    EXPECT_TRUE(throwing.timing());
+    inside = false;
+    EXPECT_NO_THROW(throwing.motion({50, 0}, true, 2));
+    EXPECT_FALSE(throwing.timing());
+    EXPECT_FALSE(throwing.confirmRelease({50, 0}));
 }
 
 TEST_F(CloseHoldTest, ResetAndDestructionCancelTheTimer) {
