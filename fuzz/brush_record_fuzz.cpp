@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < header) return 0;
     const int nib = data[0] % 12 - 1;
     const size_t spineLength = std::min<size_t>(data[1] | size_t(data[2]) << 8, size - header);
-    // Double properties hold finite values only (the store refuses others).
+    // Double properties never hold NaN (the store refuses it); infinities pass.
     double brushSize = readDouble(data + 3);
     double smoothing = readDouble(data + 11);
-    if (!std::isfinite(brushSize)) brushSize = 24;
-    if (!std::isfinite(smoothing)) smoothing = 75;
+    if (std::isnan(brushSize)) brushSize = 24;
+    if (std::isnan(smoothing)) smoothing = 75;
     const std::vector<uint8_t> spineBytes(data + header, data + header + spineLength);
     const std::vector<uint8_t> widthBytes(data + header + spineLength, data + size);
 

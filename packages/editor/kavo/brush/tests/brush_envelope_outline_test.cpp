@@ -125,5 +125,25 @@ TEST(SweepPiecesTest, SharpBendInsideASegmentAddsADisc) {
     EXPECT_EQ(count(0.3), 2);
 }
 
+TEST(ExtremeRecordTest, LargestFloatsAndInfiniteSizesBuildWithoutFailing) {
+    // What a decoded record can hold at the edge: the largest float32 values
+    // (their differences overflow to infinity) and an infinite brush size.
+    const double m = 3.4e38;
+    const Segments spine{{{-m, 0}, {m, m}, {-m, -m}, {m, 0}}, {{m, 0}, {0, m}, {0, -m}, {-m, m}}};
+    const RadiusProfile profile{{0, 1, m}, {m, 0, m}};
+    for (int nib : {0, 5}) {
+        for (double size : {24.0, double(INFINITY), -double(INFINITY), 1e308}) {
+            const auto e = BrushEnvelope::buildFromCenterline(spine, profile, BrushNib::byValue(nib), size,
+                                                              smoothingToMaxError(size));
+            ASSERT_TRUE(e) << nib << " " << size;
+            std::size_t cubics = 0;
+            for (const auto& c : e->contours()) cubics += c.size();
+            EXPECT_EQ(cubics, e->cubics().size());
+            (void)e->coversSpine();
+            EXPECT_LE(e->sweepPieces().size(), 2u * 97 * 2 + 4);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kavo::editor
