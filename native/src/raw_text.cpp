@@ -327,11 +327,11 @@ void rawTextVertical(KavoRawTextInput* in, bool select, int direction) {
     if (in == nullptr) return;
     rawTextEnsureLayout(*in);
     const auto& lines = in->layout.lines();
-    if (lines.empty()) return;
     const uint32_t shown = rawTextShownOf(*in, in->cursor);
     const std::size_t line = in->layout.lineOf(shown);
     uint32_t to = 0;
-    if (direction < 0 && line == 0) {
+    // Without a layout the text counts as one line.
+    if (direction < 0 && (line == 0 || lines.empty())) {
         to = 0;
     } else if (direction > 0 && line + 1 >= lines.size()) {
         to = static_cast<uint32_t>(in->text.size());
