@@ -12,6 +12,7 @@
 typedef struct hb_font_t hb_font_t;
 typedef struct hb_feature_t hb_feature_t;
 typedef struct FT_FaceRec_* FT_Face;
+struct KavoFont;
 
 namespace kavo::native::text {
 
@@ -86,7 +87,7 @@ private:
 struct Fallbacks {
     std::vector<std::shared_ptr<FontFace>> faces;
     // The handles that runs shaped with a fallback report, one per face.
-    std::vector<struct ::KavoFont*> handles;
+    std::vector<KavoFont*> handles;
     bool enabled = true;
 };
 Fallbacks& fallbacks();
