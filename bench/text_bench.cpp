@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_library.hpp"
 #include "kavo_native/ffi/native_library.hpp"
 #include "kavo_native/ffi/raw_text_bindings.hpp"
 #include "kavo_native/text/font.hpp"
@@ -34,10 +35,7 @@ struct Segment {
 
 struct TextStack {
     TextStack() {
-        for (const auto& path : kn::nativeLibraryCandidates()) {
-            if ((library = kn::NativeLibrary::open(path))) break;
-        }
-        if (!library) throw std::runtime_error(kn::nativeLibraryFailureBanner());
+        library = kavo::bench::openNativeLibrary();
         bindings = std::make_unique<kn::TextBindings>(*library);
         kn::Font::useBindings(bindings.get());
         for (const char* file : kFontFiles) {

@@ -357,6 +357,37 @@ TEST_F(TextEngine, RawTextMeasuresAppendedRuns) {
     deleteRawText(text);
 }
 
+TEST_F(TextEngine, RawTextDrawsItsGlyphsWithThePaint) {
+    KavoHeadlessContext* context = createHeadlessContext(true);
+    KavoRenderTarget* target = createHeadlessRenderer(context, 64, 32);
+    ASSERT_TRUE(headlessClear(target, true, 0xFFFFFFFF));
+    KavoRenderer* renderer = headlessMakeRenderer(target);
+    KavoRenderPaint* paint = makeRenderPaint(kavoFactory());  // opaque black fill
+    KavoRawText* text = makeRawText(kavoFactory());
+    rawTextAppend(text, "MMM", nullptr, fonts.roboto, 20, -1, 0);
+    auto darkPixels = [&] {
+        std::vector<uint8_t> rgba(64 * 32 * 4);
+        EXPECT_TRUE(headlessFlush(target, 1));
+        EXPECT_TRUE(headlessReadPixels(target, rgba.data()));
+        int dark = 0;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) dark += rgba[i] < 128;
+        return dark;
+    };
+    rawTextRender(text, renderer, paint);
+    const int drawn = darkPixels();
+    EXPECT_GT(drawn, 50);
+    // Nothing to draw, or nothing to draw with, leaves the target alone.
+    ASSERT_TRUE(headlessClear(target, true, 0xFFFFFFFF));
+    rawTextClear(text);
+    rawTextRender(text, renderer, paint);
+    rawTextRender(text, renderer, nullptr);
+    rawTextRender(nullptr, renderer, paint);
+    EXPECT_EQ(darkPixels(), 0);
+    deleteRawText(text);
+    deleteRenderPaint(paint);
+    destroyHeadlessRenderer(target);
+}
+
 // ---- Raw text input -------------------------------------------------------
 
 class RawTextInputTest : public TextEngine {

@@ -168,23 +168,25 @@ FontFFI::~FontFFI() {
 }
 
 double FontFFI::ascent() {
-    if (!ascent_) ascent_ = bindings().fontAscent(font_);
-    return *ascent_;
+    return cachedMetric(ascent_, bindings().fontAscent);
 }
 
 double FontFFI::descent() {
-    if (!descent_) descent_ = bindings().fontDescent(font_);
-    return *descent_;
+    return cachedMetric(descent_, bindings().fontDescent);
 }
 
 double FontFFI::capHeight() {
-    if (!capHeight_) capHeight_ = bindings().fontCapHeight(font_);
-    return *capHeight_;
+    return cachedMetric(capHeight_, bindings().fontCapHeight);
 }
 
 double FontFFI::xHeight() {
-    if (!xHeight_) xHeight_ = bindings().fontXHeight(font_);
-    return *xHeight_;
+    return cachedMetric(xHeight_, bindings().fontXHeight);
+}
+
+double FontFFI::cachedMetric(std::optional<double>& cache,
+                             const NativeFunction<float(NativeHandle)>& read) const {
+    if (!cache) cache = read(font_);
+    return *cache;
 }
 
 double FontFFI::axisValue(uint32_t tag) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavo_native/ffi/native_function.hpp"
 #include "kavo_native/text/raw_path.hpp"
 
 namespace kavo::native {
@@ -128,6 +129,9 @@ protected:
     NativeHandle font_;
 
 private:
+    // Read once per font.
+    double cachedMetric(std::optional<double>& cache,
+                        const NativeFunction<float(NativeHandle)>& read) const;
     std::optional<double> ascent_, descent_, capHeight_, xHeight_;
 };
 
