@@ -51,9 +51,10 @@ struct TextStack {
             hb_face_destroy(face);
             hb_blob_destroy(blob);
         }
-        const std::vector<Segment> words = {{u"lorem ipsum dolor sit amet ", 0},
-                                            {u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 ", 1},
-                                            {u"\u6F22\u5B57\u4EEE\u540D\u4EA4\u3058\u308A\u6587 ", 2}};
+        const std::vector<Segment> words = {
+            {u"lorem ipsum dolor sit amet ", 0},
+            {u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 ", 1},
+            {u"\u6F22\u5B57\u4EEE\u540D\u4EA4\u3058\u308A\u6587 ", 2}};
         while (text.size() < 20000) {
             for (const Segment& w : words) {
                 segments.push_back(w);
@@ -91,19 +92,23 @@ std::size_t rawShapeAndBreak(TextStack& s, float width) {
     for (const Segment& seg : s.segments) {
         hb_buffer_clear_contents(buf);
         hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(seg.text.data()),
-                            static_cast<int>(seg.text.size()), 0, static_cast<int>(seg.text.size()));
+                            static_cast<int>(seg.text.size()), 0,
+                            static_cast<int>(seg.text.size()));
         hb_buffer_guess_segment_properties(buf);
         hb_shape(s.hbFonts[static_cast<std::size_t>(seg.font)], buf, nullptr, 0);
         unsigned n = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-        const float scale = static_cast<float>(TextStack::kSize) / s.upem[static_cast<std::size_t>(seg.font)];
-        for (unsigned i = 0; i < n; ++i) advance[offset + info[i].cluster] += pos[i].x_advance * scale;
+        const float scale =
+            static_cast<float>(TextStack::kSize) / s.upem[static_cast<std::size_t>(seg.font)];
+        for (unsigned i = 0; i < n; ++i)
+            advance[offset + info[i].cluster] += pos[i].x_advance * scale;
         offset += seg.text.size();
     }
     hb_buffer_destroy(buf);
     UErrorCode err = U_ZERO_ERROR;
-    UBreakIterator* it = ubrk_open(UBRK_LINE, "", s.text.data(), static_cast<int32_t>(s.text.size()), &err);
+    UBreakIterator* it =
+        ubrk_open(UBRK_LINE, "", s.text.data(), static_cast<int32_t>(s.text.size()), &err);
     std::size_t lines = 1;
     float lineWidth = 0, wordWidth = 0;
     int32_t prev = ubrk_first(it);
@@ -160,4 +165,3 @@ void BM_Outlines1k(benchmark::State& state) {
 BENCHMARK(BM_Outlines1k)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

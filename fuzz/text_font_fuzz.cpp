@@ -19,8 +19,9 @@ void exerciseTextFont(KavoFont* font) {
 
     // Latin with a ligature and a combining mark, Arabic, CJK, a line break,
     // an emoji and an unpaired surrogate value.
-    static const uint32_t text[] = {'f', 'i', ' ', 'a', 0x301, 'b', ' ', 0x627, 0x644, 0x628,
-                                    ' ', 0x6F22, 0x5B57, '\n', 0x1F600, 0xD800, 'c', 'c'};
+    static const uint32_t text[] = {'f',    'i',   ' ',     'a',    0x301, 'b',
+                                    ' ',    0x627, 0x644,   0x628,  ' ',   0x6F22,
+                                    0x5B57, '\n',  0x1F600, 0xD800, 'c',   'c'};
     constexpr uint64_t count = sizeof text / sizeof text[0];
     KavoTextRun runs[2]{};
     runs[0] = {font, 16, -1, 1, 9, 0, 0, 0, 0};

@@ -172,8 +172,8 @@ void rawTextEnsureLayout(KavoRawTextInput& in) {
         }
     }
     const float wrap = rawTextWraps(in) ? in.maxWidth : std::nanf("");
-    in.bounds = rawTextPlace(in, wrap, in.alignWidth, in.alignHeight, &in.layout, &in.offsetX,
-                             &in.offsetY);
+    in.bounds =
+        rawTextPlace(in, wrap, in.alignWidth, in.alignHeight, &in.layout, &in.offsetX, &in.offsetY);
     in.layoutDirty = false;
     in.pending |= rawTextLayoutChanged | rawTextPathsChanged;
 }
@@ -297,9 +297,9 @@ void rawTextHorizontal(KavoRawTextInput* in, uint8_t boundary, bool select, int 
     switch (boundary) {
         case boundaryWord:
         case boundarySubWord:
-            to = in->obscured ? (direction < 0 ? 0 : static_cast<uint32_t>(in->text.size()))
-                              : rawTextWordMove(*in, in->cursor, direction,
-                                                boundary == boundarySubWord);
+            to = in->obscured
+                     ? (direction < 0 ? 0 : static_cast<uint32_t>(in->text.size()))
+                     : rawTextWordMove(*in, in->cursor, direction, boundary == boundarySubWord);
             break;
         case boundaryLine: {
             const std::size_t line = in->layout.lineOf(rawTextShownOf(*in, in->cursor));

@@ -16,7 +16,8 @@
 namespace {
 
 constexpr const char* kInter = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
-constexpr const char* kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+constexpr const char* kRoboto =
+    "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
 constexpr const char* kArabic = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
 constexpr const char* kCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
@@ -88,7 +89,9 @@ TEST_F(TextEngine, FontsLoadWithMetricsAndRefuseBadBytes) {
     deleteFont(fromBytes);
 
     const std::vector<std::vector<uint8_t>> bad = {
-        {}, {0, 1, 0, 0}, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 200),
+        {},
+        {0, 1, 0, 0},
+        std::vector<uint8_t>(bytes.begin(), bytes.begin() + 200),
         std::vector<uint8_t>(4096, 0xFF)};
     for (const auto& b : bad) EXPECT_EQ(makeFont(b.data(), b.size()), nullptr) << b.size();
     EXPECT_EQ(makeFont(nullptr, 10), nullptr);
@@ -168,7 +171,8 @@ TEST_F(TextEngine, RightToLeftRunsStoreGlyphsInLogicalOrder) {
         std::vector<uint8_t> levels;
         for (uint64_t r = 0; r < p.runCount; ++r) {
             // A run may split by script; adjacent equal levels count once.
-            if (levels.empty() || levels.back() != p.runs[r].level) levels.push_back(p.runs[r].level);
+            if (levels.empty() || levels.back() != p.runs[r].level)
+                levels.push_back(p.runs[r].level);
             for (uint64_t g = 1; g < p.runs[r].glyphCount; ++g) {
                 EXPECT_LE(p.runs[r].textIndices[g - 1], p.runs[r].textIndices[g]);
             }
@@ -231,10 +235,8 @@ TEST_F(TextEngine, LinesBreakAtWordsOrClustersByMode) {
         std::vector<uint32_t> starts;
     };
     const std::vector<Case> cases = {
-        {NAN, 0, 1, {0}},
-        {1000, 0, 1, {0}},
-        {60, 1, 1, {0}},          // noWrap
-        {60, 0, 1, {0, 5, 8}},    // normal: the long word overflows
+        {NAN, 0, 1, {0}},          {1000, 0, 1, {0}}, {60, 1, 1, {0}},  // noWrap
+        {60, 0, 1, {0, 5, 8}},      // normal: the long word overflows
         {60, 0, 0, {0, 5, 8, 13}},  // breakWord: the long word breaks
     };
     for (const Case& c : cases) {
@@ -269,7 +271,8 @@ TEST_F(TextEngine, LinesBreakAtWordsOrClustersByMode) {
     KavoLineArrays* right = breakLines(s, 1000, 1, 0, 1);
     KavoLineArrays* center = breakLines(s, 1000, 2, 0, 1);
     EXPECT_FLOAT_EQ(left->paragraphs[0].lines[0].startX, 0);
-    EXPECT_NEAR(center->paragraphs[0].lines[0].startX * 2, right->paragraphs[0].lines[0].startX, 0.01);
+    EXPECT_NEAR(center->paragraphs[0].lines[0].startX * 2, right->paragraphs[0].lines[0].startX,
+                0.01);
     deleteLines(left);
     deleteLines(right);
     deleteLines(center);
@@ -302,7 +305,8 @@ TEST_F(TextEngine, LetterSpacingWidensEveryAdvance) {
     KavoParagraphArray* a = shape(U"ab", {run(fonts.inter, 2)});
     KavoParagraphArray* b = shape(U"ab", spaced);
     for (int g = 0; g < 2; ++g) {
-        EXPECT_FLOAT_EQ(b->paragraphs[0].runs[0].advances[g], a->paragraphs[0].runs[0].advances[g] + 3);
+        EXPECT_FLOAT_EQ(b->paragraphs[0].runs[0].advances[g],
+                        a->paragraphs[0].runs[0].advances[g] + 3);
     }
     deleteShapeResult(a);
     deleteShapeResult(b);
@@ -423,7 +427,20 @@ protected:
 };
 
 TEST_F(RawTextInputTest, EditingSequences) {
-    enum Op { insert, back, del, left, right, leftSel, rightSel, wordLeft, wordRight, subRight, lineStart, lineEnd };
+    enum Op {
+        insert,
+        back,
+        del,
+        left,
+        right,
+        leftSel,
+        rightSel,
+        wordLeft,
+        wordRight,
+        subRight,
+        lineStart,
+        lineEnd
+    };
     struct Step {
         Op op;
         const char* text;
@@ -431,35 +448,79 @@ TEST_F(RawTextInputTest, EditingSequences) {
     };
     const std::vector<std::pair<const char*, std::vector<Step>>> sequences = {
         // Graphemes: an accent with its letter and a flag are one caret step.
-        {"", {{insert, "e\u0301x", "e\u0301x"}, {left, nullptr, nullptr}, {left, nullptr, nullptr},
-              {back, nullptr, "e\u0301x"}, {del, nullptr, "x"}, {insert, "\U0001F1EB\U0001F1F7", "\U0001F1EB\U0001F1F7x"},
-              {back, nullptr, "x"}}},
+        {"",
+         {{insert, "e\u0301x", "e\u0301x"},
+          {left, nullptr, nullptr},
+          {left, nullptr, nullptr},
+          {back, nullptr, "e\u0301x"},
+          {del, nullptr, "x"},
+          {insert, "\U0001F1EB\U0001F1F7", "\U0001F1EB\U0001F1F7x"},
+          {back, nullptr, "x"}}},
         // A selection is replaced by typing and removed by one backspace.
-        {"hello world", {{leftSel, nullptr, nullptr}, {leftSel, nullptr, nullptr}, {insert, "LD", "hello worLD"},
-                         {lineStart, nullptr, nullptr}, {rightSel, nullptr, nullptr}, {back, nullptr, "ello worLD"}}},
+        {"hello world",
+         {{leftSel, nullptr, nullptr},
+          {leftSel, nullptr, nullptr},
+          {insert, "LD", "hello worLD"},
+          {lineStart, nullptr, nullptr},
+          {rightSel, nullptr, nullptr},
+          {back, nullptr, "ello worLD"}}},
         // Word moves skip spaces and punctuation; sub-words stop inside camel case.
-        {"alpha beta, gamma", {{lineStart, nullptr, nullptr}, {wordRight, nullptr, nullptr}, {insert, "!", "alpha! beta, gamma"},
-                               {wordRight, nullptr, nullptr}, {insert, "?", "alpha! beta?, gamma"},
-                               {lineEnd, nullptr, nullptr}, {wordLeft, nullptr, nullptr}, {insert, "_", "alpha! beta?, _gamma"}}},
-        {"fooBarBaz", {{lineStart, nullptr, nullptr}, {subRight, nullptr, nullptr}, {insert, "|", "foo|BarBaz"},
-                       {wordRight, nullptr, nullptr}, {insert, "#", "foo|BarBaz#"}}},
+        {"alpha beta, gamma",
+         {{lineStart, nullptr, nullptr},
+          {wordRight, nullptr, nullptr},
+          {insert, "!", "alpha! beta, gamma"},
+          {wordRight, nullptr, nullptr},
+          {insert, "?", "alpha! beta?, gamma"},
+          {lineEnd, nullptr, nullptr},
+          {wordLeft, nullptr, nullptr},
+          {insert, "_", "alpha! beta?, _gamma"}}},
+        {"fooBarBaz",
+         {{lineStart, nullptr, nullptr},
+          {subRight, nullptr, nullptr},
+          {insert, "|", "foo|BarBaz"},
+          {wordRight, nullptr, nullptr},
+          {insert, "#", "foo|BarBaz#"}}},
     };
     for (const auto& [start, steps] : sequences) {
         rawTextInputSetText(input, start);
         for (const Step& s : steps) {
             switch (s.op) {
-                case insert: rawTextInsertText(input, s.text); break;
-                case back: rawTextBackspace(input, -1); break;
-                case del: rawTextBackspace(input, 1); break;
-                case left: rawTextCursorLeft(input, 0, false); break;
-                case right: rawTextCursorRight(input, 0, false); break;
-                case leftSel: rawTextCursorLeft(input, 0, true); break;
-                case rightSel: rawTextCursorRight(input, 0, true); break;
-                case wordLeft: rawTextCursorLeft(input, 1, false); break;
-                case wordRight: rawTextCursorRight(input, 1, false); break;
-                case subRight: rawTextCursorRight(input, 2, false); break;
-                case lineStart: rawTextCursorLeft(input, 3, false); break;
-                case lineEnd: rawTextCursorRight(input, 3, false); break;
+                case insert:
+                    rawTextInsertText(input, s.text);
+                    break;
+                case back:
+                    rawTextBackspace(input, -1);
+                    break;
+                case del:
+                    rawTextBackspace(input, 1);
+                    break;
+                case left:
+                    rawTextCursorLeft(input, 0, false);
+                    break;
+                case right:
+                    rawTextCursorRight(input, 0, false);
+                    break;
+                case leftSel:
+                    rawTextCursorLeft(input, 0, true);
+                    break;
+                case rightSel:
+                    rawTextCursorRight(input, 0, true);
+                    break;
+                case wordLeft:
+                    rawTextCursorLeft(input, 1, false);
+                    break;
+                case wordRight:
+                    rawTextCursorRight(input, 1, false);
+                    break;
+                case subRight:
+                    rawTextCursorRight(input, 2, false);
+                    break;
+                case lineStart:
+                    rawTextCursorLeft(input, 3, false);
+                    break;
+                case lineEnd:
+                    rawTextCursorRight(input, 3, false);
+                    break;
             }
             if (s.expect != nullptr) {
                 EXPECT_EQ(text(), s.expect) << start;

@@ -120,10 +120,9 @@ bool FontFace::open(std::span<const Variation> coords, std::span<const Feature> 
     if (face_->units_per_EM == 0 || face_->num_glyphs <= 0) return false;
     unitScale_ = 1.0f / static_cast<float>(face_->units_per_EM);
 
-    hb_blob_t* blob =
-        hb_blob_create(reinterpret_cast<const char*>(bytes_->data()),
-                       static_cast<unsigned>(bytes_->size()), HB_MEMORY_MODE_READONLY, nullptr,
-                       nullptr);
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes_->data()),
+                                     static_cast<unsigned>(bytes_->size()), HB_MEMORY_MODE_READONLY,
+                                     nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
     hb_blob_destroy(blob);
     hbFont_ = hb_font_create(face);
@@ -135,8 +134,8 @@ bool FontFace::open(std::span<const Variation> coords, std::span<const Feature> 
     std::vector<hb_ot_var_axis_info_t> infos(axisCount);
     hb_ot_var_get_axis_infos(hb_font_get_face(hbFont_), 0, &axisCount, infos.data());
     for (unsigned i = 0; i < axisCount; ++i) {
-        axes_.push_back({infos[i].tag, infos[i].min_value, infos[i].default_value,
-                         infos[i].max_value});
+        axes_.push_back(
+            {infos[i].tag, infos[i].min_value, infos[i].default_value, infos[i].max_value});
     }
     for (const Variation& v : coords) {
         auto known = std::find_if(axes_.begin(), axes_.end(),

@@ -119,7 +119,8 @@ std::vector<uint8_t> boundaries(const Utf16Text& u16, std::size_t count, UBreakI
 }
 
 bool ignorableForFonts(uint32_t c) {
-    return c < 0x20 || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    return c < 0x20 ||
+           u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
 bool faceCovers(const FontFace& face, std::span<const uint32_t> cluster) {
@@ -197,8 +198,7 @@ std::unique_ptr<ShapedRun> shapeItem(std::span<const uint32_t> para,
     out->face = face;
     hb_buffer_t* buf = hb_buffer_create();
     hb_buffer_add_utf32(buf, clean.data(), static_cast<int>(clean.size()),
-                        static_cast<unsigned>(item.start),
-                        static_cast<int>(item.end - item.start));
+                        static_cast<unsigned>(item.start), static_cast<int>(item.end - item.start));
     hb_buffer_set_direction(buf, (level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buf, hbScript(script));
     hb_buffer_set_language(buf, hb_language_get_default());
@@ -223,7 +223,8 @@ std::unique_ptr<ShapedRun> shapeItem(std::span<const uint32_t> para,
     for (unsigned k = 0; k < n; ++k) {
         const unsigned src = reversed ? n - 1 - k : k;
         const uint32_t cluster = std::min<uint32_t>(info[src].cluster, item.end - 1);
-        out->glyphs[k] = static_cast<uint16_t>(std::min<hb_codepoint_t>(info[src].codepoint, 0xFFFF));
+        out->glyphs[k] =
+            static_cast<uint16_t>(std::min<hb_codepoint_t>(info[src].codepoint, 0xFFFF));
         out->textIndices[k] = paraStart + cluster;
         out->advances[k] = static_cast<float>(pos[src].x_advance) * scale + spacing;
         out->offsets[2 * k] = static_cast<float>(pos[src].x_offset) * scale;
@@ -244,8 +245,8 @@ std::unique_ptr<ShapedRun> shapeItem(std::span<const uint32_t> para,
 }
 
 void shapeParagraph(ShapeResult& result, std::span<const uint32_t> para, uint32_t paraStart,
-                    std::span<const KavoTextRun> runs,
-                    const std::vector<std::size_t>& runOfUnichar, int32_t direction) {
+                    std::span<const KavoTextRun> runs, const std::vector<std::size_t>& runOfUnichar,
+                    int32_t direction) {
     const Utf16Text u16(para);
     uint8_t paraLevel = 0;
     const std::vector<uint8_t> levels = bidiLevels(u16, para.size(), direction, &paraLevel);
@@ -286,14 +287,16 @@ void shapeParagraph(ShapeResult& result, std::span<const uint32_t> para, uint32_
                 handle = fb.handles[static_cast<std::size_t>(font[i])];
             }
             Item item{i, end, run, font[i]};
-            add(shapeItem(para, clean, paraStart, item, face, runs[run], levels[i], script[i], lineBreaks),
+            add(shapeItem(para, clean, paraStart, item, face, runs[run], levels[i], script[i],
+                          lineBreaks),
                 handle, runs[run], levels[i]);
         }
         i = end;
     }
     // An empty paragraph keeps one empty run, so that it still has a line.
     if (para.empty()) {
-        const std::size_t run = runOfUnichar[std::min<std::size_t>(paraStart, runOfUnichar.size() - 1)];
+        const std::size_t run =
+            runOfUnichar[std::min<std::size_t>(paraStart, runOfUnichar.size() - 1)];
         if (runs[run].font != nullptr) {
             auto shaped = std::make_unique<ShapedRun>();
             shaped->face = runs[run].font->face;
@@ -344,7 +347,8 @@ std::vector<std::size_t> visualOrder(std::span<const uint8_t> levels) {
             if (levels[order[i - 1]] >= level) {
                 std::size_t start = i - 1;
                 while (start > 0 && levels[order[start - 1]] >= level) --start;
-                std::reverse(order.begin() + static_cast<long>(start), order.begin() + static_cast<long>(i));
+                std::reverse(order.begin() + static_cast<long>(start),
+                             order.begin() + static_cast<long>(i));
                 i = start;
             } else {
                 --i;
@@ -373,7 +377,8 @@ std::unique_ptr<ShapeResult> shape(std::span<const uint32_t> text,
     // The runs say how much text there is; text they do not cover is not shaped.
     std::vector<std::size_t> runOfUnichar;
     for (std::size_t r = 0; r < runs.size() && runOfUnichar.size() < text.size(); ++r) {
-        const std::size_t n = std::min<std::size_t>(runs[r].unicharCount, text.size() - runOfUnichar.size());
+        const std::size_t n =
+            std::min<std::size_t>(runs[r].unicharCount, text.size() - runOfUnichar.size());
         runOfUnichar.insert(runOfUnichar.end(), n, r);
     }
     const auto covered = text.first(runOfUnichar.size());

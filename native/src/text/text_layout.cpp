@@ -29,7 +29,8 @@ TextLayout TextLayout::make(std::span<const uint32_t> text, std::span<const Kavo
             line.rtl = (shaped->paragraphs[p].direction & 1) != 0;
             line.lastOfParagraph = l + 1 == lines.size();
             auto firstIndex = [&](const KavoGlyphLine& x) {
-                if (x.startRun < data.size() && x.startIndex < data[x.startRun]->textIndices.size()) {
+                if (x.startRun < data.size() &&
+                    x.startIndex < data[x.startRun]->textIndices.size()) {
                     return data[x.startRun]->textIndices[x.startIndex];
                 }
                 return paraEnd;
@@ -46,8 +47,8 @@ TextLayout TextLayout::make(std::span<const uint32_t> text, std::span<const Kavo
                     const uint32_t r = g.startRun + static_cast<uint32_t>(v);
                     const ShapedRun& run = *data[r];
                     const uint32_t from = r == g.startRun ? g.startIndex : 0;
-                    const uint32_t to = r == g.endRun ? g.endIndex
-                                                      : static_cast<uint32_t>(run.glyphs.size());
+                    const uint32_t to =
+                        r == g.endRun ? g.endIndex : static_cast<uint32_t>(run.glyphs.size());
                     const bool rtl = (records[r].level & 1) != 0;
                     for (uint32_t n = from; n < to && n < run.glyphs.size(); ++n) {
                         const uint32_t k = rtl ? to - 1 - (n - from) : n;
@@ -101,12 +102,15 @@ float TextLayout::caretX(std::size_t index, uint32_t position) const {
             rtl = g.rtl;
         }
     }
-    float frac = next > cluster ? static_cast<float>(position - cluster) / static_cast<float>(next - cluster) : 0;
+    float frac = next > cluster
+                     ? static_cast<float>(position - cluster) / static_cast<float>(next - cluster)
+                     : 0;
     frac = std::clamp(frac, 0.0f, 1.0f);
     return rtl ? maxX - frac * (maxX - minX) : minX + frac * (maxX - minX);
 }
 
-uint32_t TextLayout::positionAt(std::size_t index, float x, const std::vector<uint8_t>& stops) const {
+uint32_t TextLayout::positionAt(std::size_t index, float x,
+                                const std::vector<uint8_t>& stops) const {
     if (index >= lines_.size()) return 0;
     const PlacedLine& line = lines_[index];
     uint32_t best = line.start;
@@ -138,7 +142,8 @@ engine::PathData TextLayout::outlines(float dx, float dy,
             if (!keep(g)) continue;
             const engine::PathData outline = g.face->outline(g.glyph);
             if (outline.empty()) continue;
-            engine::Matrix m{g.size, 0, 0, g.size, dx + g.x + g.offsetX, dy + g.baseline + g.offsetY};
+            engine::Matrix m{
+                g.size, 0, 0, g.size, dx + g.x + g.offsetX, dy + g.baseline + g.offsetY};
             path.append(outline, m);
         }
     }

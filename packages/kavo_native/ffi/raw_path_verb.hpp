@@ -13,22 +13,32 @@ enum class RawPathVerb : uint8_t { move, line, quad, cubic, close };
 // None for a byte that is not a verb.
 inline std::optional<RawPathVerb> rawPathVerbOf(int code) {
     switch (code) {
-        case KAVO_VERB_MOVE: return RawPathVerb::move;
-        case KAVO_VERB_LINE: return RawPathVerb::line;
-        case KAVO_VERB_QUAD: return RawPathVerb::quad;
-        case KAVO_VERB_CUBIC: return RawPathVerb::cubic;
-        case KAVO_VERB_CLOSE: return RawPathVerb::close;
-        default: return std::nullopt;
+        case KAVO_VERB_MOVE:
+            return RawPathVerb::move;
+        case KAVO_VERB_LINE:
+            return RawPathVerb::line;
+        case KAVO_VERB_QUAD:
+            return RawPathVerb::quad;
+        case KAVO_VERB_CUBIC:
+            return RawPathVerb::cubic;
+        case KAVO_VERB_CLOSE:
+            return RawPathVerb::close;
+        default:
+            return std::nullopt;
     }
 }
 
 inline int pointsOfRawVerb(RawPathVerb verb) {
     switch (verb) {
         case RawPathVerb::move:
-        case RawPathVerb::line: return 1;
-        case RawPathVerb::quad: return 2;
-        case RawPathVerb::cubic: return 3;
-        case RawPathVerb::close: return 0;
+        case RawPathVerb::line:
+            return 1;
+        case RawPathVerb::quad:
+            return 2;
+        case RawPathVerb::cubic:
+            return 3;
+        case RawPathVerb::close:
+            return 0;
     }
     return 0;
 }

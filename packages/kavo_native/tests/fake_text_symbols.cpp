@@ -49,7 +49,7 @@ void FakeSymbolSource::addTextSymbols() {
     add<"makeFont", NativeHandle(const uint8_t*, uint64_t)>();
     add<"makeFontFromFile", NativeHandle(const char*)>();
     add<"makeFontWithOptions", NativeHandle(NativeHandle, const KavoFontAxisCoord*, uint64_t,
-                                             const KavoFontFeature*, uint64_t)>();
+                                            const KavoFontFeature*, uint64_t)>();
     add<"deleteFont", void(NativeHandle)>();
     add<"fontAscent", float(NativeHandle)>();
     add<"fontDescent", float(NativeHandle)>();

@@ -90,7 +90,8 @@ protected:
     std::vector<std::string> switches() {
         std::vector<std::string> out;
         for (const auto& name : source.log().names()) {
-            if (name == "enableFallbackFonts" || name == "disableFallbackFonts") out.push_back(name);
+            if (name == "enableFallbackFonts" || name == "disableFallbackFonts")
+                out.push_back(name);
         }
         return out;
     }
@@ -119,8 +120,9 @@ TEST_F(TextFakeTest, FallbackSwitchIsSentOnlyWhenTheWantedStateChanges) {
     });
     EXPECT_TRUE(Font::wantedFallbacks());
     Font::shape(u"a", {&run, 1});
-    EXPECT_EQ(switches(), (std::vector<std::string>{"disableFallbackFonts", "enableFallbackFonts",
-                                                    "disableFallbackFonts", "enableFallbackFonts"}));
+    EXPECT_EQ(switches(),
+              (std::vector<std::string>{"disableFallbackFonts", "enableFallbackFonts",
+                                        "disableFallbackFonts", "enableFallbackFonts"}));
     // An action that throws still puts the state back.
     EXPECT_THROW(Font::withoutFallbacks([] { throw std::runtime_error("boom"); }),
                  std::runtime_error);
@@ -412,9 +414,10 @@ TEST(RawPathTest, CommandsStartAtTheirFirstPoint) {
     RawPathIterator it = path.iterator();
     std::vector<std::pair<RawPathVerb, double>> commands;
     while (it.moveNext()) commands.emplace_back(it.current().verb(), it.current().point(0).x);
-    EXPECT_EQ(commands, (std::vector<std::pair<RawPathVerb, double>>{
-                            {RawPathVerb::move, 0}, {RawPathVerb::line, 0},
-                            {RawPathVerb::quad, 1}, {RawPathVerb::close, 3}}));
+    EXPECT_EQ(commands, (std::vector<std::pair<RawPathVerb, double>>{{RawPathVerb::move, 0},
+                                                                     {RawPathVerb::line, 0},
+                                                                     {RawPathVerb::quad, 1},
+                                                                     {RawPathVerb::close, 3}}));
     BufferRawPath none({}, {});
     EXPECT_FALSE(none.iterator().moveNext());
 }
@@ -473,7 +476,8 @@ TEST_F(TextLibraryTest, ShapesBreaksWalksAndOutlinesRealText) {
     EXPECT_THROW((*lines)[1], std::out_of_range);
     EXPECT_THROW(list[list.size()], std::out_of_range);
     std::size_t glyphs = 0;
-    for (std::size_t l = 0; l < list.size(); ++l) glyphs += list[l].glyphs(shape->paragraph(0)).size();
+    for (std::size_t l = 0; l < list.size(); ++l)
+        glyphs += list[l].glyphs(shape->paragraph(0)).size();
     EXPECT_EQ(glyphs, text.size());
     const auto lookup = GlyphLookup::fromShape(*shape, static_cast<int>(text.size()));
     EXPECT_EQ(lookup.glyphIndices().back(), static_cast<int>(text.size()));

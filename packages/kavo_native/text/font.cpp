@@ -63,8 +63,7 @@ void pushFallbackState(TextBindings& b) {
 }
 
 std::unique_ptr<TextShapeResultFFI> computeShape(std::span<const uint32_t> text,
-                                                 std::span<const TextRun> runs,
-                                                 int32_t direction) {
+                                                 std::span<const TextRun> runs, int32_t direction) {
     TextBindings& b = Font::bindings();
     std::vector<KavoTextRun> records(runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {

@@ -44,7 +44,8 @@ RawPathCommand RawPathIterator::current() const {
     if (first < 0 || static_cast<std::size_t>(first) >= pointCount_) {
         return RawPathCommand(verb_, points_, 0);
     }
-    return RawPathCommand(verb_, points_ + 2 * first, pointCount_ - static_cast<std::size_t>(first));
+    return RawPathCommand(verb_, points_ + 2 * first,
+                          pointCount_ - static_cast<std::size_t>(first));
 }
 
 RawPathFFI::RawPathFFI(TextBindings& bindings, const KavoGlyphPath& path)

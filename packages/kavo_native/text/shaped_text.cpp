@@ -13,8 +13,8 @@ namespace kavo::native {
 namespace {
 
 [[noreturn]] void shapedOutOfRange(const char* what, std::size_t i, std::size_t count) {
-    throw std::out_of_range(std::string(what) + " index " + std::to_string(i) +
-                            " not below " + std::to_string(count));
+    throw std::out_of_range(std::string(what) + " index " + std::to_string(i) + " not below " +
+                            std::to_string(count));
 }
 
 // Glyph range of a run on a line: the first run from startIndex, the last
@@ -42,7 +42,8 @@ void appendGlyphs(std::vector<LineRunGlyph>& out, const GlyphRunNative* run, Lin
 void checkLineRuns(const GlyphLine& line, const ParagraphFFI& paragraph) {
     const std::size_t count = paragraph.runs().size();
     if (line.endRun() >= count) shapedOutOfRange("line run", line.endRun(), count);
-    if (line.startRun() > line.endRun()) shapedOutOfRange("line run", line.startRun(), line.endRun() + 1);
+    if (line.startRun() > line.endRun())
+        shapedOutOfRange("line run", line.startRun(), line.endRun() + 1);
 }
 
 }  // namespace
@@ -125,10 +126,9 @@ std::unique_ptr<LineDoubleList> TextShapeResultFFI::breakLines(double width, Tex
                                                                TextWrap wrap,
                                                                TextWordBreak wordBreak) const {
     if (result_ == nullptr) throw std::logic_error("shape result used after dispose");
-    NativeHandle lines = bindings_->breakLines(result_, static_cast<float>(width),
-                                               static_cast<uint8_t>(align),
-                                               static_cast<uint8_t>(wrap),
-                                               static_cast<uint8_t>(wordBreak));
+    NativeHandle lines =
+        bindings_->breakLines(result_, static_cast<float>(width), static_cast<uint8_t>(align),
+                              static_cast<uint8_t>(wrap), static_cast<uint8_t>(wordBreak));
     return std::make_unique<LineDoubleList>(*bindings_, lines);
 }
 
@@ -300,7 +300,8 @@ GlyphLookup GlyphLookup::fromShape(const TextShapeResultFFI& shape, int count,
         }
     }
     for (int k = cursor; k < count; ++k) g[static_cast<std::size_t>(k)] = glyph - 1;
-    g[static_cast<std::size_t>(count)] = count == 0 ? 0 : g[static_cast<std::size_t>(count) - 1] + 1;
+    g[static_cast<std::size_t>(count)] =
+        count == 0 ? 0 : g[static_cast<std::size_t>(count) - 1] + 1;
     return lookup;
 }
 
@@ -315,7 +316,8 @@ int GlyphLookup::toUtf16(int index) const {
 bool GlyphLookup::isGlyphBoundary(int i) const {
     const int l = static_cast<int>(glyphIndices_.size());
     if (i <= 0 || i >= l) return true;
-    return glyphIndices_[static_cast<std::size_t>(i)] != glyphIndices_[static_cast<std::size_t>(i) - 1];
+    return glyphIndices_[static_cast<std::size_t>(i)] !=
+           glyphIndices_[static_cast<std::size_t>(i) - 1];
 }
 
 int GlyphLookup::count(int i) const {
