@@ -183,24 +183,34 @@ TEST_F(TextEngine, RightToLeftRunsStoreGlyphsInLogicalOrder) {
 }
 
 TEST_F(TextEngine, FallbackFontsServeMissingClustersWhileSwitchedOn) {
-    // Inter has no Arabic: with the Arabic font as a fallback the Arabic
-    // cluster gets its own run in that font.
-    KavoFont* list[] = {fonts.roboto, fonts.arabic};
-    setFallbackFonts(list, 2);
-    const std::u32string text = U"ab\u0627\u0628";
-    KavoParagraphArray* on = shape(text, {run(fonts.inter, 4)});
-    ASSERT_EQ(on->paragraphs[0].runCount, 2u);
-    const KavoGlyphRun& fallbackRun = on->paragraphs[0].runs[1];
-    EXPECT_NE(fallbackRun.font, fonts.inter);
-    for (uint64_t g = 0; g < fallbackRun.glyphCount; ++g) EXPECT_NE(fallbackRun.glyphs[g], 0);
-    // The list keeps its fonts: deleting one leaves the result and later shaping intact.
+    // Inter has neither Arabic nor CJK: each cluster goes to the first
+    // fallback that has all of it, in a run of its own.
+    KavoFont* cjk = makeFontFromFile(kCjk);
+    ASSERT_NE(cjk, nullptr);
+    KavoFont* list[] = {fonts.roboto, fonts.arabic, cjk};
+    setFallbackFonts(list, 3);
+    deleteFont(cjk);  // the list keeps its own reference
+    const std::u32string text = U"ab\u0627\u0628\u6F22\u5B57";
+    KavoParagraphArray* on = shape(text, {run(fonts.inter, 6)});
+    ASSERT_EQ(on->paragraphs[0].runCount, 3u);
+    const KavoGlyphRun* runs = on->paragraphs[0].runs;
+    EXPECT_EQ(runs[0].font, fonts.inter);
+    EXPECT_NE(runs[1].font, fonts.inter);
+    EXPECT_NE(runs[2].font, runs[1].font);
+    EXPECT_EQ(runs[1].level, 1);
+    EXPECT_EQ(runs[2].textIndices[0], 4u);
+    for (uint64_t r = 1; r < 3; ++r) {
+        for (uint64_t g = 0; g < runs[r].glyphCount; ++g) EXPECT_NE(runs[r].glyphs[g], 0);
+    }
+    const KavoGlyphRun& fallbackRun = runs[1];
+    // Deleting a listed font leaves the result and later shaping intact.
     deleteFont(fonts.arabic);
     fonts.arabic = nullptr;
     EXPECT_GT(fontAscent(fallbackRun.font), 0);
     deleteShapeResult(on);
 
     disableFallbackFonts();
-    KavoParagraphArray* off = shape(text, {run(fonts.inter, 4)});
+    KavoParagraphArray* off = shape(text, {run(fonts.inter, 6)});
     ASSERT_GE(off->paragraphs[0].runCount, 1u);
     bool missing = false;
     for (uint64_t r = 0; r < off->paragraphs[0].runCount; ++r) {

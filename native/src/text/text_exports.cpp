@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 #include "font.hpp"
@@ -50,11 +49,13 @@ KavoFont* makeFont(const uint8_t* bytes, uint64_t length) {
 
 KavoFont* makeFontFromFile(const char* path) {
     if (path == nullptr) return nullptr;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return nullptr;
-    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                        std::istreambuf_iterator<char>());
-    if (bytes->size() > UINT32_MAX) return nullptr;
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size > static_cast<std::streamoff>(UINT32_MAX)) return nullptr;
+    auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes->data()), size)) return nullptr;
     return textWrapFace(t::FontFace::load(std::move(bytes)));
 }
 

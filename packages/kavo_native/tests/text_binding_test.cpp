@@ -501,6 +501,11 @@ TEST_F(TextLibraryTest, ShapesBreaksWalksAndOutlinesRealText) {
     EXPECT_THROW(shape->breakLines(80, TextAlign::left, TextWrap::wrap, TextWordBreak::normal),
                  std::logic_error);
 
+    const TextHelperFFI helper;
+    EXPECT_EQ(helper.convertIntToNumber(42), 42);
+    EXPECT_FLOAT_EQ(helper.convertStringToNumber("2.5"), 2.5);
+    EXPECT_EQ(helper.convertStringToNumber("none"), 0);
+
     const std::vector<uint8_t> garbage(512, 0x42);
     EXPECT_EQ(decodeFont(garbage), nullptr);
     const FontFeature tnum{FontTag::nameToTag(u"tnum"), 1};

@@ -265,4 +265,12 @@ void setFallbackFonts(std::span<FontFFI* const> fonts) {
     Font::bindings().setFallbackFonts(handles.data(), handles.size());
 }
 
+double TextHelperFFI::convertIntToNumber(uint64_t value) const {
+    return Font::bindings().convertIntToNumber(value);
+}
+
+double TextHelperFFI::convertStringToNumber(const std::string& text) const {
+    return Font::bindings().convertStringToNumber(text.c_str());
+}
+
 }  // namespace kavo::native

@@ -148,4 +148,11 @@ std::unique_ptr<StrongFontFFI> decodeFont(std::span<const uint8_t> bytes);
 std::unique_ptr<StrongFontFFI> decodeFontFile(const std::string& path);
 void setFallbackFonts(std::span<FontFFI* const> fonts);
 
+// Number conversions of the native text code; no state of its own.
+class TextHelperFFI {
+public:
+    double convertIntToNumber(uint64_t value) const;
+    double convertStringToNumber(const std::string& text) const;
+};
+
 }  // namespace kavo::native
