@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "bench_library.hpp"
 #include "kavo_native/ffi/kavo_pathops_ffi.hpp"
 #include "kavo_native/ffi/native_library.hpp"
 
@@ -55,11 +56,7 @@ double seconds(std::chrono::steady_clock::time_point start) {
 }
 
 void BM_CombineRawPathsUnion(benchmark::State& state) {
-    std::unique_ptr<kn::NativeLibrary> library;
-    for (const auto& path : kn::nativeLibraryCandidates()) {
-        if ((library = kn::NativeLibrary::open(path))) break;
-    }
-    if (!library) throw std::runtime_error(kn::nativeLibraryFailureBanner());
+    std::unique_ptr<kn::NativeLibrary> library = kavo::bench::openNativeLibrary();
     kn::PathOpsBindings bindings(*library);
 
     const auto ptsA = outline(500, 500, 0);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_library.hpp"
 #include "kavo_native/ffi/native_library.hpp"
 #include "kavo_native/ffi/render_bindings.hpp"
 #include "kavo_native/render/ffi_kavo_renderer.hpp"
@@ -48,11 +49,7 @@ public:
 // The library opened once, with one headless texture to draw into.
 struct Stack {
     Stack() {
-        // The library of this build tree, found as the application finds it.
-        for (const auto& path : kn::nativeLibraryCandidates()) {
-            if ((library = kn::NativeLibrary::open(path))) break;
-        }
-        if (!library) throw std::runtime_error(kn::nativeLibraryFailureBanner());
+        library = kavo::bench::openNativeLibrary();
         bindings = std::make_unique<kn::RenderBindings>(*library);
         runtime = std::make_unique<kn::NativeRuntime>(*bindings, true);
         ffi = std::make_unique<kn::KavoNativeFFI>(*runtime, channel, timers);

@@ -15,8 +15,10 @@ PACKAGES=(
   qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev
   qt6-websockets-dev qt6-httpserver-dev libsqlite3-dev libssl-dev
   libcairo2-dev libpolyclipping-dev libpugixml-dev zlib1g-dev
-  # fonts pinned by widget tests
-  fonts-inter
+  # the text engine
+  libharfbuzz-dev libfreetype-dev libicu-dev
+  # fonts pinned by widget tests; the text engine's test fonts and fallbacks
+  fonts-inter fonts-roboto fonts-noto-cjk fonts-noto-core
 )
 
 missing=()

@@ -189,7 +189,7 @@ int32_t copyPath(const KavoRenderPath* path, uint8_t* verbs, uint32_t verbCapaci
         return -static_cast<int32_t>(std::min<std::size_t>(need, INT32_MAX));
     }
     if (verbs == nullptr || (points == nullptr && !d.points.empty())) return 0;
-    std::memcpy(verbs, d.verbs.data(), verbCount);
+    if (verbCount > 0) std::memcpy(verbs, d.verbs.data(), verbCount);
     for (std::size_t i = 0; i < d.points.size(); ++i) {
         points[i * 2] = static_cast<float>(d.points[i].x);
         points[i * 2 + 1] = static_cast<float>(d.points[i].y);

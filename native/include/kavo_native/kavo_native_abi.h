@@ -36,6 +36,7 @@ typedef struct KavoDeferredSession KavoDeferredSession;
 typedef struct KavoRawText KavoRawText;
 typedef struct KavoTreskFactory KavoTreskFactory;
 typedef struct KavoRawTextInput KavoRawTextInput;
+typedef struct KavoFont KavoFont;
 
 // ---- Records -------------------------------------------------------------
 
@@ -133,6 +134,117 @@ typedef struct KavoPathOpsResult {
     uint32_t fillRule;
     uint32_t success;
 } KavoPathOpsResult;
+
+// ---- Text records ----------------------------------------------------------
+
+// One run of text handed to "shapeText": the font and style of the next
+// unicharCount code points.
+typedef struct KavoTextRun {
+    KavoFont* font;
+    float size;
+    // -1 asks for the font's own line height.
+    float lineHeight;
+    float letterSpacing;
+    uint32_t unicharCount;
+    uint32_t script;
+    uint16_t styleId;
+    uint8_t level;
+    uint8_t reserved;
+} KavoTextRun;
+
+typedef struct KavoFontAxisCoord {
+    uint32_t tag;
+    float value;
+} KavoFontAxisCoord;
+
+typedef struct KavoFontFeature {
+    uint32_t tag;
+    uint32_t value;
+} KavoFontFeature;
+
+// What "fontAxis" returns: the tag, then the axis's range and default.
+typedef struct KavoFontAxis {
+    uint32_t tag;
+    float min;
+    float def;
+    float max;
+} KavoFontAxis;
+
+// One shaped run. Glyphs are in logical order, also in right-to-left runs.
+// Advances, offsets and metrics are at the run's size; offsets are x, y pairs.
+// breaks holds the glyph indices where a line may start (the run's first
+// glyph is not listed).
+typedef struct KavoGlyphRun {
+    KavoFont* font;
+    float size;
+    float lineHeight;
+    float letterSpacing;
+    uint32_t reserved0;
+    const uint16_t* glyphs;
+    uint64_t glyphCount;
+    const uint32_t* textIndices;
+    const uint32_t* breaks;
+    const float* advances;
+    uint64_t breakCount;
+    const float* xpos;
+    uint64_t reserved1;
+    const float* offsets;
+    uint64_t reserved2;
+    // Positive distances above and below the baseline, and the line height
+    // this run asks for, all at the run's size.
+    float ascent;
+    float descent;
+    float height;
+    uint32_t reserved3;
+    uint16_t styleId;
+    uint8_t level;
+    uint8_t reserved4[21];
+} KavoGlyphRun;
+
+typedef struct KavoParagraph {
+    const KavoGlyphRun* runs;
+    uint64_t runCount;
+    // Bit 0: right to left.
+    uint8_t direction;
+    uint8_t reserved[7];
+} KavoParagraph;
+
+typedef struct KavoParagraphArray {
+    const KavoParagraph* paragraphs;
+    uint64_t count;
+} KavoParagraphArray;
+
+// A line: runs and glyph indices in logical order, the end glyph excluded.
+typedef struct KavoGlyphLine {
+    uint32_t startRun;
+    uint32_t startIndex;
+    uint32_t endRun;
+    uint32_t endIndex;
+    float startX;
+    float top;
+    float baseline;
+    float bottom;
+} KavoGlyphLine;
+
+typedef struct KavoLineArray {
+    const KavoGlyphLine* lines;
+    uint64_t count;
+} KavoLineArray;
+
+typedef struct KavoLineArrays {
+    const KavoLineArray* paragraphs;
+    uint64_t count;
+} KavoLineArrays;
+
+// A glyph outline: points (x, y float pairs, em units, y down) and verbs.
+// path goes back to "deleteGlyphPath".
+typedef struct KavoGlyphPath {
+    void* path;
+    const float* points;
+    const uint8_t* verbs;
+    uint16_t verbCount;
+    uint8_t reserved[6];
+} KavoGlyphPath;
 
 // ---- Factories, headless contexts, render targets --------------------------
 
@@ -309,11 +421,54 @@ KAVO_NATIVE_EXPORT KavoPathOpsResult combinePaths(uint32_t op, const float* poin
                                                   uint32_t fillRuleB);
 KAVO_NATIVE_EXPORT void deletePathOpsResult(void* handle);
 
-// ---- Raw text (a plain text store: shaping and measuring are not built) -----
+// ---- Fonts and shaping -----------------------------------------------------
+// Fonts never crash on bad bytes: a font that does not load gives null.
+// Metrics are per unit of font size (em), ascent and descent as positive
+// distances from the baseline.
+KAVO_NATIVE_EXPORT void init(void);
+KAVO_NATIVE_EXPORT KavoFont* makeFont(const uint8_t* bytes, uint64_t length);
+KAVO_NATIVE_EXPORT KavoFont* makeFontFromFile(const char* path);
+KAVO_NATIVE_EXPORT KavoFont* makeFontWithOptions(KavoFont* font, const KavoFontAxisCoord* coords,
+                                                 uint64_t coordCount,
+                                                 const KavoFontFeature* features,
+                                                 uint64_t featureCount);
+KAVO_NATIVE_EXPORT void deleteFont(KavoFont* font);
+KAVO_NATIVE_EXPORT float fontAscent(KavoFont* font);
+KAVO_NATIVE_EXPORT float fontDescent(KavoFont* font);
+KAVO_NATIVE_EXPORT float fontCapHeight(KavoFont* font);
+KAVO_NATIVE_EXPORT float fontXHeight(KavoFont* font);
+KAVO_NATIVE_EXPORT uint16_t fontAxisCount(KavoFont* font);
+// An index past the count gives an all-zero axis.
+KAVO_NATIVE_EXPORT KavoFontAxis fontAxis(KavoFont* font, uint16_t index);
+KAVO_NATIVE_EXPORT float fontAxisValue(KavoFont* font, uint32_t tag);
+// Fallback fonts are consulted, in order, for clusters the run's font lacks,
+// while the switch is on (it starts on). The list keeps its own references:
+// deleting a font given here leaves the list intact. Returns null.
+KAVO_NATIVE_EXPORT void* setFallbackFonts(KavoFont** fonts, uint64_t count);
+KAVO_NATIVE_EXPORT void enableFallbackFonts(void);
+KAVO_NATIVE_EXPORT void disableFallbackFonts(void);
+// direction: -1 from the text, 0 left to right, 1 right to left. Null when
+// there is nothing to shape.
+KAVO_NATIVE_EXPORT KavoParagraphArray* shapeText(const uint32_t* text, uint64_t count,
+                                                 const KavoTextRun* runs, uint64_t runCount,
+                                                 int32_t direction);
+KAVO_NATIVE_EXPORT void deleteShapeResult(KavoParagraphArray* result);
+// align: left, right, center; wrap: wrap, noWrap; wordBreak: breakWord,
+// normal, breakAll. A NaN width never wraps.
+KAVO_NATIVE_EXPORT KavoLineArrays* breakLines(KavoParagraphArray* shape, float width,
+                                              uint8_t align, uint8_t wrap, uint8_t wordBreak);
+KAVO_NATIVE_EXPORT void deleteLines(KavoLineArrays* lines);
+KAVO_NATIVE_EXPORT KavoGlyphPath makeGlyphPath(KavoFont* font, uint16_t glyph);
+KAVO_NATIVE_EXPORT void deleteGlyphPath(void* path);
+KAVO_NATIVE_EXPORT float convertIntToNumber(uint64_t value);
+KAVO_NATIVE_EXPORT float convertStringToNumber(const char* text);
+
+// ---- Raw text -------------------------------------------------------------
+// The second pointer of rawTextAppend is reserved: callers pass null and it is ignored.
 KAVO_NATIVE_EXPORT KavoRawText* makeRawText(KavoFactory* factory);
 KAVO_NATIVE_EXPORT void deleteRawText(KavoRawText* text);
-KAVO_NATIVE_EXPORT void rawTextAppend(KavoRawText* text, const char* run, void* unused,
-                                      void* font, float size, float lineHeight,
+KAVO_NATIVE_EXPORT void rawTextAppend(KavoRawText* text, const char* run, void* reserved,
+                                      KavoFont* font, float size, float lineHeight,
                                       float letterSpacing);
 KAVO_NATIVE_EXPORT void rawTextClear(KavoRawText* text);
 KAVO_NATIVE_EXPORT void rawTextBounds(KavoRawText* text, float* out);
@@ -329,7 +484,7 @@ KAVO_NATIVE_EXPORT void rawTextInputSetTextPreserveCursor(KavoRawTextInput* inpu
 KAVO_NATIVE_EXPORT const char* rawTextInputGetText(KavoRawTextInput* input);
 KAVO_NATIVE_EXPORT void rawTextInsertText(KavoRawTextInput* input, const char* text);
 KAVO_NATIVE_EXPORT void rawTextBackspace(KavoRawTextInput* input, int32_t direction);
-KAVO_NATIVE_EXPORT float rawTextInputSetFont(KavoRawTextInput* input, void* font);
+KAVO_NATIVE_EXPORT float rawTextInputSetFont(KavoRawTextInput* input, KavoFont* font);
 KAVO_NATIVE_EXPORT float rawTextInputSetFontSize(KavoRawTextInput* input, float size);
 KAVO_NATIVE_EXPORT float rawTextInputSetMaxWidth(KavoRawTextInput* input, float width);
 KAVO_NATIVE_EXPORT float rawTextInputSetSelectionCornerRadius(KavoRawTextInput* input,
@@ -456,4 +611,28 @@ static_assert(sizeof(KavoPathOpsResult) == 40 && offsetof(KavoPathOpsResult, poi
               offsetof(KavoPathOpsResult, pointCount) == 28 &&
               offsetof(KavoPathOpsResult, fillRule) == 32 &&
               offsetof(KavoPathOpsResult, success) == 36);
+static_assert(sizeof(KavoTextRun) == 32 && offsetof(KavoTextRun, size) == 8 &&
+              offsetof(KavoTextRun, lineHeight) == 12 &&
+              offsetof(KavoTextRun, letterSpacing) == 16 &&
+              offsetof(KavoTextRun, unicharCount) == 20 && offsetof(KavoTextRun, script) == 24 &&
+              offsetof(KavoTextRun, styleId) == 28 && offsetof(KavoTextRun, level) == 30);
+static_assert(sizeof(KavoFontAxisCoord) == 8 && offsetof(KavoFontAxisCoord, value) == 4);
+static_assert(sizeof(KavoFontFeature) == 8 && offsetof(KavoFontFeature, value) == 4);
+static_assert(sizeof(KavoFontAxis) == 16 && offsetof(KavoFontAxis, min) == 4);
+static_assert(sizeof(KavoGlyphRun) == 144 && offsetof(KavoGlyphRun, size) == 8 &&
+              offsetof(KavoGlyphRun, glyphs) == 24 && offsetof(KavoGlyphRun, glyphCount) == 32 &&
+              offsetof(KavoGlyphRun, textIndices) == 40 &&
+              offsetof(KavoGlyphRun, advances) == 56 && offsetof(KavoGlyphRun, offsets) == 88 &&
+              offsetof(KavoGlyphRun, styleId) == 120 && offsetof(KavoGlyphRun, level) == 122);
+static_assert(sizeof(KavoParagraph) == 24 && offsetof(KavoParagraph, runCount) == 8 &&
+              offsetof(KavoParagraph, direction) == 16);
+static_assert(sizeof(KavoParagraphArray) == 16 && offsetof(KavoParagraphArray, count) == 8);
+static_assert(sizeof(KavoGlyphLine) == 32 && offsetof(KavoGlyphLine, startIndex) == 4 &&
+              offsetof(KavoGlyphLine, endRun) == 8 && offsetof(KavoGlyphLine, endIndex) == 12 &&
+              offsetof(KavoGlyphLine, startX) == 16 && offsetof(KavoGlyphLine, top) == 20 &&
+              offsetof(KavoGlyphLine, baseline) == 24 && offsetof(KavoGlyphLine, bottom) == 28);
+static_assert(sizeof(KavoLineArray) == 16 && offsetof(KavoLineArray, count) == 8);
+static_assert(sizeof(KavoLineArrays) == 16 && offsetof(KavoLineArrays, count) == 8);
+static_assert(sizeof(KavoGlyphPath) == 32 && offsetof(KavoGlyphPath, points) == 8 &&
+              offsetof(KavoGlyphPath, verbs) == 16 && offsetof(KavoGlyphPath, verbCount) == 24);
 #endif

@@ -4,32 +4,6 @@
 
 namespace kavo::native {
 
-namespace {
-
-std::optional<RawPathVerb> rawPathVerbOf(int code) {
-    switch (code) {
-        case KAVO_VERB_MOVE: return RawPathVerb::move;
-        case KAVO_VERB_LINE: return RawPathVerb::line;
-        case KAVO_VERB_QUAD: return RawPathVerb::quad;
-        case KAVO_VERB_CUBIC: return RawPathVerb::cubic;
-        case KAVO_VERB_CLOSE: return RawPathVerb::close;
-        default: return std::nullopt;
-    }
-}
-
-int pointsOfRawVerb(RawPathVerb verb) {
-    switch (verb) {
-        case RawPathVerb::move:
-        case RawPathVerb::line: return 1;
-        case RawPathVerb::quad: return 2;
-        case RawPathVerb::cubic: return 3;
-        case RawPathVerb::close: return 0;
-    }
-    return 0;
-}
-
-}  // namespace
-
 Vec2D PathOpsRawPath::Command::point(int i) const {
     const int64_t at = (first_ + i) * 2;
     if (i < 0 || at < 0 || at + 1 >= static_cast<int64_t>(points_->size())) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kavo_native/ffi/raw_path_verb.hpp"
 #include "kavo_native/hit/path_ops_buffers.hpp"
 #include "kavo_native/math/vec2d.hpp"
 #include "kavo_native/render/render_contracts.hpp"
@@ -14,8 +15,6 @@
 struct KavoPathOpsResult;
 
 namespace kavo::native {
-
-enum class RawPathVerb : uint8_t { move, line, quad, cubic, close };
 
 // A verb code the walker does not know.
 class UnexpectedPathVerb : public std::logic_error {

@@ -110,6 +110,9 @@ struct Recording<Name, R(A...)> {
             return reinterpret_cast<R>(r.nextHandle += 0x10);
         } else if constexpr (std::is_same_v<R, bool>) {
             return answer != r.answers.end() ? answer->second(c) != 0 : true;
+        } else if constexpr (std::is_class_v<R>) {
+            if (answer != r.answers.end()) answer->second(c);
+            return R{};
         } else if constexpr (std::is_floating_point_v<R>) {
             return answer != r.answers.end() ? static_cast<R>(answer->second(c)) : R{};
         } else {

@@ -44,6 +44,30 @@ void FakeSymbolSource::addTextSymbols() {
     add<"rawTextSelectionPath", NativeHandle(NativeHandle, NativeHandle)>();
     add<"rawTextSelectedTextPath", NativeHandle(NativeHandle, NativeHandle)>();
     add<"rawTextTextPath", NativeHandle(NativeHandle, NativeHandle)>();
+
+    add<"init", void()>();
+    add<"makeFont", NativeHandle(const uint8_t*, uint64_t)>();
+    add<"makeFontFromFile", NativeHandle(const char*)>();
+    add<"makeFontWithOptions", NativeHandle(NativeHandle, const KavoFontAxisCoord*, uint64_t,
+                                            const KavoFontFeature*, uint64_t)>();
+    add<"deleteFont", void(NativeHandle)>();
+    add<"fontAscent", float(NativeHandle)>();
+    add<"fontDescent", float(NativeHandle)>();
+    add<"fontCapHeight", float(NativeHandle)>();
+    add<"fontXHeight", float(NativeHandle)>();
+    add<"fontAxisCount", uint16_t(NativeHandle)>();
+    add<"fontAxis", KavoFontAxis(NativeHandle, uint16_t)>();
+    add<"fontAxisValue", float(NativeHandle, uint32_t)>();
+    add<"setFallbackFonts", NativeHandle(NativeHandle*, uint64_t)>();
+    add<"enableFallbackFonts", void()>();
+    add<"disableFallbackFonts", void()>();
+    add<"shapeText",
+        NativeHandle(const uint32_t*, uint64_t, const KavoTextRun*, uint64_t, int32_t)>();
+    add<"deleteShapeResult", void(NativeHandle)>();
+    add<"breakLines", NativeHandle(NativeHandle, float, uint8_t, uint8_t, uint8_t)>();
+    add<"deleteLines", void(NativeHandle)>();
+    add<"makeGlyphPath", KavoGlyphPath(NativeHandle, uint16_t)>();
+    add<"deleteGlyphPath", void(NativeHandle)>();
 }
 
 }  // namespace kavo::native::testing

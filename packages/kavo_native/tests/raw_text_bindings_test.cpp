@@ -177,7 +177,7 @@ TEST_F(RawTextLibraryTest, NonAsciiTextRoundTripsAndEditsWholeCharacters) {
     EXPECT_EQ(text->text(input), "\xC3\xA9x");
 }
 
-TEST_F(RawTextLibraryTest, LayoutFieldsAreStoredAndGeometryIsEmpty) {
+TEST_F(RawTextLibraryTest, LayoutFieldsAreStoredAndTextWithoutFontHasNoSize) {
     text->setAlign(input, TextAlign::center);
     text->setVerticalAlign(input, VerticalTextAlign::bottom);
     text->setAlignWidth(input, 120.5);
@@ -189,9 +189,11 @@ TEST_F(RawTextLibraryTest, LayoutFieldsAreStoredAndGeometryIsEmpty) {
     EXPECT_EQ(text->setSizing(input, TextSizing::autoHeight), 1);
     EXPECT_EQ(text->setFontSize(input, 14), 14);
 
+    // Nothing to lay out: an empty box at the alignment point (the centre).
     const AABB b = text->inputBounds(input);
-    EXPECT_EQ(b.minX(), 0);
-    EXPECT_EQ(b.maxX(), 0);
+    EXPECT_EQ(b.minX(), 60.25);
+    EXPECT_EQ(b.maxX(), b.minX());
+    EXPECT_EQ(b.maxY(), b.minY());
     NativeHandle factory = render->kavoFactory();
     NativeHandle path = text->textPath(input, factory);
     ASSERT_NE(path, nullptr);
