@@ -17,6 +17,10 @@ PACKAGES=(
   libcairo2-dev libpolyclipping-dev
   # fonts pinned by widget tests
   fonts-inter
+  # the editor's bundled root certificates are copied from here at build time
+  ca-certificates
+  # the editor's window test runs under an X server of its own
+  xvfb
 )
 
 missing=()

@@ -1,0 +1,135 @@
+#include "editor/widgets/kavo_editor_app.hpp"
+
+#include <QWindow>
+
+#include "editor/kavo/app_state.hpp"
+#include "editor/kavo/kavo.hpp"
+#include "kavo_widgets/framework/basic_views.hpp"
+#include "kavo_widgets/framework/pointer_event.hpp"
+
+namespace kavo::editor {
+
+namespace {
+
+// Places the screen and, over its top edge, the window-moving strip.
+struct StackedWithStripSettings {
+    ui::ViewBuilder child{};
+};
+class StackedWithStrip : public ui::ConfiguredView<StackedWithStripSettings> {
+public:
+    void layoutChildren() override {
+        auto children = childViews();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            bool strip = i + 1 == children.size();
+            children[i]->setGeometry(
+                strip ? QRect(0, 0, width(), KavoEditorApp::kWindowDragStripHeight) : rect());
+        }
+    }
+
+protected:
+    void build(ui::Build& b) override {
+        b.add(settings().child);
+        b.addPlain<WindowDragStrip>();
+    }
+};
+
+}  // namespace
+
+void WindowDragStrip::build(ui::Build& b) {
+    b.add<ui::PointerListener>({.behavior = ui::HitTestBehavior::translucent,
+                                .onPointerDown = [this](const ui::PointerEvent&) {
+                                    QWindow* handle = window()->windowHandle();
+                                    if (handle != nullptr) handle->startSystemMove();
+                                }});
+}
+
+void WindowDragStrip::layoutChildren() {
+    for (View* child : childViews()) child->setGeometry(rect());
+}
+
+void KavoEditorApp::initState() {
+    subscribe();
+}
+
+void KavoEditorApp::didUpdate(const KavoEditorAppSettings& old) {
+    if (old.appState != settings().appState || old.navigation != settings().navigation ||
+        old.users != settings().users) {
+        subscribe();
+    }
+}
+
+void KavoEditorApp::dispose() {
+    stateSubscription_ = {};
+    navigationSubscription_ = {};
+    meSubscription_ = {};
+}
+
+void KavoEditorApp::subscribe() {
+    auto rebuild = [this] { markNeedsBuild(); };
+    stateSubscription_ = settings().appState ? settings().appState->state().listen(rebuild)
+                                             : utilities::Subscription();
+    navigationSubscription_ = settings().navigation
+                                  ? settings().navigation->current().listen(rebuild)
+                                  : utilities::Subscription();
+    meSubscription_ =
+        settings().users ? settings().users->me().listen(rebuild) : utilities::Subscription();
+}
+
+RootScreen KavoEditorApp::currentScreen() const {
+    bool supported = !settings().rendererSupported || settings().rendererSupported();
+    AppState state = settings().appState ? settings().appState->value() : AppState::normal;
+    NavigationView view =
+        settings().navigation ? settings().navigation->current().value() : NavigationView::none;
+    return chooseScreen(supported, state, view);
+}
+
+void KavoEditorApp::build(ui::Build& b) {
+    screen_ = currentScreen();
+    auto withStrip = [&b](ui::ViewBuilder screen) {
+        b.add<StackedWithStrip>({.child = std::move(screen)});
+    };
+    switch (screen_) {
+        case RootScreen::noRenderer:
+            withStrip([](ui::Build& c) { c.addPlain<NoKavoRendererScreen>(); });
+            break;
+        case RootScreen::catastrophe: {
+            std::string environment =
+                settings().kavo ? std::string(kavoEnvironmentName(settings().kavo->environment()))
+                                : std::string("prod");
+            std::optional<api::Me> me = settings().users ? settings().users->me().value() : std::nullopt;
+            std::string report = crashReport(std::chrono::system_clock::now(), environment, me,
+                                             errorText(settings().appState->exception()));
+            bool copy = settings().copyErrorEnabled;
+            withStrip([report, copy](ui::Build& c) {
+                c.add<Catastrophe>({.crashReport = report, .copyErrorEnabled = copy});
+            });
+            break;
+        }
+        case RootScreen::disconnected:
+            withStrip([](ui::Build& c) { c.addPlain<DisconnectedScreen>(); });
+            break;
+        case RootScreen::outdated:
+            withStrip([](ui::Build& c) { c.addPlain<OutdatedScreen>(); });
+            break;
+        case RootScreen::login: {
+            auto* users = settings().users;
+            withStrip([users](ui::Build& c) { c.add<Login>({.users = users}); });
+            break;
+        }
+        case RootScreen::getStarted:
+            b.addPlain<GetStartedView>();
+            break;
+        case RootScreen::tabs: {
+            std::string username;
+            if (settings().users && settings().users->me().value())
+                username = settings().users->me().value()->username;
+            b.add<Home>({.api = settings().api, .username = username});
+            break;
+        }
+        case RootScreen::loading:
+            b.addPlain<LoadingScreen>();
+            break;
+    }
+}
+
+}  // namespace kavo::editor

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+
+#include "editor/widgets/screens.hpp"
+#include "kavo_widgets/framework/view.hpp"
+#include "utilities/observable/listenable.hpp"
+
+namespace kavo::editor {
+
+struct KavoEditorAppSettings {
+    Kavo* kavo = nullptr;
+    AppStateManager* appState = nullptr;
+    VizirManager* navigation = nullptr;
+    api::UserManager* users = nullptr;
+    api::WebServiceClient* api = nullptr;
+    std::function<bool()> rendererSupported{};
+    bool copyErrorEnabled = false;
+};
+
+// The root of the window: a blocking screen for the app state, else the view the
+// navigation shows. Rebuilds when either changes.
+class KavoEditorApp : public ui::ConfiguredView<KavoEditorAppSettings> {
+public:
+    static constexpr int kWindowDragStripHeight = 39;
+    RootScreen screen() const { return screen_; }
+
+protected:
+    void initState() override;
+    void didUpdate(const KavoEditorAppSettings& old) override;
+    void build(ui::Build& b) override;
+    void dispose() override;
+
+private:
+    void subscribe();
+    RootScreen currentScreen() const;
+
+    RootScreen screen_ = RootScreen::loading;
+    utilities::Subscription stateSubscription_;
+    utilities::Subscription navigationSubscription_;
+    utilities::Subscription meSubscription_;
+};
+
+// A strip along the top edge where a press starts moving the window.
+class WindowDragStrip : public ui::View {
+public:
+    void layoutChildren() override;
+
+protected:
+    void build(ui::Build& b) override;
+};
+
+}  // namespace kavo::editor
