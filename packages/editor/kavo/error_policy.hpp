@@ -10,13 +10,13 @@ namespace kavo::editor {
 // What the policy does with an error; each action is filled in at start-up (tests record).
 struct ErrorPolicyActions {
     // Sign the user out and show the sign-in view.
-    std::function<void()> signOut;
+    std::function<void()> signOut{};
     // Telemetry report of the error; true when it went out (the limiter let it through).
-    std::function<bool(std::exception_ptr error, const std::string& stackTrace)> report;
-    std::function<void(const std::string& description)> analyticsException;
-    std::function<void(std::exception_ptr error)> setCatastrophe;
+    std::function<bool(std::exception_ptr error, const std::string& stackTrace)> report{};
+    std::function<void(const std::string& description)> analyticsException{};
+    std::function<void(std::exception_ptr error)> setCatastrophe{};
     // The process's default handler for uncaught errors: prints, the program goes on.
-    std::function<void(std::exception_ptr error, const std::string& stackTrace)> passOn;
+    std::function<void(std::exception_ptr error, const std::string& stackTrace)> passOn{};
 };
 
 // The one policy for every error nobody else handled: sign out on 401, ignore I/O

@@ -1,0 +1,165 @@
+// The root view's choice of screen, the crash report and the reconnection count-down.
+#include <gtest/gtest.h>
+
+#include "editor/kavo/app_state.hpp"
+#include "editor/widgets/kavo_editor_app.hpp"
+#include "editor/widgets/screens.hpp"
+#include "kavo_widgets/framework/view_host.hpp"
+#include "kavo_widgets/testing/fake_clock.hpp"
+#include "kavo_widgets/testing/view_tester.hpp"
+
+namespace kavo::editor {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+TEST(ChooseScreenTest, RendererThenStateThenNavigation) {
+    struct Case {
+        bool renderer;
+        AppState state;
+        NavigationView view;
+        RootScreen screen;
+    };
+    const std::vector<Case> cases = {
+        {false, AppState::catastrophe, NavigationView::home, RootScreen::noRenderer},
+        {false, AppState::normal, NavigationView::login, RootScreen::noRenderer},
+        {true, AppState::catastrophe, NavigationView::home, RootScreen::catastrophe},
+        {true, AppState::disconnected, NavigationView::home, RootScreen::disconnected},
+        {true, AppState::outdated, NavigationView::login, RootScreen::outdated},
+        {true, AppState::normal, NavigationView::login, RootScreen::login},
+        {true, AppState::normal, NavigationView::getStarted, RootScreen::getStarted},
+        {true, AppState::normal, NavigationView::home, RootScreen::tabs},
+        {true, AppState::normal, NavigationView::none, RootScreen::loading},
+        {true, AppState::disconnected, NavigationView::none, RootScreen::disconnected},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chooseScreen(c.renderer, c.state, c.view), c.screen)
+            << c.renderer << " " << static_cast<int>(c.state) << " " << static_cast<int>(c.view);
+    }
+}
+
+TEST(CountDownTest, TimeoutTexts) {
+    struct Case {
+        int64_t micros;
+        const char* text;
+    };
+    for (const auto& c : std::vector<Case>{{0, "0"},
+                                           {999'999, "0"},
+                                           {59'999'999, "59"},
+                                           {60'000'000, "60"},
+                                           {60'000'001, "1:00"},
+                                           {61'000'000, "1:01"},
+                                           {609'000'000, "10:09"},
+                                           {3'600'000'000, "60:00"},
+                                           {3'600'000'001, "> 1 hour"},
+                                           {3'600'500'000, "> 1 hour"}}) {
+        EXPECT_EQ(timeoutString(microseconds(c.micros)), c.text) << c.micros;
+    }
+}
+
+TEST(CountDownTest, RemainingNeverNegative) {
+    auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1000));
+    EXPECT_EQ(remainingTimeout(now, now + milliseconds(1500)), milliseconds(1500));
+    EXPECT_EQ(remainingTimeout(now, now - milliseconds(1)), milliseconds(0));
+}
+
+TEST(CountDownTest, RecountsEveryQuarterSecondUntilDisposed) {
+    ui::testing::ViewTester tester;
+    auto wallStart = std::chrono::system_clock::time_point(std::chrono::seconds(5000));
+    auto* clock = &tester.clock();
+    auto now = [clock, wallStart] { return wallStart + clock->now(); };
+    int reconnects = 0;
+    bool shown = true;
+    tester.mount([&](ui::Build& b) {
+        if (!shown) return;
+        b.add<CountDown>({.attempt = wallStart + std::chrono::seconds(62),
+                          .onReconnectNow = [&] { ++reconnects; },
+                          .now = now});
+    });
+    auto* countDown = tester.find<CountDown>();
+    ASSERT_NE(countDown, nullptr);
+    EXPECT_EQ(countDown->text(), "Connection lost. Reconnecting in 1:02...");
+    tester.pump(milliseconds(250));
+    EXPECT_EQ(countDown->text(), "Connection lost. Reconnecting in 1:01...");
+    tester.pump(milliseconds(1750));
+    EXPECT_EQ(countDown->text(), "Connection lost. Reconnecting in 60...");
+    tester.pump(std::chrono::seconds(70));
+    EXPECT_EQ(countDown->text(), "Connection lost. Reconnecting in 0...");
+    countDown->reconnectNow();
+    EXPECT_EQ(reconnects, 1);
+    shown = false;
+    tester.mount([&](ui::Build&) {});
+    EXPECT_EQ(tester.find<CountDown>(), nullptr);
+    EXPECT_EQ(tester.clock().pendingTimers(), 0u);
+}
+
+TEST(CrashReportTest, LinesWithAndWithoutAUser) {
+    auto when = std::chrono::system_clock::time_point(std::chrono::milliseconds(1769903999000));
+    EXPECT_EQ(crashReport(when, "prod", std::nullopt, "boom"),
+              "Date: 2026-01-31 23:59:59.000Z\nSystem: Linux\nApplication: App\n"
+              "Editor Version: 0.9.225\nEditor Environment: prod\n"
+              "User: null - signedIn: null\nError: \n\nboom");
+    api::Me me;
+    me.ownerId = 1234;
+    me.signedIn = true;
+    auto precise = when + microseconds(123456);
+    std::string report = crashReport(precise, "uat", me, "boom");
+    EXPECT_NE(report.find("Date: 2026-01-31 23:59:59.123456Z\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nUser: 1234 - signedIn: true\n"), std::string::npos) << report;
+}
+
+TEST(CatastropheTest, CopyErrorFlagSwapsTheReportButton) {
+    Catastrophe screen;
+    EXPECT_EQ(screen.buttonLabels(), (std::vector<std::string>{"Restart", "Report Issue"}));
+    ui::testing::ViewTester tester;
+    tester.mount([](ui::Build& b) { b.add<Catastrophe>({.crashReport = "r", .copyErrorEnabled = true}); });
+    EXPECT_EQ(tester.find<Catastrophe>()->buttonLabels(),
+              (std::vector<std::string>{"Restart", "Copy crash report"}));
+}
+
+TEST(KavoEditorAppTest, FollowsStateAndNavigation) {
+    AppStateManager appState;
+    VizirManager navigation;
+    bool rendererSupported = true;
+    ui::testing::ViewTester tester(QSize(1366, 768));
+    tester.mount([&](ui::Build& b) {
+        b.add<KavoEditorApp>({.appState = &appState,
+                              .navigation = &navigation,
+                              .rendererSupported = [&] { return rendererSupported; }});
+    });
+    auto screen = [&] { return tester.find<KavoEditorApp>()->screen(); };
+    EXPECT_EQ(screen(), RootScreen::loading);
+    EXPECT_NE(tester.find<LoadingScreen>(), nullptr);
+
+    navigation.goLogin();
+    tester.pump();
+    EXPECT_EQ(screen(), RootScreen::login);
+    EXPECT_NE(tester.find<Login>(), nullptr);
+    EXPECT_NE(tester.find<WindowDragStrip>(), nullptr);
+    EXPECT_EQ(tester.find<WindowDragStrip>()->height(), KavoEditorApp::kWindowDragStripHeight);
+
+    appState.disconnected();
+    tester.pump();
+    EXPECT_NE(tester.find<DisconnectedScreen>(), nullptr);
+    EXPECT_EQ(tester.find<Login>(), nullptr);
+
+    appState.setCatastrophe(std::string("App is not ready"));
+    tester.pump();
+    EXPECT_NE(tester.find<Catastrophe>(), nullptr);
+
+    // Back to normal shows the navigation's view again.
+    appState.reset();
+    navigation.goHome();
+    tester.pump();
+    EXPECT_EQ(screen(), RootScreen::tabs);
+    EXPECT_NE(tester.find<Home>(), nullptr);
+    EXPECT_EQ(tester.find<WindowDragStrip>(), nullptr);
+
+    navigation.goGetStarted();
+    tester.pump();
+    EXPECT_NE(tester.find<GetStartedView>(), nullptr);
+}
+
+}  // namespace
+}  // namespace kavo::editor
