@@ -1,6 +1,10 @@
 // The editor program under a real X server: start-up through the entry calls, its own
 // local server, automatic sign-in, and the window as a person sees it.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+
+#include <QTimer>
+#include <csignal>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +20,7 @@
 #include "editor/kavo/app_state.hpp"
 #include "editor/widgets/screens.hpp"
 #include "embedded_server.hpp"
+#include "kavo_api/api/api_exception.hpp"
 #include "kavo_api/api/user_manager.hpp"
 #include "kavo_application.hpp"
 #include "kavo_widgets/framework/view_host.hpp"
@@ -33,6 +38,8 @@ public:
             reason_ = "Xvfb is not installed";
             return false;
         }
+        // Goes with the test process, even when that one dies.
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process_.start(program, {"-displayfd", "1", "-screen", "0",
                                  QString("%1x%2x24").arg(screen.width()).arg(screen.height()),
                                  "-nolisten", "tcp"});
@@ -124,8 +131,8 @@ TEST(EditorWindowTest, StartsItsServerSignsInAndShowsTheHomeViewInASizedCentredW
     EXPECT_EQ(window.windowTitle(), "Kavo - Editor");
     EXPECT_EQ(window.minimumSize(), QSize(600, 500));
     EXPECT_EQ(window.size(), QSize(1366, 768));
-    // Give the window system a moment to place and paint it.
-    waitFor([] { return false; }, 500);
+    auto centre = QPoint(screen.width() / 2, screen.height() / 2);
+    waitFor([&] { return (window.frameGeometry().center() - centre).manhattanLength() <= 2; }, 5000);
     QRect placed = window.frameGeometry();
     EXPECT_NEAR(placed.center().x(), screen.width() / 2, 2);
     EXPECT_NEAR(placed.center().y(), screen.height() / 2, 2);
@@ -146,6 +153,17 @@ TEST(EditorWindowTest, StartsItsServerSignsInAndShowsTheHomeViewInASizedCentredW
     };
     EXPECT_TRUE(hasLightText(QRect(16, 10, 60, 20))) << "\"Home\"";
     EXPECT_TRUE(hasLightText(QRect(32, 64, 100, 30))) << "\"Recents\"";
+
+    // An error thrown by any event handler reaches the policy and the program goes on: a 401
+    // signs the user out and shows the sign-in view.
+    QTimer::singleShot(0, [] { throw api::ApiException(401, "session expired"); });
+    ASSERT_TRUE(waitFor([&] { return session->navigation->current().value() == NavigationView::login; },
+                        10000));
+    EXPECT_FALSE(session->users->me().value()->isSignedIn());
+    EXPECT_EQ(session->appState->value(), AppState::normal);
+    // Any other error turns the window into the catastrophe screen.
+    QTimer::singleShot(0, [] { throw std::logic_error("a bug"); });
+    ASSERT_TRUE(waitFor([&] { return session->appState->value() == AppState::catastrophe; }, 10000));
 
     // Closing the editor stops its server.
     qint64 serverPid = session->server->processId();

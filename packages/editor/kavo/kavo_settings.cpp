@@ -146,6 +146,10 @@ KavoSettings& KavoSettings::instance() {
     return settings;
 }
 
+void KavoSettings::init() {
+    init(nullptr);
+}
+
 void KavoSettings::init(std::unique_ptr<QSettings> store) {
     store_ = store ? std::move(store) : std::make_unique<QSettings>();
     removeKeysContaining(obsoleteSettingNames());

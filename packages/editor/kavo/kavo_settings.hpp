@@ -108,8 +108,9 @@ public:
 
     static KavoSettings& instance();
 
-    // Opens the store (the platform's by default) and removes obsolete keys.
-    void init(std::unique_ptr<QSettings> store = nullptr);
+    // Opens the store (the platform's, or the given one) and removes obsolete keys.
+    void init();
+    void init(std::unique_ptr<QSettings> store);
     bool ready() const { return store_ != nullptr; }
     // Who is signed in: the first part of every key requested from now on.
     void setOwnerProvider(std::function<std::optional<int64_t>()> provider);
