@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -85,7 +86,39 @@ QRgb probe(const QImage& image, int x, int y) {
     return image.pixel(x, y) | 0xFF000000u;
 }
 
+// The X keyboard library reads atom names with strndup over buffers that are not
+// terminated, which AddressSanitizer's strict string check reports although strndup stops at
+// the given length. Under that check the test runs again in a child without it.
+enum class Rerun { no, ran, skipped };
+
+Rerun rerunWithoutStrictStringChecks() {
+    QByteArray options = qgetenv("ASAN_OPTIONS");
+    if (!options.contains("strict_string_checks=1")) return Rerun::no;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS", QString::fromUtf8(options).replace("strict_string_checks=1",
+                                                                           "strict_string_checks=0"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    child.start("/proc/self/exe", {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    EXPECT_TRUE(child.waitForFinished(180000));
+    QByteArray output = child.readAll();
+    std::fputs(output.constData(), stdout);
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    return output.contains("[  SKIPPED ]") ? Rerun::skipped : Rerun::ran;
+}
+
 TEST(EditorWindowTest, StartsItsServerSignsInAndShowsTheHomeViewInASizedCentredWindow) {
+    switch (rerunWithoutStrictStringChecks()) {
+        case Rerun::ran:
+            return;
+        case Rerun::skipped:
+            GTEST_SKIP() << "no X server for the window test (see the child's output)";
+        case Rerun::no:
+            break;
+    }
     const QSize screen(1600, 1000);
     VirtualDisplay display;
     if (!display.start(screen)) GTEST_SKIP() << "no X server for the window test: " << display.reason();

@@ -4,10 +4,13 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPolygonF>
+#include <cmath>
 #include <map>
 
 #include "editor/kavo/app_state.hpp"
 #include "editor/kavo/error_policy.hpp"
+#include "editor/kavo/open_file_context.hpp"
 #include "kavo_widgets/controls/click_listener.hpp"
 #include "kavo_widgets/framework/frame_scheduler.hpp"
 #include "utilities/environment/configuration.hpp"
@@ -24,11 +27,12 @@ QFont screenFont(double pixelSize, int weight) {
     return font;
 }
 
-// Paints lines centred as one block.
-void paintCentredLines(QPainter& painter, QRect area, const std::vector<TextLine>& lines) {
+// Paints lines as one block, centred in the area or from its top.
+void paintCentredLines(QPainter& painter, QRect area, const std::vector<TextLine>& lines,
+                       bool centreVertically = true) {
     int total = 0;
     for (const auto& line : lines) total += line.spaceBefore + static_cast<int>(line.pixelSize * 1.4);
-    int y = area.top() + (area.height() - total) / 2;
+    int y = area.top() + (centreVertically ? (area.height() - total) / 2 : 0);
     for (const auto& line : lines) {
         y += line.spaceBefore;
         int height = static_cast<int>(line.pixelSize * 1.4);
@@ -134,10 +138,103 @@ std::chrono::milliseconds remainingTimeout(std::chrono::system_clock::time_point
     return left.count() < 0 ? std::chrono::milliseconds(0) : left;
 }
 
+double LoopingAnimation::elapsedSeconds() const {
+    return start_ ? static_cast<double>((now_ - *start_).count()) * 1e-6 : 0.0;
+}
+
+void LoopingAnimation::initState() {
+    scheduleTick();
+}
+
+void LoopingAnimation::dispose() {
+    if (frameCallback_ != 0 && scheduler() != nullptr) scheduler()->cancelFrameCallback(frameCallback_);
+    frameCallback_ = 0;
+}
+
+void LoopingAnimation::scheduleTick() {
+    if (scheduler() == nullptr) return;
+    frameCallback_ = scheduler()->scheduleFrameCallback([this](std::chrono::microseconds timeStamp) {
+        frameCallback_ = 0;
+        if (!start_) start_ = timeStamp;
+        now_ = timeStamp;
+        update();
+        if (mounted()) scheduleTick();
+    });
+}
+
+void LoopingAnimation::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintFrame(painter, settings().animation, QSizeF(size()), elapsedSeconds());
+}
+
+void LoopingAnimation::paintFrame(QPainter& painter, ScreenAnimation animation, QSizeF size,
+                                  double seconds) {
+    const double side = std::min(size.width(), size.height());
+    const QPointF centre(size.width() / 2, size.height() / 2);
+    const double cycle = std::fmod(seconds, 1.6) / 1.6;  // 0..1 over 1.6 s
+    switch (animation) {
+        case ScreenAnimation::none:
+            return;
+        case ScreenAnimation::noConnection: {
+            // Three arcs over a dot; the lit arc walks outwards.
+            int lit = static_cast<int>(cycle * 4);
+            for (int i = 0; i < 3; ++i) {
+                double radius = side * (0.18 + 0.14 * i);
+                QColor colour = QColor::fromRgba(i < lit ? palette::kRegularLight : palette::kBorder);
+                painter.setPen(QPen(colour, side * 0.07, Qt::SolidLine, Qt::RoundCap));
+                QRectF box(centre.x() - radius, centre.y() + side * 0.25 - radius, radius * 2, radius * 2);
+                painter.drawArc(box, 45 * 16, 90 * 16);
+            }
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgba(palette::kRegularLight));
+            painter.drawEllipse(QPointF(centre.x(), centre.y() + side * 0.25), side * 0.06, side * 0.06);
+            return;
+        }
+        case ScreenAnimation::loader: {
+            painter.setPen(QPen(QColor::fromRgba(palette::kBorder), side * 0.08));
+            painter.drawEllipse(centre, side * 0.4, side * 0.4);
+            painter.setPen(QPen(QColor::fromRgba(palette::kAccent), side * 0.08, Qt::SolidLine, Qt::RoundCap));
+            QRectF box(centre.x() - side * 0.4, centre.y() - side * 0.4, side * 0.8, side * 0.8);
+            painter.drawArc(box, static_cast<int>(-cycle * 360 * 16), 100 * 16);
+            return;
+        }
+        case ScreenAnimation::crash: {
+            // A cracked disc that rocks slowly.
+            painter.translate(centre);
+            painter.rotate(std::sin(seconds * 2.0) * 6.0);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgba(palette::kPanel));
+            painter.drawEllipse(QPointF(0, 0), side * 0.4, side * 0.4);
+            painter.setPen(QPen(QColor::fromRgba(palette::kRegularGrey), side * 0.02));
+            QPolygonF crack({{-side * 0.05, -side * 0.4}, {side * 0.04, -side * 0.15}, {-side * 0.06, 0},
+                             {side * 0.05, side * 0.18}, {0, side * 0.4}});
+            painter.drawPolyline(crack);
+            return;
+        }
+    }
+}
+
+void TextScreen::build(ui::Build& b) {
+    if (animation() != ScreenAnimation::none) b.add<LoopingAnimation>({.animation = animation()});
+}
+
+int TextScreen::blockTop() const {
+    int total = animation() == ScreenAnimation::none ? 0 : animationSize();
+    for (const auto& line : lines()) total += line.spaceBefore + static_cast<int>(line.pixelSize * 1.4);
+    return (height() - total) / 2;
+}
+
+void TextScreen::layoutChildren() {
+    int side = animationSize();
+    for (View* child : childViews()) child->setGeometry((width() - side) / 2, blockTop(), side, side);
+}
+
 void TextScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     fillScreen(*this, painter);
-    paintCentredLines(painter, rect(), lines());
+    int top = blockTop() + (animation() == ScreenAnimation::none ? 0 : animationSize());
+    paintCentredLines(painter, QRect(0, top, width(), height() - top), lines(), false);
 }
 
 std::vector<TextLine> NoKavoRendererScreen::lines() const {
@@ -145,8 +242,7 @@ std::vector<TextLine> NoKavoRendererScreen::lines() const {
 }
 
 std::vector<TextLine> DisconnectedScreen::lines() const {
-    return {{"\u25CC", palette::kRegularGrey, 40},
-            {localized("no_connection"), palette::kRegularLight, 14, 400, 16},
+    return {{localized("no_connection"), palette::kRegularLight, 14, 400, 16},
             {localized("no_connection_detail"), palette::kRegularGrey, 14, 400, 8}};
 }
 
@@ -158,7 +254,7 @@ std::vector<TextLine> OutdatedScreen::lines() const {
 }
 
 std::vector<TextLine> LoadingScreen::lines() const {
-    return {{"Kavo", palette::kRegularGrey, 20, 600}};
+    return {{"Kavo", palette::kRegularGrey, 20, 600, 16}};
 }
 
 std::vector<TextLine> GetStartedView::lines() const {
@@ -173,6 +269,17 @@ std::vector<std::string> Catastrophe::buttonLabels() const {
 
 void Catastrophe::copyError() const {
     QGuiApplication::clipboard()->setText(QString::fromStdString(settings().crashReport));
+}
+
+void Catastrophe::build(ui::Build& b) {
+    b.add<LoopingAnimation>({.animation = ScreenAnimation::crash});
+}
+
+void Catastrophe::layoutChildren() {
+    // The animation takes the larger right part, beside the text column.
+    int side = std::min(width() / 2, height() * 2 / 3);
+    for (View* child : childViews())
+        child->setGeometry(width() / 2 + (width() / 2 - side) / 2, (height() - side) / 2, side, side);
 }
 
 void Catastrophe::paintEvent(QPaintEvent*) {
@@ -338,6 +445,56 @@ void CountDown::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintCentredLines(painter, rect(),
                       {{text()}, {localized("reconnect_now"), palette::kAccent, 14, 600, 12}});
+}
+
+void FileLoadProgressBar::initState() {
+    subscribe();
+}
+
+void FileLoadProgressBar::didUpdate(const FileLoadProgressBarSettings& old) {
+    if (old.file != settings().file) subscribe();
+}
+
+void FileLoadProgressBar::dispose() {
+    subscription_ = {};
+}
+
+void FileLoadProgressBar::subscribe() {
+    OpenFileContext* file = settings().file;
+    subscription_ = file != nullptr ? file->changes().listen([this] { markNeedsBuild(); update(); })
+                                    : utilities::Subscription();
+}
+
+bool FileLoadProgressBar::showing() const {
+    return settings().file != nullptr && settings().file->syncProgress().has_value();
+}
+
+double FileLoadProgressBar::fraction() const {
+    return showing() ? settings().file->syncProgress()->fraction() : 0.0;
+}
+
+std::string FileLoadProgressBar::text() const {
+    if (!showing()) return {};
+    return localized("loading_file") + " " + std::to_string(settings().file->syncProgress()->percent()) +
+           "%";
+}
+
+void FileLoadProgressBar::paintEvent(QPaintEvent*) {
+    if (!showing()) return;
+    QPainter painter(this);
+    int width = std::min(600, this->width());
+    QRect column((this->width() - width) / 2, height() / 2 - 20, width, 40);
+    QFont mono("monospace");
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(12);
+    painter.setFont(mono);
+    painter.setPen(QColor::fromRgba(palette::kRegularLight));
+    painter.drawText(QRect(column.left(), column.top(), width, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(text()));
+    QRect track(column.left(), column.top() + 28, width, 4);
+    painter.fillRect(track, QColor::fromRgba(palette::kBorder));
+    painter.fillRect(QRect(track.topLeft(), QSize(static_cast<int>(width * fraction()), 4)),
+                     QColor::fromRgba(palette::kAccent));
 }
 
 }  // namespace kavo::editor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <exception>
 #include <optional>
 #include <string>
@@ -10,11 +11,16 @@
 #include "kavo_widgets/framework/clock.hpp"
 #include "kavo_widgets/framework/text_field.hpp"
 #include "kavo_widgets/framework/view.hpp"
+#include "utilities/observable/listenable.hpp"
+
+class QPainter;
+class QSizeF;
 
 namespace kavo::editor {
 
 class AppStateManager;
 class Kavo;
+class OpenFileContext;
 class VizirManager;
 enum class AppState;
 enum class NavigationView;
@@ -60,13 +66,47 @@ struct TextLine {
     int spaceBefore = 0;
 };
 
-class TextScreen : public ui::View {
+// The screens' animations, drawn in code as a function of time (the runtime files and their
+// player come with the runtime views).
+enum class ScreenAnimation { none, noConnection, loader, crash };
+
+struct LoopingAnimationSettings {
+    ScreenAnimation animation = ScreenAnimation::none;
+};
+// Plays a screen animation in a loop: one frame after another while it is shown.
+class LoopingAnimation : public ui::ConfiguredView<LoopingAnimationSettings> {
 public:
-    // The lines this screen paints, top to bottom.
-    virtual std::vector<TextLine> lines() const = 0;
+    // Seconds played so far.
+    double elapsedSeconds() const;
+    // The frame at `seconds`, into an area of the given size.
+    static void paintFrame(QPainter& painter, ScreenAnimation animation, QSizeF size, double seconds);
 
 protected:
+    void initState() override;
+    void dispose() override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void scheduleTick();
+    int frameCallback_ = 0;
+    std::optional<std::chrono::microseconds> start_;
+    std::chrono::microseconds now_{0};
+};
+
+class TextScreen : public ui::View {
+public:
+    // The lines this screen paints, top to bottom, below its animation.
+    virtual std::vector<TextLine> lines() const = 0;
+    virtual ScreenAnimation animation() const { return ScreenAnimation::none; }
+    virtual int animationSize() const { return 40; }
+    void layoutChildren() override;
+
+protected:
+    void build(ui::Build& b) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int blockTop() const;
 };
 
 class NoKavoRendererScreen : public TextScreen {
@@ -83,14 +123,17 @@ class Catastrophe : public ui::ConfiguredView<CatastropheSettings> {
 public:
     std::vector<std::string> buttonLabels() const;
     void copyError() const;
+    void layoutChildren() override;
 
 protected:
+    void build(ui::Build& b) override;
     void paintEvent(QPaintEvent* event) override;
 };
 
 class DisconnectedScreen : public TextScreen {
 public:
     std::vector<TextLine> lines() const override;
+    ScreenAnimation animation() const override { return ScreenAnimation::noConnection; }
 };
 
 class OutdatedScreen : public TextScreen {
@@ -101,6 +144,7 @@ public:
 class LoadingScreen : public TextScreen {
 public:
     std::vector<TextLine> lines() const override;
+    ScreenAnimation animation() const override { return ScreenAnimation::loader; }
 };
 
 class GetStartedView : public TextScreen {
@@ -173,6 +217,29 @@ private:
     void tick();
     std::chrono::milliseconds remaining_{0};
     ui::Timer timer_;
+};
+
+struct FileLoadProgressBarSettings {
+    OpenFileContext* file = nullptr;
+};
+// "LOADING FILE..." with the percentage and a bar, while the active file syncs.
+class FileLoadProgressBar : public ui::ConfiguredView<FileLoadProgressBarSettings> {
+public:
+    // Nothing is drawn without a file or before its sync progress is known.
+    bool showing() const;
+    // "LOADING FILE... 38%".
+    std::string text() const;
+    double fraction() const;
+
+protected:
+    void initState() override;
+    void didUpdate(const FileLoadProgressBarSettings& old) override;
+    void dispose() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void subscribe();
+    utilities::Subscription subscription_;
 };
 
 }  // namespace kavo::editor

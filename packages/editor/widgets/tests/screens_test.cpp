@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "editor/kavo/app_state.hpp"
+#include "editor/kavo/open_file_context.hpp"
 #include "editor/widgets/kavo_editor_app.hpp"
 #include "editor/widgets/screens.hpp"
+#include "kavo_widgets/framework/frame_scheduler.hpp"
 #include "kavo_widgets/framework/view_host.hpp"
 #include "kavo_widgets/testing/fake_clock.hpp"
 #include "kavo_widgets/testing/view_tester.hpp"
@@ -116,6 +118,97 @@ TEST(CatastropheTest, CopyErrorFlagSwapsTheReportButton) {
     tester.mount([](ui::Build& b) { b.add<Catastrophe>({.crashReport = "r", .copyErrorEnabled = true}); });
     EXPECT_EQ(tester.find<Catastrophe>()->buttonLabels(),
               (std::vector<std::string>{"Restart", "Copy crash report"}));
+}
+
+class LoadingFile : public OpenFileContext {
+public:
+    bool advance(double) override { return false; }
+    bool isEditable() const override { return true; }
+    std::optional<SyncProgress> syncProgress() const override { return progress; }
+    void announce(std::optional<SyncProgress> next) {
+        progress = next;
+        changes().notifyListeners();
+    }
+    std::optional<SyncProgress> progress;
+};
+
+TEST(FileLoadProgressBarTest, PercentageFollowsTheSyncProgress) {
+    struct Case {
+        SyncProgress progress;
+        double fraction;
+        const char* text;
+    };
+    for (const auto& c : std::vector<Case>{{{0, 0}, 0.0, "LOADING FILE... 0%"},
+                                           {{5, 0}, 0.0, "LOADING FILE... 0%"},
+                                           {{3, 8}, 0.375, "LOADING FILE... 38%"},
+                                           {{1, 3}, 1.0 / 3.0, "LOADING FILE... 33%"},
+                                           {{8, 8}, 1.0, "LOADING FILE... 100%"}}) {
+        EXPECT_DOUBLE_EQ(c.progress.fraction(), c.fraction);
+        LoadingFile file;
+        file.progress = c.progress;
+        ui::testing::ViewTester tester;
+        tester.mount([&](ui::Build& b) { b.add<FileLoadProgressBar>({.file = &file}); });
+        EXPECT_EQ(tester.find<FileLoadProgressBar>()->text(), c.text);
+    }
+}
+
+TEST(FileLoadProgressBarTest, NothingWithoutAFileOrBeforeTheFirstProgress) {
+    LoadingFile file;
+    OpenFileContext* shown = nullptr;
+    ui::testing::ViewTester tester;
+    tester.mount([&](ui::Build& b) { b.add<FileLoadProgressBar>({.file = shown}); });
+    auto* bar = tester.find<FileLoadProgressBar>();
+    EXPECT_FALSE(bar->showing());
+    shown = &file;
+    tester.mount([&](ui::Build& b) { b.add<FileLoadProgressBar>({.file = shown}); });
+    EXPECT_FALSE(bar->showing());
+    file.announce(SyncProgress{1, 4});
+    tester.pump();
+    EXPECT_EQ(bar->text(), "LOADING FILE... 25%");
+    // Moving to another file lets go of the first one's notifier.
+    LoadingFile other;
+    shown = &other;
+    tester.mount([&](ui::Build& b) { b.add<FileLoadProgressBar>({.file = shown}); });
+    EXPECT_FALSE(file.changes().hasListeners());
+    EXPECT_TRUE(other.changes().hasListeners());
+    // A file destroyed while the bar still listens leaves nothing dangling behind.
+    {
+        LoadingFile shortLived;
+        shown = &shortLived;
+        tester.mount([&](ui::Build& b) { b.add<FileLoadProgressBar>({.file = shown}); });
+    }
+    shown = nullptr;
+    tester.mount([&](ui::Build& b) { b.add<FileLoadProgressBar>({.file = shown}); });
+    EXPECT_FALSE(bar->showing());
+}
+
+TEST(ScreenAnimationTest, PlaysWhileShownAndStopsAskingForFramesWhenGone) {
+    ui::testing::ViewTester tester(QSize(600, 400));
+    bool shown = true;
+    auto root = [&](ui::Build& b) {
+        if (shown) b.addPlain<DisconnectedScreen>();
+    };
+    tester.mount(root);
+    auto* animation = tester.find<LoopingAnimation>();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->geometry(), QRect(280, 149, 40, 40));
+    tester.pumpFrames(31);
+    EXPECT_NEAR(animation->elapsedSeconds(), 0.5, 0.02);
+    QImage frame = tester.render();
+    frame.save(QString(KAVO_TEST_OUTPUT_DIR) + "/disconnected_screen.png");
+    // Something of the animation is drawn in its box, and the text lines below it.
+    auto lit = [&](QRect area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(frame.pixel(x, y)) > 160) return true;
+        return false;
+    };
+    EXPECT_TRUE(lit(QRect(280, 149, 40, 40)));
+    EXPECT_TRUE(lit(QRect(200, 205, 200, 19)));
+    shown = false;
+    tester.mount(root);
+    tester.pump();
+    EXPECT_FALSE(tester.scheduler().hasScheduledFrame());
 }
 
 TEST(KavoEditorAppTest, FollowsStateAndNavigation) {
