@@ -5,7 +5,9 @@
 #include "editor/kavo/app_state.hpp"
 #include "editor/kavo/kavo.hpp"
 #include "kavo_widgets/framework/basic_views.hpp"
+#include "kavo_widgets/controls/active_file.hpp"
 #include "kavo_widgets/framework/pointer_event.hpp"
+#include "kavo_widgets/framework/scope.hpp"
 
 namespace kavo::editor {
 
@@ -35,6 +37,16 @@ protected:
 
 }  // namespace
 
+Kavo* KavoContext::of(ui::View& from) {
+    const auto* found = ui::Scope<KavoContext>::of(from);
+    return found ? found->kavo : nullptr;
+}
+
+Kavo* KavoContext::find(const ui::View& from) {
+    const auto* found = ui::Scope<KavoContext>::find(from);
+    return found ? found->kavo : nullptr;
+}
+
 void WindowDragStrip::build(ui::Build& b) {
     b.add<ui::PointerListener>({.behavior = ui::HitTestBehavior::translucent,
                                 .onPointerDown = [this](const ui::PointerEvent&) {
@@ -53,7 +65,7 @@ void KavoEditorApp::initState() {
 
 void KavoEditorApp::didUpdate(const KavoEditorAppSettings& old) {
     if (old.appState != settings().appState || old.navigation != settings().navigation ||
-        old.users != settings().users) {
+        old.users != settings().users || old.kavo != settings().kavo) {
         subscribe();
     }
 }
@@ -62,6 +74,7 @@ void KavoEditorApp::dispose() {
     stateSubscription_ = {};
     navigationSubscription_ = {};
     meSubscription_ = {};
+    activeFileSubscription_ = {};
 }
 
 void KavoEditorApp::subscribe() {
@@ -73,6 +86,8 @@ void KavoEditorApp::subscribe() {
                                   : utilities::Subscription();
     meSubscription_ =
         settings().users ? settings().users->me().listen(rebuild) : utilities::Subscription();
+    activeFileSubscription_ = settings().kavo ? settings().kavo->activeFile().listen(rebuild)
+                                              : utilities::Subscription();
 }
 
 RootScreen KavoEditorApp::currentScreen() const {
@@ -83,7 +98,19 @@ RootScreen KavoEditorApp::currentScreen() const {
     return chooseScreen(supported, state, view);
 }
 
-void KavoEditorApp::build(ui::Build& b) {
+void KavoEditorApp::build(ui::Build& outer) {
+    // The controller and the active file, for every view below.
+    Kavo* kavo = settings().kavo;
+    ui::ActiveFile active{kavo ? kavo->activeFile().value() : nullptr,
+                          kavo ? &kavo->draggingListenable() : nullptr};
+    outer.add<ui::Scope<KavoContext>>({.value = {kavo}, .child = [this, active](ui::Build& inner) {
+        inner.add<ui::Scope<ui::ActiveFile>>({.value = active, .child = [this](ui::Build& b) {
+            buildScreen(b);
+        }});
+    }});
+}
+
+void KavoEditorApp::buildScreen(ui::Build& b) {
     screen_ = currentScreen();
     auto withStrip = [&b](ui::ViewBuilder screen) {
         b.add<StackedWithStrip>({.child = std::move(screen)});

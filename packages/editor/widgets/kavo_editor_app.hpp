@@ -8,6 +8,15 @@
 
 namespace kavo::editor {
 
+// How any view reaches the app controller: the root view hands it down.
+struct KavoContext {
+    Kavo* kavo = nullptr;
+    bool operator==(const KavoContext&) const = default;
+    // The nearest controller, null when there is none; `of` makes `from` depend on it.
+    static Kavo* of(ui::View& from);
+    static Kavo* find(const ui::View& from);
+};
+
 struct KavoEditorAppSettings {
     Kavo* kavo = nullptr;
     AppStateManager* appState = nullptr;
@@ -33,12 +42,14 @@ protected:
 
 private:
     void subscribe();
+    void buildScreen(ui::Build& b);
     RootScreen currentScreen() const;
 
     RootScreen screen_ = RootScreen::loading;
     utilities::Subscription stateSubscription_;
     utilities::Subscription navigationSubscription_;
     utilities::Subscription meSubscription_;
+    utilities::Subscription activeFileSubscription_;
 };
 
 // A strip along the top edge where a press starts moving the window.

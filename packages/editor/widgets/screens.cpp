@@ -366,7 +366,6 @@ void Login::paintEvent(QPaintEvent*) {
 
 void Home::initState() {
     if (settings().api == nullptr) return;
-    std::weak_ptr<bool> alive = alive_;
     QPointer<Home> self(this);
     api::loadRecentFiles(
         *settings().api,

@@ -192,7 +192,6 @@ protected:
 private:
     std::vector<api::RecentFile> files_;
     bool loaded_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 struct CountDownSettings {

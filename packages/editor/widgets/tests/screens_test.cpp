@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "editor/kavo/app_state.hpp"
+#include "editor/kavo/kavo.hpp"
+#include "editor/kavo/kavo_settings.hpp"
+#include "kavo_widgets/controls/active_file.hpp"
 #include "editor/kavo/open_file_context.hpp"
 #include "editor/widgets/kavo_editor_app.hpp"
 #include "editor/widgets/screens.hpp"
@@ -252,6 +255,32 @@ TEST(KavoEditorAppTest, FollowsStateAndNavigation) {
     navigation.goGetStarted();
     tester.pump();
     EXPECT_NE(tester.find<GetStartedView>(), nullptr);
+}
+
+TEST(KavoEditorAppTest, HandsTheControllerAndTheActiveFileDown) {
+    api::WebServiceClient client("", "c");
+    api::UserManager users(client);
+    AppStateManager appState;
+    VizirManager navigation;
+    KavoSettings settings;
+    Kavo kavo({client, users, appState, navigation, settings});
+    ui::testing::ViewTester tester;
+    tester.mount([&](ui::Build& b) {
+        b.add<KavoEditorApp>({.kavo = &kavo, .appState = &appState, .navigation = &navigation});
+    });
+    auto* screen = tester.find<LoadingScreen>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(KavoContext::find(*screen), &kavo);
+    EXPECT_EQ(ui::ActiveFile::of(*screen)->file, nullptr);
+    EXPECT_EQ(ui::ActiveFile::of(*screen)->dragging, &kavo.draggingListenable());
+
+    LoadingFile file;
+    kavo.activeFile().setValue(&file);
+    tester.pump();
+    EXPECT_EQ(ui::ActiveFile::of(*tester.find<LoadingScreen>())->file, &file);
+    kavo.activeFile().setValue(nullptr);
+    tester.pump();
+    EXPECT_EQ(ui::ActiveFile::of(*tester.find<LoadingScreen>())->file, nullptr);
 }
 
 }  // namespace
