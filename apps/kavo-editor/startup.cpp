@@ -1,6 +1,7 @@
 #include "startup.hpp"
 
 #include <QDir>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUuid>
 #include <cstdio>
@@ -146,7 +147,14 @@ std::unique_ptr<EditorSession> startEditor(const std::vector<std::string>& argum
                                .users = s.users.get(),
                                .api = &api,
                                .rendererSupported = {},
-                               .copyErrorEnabled = utilities::getBoolVariable("ENABLE_COPY_ERROR", false)};
+                               .copyErrorEnabled = utilities::getBoolVariable("ENABLE_COPY_ERROR", false),
+                               .onRestart = [arguments] {
+                                   // A new editor (with a new local server) replaces this one.
+                                   QStringList args;
+                                   for (const auto& a : arguments) args << QString::fromStdString(a);
+                                   QProcess::startDetached(QCoreApplication::applicationFilePath(), args);
+                                   QCoreApplication::quit();
+                               }};
     s.window = std::make_unique<ui::ViewHost>(
         [root](ui::Build& b) { b.add<KavoEditorApp>(root); }, nullptr, kDefaultWindowSize);
     s.window->setWindowTitle("Kavo - Editor");

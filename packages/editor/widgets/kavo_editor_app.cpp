@@ -6,6 +6,7 @@
 #include "editor/kavo/kavo.hpp"
 #include "kavo_widgets/framework/basic_views.hpp"
 #include "kavo_widgets/controls/active_file.hpp"
+#include "kavo_widgets/controls/propagating_listener.hpp"
 #include "kavo_widgets/framework/pointer_event.hpp"
 #include "kavo_widgets/framework/scope.hpp"
 
@@ -103,9 +104,12 @@ void KavoEditorApp::build(ui::Build& outer) {
     Kavo* kavo = settings().kavo;
     ui::ActiveFile active{kavo ? kavo->activeFile().value() : nullptr,
                           kavo ? &kavo->draggingListenable() : nullptr};
-    outer.add<ui::Scope<KavoContext>>({.value = {kavo}, .child = [this, active](ui::Build& inner) {
-        inner.add<ui::Scope<ui::ActiveFile>>({.value = active, .child = [this](ui::Build& b) {
-            buildScreen(b);
+    // One root for the pointer listeners of every screen.
+    outer.add<ui::PropagatingListenerRoot>({.child = [this, kavo, active](ui::Build& root) {
+        root.add<ui::Scope<KavoContext>>({.value = {kavo}, .child = [this, active](ui::Build& inner) {
+            inner.add<ui::Scope<ui::ActiveFile>>({.value = active, .child = [this](ui::Build& b) {
+                buildScreen(b);
+            }});
         }});
     }});
 }
@@ -127,8 +131,9 @@ void KavoEditorApp::buildScreen(ui::Build& b) {
             std::string report = crashReport(std::chrono::system_clock::now(), environment, me,
                                              errorText(settings().appState->exception()));
             bool copy = settings().copyErrorEnabled;
-            withStrip([report, copy](ui::Build& c) {
-                c.add<Catastrophe>({.crashReport = report, .copyErrorEnabled = copy});
+            auto restart = settings().onRestart;
+            withStrip([report, copy, restart](ui::Build& c) {
+                c.add<Catastrophe>({.crashReport = report, .copyErrorEnabled = copy, .onRestart = restart});
             });
             break;
         }

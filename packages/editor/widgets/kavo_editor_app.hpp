@@ -25,6 +25,8 @@ struct KavoEditorAppSettings {
     api::WebServiceClient* api = nullptr;
     std::function<bool()> rendererSupported{};
     bool copyErrorEnabled = false;
+    // Starts the application again (the catastrophe screen's "Restart").
+    std::function<void()> onRestart{};
 };
 
 // The root of the window: a blocking screen for the app state, else the view the

@@ -27,11 +27,16 @@ QFont screenFont(double pixelSize, int weight) {
     return font;
 }
 
+int linesHeight(const std::vector<TextLine>& lines) {
+    int total = 0;
+    for (const auto& line : lines) total += line.spaceBefore + static_cast<int>(line.pixelSize * 1.4);
+    return total;
+}
+
 // Paints lines as one block, centred in the area or from its top.
 void paintCentredLines(QPainter& painter, QRect area, const std::vector<TextLine>& lines,
                        bool centreVertically = true) {
-    int total = 0;
-    for (const auto& line : lines) total += line.spaceBefore + static_cast<int>(line.pixelSize * 1.4);
+    int total = linesHeight(lines);
     int y = area.top() + (centreVertically ? (area.height() - total) / 2 : 0);
     for (const auto& line : lines) {
         y += line.spaceBefore;
@@ -220,8 +225,7 @@ void TextScreen::build(ui::Build& b) {
 }
 
 int TextScreen::blockTop() const {
-    int total = animation() == ScreenAnimation::none ? 0 : animationSize();
-    for (const auto& line : lines()) total += line.spaceBefore + static_cast<int>(line.pixelSize * 1.4);
+    int total = (animation() == ScreenAnimation::none ? 0 : animationSize()) + linesHeight(lines());
     return (height() - total) / 2;
 }
 
@@ -271,28 +275,78 @@ void Catastrophe::copyError() const {
     QGuiApplication::clipboard()->setText(QString::fromStdString(settings().crashReport));
 }
 
+namespace {
+
+std::vector<TextLine> catastropheText() {
+    return {{"Oops,", palette::kRegularLight, 32, 700},
+            {"something went wrong!", palette::kRegularLight, 32, 700},
+            {localized("catastrophe_caption"), palette::kRegularGrey, 14, 400, 12}};
+}
+
+}  // namespace
+
+std::vector<QRect> Catastrophe::buttonRects() const {
+    constexpr int kButtonHeight = 32, kGap = 12, kSpaceAbove = 24;
+    QRect column(width() / 10, 0, width() * 2 / 5, height());
+    int textHeight = linesHeight(catastropheText());
+    int top = (height() - textHeight - kSpaceAbove - kButtonHeight) / 2 + textHeight + kSpaceAbove;
+    std::vector<int> widths = {100, settings().copyErrorEnabled ? 180 : 120};
+    int total = widths[0] + kGap + widths[1];
+    int x = column.left() + (column.width() - total) / 2;
+    std::vector<QRect> rects;
+    for (int w : widths) {
+        rects.emplace_back(x, top, w, kButtonHeight);
+        x += w + kGap;
+    }
+    return rects;
+}
+
 void Catastrophe::build(ui::Build& b) {
     b.add<LoopingAnimation>({.animation = ScreenAnimation::crash});
+    auto restart = settings().onRestart;
+    b.add<ui::ClickListener>({.onClick = [restart](ui::PropagatingEvent&) {
+                                  if (restart) restart();
+                              },
+                              .behavior = ui::HitTestBehavior::opaque},
+                             std::string("restart"));
+    // The maker's contact page opens from the external links of the shell.
+    if (settings().copyErrorEnabled) {
+        b.add<ui::ClickListener>({.onClick = [this](ui::PropagatingEvent&) { copyError(); },
+                                  .behavior = ui::HitTestBehavior::opaque},
+                                 std::string("copy"));
+    }
 }
 
 void Catastrophe::layoutChildren() {
-    // The animation takes the larger right part, beside the text column.
+    // The animation takes the larger right part, beside the text column; the buttons'
+    // listeners lie over the painted buttons.
     int side = std::min(width() / 2, height() * 2 / 3);
-    for (View* child : childViews())
-        child->setGeometry(width() / 2 + (width() / 2 - side) / 2, (height() - side) / 2, side, side);
+    auto rects = buttonRects();
+    std::size_t button = 0;
+    for (View* child : childViews()) {
+        if (dynamic_cast<LoopingAnimation*>(child) != nullptr) {
+            child->setGeometry(width() / 2 + (width() / 2 - side) / 2, (height() - side) / 2, side, side);
+        } else if (button < rects.size()) {
+            child->setGeometry(rects[button++]);
+        }
+    }
 }
 
 void Catastrophe::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     fillScreen(*this, painter);
-    QRect column(rect().width() / 10, 0, rect().width() * 2 / 5, rect().height());
-    std::vector<TextLine> text = {{"Oops,", palette::kRegularLight, 32, 700},
-                                  {"something went wrong!", palette::kRegularLight, 32, 700},
-                                  {localized("catastrophe_caption"), palette::kRegularGrey, 14, 400, 12}};
-    std::string buttons;
-    for (const auto& label : buttonLabels()) buttons += (buttons.empty() ? "" : "    ") + label;
-    text.push_back({buttons, palette::kAccent, 14, 600, 24});
-    paintCentredLines(painter, column, text);
+    auto rects = buttonRects();
+    auto text = catastropheText();
+    int top = rects.front().top() - 24 - linesHeight(text);
+    paintCentredLines(painter, QRect(width() / 10, top, width() * 2 / 5, height() - top), text, false);
+    auto labels = buttonLabels();
+    painter.setFont(screenFont(14, 600));
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        bool primary = i == 0;
+        painter.fillRect(rects[i], QColor::fromRgba(primary ? palette::kAccent : palette::kPanel));
+        painter.setPen(QColor::fromRgba(palette::kRegularLight));
+        painter.drawText(rects[i], Qt::AlignCenter, QString::fromStdString(labels[i]));
+    }
 }
 
 void Login::signIn() {

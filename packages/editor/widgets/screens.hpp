@@ -122,6 +122,8 @@ struct CatastropheSettings {
 class Catastrophe : public ui::ConfiguredView<CatastropheSettings> {
 public:
     std::vector<std::string> buttonLabels() const;
+    // Where the buttons are, in the order of their labels.
+    std::vector<QRect> buttonRects() const;
     void copyError() const;
     void layoutChildren() override;
 

@@ -1,10 +1,15 @@
 // The root view's choice of screen, the crash report and the reconnection count-down.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
 #include "editor/kavo/app_state.hpp"
 #include "editor/kavo/kavo.hpp"
 #include "editor/kavo/kavo_settings.hpp"
 #include "kavo_widgets/controls/active_file.hpp"
+#include "kavo_widgets/controls/propagating_listener.hpp"
 #include "editor/kavo/open_file_context.hpp"
 #include "editor/widgets/kavo_editor_app.hpp"
 #include "editor/widgets/screens.hpp"
@@ -12,6 +17,8 @@
 #include "kavo_widgets/framework/view_host.hpp"
 #include "kavo_widgets/testing/fake_clock.hpp"
 #include "kavo_widgets/testing/view_tester.hpp"
+#include "server/app/kavo_server.hpp"
+#include "utilities/tests/qt_event_loop_support.hpp"
 
 namespace kavo::editor {
 namespace {
@@ -114,13 +121,29 @@ TEST(CrashReportTest, LinesWithAndWithoutAUser) {
     EXPECT_NE(report.find("\nUser: 1234 - signedIn: true\n"), std::string::npos) << report;
 }
 
-TEST(CatastropheTest, CopyErrorFlagSwapsTheReportButton) {
+TEST(CatastropheTest, ButtonsRestartAndCopyTheCrashReportWhenThatIsOn) {
     Catastrophe screen;
     EXPECT_EQ(screen.buttonLabels(), (std::vector<std::string>{"Restart", "Report Issue"}));
-    ui::testing::ViewTester tester;
-    tester.mount([](ui::Build& b) { b.add<Catastrophe>({.crashReport = "r", .copyErrorEnabled = true}); });
-    EXPECT_EQ(tester.find<Catastrophe>()->buttonLabels(),
-              (std::vector<std::string>{"Restart", "Copy crash report"}));
+    ui::testing::ViewTester tester(QSize(1366, 768));
+    int restarts = 0;
+    tester.mount([&](ui::Build& b) {
+        b.add<ui::PropagatingListenerRoot>({.child = [&](ui::Build& c) {
+            c.add<Catastrophe>(
+                {.crashReport = "the report", .copyErrorEnabled = true, .onRestart = [&] { ++restarts; }});
+        }});
+    });
+    auto* shown = tester.find<Catastrophe>();
+    EXPECT_EQ(shown->buttonLabels(), (std::vector<std::string>{"Restart", "Copy crash report"}));
+    auto rects = shown->buttonRects();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[1].width(), 180);
+    QGuiApplication::clipboard()->clear();
+    tester.tap(rects[1].center());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "the report");
+    EXPECT_EQ(restarts, 0);
+    tester.tap(rects[0].center());
+    EXPECT_EQ(restarts, 1);
+    tester.render().save(QString(KAVO_TEST_OUTPUT_DIR) + "/catastrophe_screen.png");
 }
 
 class LoadingFile : public OpenFileContext {
@@ -255,6 +278,41 @@ TEST(KavoEditorAppTest, FollowsStateAndNavigation) {
     navigation.goGetStarted();
     tester.pump();
     EXPECT_NE(tester.find<GetStartedView>(), nullptr);
+}
+
+TEST(KavoEditorAppTest, SignInViewSignsInWithTheTypedPassword) {
+    test_support::ensureCoreApplication();
+    QTemporaryDir dir;
+    server::ServerOptions options;
+    options.databasePath = dir.filePath("server.sqlite").toStdString();
+    options.passwordIterations = 1000;
+    options.seedPassword = "secret";
+    server::KavoServer backend(options);
+    uint16_t port = backend.listen();
+    api::WebServiceClient client("http://127.0.0.1:" + std::to_string(port), "_vantor_prod");
+    api::UserManager users(client);
+    AppStateManager appState;
+    VizirManager navigation;
+    navigation.goLogin();
+    ui::testing::ViewTester tester(QSize(1366, 768));
+    tester.mount([&](ui::Build& b) {
+        b.add<KavoEditorApp>({.appState = &appState, .navigation = &navigation, .users = &users});
+    });
+    auto* login = tester.find<Login>();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->username().text(), "local");
+    QRect button(1366 / 2 - 140, 768 / 2 - 40 + 80, 280, 30);
+
+    login->password().setText("wrong");
+    tester.tap(button.center());
+    ASSERT_TRUE(test_support::processEventsUntil([&] { return !login->message().empty(); }));
+    EXPECT_FALSE(client.sessionCookie());
+
+    login->password().setText("secret");
+    tester.tap(button.center());
+    ASSERT_TRUE(test_support::processEventsUntil(
+        [&] { return users.me().value() && users.me().value()->isSignedIn(); }));
+    EXPECT_TRUE(client.sessionCookie());
 }
 
 TEST(KavoEditorAppTest, HandsTheControllerAndTheActiveFileDown) {
