@@ -19,6 +19,10 @@ PACKAGES=(
   libharfbuzz-dev libfreetype-dev libicu-dev
   # fonts pinned by widget tests; the text engine's test fonts and fallbacks
   fonts-inter fonts-roboto fonts-noto-cjk fonts-noto-core
+  # the editor's bundled root certificates are copied from here at build time
+  ca-certificates
+  # the editor's window test runs under an X server of its own
+  xvfb
 )
 
 missing=()

@@ -1,4 +1,5 @@
 // kavo-server: the local backend on 127.0.0.1. Prints one JSON line when ready.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -39,6 +40,12 @@ std::optional<std::string> readPasswordFile(const QString& path) {
     return text.toStdString();
 }
 
+// The session handed to the parent must never land in a file or a terminal.
+bool stdoutIsPipe() {
+    struct stat info {};
+    return ::fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,8 +73,12 @@ int main(int argc, char** argv) {
         "idle-timeout-ms", "Close collaboration connections idle this long.", "ms", "90000");
     QCommandLineOption kdfIterations(
         "password-iterations", "PBKDF2 iterations of new password hashes.", "count", "600000");
-    parser.addOptions(
-        {port, database, user, passwordFile, testHooks, cookieName, idleTimeout, kdfIterations});
+    QCommandLineOption sessionForParent(
+        "session-for-parent",
+        "Put a new session of the seeded user on the ready line; only when stdout is a pipe "
+        "(the program that started this server reads it).");
+    parser.addOptions({port, database, user, passwordFile, testHooks, cookieName, idleTimeout,
+                       kdfIterations, sessionForParent});
     parser.process(app);
 
     kavo::server::ServerOptions options;
@@ -81,6 +92,11 @@ int main(int argc, char** argv) {
     options.databasePath = parser.value(database).toStdString();
     options.seedUser = parser.value(user).toStdString();
     options.testHooks = parser.isSet(testHooks);
+    options.sessionForParent = parser.isSet(sessionForParent);
+    if (options.sessionForParent && !stdoutIsPipe()) {
+        std::cerr << "kavo-server: --session-for-parent needs stdout to be a pipe\n";
+        return 2;
+    }
     options.idleTimeoutMs = parser.value(idleTimeout).toLongLong(&ok);
     if (!ok || options.idleTimeoutMs < 100) {
         std::cerr << "kavo-server: --idle-timeout-ms must be at least 100\n";

@@ -89,6 +89,14 @@ std::optional<User> AccountStore::userById(int64_t id) const {
     return user;
 }
 
+std::optional<User> AccountStore::userByName(std::string_view username) const {
+    auto stmt = db_.prepare(
+        "SELECT o.id FROM owners o JOIN users u ON u.owner_id = o.id WHERE o.username = ?");
+    stmt.bind(1, username);
+    if (!stmt.step()) return std::nullopt;
+    return userById(stmt.columnInt(0));
+}
+
 std::optional<User> AccountStore::authenticate(std::string_view username,
                                                std::string_view password) const {
     auto stmt = db_.prepare(

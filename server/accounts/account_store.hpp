@@ -66,6 +66,7 @@ public:
     int64_t createUser(std::string_view username, std::string_view password,
                        int passwordIterations);
     std::optional<User> userById(int64_t id) const;
+    std::optional<User> userByName(std::string_view username) const;
     std::optional<User> authenticate(std::string_view username, std::string_view password) const;
 
     // A new session for the user; the token is returned once and stored only as a digest.

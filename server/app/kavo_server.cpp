@@ -47,6 +47,11 @@ KavoServer::KavoServer(ServerOptions options) : options_(std::move(options)) {
         }
         accounts_->createUser(options_.seedUser, password, options_.passwordIterations);
     }
+    if (options_.sessionForParent) {
+        auto seeded = accounts_->userByName(options_.seedUser);
+        if (!seeded) throw std::runtime_error("the seeded user does not exist");
+        parentSession_ = accounts_->createSession(seeded->id);
+    }
     if (options_.testHooks) {
         adminToken_ = randomToken();
         hooks_ = std::make_unique<TestHooks>();
@@ -95,6 +100,7 @@ std::string KavoServer::readyLine() const {
                            {"cookieName", options_.cookieName}};
     if (generatedPassword_) line["password"] = *generatedPassword_;
     if (adminToken_) line["adminToken"] = *adminToken_;
+    if (parentSession_) line["session"] = *parentSession_;
     return line.dump();
 }
 

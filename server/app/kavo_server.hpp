@@ -26,6 +26,9 @@ struct ServerOptions {
     // The seeded user's password; generated (and reported once) when absent.
     std::optional<std::string> seedPassword;
     int passwordIterations = 600000;
+    // Put a new session of the seeded user on the ready line, for the parent process that
+    // reads it from a pipe (the editor that started this server).
+    bool sessionForParent = false;
     int64_t idleTimeoutMs = 90'000;
     int64_t maxFrameBytes = 64LL << 20;
     // Monotonic milliseconds for idle time-outs; the steady clock when empty.
@@ -61,6 +64,7 @@ private:
     ServerOptions options_;
     std::optional<std::string> generatedPassword_;
     std::optional<std::string> adminToken_;
+    std::optional<std::string> parentSession_;
     uint16_t port_ = 0;
     std::unique_ptr<Database> db_;
     std::unique_ptr<AccountStore> accounts_;

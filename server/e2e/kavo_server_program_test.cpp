@@ -88,6 +88,32 @@ TEST_F(KavoServerProgramTest, SeedPasswordComesFromAFile) {
     EXPECT_EQ(result.status, 200);
 }
 
+TEST_F(KavoServerProgramTest, SessionForParentSignsTheSeededUserInOverThePipeOnly) {
+    QProcess process;
+    auto ready = start(process, {"--port", "0", "--database", database(), "--session-for-parent"});
+    ASSERT_TRUE(ready.contains("session"));
+    uint16_t port = ready["port"];
+    ASSERT_EQ(ready["cookieName"], "_vantor_prod");
+    auto me = httpRequest(port, "GET", "/api/me", {}, std::string(ready["session"]));
+    ASSERT_EQ(me.status, 200);
+    EXPECT_EQ(nlohmann::json::parse(me.body.toStdString())["username"], "local");
+    stop(process);
+    EXPECT_FALSE(process.readAllStandardError().contains(
+        QByteArray::fromStdString(std::string(ready["session"]))));
+
+    // Without a pipe to read it from, the server refuses before making a session.
+    QProcess toFile;
+    QString outFile = dir.filePath("ready.txt");
+    toFile.setStandardOutputFile(outFile);
+    toFile.start(KAVO_SERVER_BINARY,
+                 {"--port", "0", "--database", database(), "--session-for-parent"});
+    ASSERT_TRUE(toFile.waitForFinished(10000));
+    EXPECT_EQ(toFile.exitCode(), 2);
+    QFile written(outFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(written.readAll().contains("session"));
+}
+
 TEST_F(KavoServerProgramTest, BadOptionsExitWithAnError) {
     for (QStringList arguments : {QStringList{"--port", "70000"}, QStringList{"--port", "x"},
                                   QStringList{"--idle-timeout-ms", "5"},
