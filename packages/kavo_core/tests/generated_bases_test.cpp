@@ -19,7 +19,7 @@
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/generated/clipping_shape.hpp"
 #include "kavo_core/generated/focus_data.hpp"
-#include "kavo_core/generated/layer_mask.hpp"
+#include "kavo_core/drawing/layer_mask.hpp"
 #include "kavo_core/component/node.hpp"
 #include "kavo_core/generated/nested_trigger.hpp"
 #include "kavo_core/generated/open_url_event.hpp"
