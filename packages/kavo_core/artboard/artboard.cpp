@@ -38,11 +38,14 @@ void Artboard::addComponent(Component& component) {
     if (dynamic_cast<AdvancingComponent*>(&component) != nullptr) {
         advancing_.push_back(std::static_pointer_cast<Component>(component.shared_from_this()));
     }
+    if (component.isFlagged(ComponentFlags::isolated)) registerIsolated(component);
+    isolateAutomatically(component);
     markNaturalDrawOrderDirty();
 }
 
 void Artboard::removeComponent(Component& component) {
     components_.remove(&component);
+    unregisterIsolated(component);
     std::erase_if(advancing_, [&](const std::weak_ptr<Component>& entry) {
         auto locked = entry.lock();
         return !locked || locked.get() == &component;

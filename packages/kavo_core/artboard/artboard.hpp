@@ -93,6 +93,15 @@ public:
     // The box handed to the renderer for the mask's layer.
     native::AABB maskBounds(const LayerMask& mask) const;
 
+    // ---- Isolation (drawing/artboard_isolation.cpp) ----
+    void registerIsolated(Component& component);
+    void unregisterIsolated(Component& component);
+    bool hasIsolatedComponents() const;
+    bool isInIsolationScope(const Component& component) const;
+    void setIsolationChangedListener(std::function<void()> listener);
+    // Editing visibility depends on the isolation scope: paths re-evaluate it.
+    void invalidatePathVisibility() {}
+
     // Set when something the runtime mirror shows changed.
     void markChanged() { changed_ = true; }
     bool isChanged() const { return changed_; }
@@ -147,6 +156,9 @@ protected:
 
 private:
     void markDrawDirt(int64_t bit);
+    void isolationChanged();
+    void isolateAutomatically(Component& component);
+    bool isLiveUserEdit() const;
     void computeMaskRanges();
 
     ComponentLinks components_;

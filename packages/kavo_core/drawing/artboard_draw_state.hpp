@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kavo_core/component/component.hpp"
+
 namespace kavo::model {
 
 class Drawable;
@@ -31,6 +33,11 @@ struct ArtboardDrawState {
     std::unordered_map<const LayerMask*, DrawableSet> maskContent;
     std::unordered_map<const LayerMask*, DrawableSet> maskSources;
     DrawableSet hiddenMaskSources;
+
+    // Isolation: not a cache, so forget() keeps it.
+    ComponentLinks isolated;
+    ComponentLinks autoIsolated;
+    std::function<void()> isolationChanged;
 
     void clearMaskRanges() {
         maskRangeStarts.clear();

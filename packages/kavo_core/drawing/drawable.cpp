@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kavo_core/artboard/artboard.hpp"
+#include "kavo_core/base/runtime_writing.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_native/render/render_contracts.hpp"
 
@@ -35,6 +37,10 @@ bool Drawable::removeRenderCallback(RenderCallbackId id) {
 bool Drawable::rendererClip(native::Renderer& /*renderer*/) { return false; }
 
 bool Drawable::isHidden() const {
+    if (const Artboard* board = artboard();
+        board != nullptr && board->hasIsolatedComponents() && !board->isInIsolationScope(*this)) {
+        return true;
+    }
     if (isEffectivelyEditorHidden()) return true;
     if (renderHidesShapesAndImages && hidesWithShapesAndImages()) return true;
     if (renderHidesGuides && isGuide()) return true;
@@ -56,6 +62,34 @@ void Drawable::setBlendMode(native::BlendMode mode) {
 double Drawable::additiveness() const {
     if (blendModeValue() != plusBlendIndex) return 0;
     return static_cast<double>(additiveAmount()) / 255.0;
+}
+
+bool Drawable::exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const {
+    // The flag word reaches runtime files only through writeRuntimeProperties.
+    if (propertyKey == drawableFlagsPropertyKey) return false;
+    return DrawableBase::exports(propertyKey, scope);
+}
+
+int64_t Drawable::runtimeDrawableFlags() const {
+    int64_t value = drawableFlags();
+    if (!isFlagged(ComponentFlags::visibilityOverride) &&
+        parentResolvesFlag(ComponentFlags::editorHidden, ComponentFlags::visibilityOverride)) {
+        value |= DrawableFlags::hidden;
+    }
+    if (isTargetOpaque()) value |= DrawableFlags::opaque;
+    return value | (flags() & DrawableFlags::joinsLayout);
+}
+
+void Drawable::writeRuntimeProperties(native::BinaryWriter& writer,
+                                      core::PropertyToField& propertyToField,
+                                      core::RuntimeIdConverter& idConverter,
+                                      const core::ExportScope& scope) const {
+    DrawableBase::writeRuntimeProperties(writer, propertyToField, idConverter, scope);
+    const int64_t value = runtimeDrawableFlags();
+    if (value != 0 || scope.exportAll()) {
+        detail::writeRuntime(writer, propertyToField, drawableFlagsPropertyKey, FieldKind::uint,
+                             core::CoreValue(value));
+    }
 }
 
 void Drawable::onAdded() {

@@ -86,8 +86,15 @@ public:
     native::BlendMode blendMode() const;
     void setBlendMode(native::BlendMode mode);
     double additiveness() const;
+    // The runtime value of key 129: the mirrored flags, hidden by
+    // inheritance, opaque target and joining a layout.
+    int64_t runtimeDrawableFlags() const;
 
     void onAdded() override;
+    bool exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const override;
+    void writeRuntimeProperties(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
+                                core::RuntimeIdConverter& idConverter,
+                                const core::ExportScope& scope) const override;
 
 protected:
     void flagsChanged(int64_t from, int64_t to) override;
