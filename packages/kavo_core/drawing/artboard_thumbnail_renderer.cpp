@@ -102,27 +102,38 @@ struct ArtboardThumbnailRenderer::State : std::enable_shared_from_this<State> {
 
     void nativeAttempt(const Request& request, const std::shared_ptr<Artboard>& artboard,
                        std::function<void(NativeResult)> done) {
+        // Only the texture's own failures count here: what `done` throws is
+        // its caller's and must not answer the request twice.
+        bool resizing = false;
         try {
             if (!texture) texture = makeTexture ? makeTexture() : nullptr;
-            if (!texture) return done({true, std::nullopt});
-            if (texture->width() != request.width || texture->height() != request.height) {
-                std::weak_ptr<State> weak = weak_from_this();
-                std::weak_ptr<Artboard> board = artboard;
-                texture->makeRenderTexture(
-                    request.width, request.height,
-                    [weak, board, request, done] {
-                        auto self = weak.lock();
-                        if (!self) return;
-                        self->paint(request, board.lock(), done);
-                    },
-                    [weak, done](std::exception_ptr) {
-                        if (weak.lock()) done({true, std::nullopt});
-                    });
-                return;
-            }
-            paint(request, artboard, done);
+            resizing = texture && (texture->width() != request.width ||
+                                   texture->height() != request.height);
         } catch (...) {
+            texture.reset();
+        }
+        if (!texture) return done({true, std::nullopt});
+        if (!resizing) return paint(request, artboard, done);
+        std::weak_ptr<State> weak = weak_from_this();
+        std::weak_ptr<Artboard> board = artboard;
+        auto answered = std::make_shared<bool>(false);
+        auto resized = [weak, board, request, done, answered] {
+            auto self = weak.lock();
+            if (!self || *answered) return;
+            *answered = true;
+            self->paint(request, board.lock(), done);
+        };
+        auto failed = [weak, done, answered](std::exception_ptr) {
+            if (!weak.lock() || *answered) return;
+            *answered = true;
             done({true, std::nullopt});
+        };
+        try {
+            texture->makeRenderTexture(request.width, request.height, resized, failed);
+        } catch (...) {
+            // Once answered, the error came from the answer and is the caller's.
+            if (*answered) throw;
+            failed(std::current_exception());
         }
     }
 

@@ -142,6 +142,59 @@ TEST_F(ThumbnailTest, NativeFailureTurnsTheNativePathOffForGood) {
     EXPECT_EQ(texturesMade, 1);
 }
 
+TEST_F(ThumbnailTest, RegionFillsTheOutputAndABlankImageKeepsNativeOn) {
+    auto renderer = makeRenderer();
+    // The red half only, stretched over the whole output.
+    std::optional<native::RawImage> region;
+    renderer.render(artboard, artboard->localBounds(), 40, 20, 0xFFFFFFFF,
+                    native::AABB(0, 0, 50, 50), [&](auto image) { region = std::move(image); });
+    ASSERT_TRUE(region);
+    const Probe probe{*region};
+    EXPECT_EQ(probe.at(2, 2), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(probe.at(37, 17), (Rgba{255, 0, 0, 255}));
+
+    // Only background: no image for this request, the native path stays.
+    std::optional<native::RawImage> blank = native::RawImage{};
+    renderer.render(artboard, artboard->localBounds(), 40, 20, 0xFFFFFFFF,
+                    native::AABB(60, 0, 100, 50), [&](auto image) { blank = std::move(image); });
+    EXPECT_FALSE(blank);
+    EXPECT_FALSE(renderer.nativeFailed());
+    EXPECT_TRUE(renderNow(renderer, artboard->localBounds(), 40, 20));
+}
+
+// Paints, then throws.
+class ThrowingRect : public PaintedRect {
+public:
+    void render(native::Renderer& renderer) override {
+        PaintedRect::render(renderer);
+        throw std::runtime_error("paint failed");
+    }
+};
+
+TEST_F(ThumbnailTest, APaintingThatThrowsEndsNativeAndACallerThatThrowsStallsNothing) {
+    file.batchSync([&] {
+        auto d = std::make_shared<ThrowingRect>();
+        d->setParentId(artboard->id());
+        file.addObject(d);
+    });
+    file.advance(0);
+    auto renderer = makeRenderer();
+    std::vector<bool> answers;
+    EXPECT_THROW(renderer.render(artboard, artboard->localBounds(), 10, 10, 0xFFFFFFFF,
+                                 std::nullopt,
+                                 [&](auto image) {
+                                     answers.push_back(image.has_value());
+                                     throw std::runtime_error("caller failed");
+                                 }),
+                 std::runtime_error);
+    EXPECT_TRUE(renderer.nativeFailed());
+    EXPECT_FALSE(renderer.hasTexture()) << "the texture is dropped";
+    renderer.render(artboard, artboard->localBounds(), 10, 10, 0xFFFFFFFF, std::nullopt,
+                    [&](auto image) { answers.push_back(image.has_value()); });
+    EXPECT_EQ(answers, (std::vector<bool>{false, false})) << "the queue went on";
+    EXPECT_EQ(texturesMade, 1);
+}
+
 // ---- Artboard geometry ----
 
 class ArtboardGeometryTest : public ::testing::Test, public DocumentFixture {
