@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -26,6 +27,8 @@ struct ArtboardDrawState {
     std::vector<DrawTarget*> sortedDrawTargets;
     Drawable* firstDrawable = nullptr;
     int drawOrderVersion = 0;
+    // Counts forget() calls: a painting that sees it move stops.
+    uint64_t generation = 0;
     std::function<void()> drawOrderChanged;
 
     std::unordered_map<const Drawable*, std::vector<LayerMask*>> maskRangeStarts;
@@ -47,6 +50,7 @@ struct ArtboardDrawState {
         hiddenMaskSources.clear();
     }
     void forget() {
+        ++generation;
         drawables.clear();
         allDrawRules.clear();
         sortedDrawTargets.clear();

@@ -1,6 +1,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "fractional/fractionally_indexed_list.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/drawing/artboard_draw_state.hpp"
 #include "kavo_core/drawing/drawable.hpp"
@@ -57,7 +58,20 @@ class ArtboardMaskPainter {
 public:
     ArtboardMaskPainter(Artboard& artboard, ArtboardDrawState& state, native::Renderer& renderer,
                         const native::Mat2D* viewTransform)
-        : artboard_(artboard), state_(state), renderer_(renderer), viewTransform_(viewTransform) {}
+        : artboard_(artboard),
+          state_(state),
+          renderer_(renderer),
+          viewTransform_(viewTransform),
+          generation_(state.generation) {}
+
+    // Paints one drawable. A drawable or callback that removes a component
+    // while it paints leaves the chain and the ranges stale: a checked error.
+    void paint(Drawable& d) {
+        d.editorRender(renderer_, viewTransform_);
+        if (state_.generation != generation_) {
+            throw fractional::ConcurrentModificationError();
+        }
+    }
 
     void openAt(const Drawable& d, MaskWalk& walk) {
         auto it = state_.maskRangeStarts.find(&d);
@@ -109,9 +123,7 @@ public:
         for (Drawable* d = state_.firstDrawable; d != nullptr; d = d->prev()) {
             if (!sources->contains(d)) continue;
             openAt(*d, walk);
-            if (!d->isHidden() && d->renderOpacity() != 0 && !walk.erased.contains(d)) {
-                d->editorRender(renderer_, viewTransform_);
-            }
+            if (!d->isHidden() && d->renderOpacity() != 0 && !walk.erased.contains(d)) paint(*d);
             closeAt(*d, walk);
         }
         closeRemaining(walk);
@@ -123,6 +135,7 @@ private:
     ArtboardDrawState& state_;
     native::Renderer& renderer_;
     const native::Mat2D* viewTransform_;
+    const uint64_t generation_;
     MaskSet covering_;
 };
 
@@ -161,7 +174,7 @@ void Artboard::renderDrawables(native::Renderer& renderer, Drawable* first, cons
                     renderer.modulateOpacity(c / modulation);
                     modulation = c;
                 }
-                d->editorRender(renderer, viewTransform);
+                painter.paint(*d);
             }
         }
         painter.closeAt(*d, walk);

@@ -397,3 +397,56 @@ TEST_F(LayerMaskTest, GuideOpacityModulatesAroundGuides) {
 
 }  // namespace
 }  // namespace kavo::model
+
+namespace kavo::model {
+namespace {
+
+TEST_F(LayerMaskTest, RemovingAComponentWhilePaintingIsACheckedError) {
+    std::shared_ptr<PaintedRect> top, other;
+    file.batchSync([&] {
+        top = rect("top", *artboard, {0, 0, 10, 10}, kRed);
+        other = rect("other", *artboard, {0, 0, 10, 10}, kRed);
+    });
+    artboard->computeDrawOrder();
+    other->renderBefore([&](native::Renderer&, const native::Mat2D*) {
+        file.batchSync([&] { top->remove(); });
+    });
+    RecordingRenderer recorder(*native.runtime->kavoFactory());
+    EXPECT_THROW(artboard->render(recorder), fractional::ConcurrentModificationError);
+}
+
+TEST_F(LayerMaskTest, MaskLayerAboveTheNativeBudgetPaintsTheContentUnmasked) {
+    artboard->setWidth(1100);
+    artboard->setHeight(1100);
+    std::shared_ptr<LayerMask> m;
+    file.batchSync([&] {
+        auto content = group("content", *artboard);
+        rect("red", *content, {0, 0, 1100, 1100}, kRed);
+        auto source = group("source", *artboard);
+        rect("cover", *source, {0, 0, 550, 1100}, kWhiteSource);
+        m = mask(*content, *source);
+        // Custom bounds far past the artboard, at a resolution no layer may have.
+        m->setUseCustomBounds(true);
+        m->boundsXCore(-1e9);
+        m->boundsYCore(-1e9);
+        m->boundsWidthCore(2e9);
+        m->boundsHeightCore(2e9);
+        m->setResolution(1e9);
+    });
+    artboard->computeDrawOrder();
+    auto texture = native.makeTexture();
+    ASSERT_NE(texture, nullptr);
+    texture->makeRenderTexture(1100, 1100);
+    ASSERT_TRUE(texture->clear(0xFFFFFFFF));
+    {
+        auto renderer = texture->makeRenderer();
+        artboard->render(*renderer);
+        EXPECT_EQ(renderer->maskDepth(), 0u);
+    }
+    ASSERT_TRUE(texture->flush(1));
+    const Probe probe{texture->toImage()};
+    EXPECT_EQ(probe.at(800, 500), kRedPx) << "unmasked where the source is not";
+}
+
+}  // namespace
+}  // namespace kavo::model
