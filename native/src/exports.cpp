@@ -378,12 +378,12 @@ void modulateOpacity(KavoRenderer* renderer, float opacity) {
 }
 
 KavoRenderer* rendererBeginMask(KavoRenderer* renderer, KavoFactory*, uint64_t, uint8_t maskMode,
-                                float minX, float minY, float maxX, float maxY, float) {
+                                float minX, float minY, float maxX, float maxY, float resolution) {
     // The canvas fallback emulates masks on the application side.
     if (renderer == nullptr || maskMode > 3 || kavo::native::tresk::isFallbackRenderer(renderer)) {
         return nullptr;
     }
-    return renderer->beginMask(maskMode, minX, minY, maxX, maxY);
+    return renderer->beginMask(maskMode, minX, minY, maxX, maxY, resolution);
 }
 
 KavoRenderer* rendererBeginMaskSource(KavoRenderer* returnTo) {

@@ -617,12 +617,19 @@ void KavoRenderer::drawImageMesh(const KavoRenderImage* image, const KavoRenderB
     cairo_surface_destroy(coverage);
 }
 
+double KavoRenderer::clampMaskResolution(double resolution) {
+    if (!std::isfinite(resolution) || resolution <= 0) return 1;
+    return std::clamp(resolution, minMaskResolution, maxMaskResolution);
+}
+
 KavoRenderer* KavoRenderer::beginMask(uint8_t mode, double minX, double minY, double maxX,
-                                      double maxY) {
-    auto layer = std::make_unique<MaskLayer>();
-    layer->mode = mode;
+                                      double maxY, double resolution) {
     // Content outside the mask's bounds never shows, so the layers cover no more.
     PixelRect rect = layerRect(minX, minY, maxX, maxY, 0);
+    const double scale = clampMaskResolution(resolution);
+    if (double(rect.w) * double(rect.h) * scale * scale > maxMaskLayerPixels) return nullptr;
+    auto layer = std::make_unique<MaskLayer>();
+    layer->mode = mode;
     layer->rect = rect;
     layer->content = makeLayerSurface(CAIRO_FORMAT_ARGB32, rect);
     layer->source = makeLayerSurface(CAIRO_FORMAT_ARGB32, rect);

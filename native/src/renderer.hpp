@@ -35,7 +35,16 @@ struct KavoRenderer {
                        float opacity);
     void modulateOpacity(float value) { opacity_ *= value; }
 
-    KavoRenderer* beginMask(uint8_t mode, double minX, double minY, double maxX, double maxY);
+    // Layers above this many pixels (at the mask's resolution) are refused:
+    // the range then paints unmasked.
+    static constexpr double maxMaskLayerPixels = 4096.0 * 4096.0;
+    static constexpr double minMaskResolution = 1.0 / 16;
+    static constexpr double maxMaskResolution = 4.0;
+    // A non-finite or non-positive resolution counts as 1; others are
+    // clamped to [minMaskResolution, maxMaskResolution].
+    static double clampMaskResolution(double resolution);
+    KavoRenderer* beginMask(uint8_t mode, double minX, double minY, double maxX, double maxY,
+                            double resolution = 1);
     KavoRenderer* beginMaskSource();
     void endMask();
 

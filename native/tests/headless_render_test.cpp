@@ -436,3 +436,29 @@ TEST_F(HeadlessRender, ClearAndReadBackCheckTheirTarget) {
 }
 
 }  // namespace
+
+TEST_F(HeadlessRender, MaskLayersAboveThePixelBudgetAreRefused) {
+    // 1100 x 1100 device pixels: within the budget at resolution 1, above it
+    // at resolution 4, so a huge or broken resolution cannot ask for more.
+    KavoRenderTarget* big = createHeadlessRenderer(context_, 1100, 1100);
+    ASSERT_NE(big, nullptr);
+    KavoRenderer* bigRenderer = headlessMakeRenderer(big);
+    ASSERT_NE(bigRenderer, nullptr);
+    struct Case {
+        float resolution;
+        bool opens;
+    };
+    for (const Case& c : {Case{1, true}, Case{NAN, true}, Case{-2, true}, Case{0, true},
+                          Case{3.8f, false}, Case{4, false}, Case{1e9f, false},
+                          Case{INFINITY, true}}) {
+        KavoRenderer* layer =
+            rendererBeginMask(bigRenderer, kavoFactory(), 1, 0, 0, 0, 1100, 1100, c.resolution);
+        EXPECT_EQ(layer != nullptr, c.opens) << "resolution " << c.resolution;
+        if (layer != nullptr) rendererEndMask(bigRenderer);
+    }
+    // Huge bounds are cut to the target first: a small target always opens.
+    EXPECT_NE(rendererBeginMask(renderer_, kavoFactory(), 1, 0, -1e30f, -1e30f, 1e30f, 1e30f, 4),
+              nullptr);
+    rendererEndMask(renderer_);
+    destroyHeadlessRenderer(big);
+}

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/drawing/artboard_draw_state.hpp"
 #include "kavo_native/sort/dependency_sorter.hpp"
 
 namespace kavo::model {
@@ -26,6 +27,10 @@ protected:
 
 }  // namespace
 
+Artboard::Artboard() : draw_(std::make_unique<ArtboardDrawState>()) {}
+
+Artboard::~Artboard() = default;
+
 // ---- Registry ----
 
 void Artboard::addComponent(Component& component) {
@@ -33,11 +38,14 @@ void Artboard::addComponent(Component& component) {
     if (dynamic_cast<AdvancingComponent*>(&component) != nullptr) {
         advancing_.push_back(std::static_pointer_cast<Component>(component.shared_from_this()));
     }
+    if (component.isFlagged(ComponentFlags::isolated)) registerIsolated(component);
+    isolateAutomatically(component);
     markNaturalDrawOrderDirty();
 }
 
 void Artboard::removeComponent(Component& component) {
     components_.remove(&component);
+    unregisterIsolated(component);
     std::erase_if(advancing_, [&](const std::weak_ptr<Component>& entry) {
         auto locked = entry.lock();
         return !locked || locked.get() == &component;
@@ -47,6 +55,9 @@ void Artboard::removeComponent(Component& component) {
     if (order < dependencyOrder_.size() && dependencyOrder_[order] == &component) {
         dependencyOrder_[order] = nullptr;
     }
+    // The chain and the mask ranges may name it: nothing paints until the
+    // next build.
+    draw_->forget();
     markNaturalDrawOrderDirty();
 }
 
@@ -82,14 +93,20 @@ void Artboard::onComponentDirty(Component& component) {
 
 bool Artboard::updateComponents() {
     bool didUpdate = false;
-    // Draw order and bindings are built by their own subsystems; the bits are
-    // consumed here so the passes below run as they will then.
-    for (int64_t bit : {ComponentDirt::naturalDrawOrder, ComponentDirt::bindings,
-                        ComponentDirt::drawOrder}) {
-        if ((dirt() & bit) != 0) {
-            setDirtDirectly(dirt() & ~bit);
-            didUpdate = true;
-        }
+    if ((dirt() & ComponentDirt::naturalDrawOrder) != 0) {
+        setDirtDirectly(dirt() & ~(ComponentDirt::naturalDrawOrder | ComponentDirt::drawOrder));
+        computeDrawOrder();
+        didUpdate = true;
+    } else if ((dirt() & ComponentDirt::drawOrder) != 0) {
+        setDirtDirectly(dirt() & ~ComponentDirt::drawOrder);
+        sortDrawOrder();
+        didUpdate = true;
+    }
+    // Bindings are built by their own subsystem; the bit is consumed here so
+    // the passes below run as they will then.
+    if ((dirt() & ComponentDirt::bindings) != 0) {
+        setDirtDirectly(dirt() & ~ComponentDirt::bindings);
+        didUpdate = true;
     }
     if ((dirt() & ComponentDirt::components) == 0) return didUpdate;
     const std::size_t count = dependencyOrder_.size();
@@ -143,6 +160,12 @@ void Artboard::update(int64_t dirt) {
     }
 }
 
+void Artboard::markDrawDirt(int64_t bit) {
+    if ((dirt() & bit) != 0) return;
+    if (auto* file = document()) file->markNeedsAdvance();
+    setDirtDirectly(dirt() | bit);
+}
+
 void Artboard::updateWorldTransform(bool notify) {
     // The artboard's own position places it on the stage only.
     worldTransform_ = native::Mat2D();
@@ -161,6 +184,7 @@ void Artboard::detachLinks() {
     components_.clear();
     dependencyOrder_.clear();
     advancing_.clear();
+    draw_->forget();
 }
 
 }  // namespace kavo::model

@@ -5,8 +5,19 @@
 #include <vector>
 
 #include "kavo_core/generated/artboard_base.hpp"
+#include "kavo_native/math/aabb.hpp"
+#include "kavo_native/math/mat2d.hpp"
+#include "kavo_native/math/vec2d.hpp"
+
+namespace kavo::native {
+class Renderer;
+}
 
 namespace kavo::model {
+
+class Drawable;
+class LayerMask;
+struct ArtboardDrawState;
 
 // A component that advances with time (nested artboards, layouts, text
 // inputs and the like register through this).
@@ -30,6 +41,11 @@ inline constexpr int newFrame = 0x8;
 class Artboard : public ArtboardBase {
 public:
     static constexpr int maxUpdatePasses = 100;
+    // drawOrderVersion wraps to 0 here; readers only compare for inequality.
+    static constexpr int maxDrawOrderVersion = 1 << 30;
+
+    Artboard();
+    ~Artboard() override;
 
     // ---- Registry ----
     void addComponent(Component& component);
@@ -51,10 +67,40 @@ public:
     bool advanceInternal(int flags, double elapsedSeconds);
     void update(int64_t dirt) override;
     int dirtDepth() const { return dirtDepth_; }
-    // Natural draw order and draw order are owned by the drawables; the
-    // artboard only keeps the request bits until they are built.
-    void markNaturalDrawOrderDirty() { addDirt(ComponentDirt::naturalDrawOrder); }
-    void markDrawOrderDirty() { addDirt(ComponentDirt::drawOrder); }
+    void markNaturalDrawOrderDirty() { markDrawDirt(ComponentDirt::naturalDrawOrder); }
+    void markDrawOrderDirty() { markDrawDirt(ComponentDirt::drawOrder); }
+
+    // ---- Draw order (drawing/artboard_draw_order.cpp) ----
+    // Builds the natural order and the rule targets' states, then sorts.
+    void computeDrawOrder();
+    // Links the render chain from the natural order and the rules, then
+    // finds the layer-mask ranges on it.
+    void sortDrawOrder();
+    // Every drawable in natural order, the artboard included.
+    const std::vector<Drawable*>& drawables() const;
+    // The first drawable painted; painting follows prev().
+    Drawable* firstDrawable() const;
+    int drawOrderVersion() const;
+    void setDrawOrderChangedListener(std::function<void()> listener);
+
+    // ---- Rendering (drawing/artboard_rendering.cpp) ----
+    // Flag 0x1 paints the drawables, 0x2 the background.
+    void render(native::Renderer& renderer, int flags = 3,
+                const native::Mat2D* viewTransform = nullptr);
+    void renderDrawables(native::Renderer& renderer, Drawable* first, const Drawable* skip,
+                         const native::Mat2D* viewTransform);
+    bool maskErasesEverything(const LayerMask& mask) const;
+    // The box handed to the renderer for the mask's layer.
+    native::AABB maskBounds(const LayerMask& mask) const;
+
+    // ---- Isolation (drawing/artboard_isolation.cpp) ----
+    void registerIsolated(Component& component);
+    void unregisterIsolated(Component& component);
+    bool hasIsolatedComponents() const;
+    bool isInIsolationScope(const Component& component) const;
+    void setIsolationChangedListener(std::function<void()> listener);
+    // Editing visibility depends on the isolation scope: paths re-evaluate it.
+    void invalidatePathVisibility() {}
 
     // Set when something the runtime mirror shows changed.
     void markChanged() { changed_ = true; }
@@ -69,12 +115,58 @@ public:
     std::string defaultName() const override { return "Artboard"; }
     void detachLinks() override;
 
+    // ---- Geometry (artboard_geometry.cpp) ----
+    // The stored stage position: moving an artboard never keys it.
+    double x() const override { return xCore(); }
+    double y() const override { return yCore(); }
+    void setX(double value) { xCore(value); }
+    void setY(double value) { yCore(value); }
+    native::Vec2D topLeft() const { return {x(), y()}; }
+    double actualWidth() const { return width(); }
+    double actualHeight() const { return height(); }
+    native::Vec2D origin() const;
+    native::Vec2D originOffset() const { return origin(); }
+    native::Vec2D originWorld() const;
+    native::Mat2D selfTransform() const;
+    bool hasSelfTransform() const;
+    native::Mat2D stageTransform() const;
+    native::Mat2D stageFrameTransform() const;
+    native::AABB localBounds() const;
+    native::AABB localContentBounds() const;
+    native::AABB worldBounds() const;
+    native::Mat2D transformMat(const native::Mat2D& m) const;
+    native::AABB transformBounds(const native::AABB& box) const;
+    native::Vec2D translate(const native::Vec2D& p) const;
+    native::Vec2D translateToWorld(const native::Vec2D& p) const;
+    bool worldContains(const native::Vec2D& p) const;
+    // Steps right of (or below) each overlapping artboard until the stage box
+    // is free; moves the position only.
+    void moveToEmptySpace(bool newLine = false, const Artboard* relativeTo = nullptr);
+    static native::Mat2D frameUntransformedBox(const native::AABB& box, const native::AABB& frame,
+                                               native::Vec2D origin, double rotation,
+                                               double scaleX, double scaleY);
+    static native::Mat2D undoSelfTransformAt(native::Vec2D origin, double rotation,
+                                             double scaleX, double scaleY);
+
+protected:
+    void xChanged(double from, double to) override;
+    void yChanged(double from, double to) override;
+    void originXChanged(double from, double to) override;
+    void originYChanged(double from, double to) override;
+
 private:
+    void markDrawDirt(int64_t bit);
+    void isolationChanged();
+    void isolateAutomatically(Component& component);
+    bool isLiveUserEdit() const;
+    void computeMaskRanges();
+
     ComponentLinks components_;
     std::vector<Component*> dependencyOrder_;
     int dirtDepth_ = 0;
     bool changed_ = false;
     std::vector<std::weak_ptr<Component>> advancing_;
+    std::unique_ptr<ArtboardDrawState> draw_;
 };
 
 }  // namespace kavo::model

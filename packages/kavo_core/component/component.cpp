@@ -397,8 +397,16 @@ bool Component::isExpandable() const {
     }
 }
 
-void Component::flagsChanged(int64_t /*from*/, int64_t /*to*/) {
-    // Isolation and visibility invalidation belong to the drawables.
+void Component::flagsChanged(int64_t from, int64_t to) {
+    // Visibility invalidation belongs to the drawables.
+    if (((from ^ to) & ComponentFlags::isolated) == 0) return;
+    Artboard* board = artboard();
+    if (board == nullptr) return;
+    if ((to & ComponentFlags::isolated) != 0) {
+        board->registerIsolated(*this);
+    } else {
+        board->unregisterIsolated(*this);
+    }
 }
 
 // ---- Other ----

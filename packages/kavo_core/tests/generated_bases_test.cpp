@@ -19,7 +19,8 @@
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/generated/clipping_shape.hpp"
 #include "kavo_core/generated/focus_data.hpp"
-#include "kavo_core/generated/layer_mask.hpp"
+#include "kavo_core/drawing/drawable.hpp"
+#include "kavo_core/drawing/layer_mask.hpp"
 #include "kavo_core/component/node.hpp"
 #include "kavo_core/generated/nested_trigger.hpp"
 #include "kavo_core/generated/open_url_event.hpp"
@@ -29,11 +30,13 @@
 #include "kavo_core/generated/view_model_instance_trigger.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
+#include "runtime_test_support.hpp"
 
 namespace kavo::model {
 namespace {
 
 using core::CoreValue;
+using runtime_test::skipValue;
 using core::Id;
 using fractional::FractionalIndex;
 
@@ -99,29 +102,6 @@ CoreValue otherValue(const PropertyDefinition& def, const CoreValue& current) {
 }
 
 // Skips one runtime value of the kind.
-void skipValue(native::BinaryReader& reader, FieldKind kind) {
-    switch (kind) {
-        case FieldKind::boolean:
-            reader.readUint8();
-            break;
-        case FieldKind::doubleValue:
-            reader.readFloat32();
-            break;
-        case FieldKind::color:
-            reader.readUint32();
-            break;
-        case FieldKind::string:
-            reader.readString();
-            break;
-        case FieldKind::bytes:
-            reader.read(reader.readVarUint());
-            break;
-        default:
-            reader.readVarUint();
-            break;
-    }
-}
-
 std::vector<uint8_t> runtimeBytes(const ModelObject& object, int64_t index = 5,
                                   const core::ExportScope& scope = plainScope) {
     native::BinaryWriter writer(64);
@@ -214,6 +194,11 @@ TEST(GeneratedBasesTest, FreshObjectsWriteNothingAndOneChangeIsWrittenOnce) {
             const PropertyDefinition* def = findPropertyDefinition(key);
             if (!storesValue(*def)) continue;
             auto object = make(type.key);
+            // A drawable's flag word is written from its own rules, with the
+            // opaque-target bit among them (its own test covers both).
+            if (dynamic_cast<Drawable*>(object.get()) != nullptr && (key == 129 || key == 477)) {
+                continue;
+            }
             object->setPropertyCore(key, otherValue(*def, object->getProperty(key)));
             if (def->hiddenWhile != 0 && std::get<bool>(object->getProperty(def->hiddenWhile))) {
                 // A fresh object holds the switch on: the change stays unwritten.

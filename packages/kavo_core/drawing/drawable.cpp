@@ -1,0 +1,116 @@
+#include "kavo_core/drawing/drawable.hpp"
+
+#include <algorithm>
+
+#include "kavo_core/artboard/artboard.hpp"
+#include "kavo_core/base/runtime_writing.hpp"
+#include "kavo_core/document/kavo_file.hpp"
+#include "kavo_native/render/render_contracts.hpp"
+
+namespace kavo::model {
+
+namespace {
+constexpr int64_t plusBlendIndex = static_cast<int64_t>(native::BlendMode::plus);
+constexpr int64_t lastBlendIndex = static_cast<int64_t>(native::BlendMode::luminosity);
+constexpr int64_t mirroredComponentFlags = ComponentFlags::editorHidden | DrawableFlags::selectable;
+}  // namespace
+
+void Drawable::editorRender(native::Renderer& renderer, const native::Mat2D* viewTransform) {
+    // A callback may add or remove callbacks: walk a copy.
+    const auto callbacks = renderCallbacks_;
+    for (const auto& entry : callbacks) entry.second(renderer, viewTransform);
+    render(renderer);
+}
+
+Drawable::RenderCallbackId Drawable::renderBefore(RenderCallback callback) {
+    const RenderCallbackId id = nextRenderCallback_++;
+    renderCallbacks_.emplace_back(id, std::move(callback));
+    return id;
+}
+
+bool Drawable::removeRenderCallback(RenderCallbackId id) {
+    return std::erase_if(renderCallbacks_, [id](const auto& entry) { return entry.first == id; }) >
+           0;
+}
+
+// No clipping shapes exist yet, so nothing clips and nothing is saved.
+bool Drawable::rendererClip(native::Renderer& /*renderer*/) { return false; }
+
+bool Drawable::isHidden() const {
+    if (const Artboard* board = artboard();
+        board != nullptr && board->hasIsolatedComponents() && !board->isInIsolationScope(*this)) {
+        return true;
+    }
+    if (isEffectivelyEditorHidden()) return true;
+    if (renderHidesShapesAndImages && hidesWithShapesAndImages()) return true;
+    if (renderHidesGuides && isGuide()) return true;
+    if ((drawableFlags() & DrawableFlags::hidden) != 0) return true;
+    return isCollapsed();
+}
+
+native::BlendMode Drawable::blendMode() const {
+    const int64_t index = blendModeValue();
+    // An index from a newer file paints as the default rather than as garbage.
+    if (index < 0 || index > lastBlendIndex) return native::BlendMode::srcOver;
+    return static_cast<native::BlendMode>(index);
+}
+
+void Drawable::setBlendMode(native::BlendMode mode) {
+    setBlendModeValue(static_cast<int64_t>(mode));
+}
+
+double Drawable::additiveness() const {
+    if (blendModeValue() != plusBlendIndex) return 0;
+    return static_cast<double>(additiveAmount()) / 255.0;
+}
+
+bool Drawable::exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const {
+    // The flag word reaches runtime files only through writeRuntimeProperties.
+    if (propertyKey == drawableFlagsPropertyKey) return false;
+    return DrawableBase::exports(propertyKey, scope);
+}
+
+int64_t Drawable::runtimeDrawableFlags() const {
+    int64_t value = drawableFlags();
+    if (!isFlagged(ComponentFlags::visibilityOverride) &&
+        parentResolvesFlag(ComponentFlags::editorHidden, ComponentFlags::visibilityOverride)) {
+        value |= DrawableFlags::hidden;
+    }
+    if (isTargetOpaque()) value |= DrawableFlags::opaque;
+    return value | (flags() & DrawableFlags::joinsLayout);
+}
+
+void Drawable::writeRuntimeProperties(native::BinaryWriter& writer,
+                                      core::PropertyToField& propertyToField,
+                                      core::RuntimeIdConverter& idConverter,
+                                      const core::ExportScope& scope) const {
+    DrawableBase::writeRuntimeProperties(writer, propertyToField, idConverter, scope);
+    const int64_t value = runtimeDrawableFlags();
+    if (value != 0 || scope.exportAll()) {
+        detail::writeRuntime(writer, propertyToField, drawableFlagsPropertyKey, FieldKind::uint,
+                             core::CoreValue(value));
+    }
+}
+
+void Drawable::onAdded() {
+    DrawableBase::onAdded();
+    syncDrawableFlags();
+}
+
+void Drawable::flagsChanged(int64_t from, int64_t to) {
+    DrawableBase::flagsChanged(from, to);
+    syncDrawableFlags();
+}
+
+void Drawable::syncDrawableFlags() {
+    const int64_t mirrored = flags() & mirroredComponentFlags;
+    if (drawableFlags() == mirrored) return;
+    // The mirror is derived state: not journaled, not sent.
+    if (KavoFile* file = document()) {
+        file->withoutRecording([&] { setDrawableFlags(mirrored); });
+    } else {
+        setDrawableFlags(mirrored);
+    }
+}
+
+}  // namespace kavo::model
