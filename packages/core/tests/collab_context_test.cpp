@@ -576,6 +576,29 @@ TEST_F(CoopContextConnectionTest, RejectionClearsTheJournalAndResyncs) {
     EXPECT_EQ(document.freshChangeCount(), 0u);
 }
 
+// A received set that fails half-way leaves no switch changed, and the
+// client connects again so that the server's sync repairs the document.
+TEST_F(CoopContextConnectionTest, ReceivedSetThatFailsLeavesTheSwitchesAndResyncs) {
+    connect(5);
+    auto node = document.add();
+    document.captureJournalEntry();
+    ASSERT_TRUE(peer.waitForFrames(3));
+    peer.send(encodeVerdict(CoopMessageKind::accept, 32, std::nullopt));
+    ASSERT_TRUE(processEventsUntil([&] { return document.freshChangeCount() == 0; }));
+
+    peer.send(encodeChangeSet(*incoming(
+        300, node->id(), {{4, bytes({'o', 'k'})}, {TestNode::countKey, bytes({0x80})}})));
+    ASSERT_TRUE(peer.waitForConnections(2));
+    EXPECT_EQ(node->name, "ok");
+    EXPECT_FALSE(document.isBatching());
+    EXPECT_TRUE(document.isRecording());
+    EXPECT_FALSE(document.isApplyingJournalEntry());
+
+    node->setName("mine");
+    EXPECT_TRUE(document.captureJournalEntry());
+    EXPECT_EQ(document.persisted, (std::vector<int64_t>{32, 33}));
+}
+
 TEST_F(CoopContextConnectionTest, PlayersComeAndGo) {
     connect(5);
     peer.send(encodePlayers({{5, 100}, {6, 101}}));
