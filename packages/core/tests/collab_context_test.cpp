@@ -438,6 +438,15 @@ protected:
         return {};
     }
 
+    // Connects as client 5 and sends change set 32, which adds a node.
+    std::shared_ptr<TestNode> connectAndSendAnAddition() {
+        connect(5);
+        auto node = document.add();
+        document.captureJournalEntry();
+        EXPECT_TRUE(peer.waitForFrames(3));
+        return node;
+    }
+
     QCoro::Task<ConnectResult> connectIntoASync();
     void expectTheSyncEnded();
 
@@ -564,10 +573,7 @@ TEST_F(CoopContextConnectionTest, ConnectInsideASyncEndsIt) {
 }
 
 TEST_F(CoopContextConnectionTest, RejectionClearsTheJournalAndResyncs) {
-    connect(5);
-    auto node = document.add();
-    document.captureJournalEntry();
-    ASSERT_TRUE(peer.waitForFrames(3));
+    auto node = connectAndSendAnAddition();
     peer.send(encodeVerdict(CoopMessageKind::reject, 32, std::nullopt));
     ASSERT_TRUE(peer.waitForConnections(2));
     EXPECT_TRUE(document.defaultJournal().entries.empty());
@@ -579,10 +585,7 @@ TEST_F(CoopContextConnectionTest, RejectionClearsTheJournalAndResyncs) {
 // A received set that fails half-way leaves no switch changed, and the
 // client connects again so that the server's sync repairs the document.
 TEST_F(CoopContextConnectionTest, ReceivedSetThatFailsLeavesTheSwitchesAndResyncs) {
-    connect(5);
-    auto node = document.add();
-    document.captureJournalEntry();
-    ASSERT_TRUE(peer.waitForFrames(3));
+    auto node = connectAndSendAnAddition();
     peer.send(encodeVerdict(CoopMessageKind::accept, 32, std::nullopt));
     ASSERT_TRUE(processEventsUntil([&] { return document.freshChangeCount() == 0; }));
 

@@ -48,7 +48,7 @@ using access::Read;
 using access::TypedOps;
 
 template <FieldKind K>
-using ValueT = typename access::ValueOf<K>::type;
+using ValueT = access::ValueOf<K>;
 
 // The accessors of a key of field kind K on the object, when the member asked
 // for exists: null for another kind, a key without it or (when not `strict`)
@@ -136,6 +136,11 @@ void writeValue(core::Core& object, core::PropertyKey key, const PropertyValue& 
     });
 }
 
+const std::string& emptyText() {
+    static const std::string empty;
+    return empty;
+}
+
 template <FieldKind K>
 const core::CoreFieldType<ValueT<K>>& codecOf() {
     return static_cast<const core::CoreFieldType<ValueT<K>>&>(fieldType(K));
@@ -151,42 +156,24 @@ PropertyValue KavoCoreContext::getPropertyValue(const core::Core& object,
     return ops == nullptr ? PropertyValue(noPropertyValue) : ops->get(object);
 }
 
-double KavoCoreContext::getDouble(const core::Core& object, core::PropertyKey propertyKey) {
-    return readTyped<FieldKind::doubleValue>(object, propertyKey, 0.0);
-}
-int64_t KavoCoreContext::getUint(const core::Core& object, core::PropertyKey propertyKey) {
-    return readTyped<FieldKind::uint>(object, propertyKey, 0);
-}
-int64_t KavoCoreContext::getColor(const core::Core& object, core::PropertyKey propertyKey) {
-    return readTyped<FieldKind::color>(object, propertyKey, 0);
-}
-int64_t KavoCoreContext::getInt(const core::Core& object, core::PropertyKey propertyKey) {
-    return readTyped<FieldKind::intValue>(object, propertyKey, 0);
-}
-bool KavoCoreContext::getBool(const core::Core& object, core::PropertyKey propertyKey) {
-    return readTyped<FieldKind::boolean>(object, propertyKey, false);
-}
-core::Id KavoCoreContext::getId(const core::Core& object, core::PropertyKey propertyKey) {
-    return readTyped<FieldKind::id>(object, propertyKey, core::Id::zero);
-}
-const std::string& KavoCoreContext::getString(const core::Core& object,
-                                              core::PropertyKey propertyKey) {
-    static const std::string empty;
-    return readTyped<FieldKind::string>(object, propertyKey, empty);
-}
-const core::IdList& KavoCoreContext::getListId(const core::Core& object,
-                                               core::PropertyKey propertyKey) {
-    return readTyped<FieldKind::listId>(object, propertyKey, *defaultIdList());
-}
-fractional::FractionalIndex KavoCoreContext::getFractionalIndex(const core::Core& object,
-                                                                core::PropertyKey propertyKey) {
-    return readTyped<FieldKind::fractionalIndex>(object, propertyKey,
-                                                 fractional::FractionalIndex::invalid());
-}
-const core::Bytes& KavoCoreContext::getBytes(const core::Core& object,
-                                             core::PropertyKey propertyKey) {
-    return readTyped<FieldKind::bytes>(object, propertyKey, *defaultBytes());
-}
+#define KAVO_TYPED_READ(Name, Kind, Result, fallback)                                     \
+    Result KavoCoreContext::get##Name(const core::Core& object, core::PropertyKey propertyKey) { \
+        return readTyped<FieldKind::Kind>(object, propertyKey, fallback);                   \
+    }
+
+KAVO_TYPED_READ(Double, doubleValue, double, 0.0)
+KAVO_TYPED_READ(Uint, uint, int64_t, 0)
+KAVO_TYPED_READ(Color, color, int64_t, 0)
+KAVO_TYPED_READ(Int, intValue, int64_t, 0)
+KAVO_TYPED_READ(Bool, boolean, bool, false)
+KAVO_TYPED_READ(Id, id, core::Id, core::Id::zero)
+KAVO_TYPED_READ(String, string, const std::string&, emptyText())
+KAVO_TYPED_READ(ListId, listId, const core::IdList&, *defaultIdList())
+KAVO_TYPED_READ(FractionalIndex, fractionalIndex, fractional::FractionalIndex,
+                fractional::FractionalIndex::invalid())
+KAVO_TYPED_READ(Bytes, bytes, const core::Bytes&, *defaultBytes())
+
+#undef KAVO_TYPED_READ
 
 void KavoCoreContext::setPropertyValue(core::Core& object, core::PropertyKey propertyKey,
                                        const PropertyValue& value) {

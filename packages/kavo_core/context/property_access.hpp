@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #include "kavo_core/base/callback_data.hpp"
@@ -74,49 +75,14 @@ constexpr TypedOps<T> withoutOverrides(TypedOps<T> ops) {
     return ops;
 }
 
-// The value type of a field kind's accessors.
+// The value type of a field kind's accessors, in the order of FieldKind; a
+// callback has no value.
+struct NoCallbackValue {};
 template <FieldKind K>
-struct ValueOf;
-template <>
-struct ValueOf<FieldKind::boolean> {
-    using type = bool;
-};
-template <>
-struct ValueOf<FieldKind::doubleValue> {
-    using type = double;
-};
-template <>
-struct ValueOf<FieldKind::uint> {
-    using type = int64_t;
-};
-template <>
-struct ValueOf<FieldKind::color> {
-    using type = int64_t;
-};
-template <>
-struct ValueOf<FieldKind::intValue> {
-    using type = int64_t;
-};
-template <>
-struct ValueOf<FieldKind::string> {
-    using type = std::string;
-};
-template <>
-struct ValueOf<FieldKind::id> {
-    using type = core::Id;
-};
-template <>
-struct ValueOf<FieldKind::fractionalIndex> {
-    using type = fractional::FractionalIndex;
-};
-template <>
-struct ValueOf<FieldKind::listId> {
-    using type = core::IdList;
-};
-template <>
-struct ValueOf<FieldKind::bytes> {
-    using type = core::Bytes;
-};
+using ValueOf = std::tuple_element_t<
+    static_cast<size_t>(K),
+    std::tuple<bool, core::Bytes, NoCallbackValue, int64_t, double, fractional::FractionalIndex,
+               core::Id, int64_t, core::IdList, std::string, int64_t>>;
 
 enum EntryFlag : uint8_t {
     // Collaboration: changes of the key are encoded, and applied on receipt.
