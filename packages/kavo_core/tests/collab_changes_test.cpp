@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -185,6 +186,8 @@ struct PayloadCase {
     Bytes payload;
     CoreValue expected;  // monostate: the payload fails
 };
+
+void PrintTo(const PayloadCase& c, std::ostream* os) { *os << c.name; }
 
 class AppliedPayloadTest : public ::testing::TestWithParam<PayloadCase> {};
 
