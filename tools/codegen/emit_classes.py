@@ -307,11 +307,17 @@ def hook_lambda(c, p):
 
 
 def make_value(p, expr):
+    if p["field"] == "int":
+        return "detail::clampInt32(%s)" % expr
     if p["field"] == "listId":
         return "std::make_shared<const core::IdList>(std::move(%s))" % expr
     if p["field"] == "bytes":
         return "std::make_shared<const core::Bytes>(std::move(%s))" % expr
     return "std::move(%s)" % expr if p["field"] not in SCALAR else expr
+
+
+def optional_value(p):
+    return "detail::clampInt32(value)" if p["field"] == "int" else "std::move(value)"
 
 
 def emit_members(c, p):
@@ -361,12 +367,12 @@ def emit_members(c, p):
                  % (B, n, v, w["key"], wn, vc, conv, whook))
         if "A" in p["flags"]:
             o.append("void %s::%sAnimate(std::optional<%s> value, bool autoKey) {\n"
-                     "    detail::animateView(*this, %s_, %s, %s, autoKey, %s);\n}\n" % (B, n, v, wn, vc, oconv, whook))
+                     "    detail::animateView(*this, %d, %s_, %s, %s, autoKey, %s);\n}\n" % (B, n, v, w["key"], wn, vc, oconv, whook))
             o.append("void %s::set%sKeyState(KeyState state) {\n    detail::setViewKeyState(*this, %s_, %s, %sKeyState_, state);\n}\n"
                      % (B, N, wn, vc, n))
         if "B" in p["flags"]:
-            o.append("void %s::%sBind(std::optional<%s> value) {\n    detail::bindView(*this, %s_, %s, %s, %s);\n}\n"
-                     % (B, n, v, wn, vc, oconv, whook))
+            o.append("void %s::%sBind(std::optional<%s> value) {\n    detail::bindView(*this, %d, %s_, %s, %s, %s);\n}\n"
+                     % (B, n, v, w["key"], wn, vc, oconv, whook))
         return "".join(o)
     if s == "plain":
         o.append("void %s::set%s(%s value) {\n    detail::setStored(*this, %d, %s_, %s, %s, %s);\n}\n"
@@ -387,14 +393,14 @@ def emit_members(c, p):
             o.append("void %s::set%sAnimated(std::optional<%s> value) { %sAnimate(std::move(value), false); }\n"
                      % (B, N, v, n))
             o.append("void %s::%sAnimate(std::optional<%s> value, bool autoKey) {\n"
-                     "    detail::animate(*this, %d, %s_, std::move(value), autoKey, %s, %s);\n}\n"
-                     % (B, n, v, k, n, get, hook))
+                     "    detail::animate(*this, %d, %s_, %s, autoKey, %s, %s);\n}\n"
+                     % (B, n, v, k, n, optional_value(p), get, hook))
             o.append("void %s::set%sKeyState(KeyState state) { detail::setKeyState(*this, %d, %s_, state); }\n"
                      % (B, N, k, n))
         if has_bound(p):
             o.append("void %s::%sBind(std::optional<%s> value) {\n"
-                     "    detail::bind(*this, %d, %s_, std::move(value), %s, %s);\n}\n"
-                     % (B, n, v, k, n, get, hook))
+                     "    detail::bind(*this, %d, %s_, %s, %s, %s);\n}\n"
+                     % (B, n, v, k, n, optional_value(p), get, hook))
     elif s == "callback":
         o.append("void %s::set%sKeyState(KeyState state) { detail::setKeyState(*this, %d, %s_, state); }\n"
                  % (B, N, k, n))

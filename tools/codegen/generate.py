@@ -34,6 +34,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dataset  # noqa: E402
 import emit_tables  # noqa: E402
 import emit_classes  # noqa: E402
+import emit_access  # noqa: E402
 
 
 def write_if_changed(path, text):
@@ -61,6 +62,7 @@ def main():
     files = {}
     files.update(emit_tables.emit(model))
     files.update(emit_classes.emit(model))
+    files.update(emit_access.emit(model))
 
     changed = 0
     for rel, text in sorted(files.items()):

@@ -7,7 +7,6 @@
 #include "core/codec/wire_reading.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
-#include "utilities/logging/logger.hpp"
 
 namespace kavo::core {
 
@@ -163,10 +162,10 @@ double CoreDoubleType::deserialize(native::BinaryReader& reader) const {
     if (length < 4) return static_cast<double>(readSignedLeb128(reader)) / 10;
     if (length == 4) return reader.readFloat32();
     if (length == 8) return reader.readFloat64();
-    static auto& log = utilities::Logger::get("CoreDoubleType");
-    log.severe("Got a double with " + std::to_string(length) + " bytes from Core.");
-    rest(reader);
-    return 0.0;
+    // Any other length is malformed: reading it as 0.0 would overwrite the
+    // property with a value nobody sent.
+    throw native::FormatError("Got a double with " + std::to_string(length) +
+                              " bytes from Core.");
 }
 void CoreDoubleType::runtimeSerialize(native::BinaryWriter& writer, const double& value) const {
     writer.writeFloat32(value);

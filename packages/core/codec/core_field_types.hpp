@@ -53,7 +53,8 @@ public:
 };
 
 // Collaboration: a 4-byte single when that is exact, else 8 bytes; reading
-// goes by the value's length. Runtime: single.
+// goes by the value's length (under 4 the legacy tenths, 4 or 8 a float, any
+// other length a FormatError). Runtime: single.
 class CoreDoubleType : public CoreFieldType<double> {
 public:
     static const CoreDoubleType& instance();

@@ -75,7 +75,14 @@ QCoro::Task<ConnectResult> CoopContext::connect(std::string host, std::string fi
     callbacks.acceptedByNumber = [this](int64_t number) { changesAcceptedByNumber(number); };
     callbacks.rejectedByNumber = [this](int64_t number) { changesRejectedByNumber(number); };
     callbacks.changesReceived = [this](const std::shared_ptr<ChangeSet>& changeSet) {
-        receiveCoopChanges(changeSet, false);
+        try {
+            receiveCoopChanges(changeSet, false);
+        } catch (...) {
+            // Part of the set may be in the document and the rest not: the
+            // server's sync on a new connection brings the two back in line.
+            (void)resync();
+            throw;
+        }
     };
     callbacks.wipe = [this] { wipe(); };
     callbacks.clientId = [this](int64_t id) { setIntSetting(clientIdSetting, id); };
@@ -462,6 +469,16 @@ QCoro::Task<void> CoopContext::changesRejected(std::shared_ptr<ChangeSet> change
     releaseInFlightKeys();
     // The server's sync replaces the rejected state.
     if (client && client == client_) co_await client->connect();
+}
+
+QCoro::Task<void> CoopContext::resync() {
+    auto alive = alive_;
+    auto client = client_;
+    if (!client) co_return;
+    contextLog().warning("Resyncing after a change set that could not be applied");
+    co_await client->disconnect();
+    if (!*alive) co_return;
+    if (client == client_) co_await client->connect();
 }
 
 void CoopContext::changesRejectedByNumber(int64_t changeSetNumber) {

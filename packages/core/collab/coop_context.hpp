@@ -111,6 +111,8 @@ public:
     // ---- Change sets ----
     std::shared_ptr<ChangeSet> coopMakeChangeSet(const CorePropertyChanges& changes,
                                                  bool isUndo) override;
+    // A failure leaves recording, the applying mark and the batch as they
+    // were and passes to the caller; the client's road then resyncs.
     void receiveCoopChanges(const std::shared_ptr<ChangeSet>& changeSet, bool record = false);
     void receiveCoopObjectChanges(ObjectChanges& changes);
     void onUnknownObject(const Id& id, int64_t rangeLength = 1);
@@ -191,6 +193,9 @@ private:
 
     void wipe();
     void disposeClient();
+    // A new connection whose sync replaces what the document holds; unsent
+    // change sets travel in it.
+    QCoro::Task<void> resync();
     EncodedChanges encodeChanges(const CorePropertyChanges& changes, bool isUndo);
     void updatePlayers(const std::vector<CoopPlayerRecord>& records);
     void receivePlayerData(const std::vector<PlayerData>& entries);

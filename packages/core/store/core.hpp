@@ -77,6 +77,10 @@ public:
 
     // --- What each kind answers ---
     virtual TypeKey coreType() const = 0;
+    // The object model the object belongs to, so that tables by type key can
+    // cast without RTTI: each model answers a tag of its own; null for
+    // objects of no model.
+    virtual const void* modelTag() const { return nullptr; }
     virtual Id journalId() const { return journalIdOverride_.value_or(Id::zero); }
     // How many consecutive object numbers the object occupies.
     virtual int64_t implicitIdCount() const { return 1; }

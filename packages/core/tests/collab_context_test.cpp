@@ -438,6 +438,15 @@ protected:
         return {};
     }
 
+    // Connects as client 5 and sends change set 32, which adds a node.
+    std::shared_ptr<TestNode> connectAndSendAnAddition() {
+        connect(5);
+        auto node = document.add();
+        document.captureJournalEntry();
+        EXPECT_TRUE(peer.waitForFrames(3));
+        return node;
+    }
+
     QCoro::Task<ConnectResult> connectIntoASync();
     void expectTheSyncEnded();
 
@@ -564,16 +573,33 @@ TEST_F(CoopContextConnectionTest, ConnectInsideASyncEndsIt) {
 }
 
 TEST_F(CoopContextConnectionTest, RejectionClearsTheJournalAndResyncs) {
-    connect(5);
-    auto node = document.add();
-    document.captureJournalEntry();
-    ASSERT_TRUE(peer.waitForFrames(3));
+    auto node = connectAndSendAnAddition();
     peer.send(encodeVerdict(CoopMessageKind::reject, 32, std::nullopt));
     ASSERT_TRUE(peer.waitForConnections(2));
     EXPECT_TRUE(document.defaultJournal().entries.empty());
     EXPECT_EQ(document.inFlightCount(node->id(), 1), 0);
     EXPECT_EQ(document.abandoned, std::vector<int64_t>{32});
     EXPECT_EQ(document.freshChangeCount(), 0u);
+}
+
+// A received set that fails half-way leaves no switch changed, and the
+// client connects again so that the server's sync repairs the document.
+TEST_F(CoopContextConnectionTest, ReceivedSetThatFailsLeavesTheSwitchesAndResyncs) {
+    auto node = connectAndSendAnAddition();
+    peer.send(encodeVerdict(CoopMessageKind::accept, 32, std::nullopt));
+    ASSERT_TRUE(processEventsUntil([&] { return document.freshChangeCount() == 0; }));
+
+    peer.send(encodeChangeSet(*incoming(
+        300, node->id(), {{4, bytes({'o', 'k'})}, {TestNode::countKey, bytes({0x80})}})));
+    ASSERT_TRUE(peer.waitForConnections(2));
+    EXPECT_EQ(node->name, "ok");
+    EXPECT_FALSE(document.isBatching());
+    EXPECT_TRUE(document.isRecording());
+    EXPECT_FALSE(document.isApplyingJournalEntry());
+
+    node->setName("mine");
+    EXPECT_TRUE(document.captureJournalEntry());
+    EXPECT_EQ(document.persisted, (std::vector<int64_t>{32, 33}));
 }
 
 TEST_F(CoopContextConnectionTest, PlayersComeAndGo) {

@@ -179,16 +179,17 @@ TEST(CoreDoubleTypeTest, ShortValuesAreLegacyTenths) {
     EXPECT_THROW(readBack(codec, {}), native::RangeError);
 }
 
-TEST(CoreDoubleTypeTest, OtherLengthsGiveZeroAndOneSevereRecord) {
-    std::vector<std::string> severe;
-    auto listener = utilities::LogDispatch::addListener([&](const utilities::LogRecord& record) {
-        if (record.loggerName == "CoreDoubleType" && record.level == utilities::Level::SEVERE) {
-            severe.push_back(record.message);
+TEST(CoreDoubleTypeTest, OtherLengthsAreAFormatError) {
+    for (size_t length : {5u, 6u, 7u, 9u, 16u}) {
+        const Bytes payload(length, 0x01);
+        try {
+            readBack(CoreDoubleType::instance(), payload);
+            ADD_FAILURE() << length << " bytes read as a double";
+        } catch (const native::FormatError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Got a double with " + std::to_string(length) + " bytes from Core.");
         }
-    });
-    EXPECT_EQ(readBack(CoreDoubleType::instance(), {1, 2, 3, 4, 5}), 0.0);
-    utilities::LogDispatch::removeListener(listener);
-    EXPECT_THAT(severe, ::testing::ElementsAre("Got a double with 5 bytes from Core."));
+    }
 }
 
 TEST(CoreDoubleTypeTest, RuntimeFormIsAlwaysASingle) {

@@ -26,6 +26,13 @@ const BytesRef& defaultBytes();
 // classes override the members for their own keys and defer the rest upward.
 class ModelObject : public core::Core, public core::BackupWritable {
 public:
+    // The tag every object of the document model answers.
+    static const void* tag() {
+        static constexpr char modelObjectTag = 0;
+        return &modelObjectTag;
+    }
+    const void* modelTag() const final { return tag(); }
+
     // The effective value (bound, else animated, else stored), a callable for a
     // callback key; monostate for a key the object does not have.
     virtual core::CoreValue getProperty(core::PropertyKey) const { return {}; }

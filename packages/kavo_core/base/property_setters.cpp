@@ -235,14 +235,15 @@ void setViewPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word
                    const WordView& view, int64_t value, HookRef<int64_t> hook) {
     if (viewBits(splice(0, view, value), view) == viewBits(word.effective(), view)) return;
     if (self.isAnimating().value_or(false)) {
-        animateView(self, word, view, value, true, hook);
+        animateView(self, wordKey, word, view, value, true, hook);
     } else {
         setViewCore(self, wordKey, word, view, value, hook);
     }
 }
 
-void animateView(core::Core& self, PackedWord& word, const WordView& view,
-                 std::optional<int64_t> value, bool autoKey, HookRef<int64_t> hook) {
+void animateView(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
+                 const WordView& view, std::optional<int64_t> value, bool autoKey,
+                 HookRef<int64_t> hook) {
     const int64_t before = word.effective();
     if (!changeOverlay(word, view, value)) return;
     const int64_t after = word.effective();
@@ -255,16 +256,19 @@ void animateView(core::Core& self, PackedWord& word, const WordView& view,
     } else {
         self.onAnimatedIntPropertyChanged(view.key, autoKey, from, to);
     }
+    self.onIntPropertyChanged(wordKey, before, after, false, false);
     hook(before, after);
 }
 
-void bindView(core::Core& self, PackedWord& word, const WordView& view,
+void bindView(core::Core& self, core::PropertyKey wordKey, PackedWord& word, const WordView& view,
               std::optional<int64_t> value, HookRef<int64_t> hook) {
     const int64_t before = word.effective();
     if (!changeOverlay(word, view, value)) return;
+    const int64_t after = word.effective();
     const core::CoreValue bound = optionalViewValue(value, view);
     self.onBoundPropertyChanged(view.key, bound, bound);
-    hook(before, word.effective());
+    if (before != after) self.onIntPropertyChanged(wordKey, before, after, false, false);
+    hook(before, after);
 }
 
 void setViewKeyState(core::Core& self, const PackedWord& word, const WordView& view,

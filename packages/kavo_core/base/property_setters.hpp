@@ -4,7 +4,9 @@
 // kind. Included only by the generated sources.
 
 #include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -176,6 +178,15 @@ inline int64_t clampBits(int64_t value, uint32_t mask) {
     const int64_t top = static_cast<int64_t>(mask >> std::countr_zero(mask));
     return value < 0 ? 0 : (value > top ? top : value);
 }
+// Int properties travel and are written in 32 bits: a wider value is held to
+// the int32 range here rather than changed by the encoding.
+inline int64_t clampInt32(int64_t value) {
+    return value < INT32_MIN ? INT32_MIN : (value > INT32_MAX ? INT32_MAX : value);
+}
+inline std::optional<int64_t> clampInt32(std::optional<int64_t> value) {
+    if (value) value = clampInt32(*value);
+    return value;
+}
 inline int64_t readBits(int64_t word, uint32_t mask) {
     return (word & static_cast<int64_t>(mask)) >> std::countr_zero(mask);
 }
@@ -206,9 +217,13 @@ void setViewCore(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
 // To the animated value while animating, else the stored one; the overlay stays.
 void setViewPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
                    const WordView& view, int64_t value, HookRef<int64_t> hook);
-void animateView(core::Core& self, PackedWord& word, const WordView& view,
-                 std::optional<int64_t> value, bool autoKey, HookRef<int64_t> hook);
-void bindView(core::Core& self, PackedWord& word, const WordView& view,
+// The animated or bound bits of a view: reported as the view's animated or
+// bound change, and to the word's listeners as a change that is neither
+// journaled nor sent (playback does this every frame).
+void animateView(core::Core& self, core::PropertyKey wordKey, PackedWord& word,
+                 const WordView& view, std::optional<int64_t> value, bool autoKey,
+                 HookRef<int64_t> hook);
+void bindView(core::Core& self, core::PropertyKey wordKey, PackedWord& word, const WordView& view,
               std::optional<int64_t> value, HookRef<int64_t> hook);
 void setViewKeyState(core::Core& self, const PackedWord& word, const WordView& view,
                      KeyState& stored, KeyState state);

@@ -2,21 +2,11 @@
 
 #include "kavo_core/base/model_object.hpp"
 #include "kavo_core/context/field_types.hpp"
+#include "kavo_core/context/property_access.hpp"
 #include "kavo_core/definitions/model_tables.hpp"
 #include "kavo_core/definitions/property_lookup.hpp"
 
 namespace kavo::model {
-
-namespace {
-
-// Keys 9 and 10 are the alternate position keys of nodes.
-core::PropertyKey aliased(core::PropertyKey propertyKey) {
-    if (propertyKey == 9) return 13;
-    if (propertyKey == 10) return 14;
-    return propertyKey;
-}
-
-}  // namespace
 
 const std::shared_ptr<const KavoCoreDefinitions>& KavoCoreDefinitions::shared() {
     static const std::shared_ptr<const KavoCoreDefinitions> definitions =
@@ -35,27 +25,23 @@ bool KavoCoreDefinitions::isCoopProperty(core::PropertyKey propertyKey) const {
 
 core::CoreValue KavoCoreDefinitions::getObjectProperty(const core::Core& object,
                                                        core::PropertyKey propertyKey) const {
-    const auto* model = dynamic_cast<const ModelObject*>(&object);
-    return model == nullptr ? core::CoreValue{} : model->getProperty(aliased(propertyKey));
+    return toCoreValue(KavoCoreContext::getPropertyValue(object, propertyKey));
 }
 
 void KavoCoreDefinitions::setObjectPropertyCore(core::Core& object, core::PropertyKey propertyKey,
                                                 const core::CoreValue& value) const {
-    if (auto* model = dynamic_cast<ModelObject*>(&object)) {
-        model->setPropertyCore(aliased(propertyKey), value);
-    }
+    if (object.modelTag() != ModelObject::tag()) return;
+    // Keys 9 and 10 are the alternate position keys of nodes.
+    const core::PropertyKey key = propertyKey == 9 ? 13 : (propertyKey == 10 ? 14 : propertyKey);
+    static_cast<ModelObject&>(object).setPropertyCore(key, value);
 }
 
 void KavoCoreDefinitions::resetAnimated(core::Core& object, core::PropertyKey propertyKey) const {
-    if (auto* model = dynamic_cast<ModelObject*>(&object)) {
-        model->resetAnimated(aliased(propertyKey));
-    }
+    resetAnimatedByKey(object, propertyKey);
 }
 
 void KavoCoreDefinitions::resetBinded(core::Core& object, core::PropertyKey propertyKey) const {
-    if (auto* model = dynamic_cast<ModelObject*>(&object)) {
-        model->resetBinded(aliased(propertyKey));
-    }
+    resetBoundByKey(object, propertyKey);
 }
 
 KavoCoreContext::KavoCoreContext() : core::CoopContext(KavoCoreDefinitions::shared()) {}

@@ -21,6 +21,9 @@
 #include "kavo_core/generated/focus_data.hpp"
 #include "kavo_core/drawing/drawable.hpp"
 #include "kavo_core/drawing/layer_mask.hpp"
+#include "kavo_core/generated/grid_item_placement.hpp"
+#include "kavo_core/generated/key_frame_int.hpp"
+#include "kavo_core/generated/semantic_data.hpp"
 #include "kavo_core/component/node.hpp"
 #include "kavo_core/generated/nested_trigger.hpp"
 #include "kavo_core/generated/open_url_event.hpp"
@@ -737,6 +740,70 @@ TEST(GeneratedBasesTest, ChangeNonDefaultKeepsEachPropertysJournalAndSyncFlags) 
     const std::map<int, std::pair<bool, bool>> expected = {
         {11, {true, true}}, {267, {false, false}}, {291, {true, false}}, {129, {true, false}}};
     EXPECT_EQ(context.flags, expected);
+}
+
+// Int properties are encoded in 32 bits: every setter holds a wider value to
+// the int32 range, so what is stored is what collaborators and files get.
+TEST(GeneratedBasesTest, IntSettersClampToInt32) {
+    KavoCoreContext context;
+    GridItemPlacement placement;
+    placement.setContext(&context);
+    KeyFrameInt keyFrame;
+    const int64_t over = int64_t{INT32_MAX} + 5;
+    const int64_t under = int64_t{INT32_MIN} - 5;
+    keyFrame.setValue(over);
+    EXPECT_EQ(keyFrame.value(), INT32_MAX);
+    keyFrame.setValue(under);
+    EXPECT_EQ(keyFrame.value(), INT32_MIN);
+    EXPECT_TRUE(keyFrame.setPropertyCore(1068, int64_t{1} << 40));
+    EXPECT_EQ(keyFrame.value(), INT32_MAX);
+
+    placement.setGridColumn(over);
+    EXPECT_EQ(placement.gridColumnCore(), INT32_MAX);
+    placement.gridColumnCore(under);
+    EXPECT_EQ(placement.gridColumnCore(), INT32_MIN);
+    placement.gridRowAnimate(over, false);
+    EXPECT_EQ(placement.gridRow(), INT32_MAX);
+    placement.gridRowBind(under);
+    EXPECT_EQ(placement.gridRow(), INT32_MIN);
+    placement.setContext(nullptr);
+}
+
+// Animated and bound bits of a packed word reach the word's listeners, but
+// never as a journaled or sent change: playback does this every frame.
+TEST(PackedWordTest, AnimatedAndBoundBitsAreNeitherJournaledNorSent) {
+    FlagRecordingContext context;
+    SemanticData semantic;
+    semantic.setContext(&context);
+    Announcements word;
+    semantic.addListener(988, word.listener);
+    context.startAnimating();
+
+    semantic.isToggledAnimate(true, false);
+    semantic.isHiddenBind(true);
+    FocusData focus;
+    focus.setContext(&context);
+    focus.focusFlagsAnimate(int64_t{1}, false);
+    focus.focusFlagsBind(int64_t{2});
+    focus.canTouchAnimate(true, false);
+    semantic.setIsSelected(true);  // while animating, the public setter animates too
+    EXPECT_EQ(semantic.stateFlagsCore(), 0);
+    EXPECT_EQ(semantic.stateFlags(), 0x112);
+    EXPECT_EQ(focus.focusFlagsCore(), 7);
+    for (const auto& [key, flags] : context.flags) {
+        EXPECT_FALSE(flags.first) << "journaled: key " << key;
+        EXPECT_FALSE(flags.second) << "sent: key " << key;
+    }
+    EXPECT_GE(word.changes.size(), 2u);
+    EXPECT_EQ(word.changes.front(),
+              std::make_pair(CoreValue(int64_t{0}), CoreValue(int64_t{0x10})));
+
+    context.stopAnimating();
+    context.flags.clear();
+    semantic.setIsRequired(true);  // a stored edit is journaled and sent as ever
+    EXPECT_EQ(context.flags[988], std::make_pair(true, true));
+    semantic.setContext(nullptr);
+    focus.setContext(nullptr);
 }
 
 TEST(GeneratedBasesTest, ExportsByDefaults) {
