@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/component/node.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/context/property_access.hpp"
@@ -374,6 +375,14 @@ TEST(PropertyAccessTest, MixinKeysAnswerOnEveryClassTakingThemIn) {
     }
 }
 
+// A holder whose read shows animated and bound values: an artboard keeps its
+// stage position (Node's x and y) unanimated, so those keys go to a plain node.
+int animatedHolderOf(const PropertyDefinition& def) {
+    const int holder = holderOf(def);
+    if (holder == Artboard::typeKey && (def.key == 13 || def.key == 14)) return Node::typeKey;
+    return holder;
+}
+
 // Every animatable key: the animated value shows, the stored one stays, and
 // a reset brings the stored value back with the key state none; bindable
 // keys likewise with the bound value, which wins over the animated one.
@@ -386,7 +395,7 @@ TEST(PropertyAccessTest, AnimatedAndBoundValuesOfEveryKey) {
             def.field == FieldKind::callback) {
             continue;
         }
-        auto object = makeObject(holderOf(def));
+        auto object = makeObject(animatedHolderOf(def));
         object->setContext(&context);
         const CoreValue before = object->getProperty(def.key);
         const CoreValue value = otherValueThan(def.field, before);
