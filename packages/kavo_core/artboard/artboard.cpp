@@ -154,6 +154,9 @@ void Artboard::updateWorldTransform(bool notify) {
 void Artboard::onAddedDirty() {
     ArtboardBase::onAddedDirty();
     setDependencyRoot(this);
+    // With no parent to join, nothing else queues it: the dirt pass makes it
+    // its own artboard.
+    markRebuildDependencies();
 }
 
 void Artboard::detachLinks() {

@@ -67,6 +67,10 @@ public:
     bool contributesTransform() const override { return false; }
     void updateWorldTransform(bool notify = true) override;
     std::string defaultName() const override { return "Artboard"; }
+    // A pasted artboard finds a free place on the stage instead of a sibling slot.
+    void pasteAt(Component& /*target*/, bool /*below*/ = false) override { moveToEmptySpace(); }
+    // Placement on the stage is filled in by the artboard geometry.
+    virtual void moveToEmptySpace() {}
     void detachLinks() override;
 
 private:

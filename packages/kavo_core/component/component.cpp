@@ -81,6 +81,7 @@ bool Component::propagateCollapse(bool collapse) {
     }
     onDirty(dirt_);
     reportDirtToRoot();
+    collapseChanged();
     return true;
 }
 
@@ -182,12 +183,12 @@ bool Component::isValidParent(const Component& candidate) const {
     return !below;
 }
 
-bool Component::walkAncestors(const std::function<bool(Component&)>& visitor) {
+bool Component::walkAncestors(const std::function<bool(Component&)>& visitor, int limit) {
     Component* at = this;
     for (int visited = 0; at != nullptr; ++visited) {
-        if (visited == maxAncestorWalk) {
+        if (visited == limit) {
             componentLog().warning("Parent chain of " + toString() + " is longer than " +
-                                   std::to_string(maxAncestorWalk) +
+                                   std::to_string(limit) +
                                    " components: taken for a parent cycle");
             return false;
         }
@@ -197,9 +198,10 @@ bool Component::walkAncestors(const std::function<bool(Component&)>& visitor) {
     return true;
 }
 
-bool Component::walkAncestors(const std::function<bool(const Component&)>& visitor) const {
+bool Component::walkAncestors(const std::function<bool(const Component&)>& visitor,
+                              int limit) const {
     return const_cast<Component*>(this)->walkAncestors(
-        [&](Component& component) { return visitor(component); });
+        [&](Component& component) { return visitor(component); }, limit);
 }
 
 void Component::parentIdChanged(const core::Id& /*from*/, const core::Id& to) {
@@ -403,10 +405,38 @@ void Component::flagsChanged(int64_t /*from*/, int64_t /*to*/) {
 
 // ---- Other ----
 
-void Component::setUserData(void* value) {
-    if (userData_ == value) return;
+void Component::setUserData(const std::shared_ptr<ComponentUserData>& value) {
+    if (userData_.lock() == value) return;
     userData_ = value;
-    userDataChanged(value);
+    userDataChanged(value.get());
+}
+
+// ---- Paste ----
+
+void Component::pasteAt(Component& target, bool below) { pasteBeside(target, below); }
+
+void Component::pasteBeside(Component& target, bool below) {
+    ContainerComponent* container = target.parent();
+    if (container == nullptr) container = target.artboard();
+    if (container == nullptr) return;
+    container->appendChild(*this);
+    if (&target != container) {
+        // Walk back over the siblings (this component now orders last),
+        // swapping places until the target is passed.
+        std::vector<Component*> siblings;
+        for (Component* child : container->children()) {
+            if (child != this) siblings.push_back(child);
+        }
+        for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
+            Component* sibling = *it;
+            if (below && sibling == &target) break;
+            const auto mine = childOrder();
+            setChildOrder(sibling->childOrder());
+            sibling->setChildOrder(mine);
+            if (!below && sibling == &target) break;
+        }
+    }
+    container->sortChildren();
 }
 
 std::string Component::displayName() const {

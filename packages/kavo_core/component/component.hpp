@@ -50,6 +50,13 @@ inline constexpr int64_t lockOverride = 0x080;
 inline constexpr int64_t hasViaDependency = 0x200;
 }  // namespace ComponentFlags
 
+// What the editor hangs on a component (its stage item). The editor owns it;
+// the component only keeps a weak link.
+class ComponentUserData {
+public:
+    virtual ~ComponentUserData() = default;
+};
+
 // An insertion-ordered set of components that does not keep them alive: a
 // member that went away is skipped when the set is read.
 class ComponentLinks {
@@ -111,12 +118,14 @@ public:
     ContainerComponent* parent() const;
     void setParent(ContainerComponent* value);
     virtual bool isValidParent(const Component& candidate) const;
-    // Visits the component itself, then its parents, at most maxAncestorWalk
+    // Visits the component itself, then its parents, at most `limit`
     // components; the visitor answers false to stop. A longer chain (a parent
     // cycle made by two concurrent re-parentings) is logged and cut. Answers
     // whether the walk ran out of parents rather than being stopped or cut.
-    bool walkAncestors(const std::function<bool(Component&)>& visitor);
-    bool walkAncestors(const std::function<bool(const Component&)>& visitor) const;
+    bool walkAncestors(const std::function<bool(Component&)>& visitor,
+                       int limit = maxAncestorWalk);
+    bool walkAncestors(const std::function<bool(const Component&)>& visitor,
+                       int limit = maxAncestorWalk) const;
     int editorHierarchyOrder() const { return editorHierarchyOrder_; }
     void setEditorHierarchyOrder(int order) { editorHierarchyOrder_ = order; }
 
@@ -149,9 +158,12 @@ public:
     bool isExpandable() const;
 
     // ---- Other ----
-    void* userData() const { return userData_; }
-    void setUserData(void* value);
-    virtual void userDataChanged(void* /*value*/) {}
+    std::shared_ptr<ComponentUserData> userData() const { return userData_.lock(); }
+    void setUserData(const std::shared_ptr<ComponentUserData>& value);
+    virtual void userDataChanged(ComponentUserData* /*value*/) {}
+    // Places this component next to `target` (before it, or right after it
+    // with `below`), or inside the target's artboard when it has no parent.
+    virtual void pasteAt(Component& target, bool below = false);
     virtual std::string defaultName() const { return "Component"; }
     // The display name: the stored name, else the type's default.
     std::string displayName() const;
@@ -165,7 +177,11 @@ protected:
                            const fractional::FractionalIndex& to) override;
     void flagsChanged(int64_t from, int64_t to) override;
     virtual void parentChanged(ContainerComponent* from, ContainerComponent* to);
+    // After the collapsed state changed, however the change reached it.
+    virtual void collapseChanged() {}
     void reportDirtToRoot();
+    // Places this component with the shared paste rule.
+    void pasteBeside(Component& target, bool below);
 
 private:
     void unlinkDependencies();
@@ -181,7 +197,7 @@ private:
     ComponentLinks dependencies_;
     // For a dependent registered `via` another component: that component.
     core::LinkedMap<const Component*, std::weak_ptr<Component>> via_;
-    void* userData_ = nullptr;
+    std::weak_ptr<ComponentUserData> userData_;
 };
 
 // The children of a container, ordered by each child's `childOrder`.

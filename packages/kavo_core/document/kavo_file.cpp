@@ -180,6 +180,11 @@ void KavoFile::forgetQueued(const core::Core& object) {
     childSortDirty_.erase(&object);
     dependencyOrderDirty_.erase(&object);
     dependentIdsDirty_.erase(&object);
+    // A queue it leaves empty has nothing left to start a pass for (a wipe
+    // removes every object after clearing the dirt, and removals mark again).
+    if (dependenciesDirty_.empty()) dirt_ &= ~dependenciesDirtBit;
+    if (childSortDirty_.empty()) dirt_ &= ~childSortDirtBit;
+    if (dependencyOrderDirty_.empty()) dirt_ &= ~dependencyOrderDirtBit;
 }
 
 // ---- Property changes ----
