@@ -152,10 +152,39 @@ public:
     bool hasAncestorFlag(int64_t bits) const;
     bool isFlaggedRecursive(int64_t bits) const { return isFlagged(bits) || hasAncestorFlag(bits); }
     bool parentResolvesFlag(int64_t flag, int64_t stop) const;
-    bool isEffectivelyEditorHidden() const;
+    // Some ancestor carries a bit of `a` or of `b`.
+    bool inheritsFlagState(int64_t a, int64_t b) const { return hasAncestorFlag(a | b); }
+    bool isEditorHidden() const { return isFlagged(ComponentFlags::editorHidden); }
+    bool isEditorGuide() const { return isFlagged(ComponentFlags::editorGuide); }
+    bool hasVisibilityOverride() const { return isFlagged(ComponentFlags::visibilityOverride); }
+    bool hasLockOverride() const { return isFlagged(ComponentFlags::lockOverride); }
+    bool parentResolvesHidden() const;
+    bool parentResolvesLocked() const;
+    bool isHiddenByInheritance() const { return !hasVisibilityOverride() && parentResolvesHidden(); }
+    bool isLockedByInheritance() const { return !hasLockOverride() && parentResolvesLocked(); }
+    bool isEffectivelyEditorHidden() const { return isEditorHidden() || isHiddenByInheritance(); }
     bool isEffectivelyEditorLocked() const;
+    bool isEffectivelyStageLocked() const;
+    bool hasStageLockedAncestor() const;
     bool isGuide() const;
     bool isExpandable() const;
+    // Redraws whatever the component shows after a visibility change; paths
+    // and drawables refresh, other components have nothing to redraw.
+    virtual void invalidateVisibility();
+
+    // ---- Export ----
+    // The name joins the runtime file when the type allows it and it is asked
+    // for (or the parent needs its children's names).
+    bool exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const override;
+    void writeBackup(core::CoopFileObject& object, const core::ExportScope& scope) const override;
+    // Whether the type's name may be exported at all (the export rules of
+    // each type narrow it).
+    virtual bool allowsNameExport() const { return true; }
+    // A parent that finds its children by name (a bound solo, transition or
+    // text run list) answers true.
+    virtual bool requiresChildNameExport() const { return false; }
+    bool parentRequiresNameExport() const;
+    bool exportsWith(const Artboard& artboard) const;
 
     // ---- Other ----
     std::shared_ptr<ComponentUserData> userData() const { return userData_.lock(); }
@@ -182,6 +211,7 @@ protected:
     void reportDirtToRoot();
     // Places this component with the shared paste rule.
     void pasteBeside(Component& target, bool below);
+    void invalidateDescendantsVisibility();
 
 private:
     void unlinkDependencies();
