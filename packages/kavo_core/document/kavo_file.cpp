@@ -460,6 +460,10 @@ void KavoFile::afterChangeProperty(core::Core& object, core::PropertyKey propert
     auto hasType = [&](core::TypeKey key) {
         return std::find(types.begin(), types.end(), key) != types.end();
     };
+    // A shared view-model asset value changes what the runtime file holds.
+    if (propertyKey == 824 && hasType(586) && object.hasSharedId()) {
+        requestRuntimeRegeneration(false);
+    }
     if (hasType(artboardProviderTypeKey) &&
         (isRuntimeProperty(propertyKey) || propertyKey == flagsKey)) {
         // The playback values of state-machine inputs change no artboard.
@@ -469,10 +473,61 @@ void KavoFile::afterChangeProperty(core::Core& object, core::PropertyKey propert
         }
         return;
     }
+    if (reactByType(object, propertyKey, types)) return;
     // Copied: a reaction may register further rows.
     const auto rows = reactionRows();
     for (const auto& row : rows) {
         if (hasType(row.typeKey) && row.reaction(*this, object, propertyKey)) return;
+    }
+}
+
+bool KavoFile::reactByType(core::Core& object, core::PropertyKey propertyKey,
+                           const std::vector<core::TypeKey>& types) {
+    auto hasType = [&](core::TypeKey key) {
+        return std::find(types.begin(), types.end(), key) != types.end();
+    };
+    if (hasType(406)) {  // AudioAsset: the audio events playing it
+        markArtboardsReferring(407, 408, object.id());
+        requestRuntimeRegeneration(true);
+        return true;
+    }
+    if (hasType(105)) {  // ImageAsset: the images showing it
+        markArtboardsReferring(100, 206, object.id());
+        requestRuntimeRegeneration(true);
+        return true;
+    }
+    if (hasType(529)) {  // ScriptAsset: only its generator reference
+        if (propertyKey == 893) requestRuntimeRegeneration(false);
+        return true;
+    }
+    // Data binds, converters, interpolators and view-model instances.
+    for (core::TypeKey key : {446, 488, 498, 28, 174, 437, 427}) {
+        if (!hasType(key)) continue;
+        if (object.hasSharedId()) requestRuntimeRegeneration(false);
+        return true;
+    }
+    if (hasType(428)) return true;  // ViewModelInstanceValue
+    if (hasType(13)) {              // Drawable: whether its target is opaque
+        if (propertyKey == 477) {
+            if (auto* board = static_cast<Component&>(object).artboard()) board->markChanged();
+        }
+        return true;
+    }
+    if (hasType(9)) {  // BindableProperty
+        requestRuntimeRegeneration(false);
+        return true;
+    }
+    return false;
+}
+
+void KavoFile::markArtboardsReferring(core::TypeKey typeKey, core::PropertyKey idKey,
+                                      const core::Id& id) {
+    const core::CoreValue wanted(id);
+    for (const auto& [objectId, held] : objects()) {
+        auto* component = dynamic_cast<Component*>(held.get());
+        if (component == nullptr || component->coreType() != typeKey) continue;
+        if (component->getProperty(idKey) != wanted) continue;
+        if (auto* board = component->artboard()) board->markChanged();
     }
 }
 

@@ -199,8 +199,12 @@ public:
     void undoPropertyChange(core::Core& object, core::PropertyKey propertyKey,
                             core::ChangeEntry& change) override;
     // The reaction for objects whose type set holds `typeKey`; later
-    // subsystems register theirs. Rows are tried in registration order.
+    // subsystems register theirs. Rows are tried in registration order,
+    // after the document's own.
     static void registerPropertyReaction(core::TypeKey typeKey, PropertyReaction reaction);
+    // Asks for the runtime mirror to be rebuilt (whole, or only its assets);
+    // the editor's document keeps one, a plain document does nothing.
+    virtual void requestRuntimeRegeneration(bool /*assetsOnly*/) {}
 
     // ---- Dirt ----
     void completeChanges() override;
@@ -245,6 +249,11 @@ private:
     using Queue = core::LinkedMap<const core::Core*, std::shared_ptr<Component>>;
 
     void afterChangeProperty(core::Core& object, core::PropertyKey propertyKey);
+    // The document's own reactions by type; answers whether one matched.
+    bool reactByType(core::Core& object, core::PropertyKey propertyKey,
+                     const std::vector<core::TypeKey>& types);
+    // Marks the artboards of the objects of `typeKey` whose `idKey` names `id`.
+    void markArtboardsReferring(core::TypeKey typeKey, core::PropertyKey idKey, const core::Id& id);
     void forEachDelegate(const std::function<void(KavoFileDelegate&)>& call) const;
     void scrubCorrupt(core::Core& object);
     void forgetQueued(const core::Core& object);

@@ -8,7 +8,13 @@
 #include <vector>
 
 #include "document_test_support.hpp"
+#include "kavo_core/generated/audio_asset.hpp"
+#include "kavo_core/generated/audio_event.hpp"
 #include "kavo_core/generated/backboard.hpp"
+#include "kavo_core/generated/bindable_property_number.hpp"
+#include "kavo_core/generated/data_bind.hpp"
+#include "kavo_core/generated/script_asset.hpp"
+#include "kavo_core/generated/shape.hpp"
 #include "kavo_core/generated/selection_style.hpp"
 #include "kavo_core/generated/space.hpp"
 #include "kavo_core/generated/state_machine_layer.hpp"
@@ -272,6 +278,68 @@ TEST_F(KavoFileSpacesTest, SelectionStylesAndSpacesAreReplacedByIdAndWiped) {
     file.removeObject(*style);
     EXPECT_EQ(file.defaultSelectionStyle(), nullptr);
     EXPECT_EQ(styles, 2);
+}
+
+// Counts what a property change asks of the runtime mirror.
+class MirroredFile : public KavoFile {
+public:
+    int whole = 0;
+    int assets = 0;
+    void requestRuntimeRegeneration(bool assetsOnly) override { (assetsOnly ? assets : whole)++; }
+};
+
+class LocalDataBind : public DataBind {
+public:
+    bool hasSharedId() const override { return false; }
+};
+
+TEST(KavoFileReactionTest, ChangesReachTheArtboardsAndTheMirrorByType) {
+    MirroredFile file;
+    auto artboard = file.addObject(std::make_shared<Artboard>());
+    auto other = file.addObject(std::make_shared<Artboard>());
+    auto audio = file.addObject(std::make_shared<AudioAsset>());
+    std::shared_ptr<AudioEvent> playing, silent;
+    std::shared_ptr<Shape> shape;
+    file.batchSync([&] {
+        playing = std::make_shared<AudioEvent>();
+        playing->setParentId(artboard->id());
+        playing->setAssetId(audio->id());
+        file.addObject(playing);
+        silent = std::make_shared<AudioEvent>();
+        silent->setParentId(other->id());
+        file.addObject(silent);
+        shape = std::make_shared<Shape>();
+        shape->setParentId(other->id());
+        file.addObject(shape);
+    });
+    auto script = file.addObject(std::make_shared<ScriptAsset>());
+    auto shared = file.addObject(std::make_shared<DataBind>());
+    auto local = file.addObject(std::make_shared<LocalDataBind>());
+    auto bindable = file.addObject(std::make_shared<BindablePropertyNumber>());
+    // Additions reach the reactions too; count from here.
+    file.whole = file.assets = 0;
+    artboard->clearChanged();
+    other->clearChanged();
+
+    audio->setName("drum");
+    EXPECT_TRUE(artboard->isChanged()) << "the artboard whose event plays it";
+    EXPECT_FALSE(other->isChanged());
+    EXPECT_EQ(file.assets, 1);
+
+    script->setName("renamed");
+    EXPECT_EQ(file.whole, 0) << "only the generator reference counts";
+    script->setGeneratorFunctionRef(3);
+    EXPECT_EQ(file.whole, 1);
+
+    shared->setPropertyKey(12);
+    local->setPropertyKey(12);
+    EXPECT_EQ(file.whole, 2) << "a data bind regenerates only when shared";
+    bindable->setPropertyValue(4);
+    EXPECT_EQ(file.whole, 3);
+
+    other->clearChanged();
+    shape->setIsTargetOpaque(true);
+    EXPECT_TRUE(other->isChanged());
 }
 
 TEST(KavoFilePersistTest, LocalPlatformKeepsUnsentChangesOnDisk) {
