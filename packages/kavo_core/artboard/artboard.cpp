@@ -5,10 +5,22 @@
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/drawing/artboard_draw_state.hpp"
 #include "kavo_native/sort/dependency_sorter.hpp"
+#include "utilities/observable/change_notifier.hpp"
 
 namespace kavo::model {
 
 namespace {
+
+// Type keys of the members the artboard keeps by kind.
+constexpr core::TypeKey nestedArtboardTypeKey = 92;
+constexpr core::TypeKey nestedArtboardLeafTypeKey = 451;
+constexpr core::TypeKey nestedArtboardLayoutTypeKey = 452;
+constexpr core::TypeKey artboardComponentListTypeKey = 559;
+constexpr core::TypeKey nestedTriggerTypeKey = 122;
+constexpr core::TypeKey nestedBoolTypeKey = 123;
+constexpr core::TypeKey nestedNumberTypeKey = 124;
+constexpr core::TypeKey bitmapCacheTypeKey = 136;
+constexpr core::TypeKey joystickTypeKey = 148;
 
 // Follows each component's dependents; used by both sorts of the artboard.
 class ArtboardDependencySorter : public native::TarjansDependencySorter<Component*> {
@@ -35,12 +47,46 @@ Artboard::~Artboard() = default;
 
 void Artboard::addComponent(Component& component) {
     if (!components_.add(component)) return;
+    switch (component.coreType()) {
+        case nestedArtboardTypeKey:
+        case nestedArtboardLeafTypeKey:
+        case nestedArtboardLayoutTypeKey:
+        case artboardComponentListTypeKey:
+            addArtboardHost(component);
+            break;
+        case nestedTriggerTypeKey:
+        case nestedBoolTypeKey:
+        case nestedNumberTypeKey:
+            // Arrival order; grouping by machine order joins with the state machines.
+            nestedInputs_.add(component);
+            nestedInputsNotifier_.notify();
+            break;
+        case bitmapCacheTypeKey:
+            bitmapCache_ = std::static_pointer_cast<Component>(component.shared_from_this());
+            bitmapCacheNotifier_.notify();
+            break;
+        case joystickTypeKey:
+            joysticks_.add(component);
+            break;
+        default:
+            break;
+    }
     if (dynamic_cast<AdvancingComponent*>(&component) != nullptr) {
         advancing_.push_back(std::static_pointer_cast<Component>(component.shared_from_this()));
     }
     if (component.isFlagged(ComponentFlags::isolated)) registerIsolated(component);
     isolateAutomatically(component);
     markNaturalDrawOrderDirty();
+}
+
+void Artboard::addArtboardHost(Component& host) {
+    artboardHosts_.add(host);
+    artboardHostsNotifier_.notify();
+}
+
+void Artboard::removeArtboardHost(Component& host) {
+    artboardHosts_.remove(&host);
+    artboardHostsNotifier_.notify();
 }
 
 void Artboard::removeComponent(Component& component) {
@@ -50,6 +96,32 @@ void Artboard::removeComponent(Component& component) {
         auto locked = entry.lock();
         return !locked || locked.get() == &component;
     });
+    switch (component.coreType()) {
+        case nestedTriggerTypeKey:
+        case nestedBoolTypeKey:
+        case nestedNumberTypeKey:
+            nestedInputs_.remove(&component);
+            nestedInputsNotifier_.notify();
+            break;
+        case bitmapCacheTypeKey:
+            if (bitmapCache_.lock().get() == &component) {
+                bitmapCache_.reset();
+                bitmapCacheNotifier_.notify();
+            }
+            break;
+        case joystickTypeKey:
+            joysticks_.remove(&component);
+            break;
+        case nestedArtboardTypeKey:
+        case nestedArtboardLeafTypeKey:
+        case nestedArtboardLayoutTypeKey:
+        case artboardComponentListTypeKey:
+            removeArtboardHost(component);
+            break;
+        default:
+            break;
+    }
+    unregisterIsolated(component);
     // The order is re-sorted in the next dirt pass; until then the slot is empty.
     const auto order = static_cast<std::size_t>(component.graphOrder());
     if (order < dependencyOrder_.size() && dependencyOrder_[order] == &component) {
@@ -177,11 +249,19 @@ void Artboard::updateWorldTransform(bool notify) {
 void Artboard::onAddedDirty() {
     ArtboardBase::onAddedDirty();
     setDependencyRoot(this);
+    // With no parent to join, nothing else queues it: the dirt pass makes it
+    // its own artboard.
+    markRebuildDependencies();
 }
 
 void Artboard::detachLinks() {
     ArtboardBase::detachLinks();
     components_.clear();
+    artboardHosts_.clear();
+    nestedInputs_.clear();
+    joysticks_.clear();
+    isolated_.clear();
+    bitmapCache_.reset();
     dependencyOrder_.clear();
     advancing_.clear();
     draw_->forget();

@@ -52,6 +52,22 @@ public:
     void removeComponent(Component& component);
     const ComponentLinks& components() const { return components_; }
     void forEachComponent(const std::function<void(Component&)>& callback) const;
+    // Members kept by kind as they join: nested artboards and artboard lists,
+    // nested state-machine inputs, joysticks, the bitmap cache. Each list's
+    // notifier fires when it changes.
+    const ComponentLinks& artboardHosts() const { return artboardHosts_; }
+    void addArtboardHost(Component& host);
+    void removeArtboardHost(Component& host);
+    const ComponentLinks& nestedInputs() const { return nestedInputs_; }
+    const ComponentLinks& joysticks() const { return joysticks_; }
+    std::shared_ptr<Component> bitmapCache() const { return bitmapCache_.lock(); }
+    utilities::ChangeNotifier& artboardHostsNotifier() { return artboardHostsNotifier_.get(); }
+    utilities::ChangeNotifier& nestedInputsNotifier() { return nestedInputsNotifier_.get(); }
+    utilities::ChangeNotifier& bitmapCacheNotifier() { return bitmapCacheNotifier_.get(); }
+    // Components flagged isolated, as they are flagged.
+    const ComponentLinks& isolatedComponents() const { return isolated_; }
+    void registerIsolated(Component& component) { isolated_.add(component); }
+    void unregisterIsolated(Component& component) { isolated_.remove(&component); }
 
     // ---- Dependency order ----
     void sortDependencies();
@@ -113,6 +129,10 @@ public:
     bool contributesTransform() const override { return false; }
     void updateWorldTransform(bool notify = true) override;
     std::string defaultName() const override { return "Artboard"; }
+    // A pasted artboard finds a free place on the stage instead of a sibling slot.
+    void pasteAt(Component& /*target*/, bool /*below*/ = false) override { moveToEmptySpace(); }
+    // Placement on the stage is filled in by the artboard geometry.
+    virtual void moveToEmptySpace() {}
     void detachLinks() override;
 
     // ---- Geometry (artboard_geometry.cpp) ----
@@ -162,6 +182,14 @@ private:
     void computeMaskRanges();
 
     ComponentLinks components_;
+    ComponentLinks artboardHosts_;
+    ComponentLinks nestedInputs_;
+    ComponentLinks joysticks_;
+    ComponentLinks isolated_;
+    std::weak_ptr<Component> bitmapCache_;
+    LazyNotifier artboardHostsNotifier_;
+    LazyNotifier nestedInputsNotifier_;
+    LazyNotifier bitmapCacheNotifier_;
     std::vector<Component*> dependencyOrder_;
     int dirtDepth_ = 0;
     bool changed_ = false;

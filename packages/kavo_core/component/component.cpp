@@ -5,7 +5,9 @@
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/component/container_component.hpp"
 #include "kavo_core/component/transform_component.hpp"
+#include "kavo_core/base/runtime_writing.hpp"
 #include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/generated/constraint_base.hpp"
 #include "utilities/logging/logger.hpp"
 
 namespace kavo::model {
@@ -13,6 +15,19 @@ namespace kavo::model {
 namespace {
 
 const utilities::Logger& componentLog() { return utilities::Logger::get("kavo_core"); }
+
+constexpr core::PropertyKey nameKey = 4;
+
+enum class VisibilityKind { none, path, drawable };
+
+// Paths (type 12) and drawables (type 13) are the kinds a visibility change redraws.
+VisibilityKind visibilityKind(const Component& component) {
+    for (core::TypeKey type : component.coreTypes()) {
+        if (type == 12) return VisibilityKind::path;
+        if (type == 13) return VisibilityKind::drawable;
+    }
+    return VisibilityKind::none;
+}
 
 template <class T>
 T* lockedAs(const std::weak_ptr<Component>& link) {
@@ -81,6 +96,7 @@ bool Component::propagateCollapse(bool collapse) {
     }
     onDirty(dirt_);
     reportDirtToRoot();
+    collapseChanged();
     return true;
 }
 
@@ -182,12 +198,12 @@ bool Component::isValidParent(const Component& candidate) const {
     return !below;
 }
 
-bool Component::walkAncestors(const std::function<bool(Component&)>& visitor) {
+bool Component::walkAncestors(const std::function<bool(Component&)>& visitor, int limit) {
     Component* at = this;
     for (int visited = 0; at != nullptr; ++visited) {
-        if (visited == maxAncestorWalk) {
+        if (visited == limit) {
             componentLog().warning("Parent chain of " + toString() + " is longer than " +
-                                   std::to_string(maxAncestorWalk) +
+                                   std::to_string(limit) +
                                    " components: taken for a parent cycle");
             return false;
         }
@@ -197,9 +213,10 @@ bool Component::walkAncestors(const std::function<bool(Component&)>& visitor) {
     return true;
 }
 
-bool Component::walkAncestors(const std::function<bool(const Component&)>& visitor) const {
+bool Component::walkAncestors(const std::function<bool(const Component&)>& visitor,
+                              int limit) const {
     return const_cast<Component*>(this)->walkAncestors(
-        [&](Component& component) { return visitor(component); });
+        [&](Component& component) { return visitor(component); }, limit);
 }
 
 void Component::parentIdChanged(const core::Id& /*from*/, const core::Id& to) {
@@ -358,16 +375,24 @@ bool Component::parentResolvesFlag(int64_t flag, int64_t stop) const {
     return resolves;
 }
 
-bool Component::isEffectivelyEditorHidden() const {
-    return isFlagged(ComponentFlags::editorHidden) ||
-           (!isFlagged(ComponentFlags::visibilityOverride) &&
-            parentResolvesFlag(ComponentFlags::editorHidden, ComponentFlags::visibilityOverride));
+bool Component::parentResolvesHidden() const {
+    return parentResolvesFlag(ComponentFlags::editorHidden, ComponentFlags::visibilityOverride);
+}
+
+bool Component::parentResolvesLocked() const {
+    return parentResolvesFlag(ComponentFlags::editorLocked, ComponentFlags::lockOverride);
 }
 
 bool Component::isEffectivelyEditorLocked() const {
-    return isFlagged(ComponentFlags::editorLocked) ||
-           (!isFlagged(ComponentFlags::lockOverride) &&
-            parentResolvesFlag(ComponentFlags::editorLocked, ComponentFlags::lockOverride));
+    return isFlagged(ComponentFlags::editorLocked) || isLockedByInheritance();
+}
+
+bool Component::isEffectivelyStageLocked() const {
+    return isEffectivelyEditorHidden() || isEffectivelyEditorLocked();
+}
+
+bool Component::hasStageLockedAncestor() const {
+    return parentResolvesHidden() || parentResolvesLocked();
 }
 
 bool Component::isGuide() const {
@@ -378,7 +403,8 @@ bool Component::isGuide() const {
             reachedArtboard = true;
             return false;
         }
-        // Constraints (their own Part) are passed over; none exists yet.
+        // A constraint's own guide flag does not count.
+        if (dynamic_cast<const ConstraintBase*>(&ancestor) != nullptr) return true;
         if (ancestor.isFlagged(ComponentFlags::editorGuide)) guide = true;
         return true;
     });
@@ -398,23 +424,116 @@ bool Component::isExpandable() const {
 }
 
 void Component::flagsChanged(int64_t from, int64_t to) {
-    // Visibility invalidation belongs to the drawables.
-    if (((from ^ to) & ComponentFlags::isolated) == 0) return;
-    Artboard* board = artboard();
-    if (board == nullptr) return;
-    if ((to & ComponentFlags::isolated) != 0) {
-        board->registerIsolated(*this);
-    } else {
-        board->unregisterIsolated(*this);
+    const int64_t changed = from ^ to;
+    if ((changed & ComponentFlags::isolated) != 0) {
+        if (auto* board = artboard()) {
+            if ((to & ComponentFlags::isolated) != 0) {
+                board->registerIsolated(*this);
+            } else {
+                board->unregisterIsolated(*this);
+            }
+        }
     }
+    if ((changed & ComponentFlags::editorHidden) != 0) invalidateDescendantsVisibility();
+    if ((changed & ComponentFlags::visibilityOverride) != 0) {
+        invalidateVisibility();
+        invalidateDescendantsVisibility();
+    }
+}
+
+void Component::invalidateVisibility() {
+    switch (visibilityKind(*this)) {
+        case VisibilityKind::path:
+            addDirt(ComponentDirt::path);
+            break;
+        case VisibilityKind::drawable:
+            addDirt(ComponentDirt::paint);
+            break;
+        case VisibilityKind::none:
+            break;
+    }
+}
+
+void Component::invalidateDescendantsVisibility() {
+    auto* container = dynamic_cast<ContainerComponent*>(this);
+    if (container == nullptr || visibilityKind(*this) == VisibilityKind::path) return;
+    container->forEachChild([](Component& child) {
+        child.invalidateVisibility();
+        return true;
+    });
+}
+
+// ---- Export ----
+
+bool Component::exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const {
+    if (propertyKey != nameKey || scope.exportAll()) {
+        return ComponentBase::exports(propertyKey, scope);
+    }
+    if (!allowsNameExport()) return false;
+    return exportName() || parentRequiresNameExport();
+}
+
+void Component::writeBackup(core::CoopFileObject& object, const core::ExportScope& scope) const {
+    ComponentBase::writeBackup(object, scope);
+    // Backups keep every name, exported or not, in its declared place: before
+    // the component keys that follow it (the subclasses' keys come later).
+    if (exports(nameKey, scope) || name().empty()) return;
+    auto written = std::move(object.properties);
+    object.properties.clear();
+    bool placed = false;
+    for (auto& [key, property] : written) {
+        if (!placed && (key == 544 || key == 5 || key == 6 || key == 130)) {
+            detail::writeBackup(object, nameKey, FieldKind::string, core::CoreValue(name()));
+            placed = true;
+        }
+        object.properties.insertOrAssign(key, std::move(property));
+    }
+    if (!placed) detail::writeBackup(object, nameKey, FieldKind::string, core::CoreValue(name()));
+}
+
+bool Component::parentRequiresNameExport() const {
+    const auto* container = parent();
+    return container != nullptr && container->requiresChildNameExport();
+}
+
+bool Component::exportsWith(const Artboard& board) const {
+    return !isGuide() && parent() != nullptr && artboard() == &board;
 }
 
 // ---- Other ----
 
-void Component::setUserData(void* value) {
-    if (userData_ == value) return;
+void Component::setUserData(const std::shared_ptr<ComponentUserData>& value) {
+    if (userData_.lock() == value) return;
     userData_ = value;
-    userDataChanged(value);
+    userDataChanged(value.get());
+}
+
+// ---- Paste ----
+
+void Component::pasteAt(Component& target, bool below) { pasteBeside(target, below); }
+
+void Component::pasteBeside(Component& target, bool below) {
+    ContainerComponent* container = target.parent();
+    if (container == nullptr) container = target.artboard();
+    if (container == nullptr) return;
+    container->appendChild(*this);
+    if (&target != container) {
+        // Walk back over the siblings (this component now orders last),
+        // swapping places until the target is passed.
+        std::vector<Component*> siblings;
+        for (Component* child : container->children()) {
+            if (child != this) siblings.push_back(child);
+        }
+        for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
+            Component* sibling = *it;
+            if (below && sibling == &target) break;
+            const auto mine = childOrder();
+            setChildOrder(sibling->childOrder());
+            sibling->setChildOrder(mine);
+            if (!below && sibling == &target) break;
+        }
+    }
+    container->sortChildren();
 }
 
 std::string Component::displayName() const {

@@ -50,6 +50,13 @@ inline constexpr int64_t lockOverride = 0x080;
 inline constexpr int64_t hasViaDependency = 0x200;
 }  // namespace ComponentFlags
 
+// What the editor hangs on a component (its stage item). The editor owns it;
+// the component only keeps a weak link.
+class ComponentUserData {
+public:
+    virtual ~ComponentUserData() = default;
+};
+
 // An insertion-ordered set of components that does not keep them alive: a
 // member that went away is skipped when the set is read.
 class ComponentLinks {
@@ -111,12 +118,14 @@ public:
     ContainerComponent* parent() const;
     void setParent(ContainerComponent* value);
     virtual bool isValidParent(const Component& candidate) const;
-    // Visits the component itself, then its parents, at most maxAncestorWalk
+    // Visits the component itself, then its parents, at most `limit`
     // components; the visitor answers false to stop. A longer chain (a parent
     // cycle made by two concurrent re-parentings) is logged and cut. Answers
     // whether the walk ran out of parents rather than being stopped or cut.
-    bool walkAncestors(const std::function<bool(Component&)>& visitor);
-    bool walkAncestors(const std::function<bool(const Component&)>& visitor) const;
+    bool walkAncestors(const std::function<bool(Component&)>& visitor,
+                       int limit = maxAncestorWalk);
+    bool walkAncestors(const std::function<bool(const Component&)>& visitor,
+                       int limit = maxAncestorWalk) const;
     int editorHierarchyOrder() const { return editorHierarchyOrder_; }
     void setEditorHierarchyOrder(int order) { editorHierarchyOrder_ = order; }
 
@@ -143,15 +152,47 @@ public:
     bool hasAncestorFlag(int64_t bits) const;
     bool isFlaggedRecursive(int64_t bits) const { return isFlagged(bits) || hasAncestorFlag(bits); }
     bool parentResolvesFlag(int64_t flag, int64_t stop) const;
-    bool isEffectivelyEditorHidden() const;
+    // Some ancestor carries a bit of `a` or of `b`.
+    bool inheritsFlagState(int64_t a, int64_t b) const { return hasAncestorFlag(a | b); }
+    bool isEditorHidden() const { return isFlagged(ComponentFlags::editorHidden); }
+    bool isEditorGuide() const { return isFlagged(ComponentFlags::editorGuide); }
+    bool hasVisibilityOverride() const { return isFlagged(ComponentFlags::visibilityOverride); }
+    bool hasLockOverride() const { return isFlagged(ComponentFlags::lockOverride); }
+    bool parentResolvesHidden() const;
+    bool parentResolvesLocked() const;
+    bool isHiddenByInheritance() const { return !hasVisibilityOverride() && parentResolvesHidden(); }
+    bool isLockedByInheritance() const { return !hasLockOverride() && parentResolvesLocked(); }
+    bool isEffectivelyEditorHidden() const { return isEditorHidden() || isHiddenByInheritance(); }
     bool isEffectivelyEditorLocked() const;
+    bool isEffectivelyStageLocked() const;
+    bool hasStageLockedAncestor() const;
     bool isGuide() const;
     bool isExpandable() const;
+    // Redraws whatever the component shows after a visibility change; paths
+    // and drawables refresh, other components have nothing to redraw.
+    virtual void invalidateVisibility();
+
+    // ---- Export ----
+    // The name joins the runtime file when the type allows it and it is asked
+    // for (or the parent needs its children's names).
+    bool exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const override;
+    void writeBackup(core::CoopFileObject& object, const core::ExportScope& scope) const override;
+    // Whether the type's name may be exported at all (the export rules of
+    // each type narrow it).
+    virtual bool allowsNameExport() const { return true; }
+    // A parent that finds its children by name (a bound solo, transition or
+    // text run list) answers true.
+    virtual bool requiresChildNameExport() const { return false; }
+    bool parentRequiresNameExport() const;
+    bool exportsWith(const Artboard& artboard) const;
 
     // ---- Other ----
-    void* userData() const { return userData_; }
-    void setUserData(void* value);
-    virtual void userDataChanged(void* /*value*/) {}
+    std::shared_ptr<ComponentUserData> userData() const { return userData_.lock(); }
+    void setUserData(const std::shared_ptr<ComponentUserData>& value);
+    virtual void userDataChanged(ComponentUserData* /*value*/) {}
+    // Places this component next to `target` (before it, or right after it
+    // with `below`), or inside the target's artboard when it has no parent.
+    virtual void pasteAt(Component& target, bool below = false);
     virtual std::string defaultName() const { return "Component"; }
     // The display name: the stored name, else the type's default.
     std::string displayName() const;
@@ -165,7 +206,12 @@ protected:
                            const fractional::FractionalIndex& to) override;
     void flagsChanged(int64_t from, int64_t to) override;
     virtual void parentChanged(ContainerComponent* from, ContainerComponent* to);
+    // After the collapsed state changed, however the change reached it.
+    virtual void collapseChanged() {}
     void reportDirtToRoot();
+    // Places this component with the shared paste rule.
+    void pasteBeside(Component& target, bool below);
+    void invalidateDescendantsVisibility();
 
 private:
     void unlinkDependencies();
@@ -181,7 +227,7 @@ private:
     ComponentLinks dependencies_;
     // For a dependent registered `via` another component: that component.
     core::LinkedMap<const Component*, std::weak_ptr<Component>> via_;
-    void* userData_ = nullptr;
+    std::weak_ptr<ComponentUserData> userData_;
 };
 
 // The children of a container, ordered by each child's `childOrder`.

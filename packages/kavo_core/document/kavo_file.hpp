@@ -3,17 +3,72 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "core/store/core_property_changes.hpp"
 #include "core/store/linked_map.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
+
+namespace kavo::local_data {
+class LocalDataPlatform;
+}
+
+namespace kavo::utilities {
+class ChangeNotifier;
+}
 
 namespace kavo::model {
 
 class Artboard;
+class Backboard;
 class Component;
 class ContainerComponent;
+class SelectionStyle;
+class Space;
+
+// One of the editor's selection contexts (stage, hierarchy, timeline ...).
+class SelectionContext {
+public:
+    virtual ~SelectionContext() = default;
+};
+// What each selection context had selected, by object id.
+using SelectionMap =
+    std::vector<std::pair<std::shared_ptr<SelectionContext>, std::vector<core::Id>>>;
+
+// An undo step of the document: the changes, the selections before and after
+// them, and an optional callback run after the step is applied.
+class KavoJournalEntry : public core::CorePropertyChanges {
+public:
+    SelectionMap selectionBefore;
+    SelectionMap selectionAfter;
+    std::function<void(bool isUndo)> afterApply;
+};
+
+// How generated names are cased.
+enum class NameCase { pascal, camel, snake };
+struct NamingConventions {
+    NameCase viewModels = NameCase::pascal;
+    NameCase properties = NameCase::camel;
+};
+
+// What the open-file context installs on the editor's document. A member
+// left empty gives the default the document documents for it.
+struct KavoFileHost {
+    std::function<bool()> checkCanWrite;
+    std::function<std::optional<NamingConventions>()> namingConventionsProvider;
+    std::function<void(SelectionMap&)> captureSelection;
+    std::function<void(SelectionContext&, const std::vector<core::Id>&)> restoreSelection;
+    std::function<bool()> isLivePreview;
+    std::function<void(Component& nestedArtboard)> requestMountedArtboardUpdate;
+    std::function<void(Component& consumer, int index)> requestMountedArtboardUpdateAtIndex;
+    std::function<void(Component& list, int index)> requestMountedStateMachineUpdateAtIndex;
+    std::function<void(Component& host, int index)> requestMountedViewModelUpdateAtIndex;
+    std::function<void(Component& host, const std::vector<core::CoreValue>& styleValues)>
+        requestLayoutStyleCascade;
+    std::function<void(Component& host, bool collapsed)> requestCollapseCascade;
+};
 
 // What the document tells the managers and tools that follow it. Every
 // operation is empty by default.
@@ -57,7 +112,10 @@ public:
     // delegate notification. Answers true when processing stops.
     using PropertyReaction = std::function<bool(KavoFile&, core::Core&, core::PropertyKey)>;
 
-    explicit KavoFile(int64_t fileId = 1);
+    // With a local data platform the unsent change sets are kept on disk
+    // under the decimal file id.
+    explicit KavoFile(int64_t fileId = 1,
+                      std::shared_ptr<local_data::LocalDataPlatform> localDataPlatform = nullptr);
     ~KavoFile() override;
 
     int64_t fileId() const { return fileId_; }
@@ -70,8 +128,37 @@ public:
     bool addConnectionDelegate(const std::shared_ptr<KavoFileDelegate>& delegate);
     std::vector<std::shared_ptr<KavoFileDelegate>> delegates() const;
 
+    // ---- Host ----
+    KavoFileHost& host() { return host_; }
+    bool userCanWrite() const;
+    bool allowsCoopChanges() const override;
+    NamingConventions namingConventions() const;
+    bool isLivePreview() const;
+
     // ---- Typed views ----
     const std::vector<std::shared_ptr<Artboard>>& artboards() const { return artboards_; }
+    const std::vector<std::shared_ptr<Space>>& spaces() const { return spaces_; }
+    const std::vector<std::shared_ptr<SelectionStyle>>& selectionStyles() const {
+        return selectionStyles_;
+    }
+    SelectionStyle* defaultSelectionStyle() const;
+    // Raised when artboards or spaces come or go.
+    utilities::ChangeNotifier& artboardsNotifier() { return *artboardsNotifier_; }
+    utilities::ChangeNotifier& selectionStylesNotifier() { return *selectionStylesNotifier_; }
+    // The document's settings; a shared placeholder until one arrives.
+    Backboard& backboard() const { return *backboard_; }
+    bool hasBackboard() const;
+    static Backboard& unknownBackboard();
+    void clearBackboard();
+
+    // ---- Spaces ----
+    bool spacesEnabled() const { return spacesEnabled_; }
+    void setSpacesEnabled(bool enabled) { spacesEnabled_ = enabled; }
+    Space* defaultSpace() const;
+    bool hasSpaces() const { return spacesEnabled_ && !spaces_.empty(); }
+    std::vector<std::shared_ptr<Space>> orderedSpaces() const;
+    core::Id spaceIdFor(const Artboard& artboard,
+                        const std::optional<core::Id>& knownDefaultSpaceId = std::nullopt) const;
     // Artboards by id (the resolvers other artboard kinds join later).
     std::shared_ptr<core::Core> artboardResolver(const core::Id& id) const;
     std::size_t artboardResolverCount() const { return artboardResolvers_.size(); }
@@ -103,9 +190,21 @@ public:
     void editorPropertyChanged(core::Core& object, core::PropertyKey propertyKey,
                                const core::CoreValue& value) override;
     void markNeedsAdvance();
+    // ---- Journal ----
+    std::shared_ptr<core::CorePropertyChanges> makeJournalEntry() override;
+    void addJournalEntry(const core::Id& journalId,
+                         std::shared_ptr<core::CorePropertyChanges> entry) override;
+    void applyJournalEntry(core::CorePropertyChanges& entry, bool isUndo,
+                           bool sendToCoop = true) override;
+    void undoPropertyChange(core::Core& object, core::PropertyKey propertyKey,
+                            core::ChangeEntry& change) override;
     // The reaction for objects whose type set holds `typeKey`; later
-    // subsystems register theirs. Rows are tried in registration order.
+    // subsystems register theirs. Rows are tried in registration order,
+    // after the document's own.
     static void registerPropertyReaction(core::TypeKey typeKey, PropertyReaction reaction);
+    // Asks for the runtime mirror to be rebuilt (whole, or only its assets);
+    // the editor's document keeps one, a plain document does nothing.
+    virtual void requestRuntimeRegeneration(bool /*assetsOnly*/) {}
 
     // ---- Dirt ----
     void completeChanges() override;
@@ -127,7 +226,10 @@ public:
     bool cleanDirt();
 
     // ---- Frame ----
-    bool advance(double elapsedSeconds, Artboard* advanceOnly = nullptr, int flags = 2);
+    // Only artboards in `visibleSpaceIds` (and the active one) advance when a
+    // set is given; a set naming every space counts as none.
+    bool advance(double elapsedSeconds, Artboard* advanceOnly = nullptr, int flags = 2,
+                 const std::optional<std::vector<core::Id>>& visibleSpaceIds = std::nullopt);
     virtual void advanceGlobalViewModels() {}
 
     void dispose() override;
@@ -140,9 +242,18 @@ protected:
     void persistChanges(const std::shared_ptr<core::ChangeSet>& changeSet) override;
 
 private:
+    template <class T>
+    static bool replaceById(std::vector<std::shared_ptr<T>>& list, T& object);
+    bool allSpacesVisible(const std::vector<core::Id>& visibleSpaceIds) const;
+    void captureSelectionInto(SelectionMap& map);
     using Queue = core::LinkedMap<const core::Core*, std::shared_ptr<Component>>;
 
     void afterChangeProperty(core::Core& object, core::PropertyKey propertyKey);
+    // The document's own reactions by type; answers whether one matched.
+    bool reactByType(core::Core& object, core::PropertyKey propertyKey,
+                     const std::vector<core::TypeKey>& types);
+    // Marks the artboards of the objects of `typeKey` whose `idKey` names `id`.
+    void markArtboardsReferring(core::TypeKey typeKey, core::PropertyKey idKey, const core::Id& id);
     void forEachDelegate(const std::function<void(KavoFileDelegate&)>& call) const;
     void scrubCorrupt(core::Core& object);
     void forgetQueued(const core::Core& object);
@@ -155,6 +266,13 @@ private:
     std::vector<std::weak_ptr<KavoFileDelegate>> delegates_;
     std::vector<std::weak_ptr<KavoFileDelegate>> connectionDelegates_;
     std::vector<std::shared_ptr<Artboard>> artboards_;
+    std::vector<std::shared_ptr<Space>> spaces_;
+    std::vector<std::shared_ptr<SelectionStyle>> selectionStyles_;
+    std::unique_ptr<utilities::ChangeNotifier> artboardsNotifier_;
+    std::unique_ptr<utilities::ChangeNotifier> selectionStylesNotifier_;
+    std::shared_ptr<Backboard> backboard_;
+    KavoFileHost host_;
+    bool spacesEnabled_ = true;
     core::LinkedMap<core::Id, std::weak_ptr<core::Core>> artboardResolvers_;
     std::weak_ptr<core::Core> activeArtboard_;
     bool isLoading_ = false;

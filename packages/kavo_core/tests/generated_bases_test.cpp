@@ -196,6 +196,9 @@ TEST(GeneratedBasesTest, FreshObjectsWriteNothingAndOneChangeIsWrittenOnce) {
         for (int key : fresh->propertyKeys()) {
             const PropertyDefinition* def = findPropertyDefinition(key);
             if (!storesValue(*def)) continue;
+            // A component's name and its export switch go out by the
+            // component's own rule (component editor state tests).
+            if ((key == 4 || key == 544) && fresh->hasProperty(544)) continue;
             auto object = make(type.key);
             // A drawable's flag word is written from its own rules, with the
             // opaque-target bit among them (its own test covers both).
@@ -387,12 +390,13 @@ TEST(GeneratedBasesTest, KeysAndTypeSetsOfAShape) {
 TEST(GeneratedBasesTest, RuntimeWriterOrderAndEditorOnlyPart) {
     Node node;
     node.setName("n");
+    node.setExportName(true);
     node.setParentId(Id(1, 9));
     node.setFlags(4);
     EXPECT_EQ(runtimeBytes(node, -1), (std::vector<uint8_t>{4, 1, 'n'}));
     EXPECT_EQ(runtimeBytes(node, 3), (std::vector<uint8_t>{4, 1, 'n', 5, 3}));
     EXPECT_EQ(runtimeBytes(node, 3, editorCopy),
-              (std::vector<uint8_t>{4, 1, 'n', 5, 3, 0x82, 0x01, 4}));
+              (std::vector<uint8_t>{4, 1, 'n', 5, 3, 0xA0, 0x04, 1, 0x82, 0x01, 4}));
 }
 
 // Members whose writing departs from "written when not the default".
