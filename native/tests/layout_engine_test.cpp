@@ -446,6 +446,40 @@ TEST(LayoutEngine, MeasureFunctionIsIgnoredWhileTheNodeHasChildren) {
     (void)other;
 }
 
+// What a measure function does to the tree while the engine walks it.
+KavoLayoutNode* layoutTestVictim = nullptr;
+KavoLayoutNode* layoutTestParent = nullptr;
+KavoLayoutNode* layoutTestStray = nullptr;
+KavoYGSize layoutTestMeasureMeddling(KavoLayoutNode* self, float, int32_t, float, int32_t) {
+    disposeYogaNode(layoutTestVictim);
+    layoutTestVictim = nullptr;
+    yogaNodeRemoveChild(layoutTestParent, self);
+    yogaNodeInsertChild(layoutTestParent, layoutTestStray, 0);
+    yogaNodeCalculateLayout(layoutTestParent, 5, 5, 1);
+    return {8, 8};
+}
+
+TEST(LayoutEngine, TreeChangesFromAMeasureFunctionWaitOrAreRefused) {
+    TestNode root, measured, stray;
+    layoutTestVictim = makeYogaNode();
+    layoutTestParent = root.node;
+    layoutTestStray = stray.node;
+    yogaStyleSetAlignItems(root.style, 1);
+    root.apply();
+    yogaNodeSetMeasureFunc(measured.node, &layoutTestMeasureMeddling);
+    yogaNodeInsertChild(root.node, measured.node, 0);
+    yogaNodeInsertChild(root.node, layoutTestVictim, 1);
+    layoutRoot(root);
+    // The victim went after the calculation; the measured leaf stayed and
+    // the stray node was not inserted.
+    EXPECT_FLOAT_EQ(measured.box().c, 8);
+    EXPECT_FLOAT_EQ(root.box().d, 8);
+    yogaNodeSetMeasureFunc(measured.node, &layoutTestMeasureCounted);
+    layoutRoot(root);
+    EXPECT_FLOAT_EQ(measured.box().c, 12);
+    EXPECT_FLOAT_EQ(root.box().d, 7);
+}
+
 TEST(LayoutEngine, InsertingANodeAgainMovesIt) {
     TestNode first, second, child;
     child.size(10, 10);

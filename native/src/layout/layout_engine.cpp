@@ -16,6 +16,22 @@ namespace {
 
 std::atomic<uint64_t> reparentCount{0};
 
+// Everything runs on one thread: a calculation in progress, and the nodes
+// disposed from inside it.
+int layoutCalculationDepth = 0;
+std::vector<Node*>& layoutDeferredDisposals() {
+    static std::vector<Node*> pending;
+    return pending;
+}
+
+// Yoga walks the tree during a calculation: changing it from a measure
+// callback would pull nodes from under that walk.
+bool layoutRefusedWhileCalculating(const char* what) {
+    if (layoutCalculationDepth == 0) return false;
+    std::fprintf(stderr, "kavo layout: %s during a layout calculation ignored\n", what);
+    return true;
+}
+
 // Yoga's own messages go to stderr only when they are errors; a fatal one
 // never comes from us, as the node operations below avoid its asserts.
 int layoutYogaLogger(YGConfigRef, YGNodeRef, YGLogLevel level, const char* format,
@@ -47,11 +63,17 @@ YGSize layoutMeasureTrampoline(YGNodeRef yoga, float width, YGMeasureMode widthM
                                float height, YGMeasureMode heightMode) {
     Node* node = layoutNodeOf(yoga);
     MeasuredSize size{0, 0};
-    if (node->isGrid()) {
-        size = measureGrid(*node, width, widthMode, height, heightMode);
-    } else if (node->measureFunction() != nullptr) {
-        size = node->measureFunction()(reinterpret_cast<KavoLayoutNode*>(node), width, static_cast<int32_t>(widthMode), height,
-                                       static_cast<int32_t>(heightMode));
+    // Nothing thrown may unwind through Yoga's frames.
+    try {
+        if (node->isGrid()) {
+            size = measureGrid(*node, width, widthMode, height, heightMode);
+        } else if (node->measureFunction() != nullptr) {
+            size = node->measureFunction()(reinterpret_cast<KavoLayoutNode*>(node), width,
+                                           static_cast<int32_t>(widthMode), height,
+                                           static_cast<int32_t>(heightMode));
+        }
+    } catch (...) {
+        size = {0, 0};
     }
     return {layoutSanitizedSize(size.width), layoutSanitizedSize(size.height)};
 }
@@ -127,6 +149,19 @@ uint64_t reparentedChildCount() {
     return reparentCount.load();
 }
 
+bool Node::calculating() {
+    return layoutCalculationDepth > 0;
+}
+
+void disposeNode(Node* node) {
+    if (node == nullptr) return;
+    if (layoutCalculationDepth > 0) {
+        layoutDeferredDisposals().push_back(node);
+        return;
+    }
+    delete node;
+}
+
 Node::Node() : yoga_(YGNodeNewWithConfig(layoutConfig())) {
     YGNodeSetContext(yoga_, this);
 }
@@ -139,6 +174,7 @@ Node::~Node() {
 }
 
 void Node::setStyle(const Style& style) {
+    if (layoutRefusedWhileCalculating("style change")) return;
     const bool wasGrid = isGrid();
     style_ = style;
     if (wasGrid != isGrid()) {
@@ -272,7 +308,7 @@ void Node::detachYogaChildren() {
 }
 
 void Node::insertChild(Node* child, int32_t index) {
-    if (child == nullptr || child == this) return;
+    if (child == nullptr || child == this || layoutRefusedWhileCalculating("insert")) return;
     for (Node* n = parent_; n != nullptr; n = n->parent_) {
         if (n == child) {
             std::fprintf(stderr, "kavo layout: refused to insert a node into its own subtree\n");
@@ -301,6 +337,7 @@ void Node::insertChild(Node* child, int32_t index) {
 }
 
 void Node::removeChild(Node* child) {
+    if (layoutRefusedWhileCalculating("remove")) return;
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it == children_.end()) return;
     children_.erase(it);
@@ -314,6 +351,7 @@ void Node::removeChild(Node* child) {
 }
 
 void Node::clearChildren() {
+    if (layoutRefusedWhileCalculating("clear")) return;
     for (Node* c : children_) {
         c->parent_ = nullptr;
         c->gridPlaced_ = false;
@@ -327,6 +365,7 @@ void Node::clearChildren() {
 }
 
 void Node::setMeasureFunction(MeasureFunction fn) {
+    if (layoutRefusedWhileCalculating("measure function change")) return;
     measure_ = fn;
     refreshMeasure();
     markDirty();
@@ -339,10 +378,16 @@ void Node::markDirty() {
 }
 
 void Node::calculateLayout(float width, float height, int32_t direction) {
+    if (layoutRefusedWhileCalculating("nested calculation")) return;
+    ++layoutCalculationDepth;
     YGNodeCalculateLayout(yoga_, width, height,
                           static_cast<YGDirection>(std::clamp(direction, 0, 2)));
     gridPlaced_ = false;
     layoutGridsBelow();
+    --layoutCalculationDepth;
+    std::vector<Node*> pending;
+    pending.swap(layoutDeferredDisposals());
+    for (Node* n : pending) delete n;
 }
 
 void Node::layoutGridsBelow() {

@@ -136,6 +136,8 @@ public:
     }
 
     YGNode* yoga() const { return yoga_; }
+    // True while any calculation runs: tree and style changes then are refused.
+    static bool calculating();
 
     // Engine internals, used by the grid pass.
     void placeInGrid(float left, float top);
@@ -166,5 +168,9 @@ private:
 
 // Counts the times an insert had to detach a child from another parent.
 uint64_t reparentedChildCount();
+
+// Deletes the node, or, while a calculation runs (a measure function called
+// back into us), as soon as it ends.
+void disposeNode(Node* node);
 
 }  // namespace kavo::native::layout

@@ -76,7 +76,7 @@ KavoLayoutStyle* makeYogaStyle(void) {
 }
 
 void disposeYogaNode(KavoLayoutNode* node) {
-    delete layoutNode(node);
+    ly::disposeNode(layoutNode(node));
 }
 
 void disposeYogaStyle(KavoLayoutStyle* style) {
