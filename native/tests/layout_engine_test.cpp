@@ -92,6 +92,9 @@ TEST(LayoutEngine, AlignMembersMapToCrossPositions) {
     const AlignCase cases[] = {
         {1, 0, 0, 20}, {2, 0, 40, 20}, {3, 0, 80, 20}, {4, 0, 0, 100},
         {8, 0, 0, 20}, {9, 0, 80, 20},
+        // Wrapping in reverse puts the cross start at the bottom; start and
+        // end stay top and bottom.
+        {1, 2, 80, 20}, {8, 2, 0, 20}, {9, 2, 80, 20},
     };
     for (const auto& c : cases) {
         TestNode root, child;
@@ -478,6 +481,25 @@ TEST(LayoutEngine, TreeChangesFromAMeasureFunctionWaitOrAreRefused) {
     layoutRoot(root);
     EXPECT_FLOAT_EQ(measured.box().c, 12);
     EXPECT_FLOAT_EQ(root.box().d, 7);
+}
+
+TEST(LayoutEngine, AnUnchangedStyleCostsNoRemeasure) {
+    TestNode root, leaf;
+    yogaStyleSetAlignItems(root.style, 1);
+    root.apply();
+    yogaNodeSetMeasureFunc(leaf.node, &layoutTestMeasureCounted);
+    yogaNodeInsertChild(root.node, leaf.node, 0);
+    layoutRoot(root);
+    layoutTestMeasureCalls = 0;
+    leaf.apply();
+    root.apply();
+    layoutRoot(root);
+    EXPECT_EQ(layoutTestMeasureCalls, 0);
+    // Any change dirties the node, settings Yoga does not hold included.
+    yogaStyleSetGap(leaf.style, 0, 3, kPoint);
+    leaf.apply();
+    layoutRoot(root);
+    EXPECT_GT(layoutTestMeasureCalls, 0);
 }
 
 TEST(LayoutEngine, InsertingANodeAgainMovesIt) {

@@ -124,6 +124,13 @@ void layoutWriteValue(const Value& v, SetPoint point, SetPercent percent, SetAut
     }
 }
 
+void layoutWriteLimit(YGNodeRef y, const Value& v, void (*point)(YGNodeRef, float),
+                      void (*percent)(YGNodeRef, float)) {
+    layoutWriteValue(
+        v, [&](float f) { point(y, f); }, [&](float f) { percent(y, f); },
+        [&] { point(y, YGUndefined); });
+}
+
 void layoutWriteEdges(YGNodeRef y, const std::array<Value, kEdgeCount>& values,
                       void (*point)(YGNodeRef, YGEdge, float),
                       void (*percent)(YGNodeRef, YGEdge, float)) {
@@ -175,6 +182,8 @@ Node::~Node() {
 
 void Node::setStyle(const Style& style) {
     if (layoutRefusedWhileCalculating("style change")) return;
+    // Syncing an unchanged style must not cost a relayout.
+    if (style == style_) return;
     const bool wasGrid = isGrid();
     style_ = style;
     if (wasGrid != isGrid()) {
@@ -185,8 +194,16 @@ void Node::setStyle(const Style& style) {
     if (parent_ != nullptr) parent_->applyGapMargins(false);
     else applyGapMargins(false);
     applyGapMargins(true);
+    for (Node* c : children_) c->applyAlignSelf();
     refreshMeasure();
     markDirty();
+}
+
+void Node::applyAlignSelf() {
+    // A child's start and end follow its parent's wrap.
+    YGNodeStyleSetAlignSelf(yoga_, layoutYogaAlign(style_.alignSelf, parent_ != nullptr
+                                                                          ? parent_->style_.flexWrap
+                                                                          : 0));
 }
 
 void Node::applyToYoga() {
@@ -198,9 +215,7 @@ void Node::applyToYoga() {
     YGNodeStyleSetJustifyContent(y, layoutYogaJustify(s.justifyContent, s.flexDirection));
     YGNodeStyleSetAlignItems(y, layoutYogaAlign(s.alignItems, s.flexWrap));
     YGNodeStyleSetAlignContent(y, layoutYogaAlign(s.alignContent, s.flexWrap));
-    // A child's start and end follow its parent's wrap.
-    YGNodeStyleSetAlignSelf(
-        y, layoutYogaAlign(s.alignSelf, parent_ != nullptr ? parent_->style_.flexWrap : 0));
+    applyAlignSelf();
     YGNodeStyleSetPositionType(y, s.positionType == PositionType::absolute
                                       ? YGPositionTypeAbsolute
                                       : YGPositionTypeRelative);
@@ -220,22 +235,13 @@ void Node::applyToYoga() {
         s.dimension[1], [&](float v) { YGNodeStyleSetHeight(y, v); },
         [&](float v) { YGNodeStyleSetHeightPercent(y, v); },
         [&] { YGNodeStyleSetHeightAuto(y); });
-    layoutWriteValue(
-        s.minDimension[0], [&](float v) { YGNodeStyleSetMinWidth(y, v); },
-        [&](float v) { YGNodeStyleSetMinWidthPercent(y, v); },
-        [&] { YGNodeStyleSetMinWidth(y, YGUndefined); });
-    layoutWriteValue(
-        s.minDimension[1], [&](float v) { YGNodeStyleSetMinHeight(y, v); },
-        [&](float v) { YGNodeStyleSetMinHeightPercent(y, v); },
-        [&] { YGNodeStyleSetMinHeight(y, YGUndefined); });
-    layoutWriteValue(
-        s.maxDimension[0], [&](float v) { YGNodeStyleSetMaxWidth(y, v); },
-        [&](float v) { YGNodeStyleSetMaxWidthPercent(y, v); },
-        [&] { YGNodeStyleSetMaxWidth(y, YGUndefined); });
-    layoutWriteValue(
-        s.maxDimension[1], [&](float v) { YGNodeStyleSetMaxHeight(y, v); },
-        [&](float v) { YGNodeStyleSetMaxHeightPercent(y, v); },
-        [&] { YGNodeStyleSetMaxHeight(y, YGUndefined); });
+    // Minimum and maximum sizes have no auto: it reads as none.
+    layoutWriteLimit(y, s.minDimension[0], &YGNodeStyleSetMinWidth, &YGNodeStyleSetMinWidthPercent);
+    layoutWriteLimit(y, s.minDimension[1], &YGNodeStyleSetMinHeight,
+                     &YGNodeStyleSetMinHeightPercent);
+    layoutWriteLimit(y, s.maxDimension[0], &YGNodeStyleSetMaxWidth, &YGNodeStyleSetMaxWidthPercent);
+    layoutWriteLimit(y, s.maxDimension[1], &YGNodeStyleSetMaxHeight,
+                     &YGNodeStyleSetMaxHeightPercent);
 
     // A static node ignores its insets.
     static const std::array<Value, kEdgeCount> noInsets{};
@@ -331,7 +337,7 @@ void Node::insertChild(Node* child, int32_t index) {
         YGNodeInsertChild(yoga_, child->yoga_, static_cast<uint32_t>(at));
     }
     refreshMeasure();
-    child->applyToYoga();
+    child->applyAlignSelf();
     applyGapMargins(true);
     markDirty();
 }
@@ -344,6 +350,7 @@ void Node::removeChild(Node* child) {
     child->parent_ = nullptr;
     child->gridPlaced_ = false;
     if (YGNodeGetParent(child->yoga_) == yoga_) YGNodeRemoveChild(yoga_, child->yoga_);
+    child->applyAlignSelf();
     child->applyGapMargins(false);
     applyGapMargins(true);
     refreshMeasure();
@@ -359,7 +366,10 @@ void Node::clearChildren() {
     std::vector<Node*> former;
     former.swap(children_);
     YGNodeRemoveAllChildren(yoga_);
-    for (Node* c : former) c->applyGapMargins(false);
+    for (Node* c : former) {
+        c->applyAlignSelf();
+        c->applyGapMargins(false);
+    }
     refreshMeasure();
     markDirty();
 }

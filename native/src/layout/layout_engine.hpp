@@ -34,6 +34,7 @@ constexpr int kEdgeCount = 9;
 struct Value {
     float value = 0;
     Unit unit = Unit::undefined;
+    bool operator==(const Value&) const = default;
 };
 
 struct GridTrack {
@@ -43,11 +44,13 @@ struct GridTrack {
     TrackType minType = TrackType::autoTrack;
     TrackType maxType = TrackType::autoTrack;
     float maxValue = 0;
+    bool operator==(const GridTrack&) const = default;
 };
 
 struct GridLine {
     LineType type = LineType::autoLine;
     int32_t value = 0;
+    bool operator==(const GridLine&) const = default;
 };
 
 // Template columns, template rows, auto columns, auto rows.
@@ -85,6 +88,7 @@ struct Style {
     std::array<Value, 2> gap{};
     std::array<std::vector<GridTrack>, 4> tracks;
     std::array<GridLine, 4> lines{};
+    bool operator==(const Style&) const = default;
 };
 
 using MeasuredSize = KavoYGSize;
@@ -146,6 +150,7 @@ public:
 
 private:
     void applyToYoga();
+    void applyAlignSelf();
     void applyGapMargins(bool deep);
     void refreshMeasure();
     bool hostsYogaChildren() const { return !isGrid(); }
