@@ -601,4 +601,24 @@ TEST(LayoutEngine, HugeSpansAndLinesAreClamped) {
     EXPECT_LE(yogaNodeGetGridRowLineCount(grid.node), 1002u);
 }
 
+TEST(LayoutEngine, GridItemsPastTheCellLimitAreLeftOut) {
+    // Each item takes 1000 x 1000 cells below the one before: four fit in
+    // the limit of 2^22 cells, the rest are not placed.
+    TestNode grid;
+    yogaStyleSetDisplay(grid.style, 2);
+    grid.apply();
+    std::vector<std::unique_ptr<TestNode>> items;
+    for (int i = 0; i < 6; ++i) {
+        auto item = std::make_unique<TestNode>();
+        yogaStyleSetGridLine(item->style, 0, kLineSpan, 1000);
+        yogaStyleSetGridLine(item->style, 2, kLineSpan, 1000);
+        item->size(1, 1);
+        yogaNodeInsertChild(grid.node, item->node, i);
+        items.push_back(std::move(item));
+    }
+    layoutRoot(grid);
+    EXPECT_EQ(yogaNodeGetGridRowLineCount(grid.node), 4001u);
+    EXPECT_EQ(yogaNodeGetGridColumnLineCount(grid.node), 1001u);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace kavo::native::layout {
@@ -63,31 +64,41 @@ void gridResolveSpan(GridLine start, GridLine end, int explicitCount, int& outSt
     }
 }
 
+// Taken cells, row by row. Past kGridCellLimit cells an item is not placed:
+// spans from a stored file must not make the engine allocate without bound.
+constexpr std::size_t kGridCellLimit = std::size_t{1} << 22;
+
 class GridOccupancy {
 public:
     explicit GridOccupancy(int columns) : columns_(std::max(columns, 1)) {}
-    int columns() const { return columns_; }
-    int rows() const { return static_cast<int>(cells_.size()) / columns_; }
+    int rows() const { return static_cast<int>(cells_.size() / static_cast<std::size_t>(columns_)); }
     bool free(int row, int column, int rowSpan, int columnSpan) const {
         if (column + columnSpan > columns_) return false;
-        for (int r = row; r < row + rowSpan; ++r) {
+        for (int r = row; r < std::min(row + rowSpan, rows()); ++r) {
             for (int c = column; c < column + columnSpan; ++c) {
-                if (r < rows() && cells_[static_cast<std::size_t>(r * columns_ + c)]) return false;
+                if (cells_[index(r, c)]) return false;
             }
         }
         return true;
     }
-    void take(int row, int column, int rowSpan, int columnSpan) {
-        const int needed = (row + rowSpan) * columns_;
-        if (needed > static_cast<int>(cells_.size())) cells_.resize(static_cast<std::size_t>(needed));
+    bool take(int row, int column, int rowSpan, int columnSpan) {
+        const std::size_t needed =
+            static_cast<std::size_t>(row + rowSpan) * static_cast<std::size_t>(columns_);
+        if (needed > kGridCellLimit) return false;
+        if (needed > cells_.size()) cells_.resize(needed);
         for (int r = row; r < row + rowSpan; ++r) {
             for (int c = column; c < std::min(column + columnSpan, columns_); ++c) {
-                cells_[static_cast<std::size_t>(r * columns_ + c)] = true;
+                cells_[index(r, c)] = true;
             }
         }
+        return true;
     }
 
 private:
+    std::size_t index(int row, int column) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+               static_cast<std::size_t>(column);
+    }
     int columns_;
     std::vector<bool> cells_;
 };
@@ -99,20 +110,27 @@ void gridPlaceItems(std::vector<GridItem>& items, int explicitColumns) {
         else columns = std::max(columns, it.columnSpan);
     }
     GridOccupancy taken(columns);
-    for (auto& it : items) {
-        if (it.column >= 0 && it.row >= 0) taken.take(it.row, it.column, it.rowSpan, it.columnSpan);
+    std::vector<bool> placed(items.size());
+    auto place = [&](std::size_t i) {
+        GridItem& it = items[i];
+        placed[i] = taken.take(it.row, it.column, it.rowSpan, it.columnSpan);
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].column >= 0 && items[i].row >= 0) place(i);
     }
     // Items locked to a row find the first free column in it.
-    for (auto& it : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        GridItem& it = items[i];
         if (it.row < 0 || it.column >= 0) continue;
         int c = 0;
         while (c + it.columnSpan <= columns && !taken.free(it.row, c, it.rowSpan, it.columnSpan)) ++c;
         it.column = c + it.columnSpan <= columns ? c : 0;
-        taken.take(it.row, it.column, it.rowSpan, it.columnSpan);
+        place(i);
     }
     // The rest flow row by row from a cursor that only moves forward.
     int cursorRow = 0, cursorColumn = 0;
-    for (auto& it : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        GridItem& it = items[i];
         if (it.row >= 0) continue;
         if (it.column >= 0) {
             if (it.column < cursorColumn) ++cursorRow;
@@ -132,8 +150,17 @@ void gridPlaceItems(std::vector<GridItem>& items, int explicitColumns) {
             it.column = cursorColumn;
             cursorColumn += it.columnSpan;
         }
-        taken.take(it.row, it.column, it.rowSpan, it.columnSpan);
+        place(i);
     }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (placed[i]) items[kept++] = items[i];
+    }
+    if (kept < items.size()) {
+        std::fprintf(stderr, "kavo layout: %zu grid items past the cell limit left out\n",
+                     items.size() - kept);
+    }
+    items.resize(kept);
 }
 
 std::vector<GridTrack> gridTracksFor(const std::vector<GridTrack>& explicitTracks,
