@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 
 #include "layout_grid.hpp"
@@ -15,6 +16,7 @@ namespace kavo::native::layout {
 namespace {
 
 std::atomic<uint64_t> reparentCount{0};
+std::atomic<bool> layoutNotesOn{true};
 
 // Everything runs on one thread: a calculation in progress, and the nodes
 // disposed from inside it.
@@ -28,7 +30,7 @@ std::vector<Node*>& layoutDeferredDisposals() {
 // callback would pull nodes from under that walk.
 bool layoutRefusedWhileCalculating(const char* what) {
     if (layoutCalculationDepth == 0) return false;
-    std::fprintf(stderr, "kavo layout: %s during a layout calculation ignored\n", what);
+    layoutNote("%s during a layout calculation ignored", what);
     return true;
 }
 
@@ -36,7 +38,7 @@ bool layoutRefusedWhileCalculating(const char* what) {
 // never comes from us, as the node operations below avoid its asserts.
 int layoutYogaLogger(YGConfigRef, YGNodeRef, YGLogLevel level, const char* format,
                      va_list args) {
-    if (level == YGLogLevelError || level == YGLogLevelFatal) {
+    if ((level == YGLogLevelError || level == YGLogLevelFatal) && layoutNotesOn.load()) {
         return std::vfprintf(stderr, format, args);
     }
     return 0;
@@ -151,6 +153,20 @@ bool layoutInFlow(const Style& s) {
 }
 
 }  // namespace
+
+void setLayoutNotes(bool on) {
+    layoutNotesOn = on;
+}
+
+void layoutNote(const char* format, ...) {
+    if (!layoutNotesOn.load()) return;
+    std::fputs("kavo layout: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}
 
 uint64_t reparentedChildCount() {
     return reparentCount.load();
@@ -317,12 +333,12 @@ void Node::insertChild(Node* child, int32_t index) {
     if (child == nullptr || child == this || layoutRefusedWhileCalculating("insert")) return;
     for (Node* n = parent_; n != nullptr; n = n->parent_) {
         if (n == child) {
-            std::fprintf(stderr, "kavo layout: refused to insert a node into its own subtree\n");
+            layoutNote("refused to insert a node into its own subtree");
             return;
         }
     }
     if (child->parent_ != nullptr) {
-        std::fprintf(stderr, "kavo layout: node inserted again; detached from its parent first\n");
+        layoutNote("node inserted again; detached from its parent first");
         ++reparentCount;
         child->parent_->removeChild(child);
     }

@@ -174,6 +174,11 @@ private:
 // Counts the times an insert had to detach a child from another parent.
 uint64_t reparentedChildCount();
 
+// Notes about refused or mended operations go to stderr unless turned off
+// (the fuzz target does: its inputs make them by the thousand).
+void setLayoutNotes(bool on);
+void layoutNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Deletes the node, or, while a calculation runs (a measure function called
 // back into us), as soon as it ends.
 void disposeNode(Node* node);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace kavo::native::layout {
@@ -157,8 +156,7 @@ void gridPlaceItems(std::vector<GridItem>& items, int explicitColumns) {
         if (placed[i]) items[kept++] = items[i];
     }
     if (kept < items.size()) {
-        std::fprintf(stderr, "kavo layout: %zu grid items past the cell limit left out\n",
-                     items.size() - kept);
+        layoutNote("%zu grid items past the cell limit left out", items.size() - kept);
     }
     items.resize(kept);
 }
