@@ -289,6 +289,15 @@ TEST(LayoutEngine, GridPlacementsByLineSpanNegativeLineAndAuto) {
     }
     EXPECT_EQ(grid.lines(false), (std::vector<float>{0, 10, 20, 30}));
     EXPECT_FLOAT_EQ(grid.box().d, 50);
+
+    // Back to flex: a column of the same children, no grid lines left.
+    yogaStyleSetDisplay(grid.style, 0);
+    grid.apply();
+    layoutRoot(grid);
+    EXPECT_EQ(yogaNodeGetGridColumnLineCount(grid.node), 0u);
+    EXPECT_FLOAT_EQ(children[1]->box().a, 0);
+    EXPECT_FLOAT_EQ(children[1]->box().b, 10);
+    EXPECT_FLOAT_EQ(grid.box().d, 60);
 }
 
 struct StackCase {

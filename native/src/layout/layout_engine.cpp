@@ -203,6 +203,10 @@ void Node::setStyle(const Style& style) {
     const bool wasGrid = isGrid();
     style_ = style;
     if (wasGrid != isGrid()) {
+        // Boxes and lines of the other kind of layout must not be read back.
+        for (Node* c : children_) c->gridPlaced_ = false;
+        columnLines_.clear();
+        rowLines_.clear();
         if (isGrid()) detachYogaChildren();
         else attachYogaChildren();
     }
