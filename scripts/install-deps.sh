@@ -26,6 +26,9 @@ PACKAGES=(
 )
 
 missing=()
+# npm fetches the layout engine's sources (below); a machine may already have
+# it from its own Node installation, which conflicts with Debian's package.
+if ! command -v npm >/dev/null 2>&1; then PACKAGES+=(npm); fi
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
@@ -34,14 +37,37 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all ${#PACKAGES[@]} packages present"
-  exit 0
+else
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  echo "install-deps: installing ${missing[*]}"
+  if ! $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; then
+    $SUDO apt-get update
+    $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-echo "install-deps: installing ${missing[*]}"
-if ! $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; then
-  $SUDO apt-get update
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+# The layout engine: Yoga's C++ sources as the npm package ships them (later
+# versions ship no C++ core). The archive must match the pinned hash; the
+# sources land in .cache/ of the repository, where native/CMakeLists.txt looks.
+YOGA_VERSION=1.9.3
+YOGA_INTEGRITY="sha512-DFN0q9IGk/MOkv5/YQurbjWaE2OAzWzM5nKnWFTiJoQEo/7OZ07wtOXuUbZlnSxbwqBhtGc4x2PD4KqBXoVvDg=="
+repo_root=$(cd "$(dirname "$0")/.." && pwd)
+yoga_dir="$repo_root/.cache/yoga-layout-$YOGA_VERSION"
+if [ ! -f "$yoga_dir/.verified" ]; then
+  fetch=$(mktemp -d)
+  trap 'rm -rf "$fetch"' EXIT
+  (cd "$fetch" && npm pack --silent "yoga-layout@$YOGA_VERSION" >/dev/null)
+  archive="$fetch/yoga-layout-$YOGA_VERSION.tgz"
+  actual="sha512-$(openssl dgst -sha512 -binary "$archive" | base64 -w0)"
+  if [ "$actual" != "$YOGA_INTEGRITY" ]; then
+    echo "install-deps: yoga-layout@$YOGA_VERSION does not match its pinned hash" >&2
+    exit 1
+  fi
+  rm -rf "$yoga_dir"
+  mkdir -p "$yoga_dir"
+  tar -xzf "$archive" -C "$yoga_dir" --strip-components=1 package/sources/yoga package/package.json
+  touch "$yoga_dir/.verified"
+  echo "install-deps: yoga-layout@$YOGA_VERSION fetched"
 fi

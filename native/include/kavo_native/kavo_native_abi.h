@@ -583,6 +583,109 @@ KAVO_NATIVE_EXPORT void renderImageSetSize(KavoRenderImage* image, uint32_t widt
 KAVO_NATIVE_EXPORT KavoRenderer* makeTreskRenderer(KavoTreskFactory* factory);
 KAVO_NATIVE_EXPORT void deleteTreskRenderer(KavoRenderer* renderer);
 
+// ---- Layout engine (flex by Yoga; grid, gaps and the rest ours) -----------
+// Nodes and styles are owned by their wrappers and released by dispose calls.
+// Enumerations cross as their position (int32); lengths as a float and a
+// unit (undefined, point, percent, auto).
+
+typedef struct KavoLayoutNode KavoLayoutNode;
+typedef struct KavoLayoutStyle KavoLayoutStyle;
+
+// A computed box (left, top, width, height) or padding (left, top, right, bottom).
+typedef struct KavoYGLayout {
+    float a, b, c, d;
+} KavoYGLayout;
+
+typedef struct KavoYGSize {
+    float width, height;
+} KavoYGSize;
+
+// Asked for a leaf's size; modes: undefined, exactly, at most. Non-finite
+// or negative answers count as 0.
+typedef KavoYGSize (*KavoLayoutMeasureFunc)(KavoLayoutNode* node, float width, int32_t widthMode,
+                                            float height, int32_t heightMode);
+
+KAVO_NATIVE_EXPORT KavoLayoutNode* makeYogaNode(void);
+KAVO_NATIVE_EXPORT KavoLayoutStyle* makeYogaStyle(void);
+KAVO_NATIVE_EXPORT void disposeYogaNode(KavoLayoutNode* node);
+KAVO_NATIVE_EXPORT void disposeYogaStyle(KavoLayoutStyle* style);
+
+// A child already in a tree is detached first; an index past the end appends.
+KAVO_NATIVE_EXPORT void yogaNodeInsertChild(KavoLayoutNode* node, KavoLayoutNode* child,
+                                            int32_t index);
+KAVO_NATIVE_EXPORT void yogaNodeRemoveChild(KavoLayoutNode* node, KavoLayoutNode* child);
+KAVO_NATIVE_EXPORT void yogaNodeClearChildren(KavoLayoutNode* node);
+KAVO_NATIVE_EXPORT void yogaNodeMarkDirty(KavoLayoutNode* node);
+KAVO_NATIVE_EXPORT void yogaNodeCalculateLayout(KavoLayoutNode* node, float width, float height,
+                                                int32_t direction);
+KAVO_NATIVE_EXPORT KavoYGLayout yogaNodeGetLayout(KavoLayoutNode* node);
+KAVO_NATIVE_EXPORT KavoYGLayout yogaNodeGetPadding(KavoLayoutNode* node);
+KAVO_NATIVE_EXPORT bool yogaNodeCheckAndResetUpdated(KavoLayoutNode* node);
+KAVO_NATIVE_EXPORT bool yogaNodeHasError(KavoLayoutNode* node);
+KAVO_NATIVE_EXPORT void yogaNodeSetStyle(KavoLayoutNode* node, KavoLayoutStyle* style);
+// Ignored while the node has children, used again once it has none.
+KAVO_NATIVE_EXPORT void yogaNodeSetMeasureFunc(KavoLayoutNode* node, KavoLayoutMeasureFunc fn);
+KAVO_NATIVE_EXPORT void yogaNodeClearMeasureFunc(KavoLayoutNode* node);
+KAVO_NATIVE_EXPORT float yogaNodeGetGridGap(KavoLayoutNode* node, bool row);
+KAVO_NATIVE_EXPORT uint32_t yogaNodeGetGridRowLineCount(KavoLayoutNode* node);
+KAVO_NATIVE_EXPORT uint32_t yogaNodeGetGridColumnLineCount(KavoLayoutNode* node);
+// Copies up to count offsets; answers how many were copied.
+KAVO_NATIVE_EXPORT uint32_t yogaNodeCopyGridLineOffsets(KavoLayoutNode* node, bool row,
+                                                        float* destination, uint32_t count);
+// True when the contributions changed a grid (the caller then marks it dirty).
+KAVO_NATIVE_EXPORT bool yogaNodeSetGridVirtualContributions(KavoLayoutNode* node,
+                                                            const float* rows, uint32_t rowCount,
+                                                            const float* columns,
+                                                            uint32_t columnCount);
+
+KAVO_NATIVE_EXPORT void yogaStyleSetFlexDirection(KavoLayoutStyle* style, int32_t value);
+KAVO_NATIVE_EXPORT void yogaStyleSetFlexWrap(KavoLayoutStyle* style, int32_t value);
+KAVO_NATIVE_EXPORT void yogaStyleSetDirection(KavoLayoutStyle* style, int32_t value);
+KAVO_NATIVE_EXPORT void yogaStyleSetJustifyContent(KavoLayoutStyle* style, int32_t value);
+KAVO_NATIVE_EXPORT void yogaStyleSetJustifyItems(KavoLayoutStyle* style, int32_t value);
+KAVO_NATIVE_EXPORT void yogaStyleSetJustifySelf(KavoLayoutStyle* style, int32_t value);
+KAVO_NATIVE_EXPORT void yogaStyleSetAlignItems(KavoLayoutStyle* style, int32_t value);
+KAVO_NATIVE_EXPORT void yogaStyleSetAlignContent(KavoLayoutStyle* style, int32_t value);
+KAVO_NATIVE_EXPORT void yogaStyleSetAlignSelf(KavoLayoutStyle* style, int32_t value);
+KAVO_NATIVE_EXPORT void yogaStyleSetPositionType(KavoLayoutStyle* style, int32_t value);
+KAVO_NATIVE_EXPORT void yogaStyleSetDisplay(KavoLayoutStyle* style, int32_t value);
+KAVO_NATIVE_EXPORT void yogaStyleSetFlexGrow(KavoLayoutStyle* style, float value);
+KAVO_NATIVE_EXPORT void yogaStyleSetFlexShrink(KavoLayoutStyle* style, float value);
+KAVO_NATIVE_EXPORT void yogaStyleSetFlexBasis(KavoLayoutStyle* style, float value, int32_t unit);
+KAVO_NATIVE_EXPORT void yogaStyleSetAspectRatio(KavoLayoutStyle* style, float value);
+KAVO_NATIVE_EXPORT void yogaStyleSetDimension(KavoLayoutStyle* style, int32_t dimension,
+                                              float value, int32_t unit);
+KAVO_NATIVE_EXPORT void yogaStyleSetMinDimension(KavoLayoutStyle* style, int32_t dimension,
+                                                 float value, int32_t unit);
+KAVO_NATIVE_EXPORT void yogaStyleSetMaxDimension(KavoLayoutStyle* style, int32_t dimension,
+                                                 float value, int32_t unit);
+// Edges: left, top, right, bottom, start, end, horizontal, vertical, all.
+KAVO_NATIVE_EXPORT void yogaStyleSetPosition(KavoLayoutStyle* style, int32_t edge, float value,
+                                             int32_t unit);
+KAVO_NATIVE_EXPORT void yogaStyleSetMargin(KavoLayoutStyle* style, int32_t edge, float value,
+                                           int32_t unit);
+KAVO_NATIVE_EXPORT void yogaStyleSetPadding(KavoLayoutStyle* style, int32_t edge, float value,
+                                            int32_t unit);
+KAVO_NATIVE_EXPORT void yogaStyleSetBorder(KavoLayoutStyle* style, int32_t edge, float value,
+                                           int32_t unit);
+// Gutters: column, row.
+KAVO_NATIVE_EXPORT void yogaStyleSetGap(KavoLayoutStyle* style, int32_t gutter, float value,
+                                        int32_t unit);
+// Positions: column start, column end, row start, row end; line types: auto,
+// line index, span.
+KAVO_NATIVE_EXPORT void yogaStyleSetGridLine(KavoLayoutStyle* style, int32_t position,
+                                             int32_t type, int32_t value);
+// Collections: template columns, template rows, auto columns, auto rows;
+// track types: auto, points, percent, fr, minmax.
+KAVO_NATIVE_EXPORT void yogaStyleSetGridTrackCount(KavoLayoutStyle* style, int32_t collection,
+                                                   uint32_t count);
+KAVO_NATIVE_EXPORT void yogaStyleSetGridTrack(KavoLayoutStyle* style, int32_t collection,
+                                              uint32_t index, int32_t type, float value);
+KAVO_NATIVE_EXPORT void yogaStyleSetGridTrackMinMax(KavoLayoutStyle* style, int32_t collection,
+                                                    uint32_t index, int32_t minType,
+                                                    float minValue, int32_t maxType,
+                                                    float maxValue);
+
 #ifdef __cplusplus
 }  // extern "C"
 
@@ -635,4 +738,5 @@ static_assert(sizeof(KavoLineArray) == 16 && offsetof(KavoLineArray, count) == 8
 static_assert(sizeof(KavoLineArrays) == 16 && offsetof(KavoLineArrays, count) == 8);
 static_assert(sizeof(KavoGlyphPath) == 32 && offsetof(KavoGlyphPath, points) == 8 &&
               offsetof(KavoGlyphPath, verbs) == 16 && offsetof(KavoGlyphPath, verbCount) == 24);
+static_assert(sizeof(KavoYGLayout) == 16 && sizeof(KavoYGSize) == 8);
 #endif

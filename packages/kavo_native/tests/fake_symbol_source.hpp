@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -49,6 +50,8 @@ struct Recorder {
     std::vector<Call> calls;
     // Answers by symbol name; the default for handles is a fresh fake address.
     std::map<std::string, std::function<int64_t(const Call&)>> answers;
+    // Answers of symbols returning a record of four floats, by symbol name.
+    std::map<std::string, std::array<float, 4>> records;
     uintptr_t nextHandle = 0x1000;
 
     std::vector<Call> named(const std::string& name) const {
@@ -71,7 +74,10 @@ Recorder& recorder();
 template <typename T>
 Arg toArg(T v) {
     Arg a;
-    if constexpr (std::is_pointer_v<T>) {
+    if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>) {
+        a.pointer = reinterpret_cast<const void*>(v);
+        a.number = static_cast<double>(reinterpret_cast<uintptr_t>(v));
+    } else if constexpr (std::is_pointer_v<T>) {
         a.pointer = v;
         a.number = static_cast<double>(reinterpret_cast<uintptr_t>(v));
         if constexpr (std::is_same_v<T, const char*>) {
@@ -108,6 +114,14 @@ struct Recording<Name, R(A...)> {
                 return reinterpret_cast<R>(static_cast<uintptr_t>(answer->second(c)));
             }
             return reinterpret_cast<R>(r.nextHandle += 0x10);
+        } else if constexpr (std::is_class_v<R>) {
+            R out{};
+            auto record = r.records.find(name);
+            if (record != r.records.end()) {
+                static_assert(sizeof(R) <= sizeof(float) * 4);
+                std::memcpy(&out, record->second.data(), sizeof(R));
+            }
+            return out;
         } else if constexpr (std::is_same_v<R, bool>) {
             return answer != r.answers.end() ? answer->second(c) != 0 : true;
         } else if constexpr (std::is_class_v<R>) {
@@ -127,6 +141,7 @@ public:
         recorder() = Recorder{};
         addRenderSymbols();
         addTextSymbols();
+        addLayoutSymbols();
         add<"kavoDeferredSessionBindRenderContext", void(NativeHandle, NativeHandle)>();
         add<"kavoDeferredFlushDestroysAll", void()>();
     }
@@ -154,6 +169,7 @@ private:
     }
     void addRenderSymbols();
     void addTextSymbols();
+    void addLayoutSymbols();
 
     std::map<std::string, void*> symbols_;
     std::set<std::string> absent_;

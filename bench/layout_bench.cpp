@@ -1,0 +1,153 @@
+// Layout engine: a full layout of about 10k nodes (rows and columns nested
+// four deep, ten children each) and a relayout after one leaf changes, each
+// next to Yoga called directly on a tree of the same shape and styles; and a
+// 40 x 40 grid, which has no Yoga counterpart.
+#include <yoga/Yoga.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kavo_native/kavo_native_abi.h"
+#include "side_by_side.hpp"
+
+namespace {
+
+constexpr int kFanOut = 10;
+constexpr int kDepth = 4;
+enum : int32_t { kPoint = 1 };
+
+// Containers alternate row and column and grow; leaves are 4 x 4 with a
+// margin of 1 and grow too.
+struct OurTree {
+    std::vector<KavoLayoutNode*> nodes;
+    std::vector<KavoLayoutStyle*> styles;
+    KavoLayoutNode* root = nullptr;
+    KavoLayoutNode* leaf = nullptr;
+    KavoLayoutStyle* leafStyle = nullptr;
+
+    KavoLayoutNode* add(int depth) {
+        KavoLayoutNode* n = makeYogaNode();
+        KavoLayoutStyle* s = makeYogaStyle();
+        nodes.push_back(n);
+        styles.push_back(s);
+        yogaStyleSetFlexGrow(s, 1);
+        if (depth < kDepth) {
+            yogaStyleSetFlexDirection(s, depth % 2 == 0 ? 2 : 0);
+            yogaNodeSetStyle(n, s);
+            for (int i = 0; i < kFanOut; ++i) yogaNodeInsertChild(n, add(depth + 1), i);
+        } else {
+            yogaStyleSetDimension(s, 0, 4, kPoint);
+            yogaStyleSetDimension(s, 1, 4, kPoint);
+            yogaStyleSetMargin(s, 8, 1, kPoint);
+            yogaNodeSetStyle(n, s);
+            leaf = n;
+            leafStyle = s;
+        }
+        return n;
+    }
+    OurTree() { root = add(0); }
+    ~OurTree() {
+        for (auto* n : nodes) disposeYogaNode(n);
+        for (auto* s : styles) disposeYogaStyle(s);
+    }
+    void layout(float width) { yogaNodeCalculateLayout(root, width, 4000, 1); }
+    void resizeLeaf(float width) {
+        yogaStyleSetDimension(leafStyle, 0, width, kPoint);
+        yogaNodeSetStyle(leaf, leafStyle);
+    }
+};
+
+struct YogaTree {
+    YGNodeRef root = nullptr;
+    YGNodeRef leaf = nullptr;
+
+    YGNodeRef add(int depth) {
+        YGNodeRef n = YGNodeNew();
+        YGNodeStyleSetFlexGrow(n, 1);
+        if (depth < kDepth) {
+            YGNodeStyleSetFlexDirection(n, depth % 2 == 0 ? YGFlexDirectionRow
+                                                          : YGFlexDirectionColumn);
+            for (int i = 0; i < kFanOut; ++i) {
+                YGNodeInsertChild(n, add(depth + 1), static_cast<uint32_t>(i));
+            }
+        } else {
+            YGNodeStyleSetWidth(n, 4);
+            YGNodeStyleSetHeight(n, 4);
+            YGNodeStyleSetMargin(n, YGEdgeAll, 1);
+            leaf = n;
+        }
+        return n;
+    }
+    YogaTree() { root = add(0); }
+    ~YogaTree() { YGNodeFreeRecursive(root); }
+    void layout(float width) { YGNodeCalculateLayout(root, width, 4000, YGDirectionLTR); }
+    void resizeLeaf(float width) { YGNodeStyleSetWidth(leaf, width); }
+};
+
+void BM_LayoutFullNested10k(benchmark::State& state) {
+    OurTree ours;
+    YogaTree yoga;
+    // A new root width every time: every stretched box is computed anew.
+    float width = 4000;
+    kavo::bench::sideBySide(
+        state, "Yoga 1.9.3 direct", 0, [&] { ours.layout(width); },
+        [&] {
+            yoga.layout(width);
+            width = width == 4000 ? 4001 : 4000;
+        });
+    state.counters["nodes"] = static_cast<double>(ours.nodes.size());
+}
+BENCHMARK(BM_LayoutFullNested10k)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LayoutRelayoutOneLeaf(benchmark::State& state) {
+    OurTree ours;
+    YogaTree yoga;
+    ours.layout(4000);
+    yoga.layout(4000);
+    float leafWidth = 4;
+    kavo::bench::sideBySide(
+        state, "Yoga 1.9.3 direct", 0,
+        [&] {
+            ours.resizeLeaf(leafWidth);
+            ours.layout(4000);
+        },
+        [&] {
+            yoga.resizeLeaf(leafWidth);
+            yoga.layout(4000);
+            leafWidth = leafWidth == 4 ? 5 : 4;
+        });
+}
+BENCHMARK(BM_LayoutRelayoutOneLeaf)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutGrid40x40(benchmark::State& state) {
+    KavoLayoutNode* grid = makeYogaNode();
+    KavoLayoutStyle* style = makeYogaStyle();
+    yogaStyleSetDisplay(style, 2);
+    yogaStyleSetGap(style, 0, 2, kPoint);
+    yogaStyleSetGap(style, 1, 2, kPoint);
+    yogaStyleSetGridTrackCount(style, 0, 40);
+    for (uint32_t i = 0; i < 40; ++i) yogaStyleSetGridTrack(style, 0, i, 3, 1);
+    yogaStyleSetGridTrackCount(style, 1, 40);
+    yogaNodeSetStyle(grid, style);
+    KavoLayoutStyle* cellStyle = makeYogaStyle();
+    yogaStyleSetDimension(cellStyle, 1, 10, kPoint);
+    std::vector<KavoLayoutNode*> cells;
+    for (int i = 0; i < 1600; ++i) {
+        KavoLayoutNode* cell = makeYogaNode();
+        yogaNodeSetStyle(cell, cellStyle);
+        yogaNodeInsertChild(grid, cell, i);
+        cells.push_back(cell);
+    }
+    float width = 2000;
+    for (auto _ : state) {
+        yogaNodeCalculateLayout(grid, width, NAN, 1);
+        width = width == 2000 ? 2001 : 2000;
+    }
+    for (auto* c : cells) disposeYogaNode(c);
+    disposeYogaNode(grid);
+    disposeYogaStyle(style);
+    disposeYogaStyle(cellStyle);
+}
+BENCHMARK(BM_LayoutGrid40x40)->Unit(benchmark::kMillisecond);
+
+}  // namespace

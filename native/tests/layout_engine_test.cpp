@@ -1,0 +1,633 @@
+// The layout engine through its C interface: style settings as they reach the
+// computed boxes, gaps, grid tracks and placements, measuring, and the tree
+// operations the engine itself would abort on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "kavo_native/kavo_native_abi.h"
+
+namespace {
+
+enum : int32_t { kUndefined = 0, kPoint = 1, kPercent = 2, kAuto = 3 };
+enum : int32_t { kColumn = 0, kColumnReverse = 1, kRow = 2, kRowReverse = 3 };
+enum : int32_t { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3, kStart = 4, kEnd = 5 };
+enum : int32_t { kWidth = 0, kHeight = 1 };
+// Track types and line types.
+enum : int32_t { kTrackAuto = 0, kTrackPoints = 1, kTrackPercent = 2, kTrackFr = 3 };
+enum : int32_t { kLineAuto = 0, kLineIndex = 1, kLineSpan = 2 };
+
+// A node with its own style; both released with the test object.
+struct TestNode {
+    KavoLayoutNode* node = makeYogaNode();
+    KavoLayoutStyle* style = makeYogaStyle();
+    TestNode() = default;
+    TestNode(const TestNode&) = delete;
+    ~TestNode() {
+        disposeYogaNode(node);
+        disposeYogaStyle(style);
+    }
+    TestNode& size(float w, float h) {
+        yogaStyleSetDimension(style, kWidth, w, kPoint);
+        yogaStyleSetDimension(style, kHeight, h, kPoint);
+        return apply();
+    }
+    TestNode& apply() {
+        yogaNodeSetStyle(node, style);
+        return *this;
+    }
+    KavoYGLayout box() const { return yogaNodeGetLayout(node); }
+    std::vector<float> lines(bool row) const {
+        std::vector<float> out(row ? yogaNodeGetGridRowLineCount(node)
+                                   : yogaNodeGetGridColumnLineCount(node));
+        yogaNodeCopyGridLineOffsets(node, row, out.data(), static_cast<uint32_t>(out.size()));
+        return out;
+    }
+};
+
+void layoutRoot(TestNode& root, int32_t direction = 1) {
+    yogaNodeCalculateLayout(root.node, NAN, NAN, direction);
+}
+
+struct JustifyCase {
+    int32_t flexDirection;
+    int32_t justify;
+    float left;
+};
+
+TEST(LayoutEngine, JustifyMembersMapToPositions) {
+    // flexStart, center, flexEnd, spaceBetween, spaceAround, spaceEvenly, auto,
+    // stretch, start, end: a 20-wide child in a 100-wide row.
+    const JustifyCase cases[] = {
+        {kRow, 0, 0},        {kRow, 1, 40},        {kRow, 2, 80},        {kRow, 6, 0},
+        {kRow, 7, 0},        {kRow, 8, 0},         {kRow, 9, 80},        {kRowReverse, 0, 80},
+        {kRowReverse, 2, 0}, {kRowReverse, 8, 0},  {kRowReverse, 9, 80}, {kRow, 4, 40},
+        {kRow, 5, 40},
+    };
+    for (const auto& c : cases) {
+        TestNode root, child;
+        yogaStyleSetFlexDirection(root.style, c.flexDirection);
+        yogaStyleSetJustifyContent(root.style, c.justify);
+        root.size(100, 50);
+        child.size(20, 20);
+        yogaNodeInsertChild(root.node, child.node, 0);
+        layoutRoot(root);
+        EXPECT_FLOAT_EQ(child.box().a, c.left)
+            << "direction " << c.flexDirection << " justify " << c.justify;
+    }
+}
+
+struct AlignCase {
+    int32_t align;
+    int32_t wrap;
+    float top;
+    float height;
+};
+
+TEST(LayoutEngine, AlignMembersMapToCrossPositions) {
+    // auto, flexStart, center, flexEnd, stretch, ..., start (8), end (9).
+    const AlignCase cases[] = {
+        {1, 0, 0, 20}, {2, 0, 40, 20}, {3, 0, 80, 20}, {4, 0, 0, 100},
+        {8, 0, 0, 20}, {9, 0, 80, 20},
+        // Wrapping in reverse puts the cross start at the bottom; start and
+        // end stay top and bottom.
+        {1, 2, 80, 20}, {8, 2, 0, 20}, {9, 2, 80, 20},
+    };
+    for (const auto& c : cases) {
+        TestNode root, child;
+        yogaStyleSetFlexDirection(root.style, kRow);
+        yogaStyleSetFlexWrap(root.style, c.wrap);
+        yogaStyleSetAlignItems(root.style, c.align);
+        root.size(100, 100);
+        yogaStyleSetDimension(child.style, kWidth, 20, kPoint);
+        if (c.align != 4) yogaStyleSetDimension(child.style, kHeight, 20, kPoint);
+        child.apply();
+        yogaNodeInsertChild(root.node, child.node, 0);
+        layoutRoot(root);
+        EXPECT_FLOAT_EQ(child.box().b, c.top) << "align " << c.align;
+        EXPECT_FLOAT_EQ(child.box().d, c.height) << "align " << c.align;
+    }
+}
+
+struct UnitCase {
+    int32_t unit;
+    float value;
+    float width;
+};
+
+TEST(LayoutEngine, UnitsOfALength) {
+    // Points, percent of the parent, auto and undefined (both: stretched in
+    // the parent's column).
+    const UnitCase cases[] = {
+        {kPoint, 30, 30}, {kPercent, 25, 50}, {kAuto, NAN, 200}, {kUndefined, 0, 200}};
+    for (const auto& c : cases) {
+        TestNode root, child;
+        root.size(200, 100);
+        yogaStyleSetDimension(child.style, kWidth, c.value, c.unit);
+        child.apply();
+        yogaNodeInsertChild(root.node, child.node, 0);
+        layoutRoot(root);
+        EXPECT_FLOAT_EQ(child.box().c, c.width) << "unit " << c.unit;
+    }
+}
+
+TEST(LayoutEngine, StartAndEndEdgesFollowTheDirection) {
+    for (int32_t direction : {1, 2}) {
+        TestNode root, child;
+        yogaStyleSetFlexDirection(root.style, kRow);
+        yogaStyleSetPadding(root.style, kStart, 5, kPoint);
+        root.size(100, 50);
+        yogaStyleSetMargin(child.style, kStart, 10, kPoint);
+        child.size(20, 20);
+        yogaNodeInsertChild(root.node, child.node, 0);
+        layoutRoot(root, direction);
+        const KavoYGLayout padding = yogaNodeGetPadding(root.node);
+        if (direction == 1) {
+            EXPECT_FLOAT_EQ(child.box().a, 15);
+            EXPECT_FLOAT_EQ(padding.a, 5);
+        } else {
+            EXPECT_FLOAT_EQ(child.box().a, 100 - 5 - 10 - 20);
+            EXPECT_FLOAT_EQ(padding.c, 5);
+        }
+    }
+}
+
+TEST(LayoutEngine, StaticNodesIgnoreInsets) {
+    for (int32_t position : {0, 1}) {
+        TestNode root, child;
+        root.size(100, 100);
+        yogaStyleSetPositionType(child.style, position);
+        yogaStyleSetPosition(child.style, kLeft, 7, kPoint);
+        child.size(10, 10);
+        yogaNodeInsertChild(root.node, child.node, 0);
+        layoutRoot(root);
+        EXPECT_FLOAT_EQ(child.box().a, position == 0 ? 0 : 7);
+    }
+}
+
+struct GapCase {
+    int32_t flexDirection;
+    std::vector<float> offsets;  // left for rows, top for columns
+};
+
+TEST(LayoutEngine, GapsSitBetweenInFlowChildrenOnly) {
+    const GapCase cases[] = {
+        {kRow, {0, 15, 30}},
+        {kRowReverse, {90, 75, 60}},
+        {kColumn, {0, 13, 26}},
+        {kColumnReverse, {90, 77, 64}},
+    };
+    for (const auto& c : cases) {
+        TestNode root, a, b, hidden, d;
+        yogaStyleSetFlexDirection(root.style, c.flexDirection);
+        yogaStyleSetGap(root.style, 0, 5, kPoint);  // between columns
+        yogaStyleSetGap(root.style, 1, 3, kPoint);  // between rows
+        root.size(100, 100);
+        for (TestNode* n : {&a, &b, &d}) n->size(10, 10);
+        yogaStyleSetDisplay(hidden.style, 1);
+        hidden.size(10, 10);
+        yogaNodeInsertChild(root.node, a.node, 0);
+        yogaNodeInsertChild(root.node, b.node, 1);
+        yogaNodeInsertChild(root.node, hidden.node, 2);
+        yogaNodeInsertChild(root.node, d.node, 3);
+        layoutRoot(root);
+        const bool row = c.flexDirection >= kRow;
+        std::vector<float> got;
+        for (TestNode* n : {&a, &b, &d}) got.push_back(row ? n->box().a : n->box().b);
+        EXPECT_EQ(got, c.offsets) << "direction " << c.flexDirection;
+        // A removed child takes no gap of its old parent with it.
+        yogaNodeRemoveChild(root.node, d.node);
+        layoutRoot(d);
+        EXPECT_FLOAT_EQ(row ? d.box().c : d.box().d, 10);
+    }
+}
+
+TEST(LayoutEngine, GridTracksGiveHandComputedLineOffsets) {
+    TestNode grid;
+    yogaStyleSetDisplay(grid.style, 2);
+    yogaStyleSetPadding(grid.style, kLeft, 5, kPoint);
+    yogaStyleSetPadding(grid.style, kTop, 4, kPoint);
+    yogaStyleSetGap(grid.style, 0, 10, kPoint);
+    yogaStyleSetGap(grid.style, 1, 2, kPoint);
+    // Columns: 100 points, 1fr, 2fr in 420 of content: fr shares 300.
+    yogaStyleSetGridTrackCount(grid.style, 0, 3);
+    yogaStyleSetGridTrack(grid.style, 0, 0, kTrackPoints, 100);
+    yogaStyleSetGridTrack(grid.style, 0, 1, kTrackFr, 1);
+    yogaStyleSetGridTrack(grid.style, 0, 2, kTrackFr, 2);
+    // Rows: auto (content 25), 30 points, 10 percent of 200.
+    yogaStyleSetGridTrackCount(grid.style, 1, 3);
+    yogaStyleSetGridTrack(grid.style, 1, 0, kTrackAuto, 0);
+    yogaStyleSetGridTrack(grid.style, 1, 1, kTrackPoints, 30);
+    yogaStyleSetGridTrack(grid.style, 1, 2, kTrackPercent, 10);
+    yogaStyleSetDimension(grid.style, kWidth, 425, kPoint);
+    yogaStyleSetDimension(grid.style, kHeight, 204, kPoint);
+    grid.apply();
+    TestNode tall;
+    tall.size(20, 25);
+    yogaNodeInsertChild(grid.node, tall.node, 0);
+    layoutRoot(grid);
+    EXPECT_EQ(grid.lines(false), (std::vector<float>{5, 115, 225, 425}));
+    EXPECT_EQ(grid.lines(true), (std::vector<float>{4, 31, 63, 83}));
+    EXPECT_FLOAT_EQ(yogaNodeGetGridGap(grid.node, false), 10);
+    EXPECT_FLOAT_EQ(yogaNodeGetGridGap(grid.node, true), 2);
+}
+
+struct PlacementCase {
+    const char* what;
+    KavoYGLayout lines;  // column start, column end, row start, row end as (type << 8 | value)
+    int column, row;
+};
+
+TEST(LayoutEngine, GridPlacementsByLineSpanNegativeLineAndAuto) {
+    // Three 10-wide columns and 10-high auto rows, no gaps: an item's box is
+    // its cell. One item is placed first on column 2 row 1 to be flowed around.
+    struct Item {
+        int32_t cs[2], ce[2], rs[2], re[2];
+        float left, top, width;
+    };
+    const Item items[] = {
+        {{kLineIndex, 2}, {kLineAuto, 0}, {kLineIndex, 1}, {kLineAuto, 0}, 10, 0, 10},
+        // auto: first free cell
+        {{kLineAuto, 0}, {kLineAuto, 0}, {kLineAuto, 0}, {kLineAuto, 0}, 0, 0, 10},
+        // span 2 does not fit after the cursor in row 1: next row
+        {{kLineSpan, 2}, {kLineAuto, 0}, {kLineAuto, 0}, {kLineAuto, 0}, 0, 10, 20},
+        // -1 is the last line: the item ends there and starts at -2
+        {{kLineIndex, -2}, {kLineIndex, -1}, {kLineIndex, 3}, {kLineAuto, 0}, 20, 20, 10},
+        // line 1 to line 3: two columns, row 4 by line
+        {{kLineIndex, 1}, {kLineIndex, 3}, {kLineIndex, 4}, {kLineSpan, 1}, 0, 30, 20},
+        // ends on line 4 with a span of 3
+        {{kLineSpan, 3}, {kLineIndex, 4}, {kLineIndex, 5}, {kLineAuto, 0}, 0, 40, 30},
+    };
+    TestNode grid;
+    yogaStyleSetDisplay(grid.style, 2);
+    yogaStyleSetGridTrackCount(grid.style, 0, 3);
+    for (uint32_t i = 0; i < 3; ++i) yogaStyleSetGridTrack(grid.style, 0, i, kTrackPoints, 10);
+    yogaStyleSetGridTrackCount(grid.style, 3, 1);
+    yogaStyleSetGridTrack(grid.style, 3, 0, kTrackPoints, 10);
+    grid.apply();
+    std::vector<std::unique_ptr<TestNode>> children;
+    for (const auto& it : items) {
+        auto child = std::make_unique<TestNode>();
+        yogaStyleSetGridLine(child->style, 0, it.cs[0], it.cs[1]);
+        yogaStyleSetGridLine(child->style, 1, it.ce[0], it.ce[1]);
+        yogaStyleSetGridLine(child->style, 2, it.rs[0], it.rs[1]);
+        yogaStyleSetGridLine(child->style, 3, it.re[0], it.re[1]);
+        yogaStyleSetDimension(child->style, kHeight, 10, kPoint);
+        child->apply();
+        yogaNodeInsertChild(grid.node, child->node, static_cast<int32_t>(children.size()));
+        children.push_back(std::move(child));
+    }
+    layoutRoot(grid);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const KavoYGLayout b = children[i]->box();
+        EXPECT_FLOAT_EQ(b.a, items[i].left) << "item " << i;
+        EXPECT_FLOAT_EQ(b.b, items[i].top) << "item " << i;
+        EXPECT_FLOAT_EQ(b.c, items[i].width) << "item " << i;
+    }
+    EXPECT_EQ(grid.lines(false), (std::vector<float>{0, 10, 20, 30}));
+    EXPECT_FLOAT_EQ(grid.box().d, 50);
+
+    // Back to flex: a column of the same children, no grid lines left.
+    yogaStyleSetDisplay(grid.style, 0);
+    grid.apply();
+    layoutRoot(grid);
+    EXPECT_EQ(yogaNodeGetGridColumnLineCount(grid.node), 0u);
+    EXPECT_FLOAT_EQ(children[1]->box().a, 0);
+    EXPECT_FLOAT_EQ(children[1]->box().b, 10);
+    EXPECT_FLOAT_EQ(grid.box().d, 60);
+}
+
+struct StackCase {
+    int32_t justifySelf;  // LayoutJustify
+    int32_t alignSelf;    // LayoutAlign
+    float left, top, width, height;
+};
+
+TEST(LayoutEngine, StackIsOneFrCellWithItemAlignment) {
+    const StackCase cases[] = {
+        {7, 4, 0, 0, 100, 80},    // stretch both
+        {1, 2, 40, 30, 20, 20},   // centre both
+        {9, 9, 80, 60, 20, 20},   // end both
+        {0, 1, 0, 0, 20, 20},     // flexStart
+        {8, 3, 0, 60, 20, 20},    // start, flexEnd
+    };
+    for (const auto& c : cases) {
+        TestNode stack, child;
+        yogaStyleSetDisplay(stack.style, 2);
+        for (int32_t collection : {0, 1}) {
+            yogaStyleSetGridTrackCount(stack.style, collection, 1);
+            yogaStyleSetGridTrack(stack.style, collection, 0, kTrackFr, 1);
+        }
+        stack.size(100, 80);
+        yogaStyleSetJustifySelf(child.style, c.justifySelf);
+        yogaStyleSetAlignSelf(child.style, c.alignSelf);
+        if (c.justifySelf != 7) yogaStyleSetDimension(child.style, kWidth, 20, kPoint);
+        if (c.alignSelf != 4) yogaStyleSetDimension(child.style, kHeight, 20, kPoint);
+        child.apply();
+        yogaNodeInsertChild(stack.node, child.node, 0);
+        layoutRoot(stack);
+        const KavoYGLayout b = child.box();
+        EXPECT_FLOAT_EQ(b.a, c.left) << c.justifySelf << "/" << c.alignSelf;
+        EXPECT_FLOAT_EQ(b.b, c.top) << c.justifySelf << "/" << c.alignSelf;
+        EXPECT_FLOAT_EQ(b.c, c.width) << c.justifySelf << "/" << c.alignSelf;
+        EXPECT_FLOAT_EQ(b.d, c.height) << c.justifySelf << "/" << c.alignSelf;
+    }
+}
+
+TEST(LayoutEngine, HuggingGridTakesItsTracksAndNestsInFlex) {
+    // A grid without a size inside a row: 2 auto columns of its children.
+    TestNode root, grid, a, b;
+    yogaStyleSetFlexDirection(root.style, kRow);
+    yogaStyleSetAlignItems(root.style, 1);
+    root.size(300, 300);
+    yogaStyleSetDisplay(grid.style, 2);
+    yogaStyleSetGap(grid.style, 0, 4, kPoint);
+    yogaStyleSetGridTrackCount(grid.style, 0, 2);
+    grid.apply();
+    a.size(30, 10);
+    b.size(50, 20);
+    yogaNodeInsertChild(root.node, grid.node, 0);
+    yogaNodeInsertChild(grid.node, a.node, 0);
+    yogaNodeInsertChild(grid.node, b.node, 1);
+    layoutRoot(root);
+    EXPECT_FLOAT_EQ(grid.box().c, 84);
+    EXPECT_FLOAT_EQ(grid.box().d, 20);
+    EXPECT_FLOAT_EQ(b.box().a, 34);
+    // A change below a grid child reaches the grid: the next layout sees it.
+    b.size(60, 20);
+    layoutRoot(root);
+    EXPECT_FLOAT_EQ(grid.box().c, 94);
+}
+
+TEST(LayoutEngine, VirtualContributionsSizeContentTracks) {
+    TestNode grid;
+    yogaStyleSetDisplay(grid.style, 2);
+    yogaStyleSetGridTrackCount(grid.style, 1, 2);
+    grid.apply();
+    const float rows[] = {15, 25};
+    EXPECT_TRUE(yogaNodeSetGridVirtualContributions(grid.node, rows, 2, nullptr, 0));
+    EXPECT_FALSE(yogaNodeSetGridVirtualContributions(grid.node, rows, 2, nullptr, 0));
+    TestNode child;
+    child.size(5, 5);
+    yogaNodeInsertChild(grid.node, child.node, 0);
+    yogaNodeMarkDirty(grid.node);
+    layoutRoot(grid);
+    EXPECT_EQ(grid.lines(true), (std::vector<float>{0, 15, 40}));
+    EXPECT_TRUE(yogaNodeSetGridVirtualContributions(grid.node, nullptr, 0, nullptr, 0));
+    yogaNodeMarkDirty(grid.node);
+    layoutRoot(grid);
+    EXPECT_EQ(grid.lines(true), (std::vector<float>{0, 5, 5}));
+}
+
+TEST(LayoutEngine, GridWithoutLinesCopiesNothing) {
+    TestNode plain;
+    plain.size(10, 10);
+    layoutRoot(plain);
+    EXPECT_EQ(yogaNodeGetGridRowLineCount(plain.node), 0u);
+    float out[2] = {-1, -1};
+    EXPECT_EQ(yogaNodeCopyGridLineOffsets(plain.node, true, out, 2), 0u);
+    EXPECT_FLOAT_EQ(out[0], -1);
+}
+
+KavoYGSize layoutTestMeasure(KavoLayoutNode*, float width, int32_t widthMode, float, int32_t) {
+    // Wraps at the offered width: 60 wide unconstrained, 2 lines of 10 when
+    // squeezed below that.
+    if (widthMode != 0 && width < 60) return {width, 20};
+    return {60, 10};
+}
+
+KavoYGSize layoutTestMeasureBad(KavoLayoutNode*, float, int32_t, float, int32_t) {
+    return {NAN, -5};
+}
+
+int layoutTestMeasureCalls = 0;
+KavoYGSize layoutTestMeasureCounted(KavoLayoutNode*, float, int32_t, float, int32_t) {
+    ++layoutTestMeasureCalls;
+    return {12, 7};
+}
+
+TEST(LayoutEngine, MeasuredLeavesHugUnboundedAndWrapWhenSqueezed) {
+    TestNode free, leaf;
+    yogaNodeSetMeasureFunc(leaf.node, &layoutTestMeasure);
+    yogaNodeInsertChild(free.node, leaf.node, 0);
+    yogaStyleSetAlignItems(free.style, 1);
+    free.apply();
+    layoutRoot(free);
+    EXPECT_FLOAT_EQ(leaf.box().c, 60);
+    EXPECT_FLOAT_EQ(leaf.box().d, 10);
+    yogaStyleSetDimension(free.style, kWidth, 40, kPoint);
+    free.apply();
+    layoutRoot(free);
+    EXPECT_FLOAT_EQ(leaf.box().c, 40);
+    EXPECT_FLOAT_EQ(leaf.box().d, 20);
+
+    TestNode bad;
+    yogaNodeSetMeasureFunc(bad.node, &layoutTestMeasureBad);
+    layoutRoot(bad);
+    EXPECT_FLOAT_EQ(bad.box().c, 0);
+    EXPECT_FLOAT_EQ(bad.box().d, 0);
+    EXPECT_FALSE(yogaNodeHasError(bad.node));
+}
+
+TEST(LayoutEngine, MeasureFunctionIsIgnoredWhileTheNodeHasChildren) {
+    // Yoga aborts on each of these; the engine goes on.
+    TestNode parent, child, other;
+    yogaNodeSetMeasureFunc(parent.node, &layoutTestMeasureCounted);
+    child.size(30, 30);
+    yogaNodeInsertChild(parent.node, child.node, 0);
+    layoutTestMeasureCalls = 0;
+    layoutRoot(parent);
+    EXPECT_EQ(layoutTestMeasureCalls, 0);
+    EXPECT_FLOAT_EQ(parent.box().c, 30);
+    // Set again while it has children: still not used.
+    yogaNodeSetMeasureFunc(parent.node, &layoutTestMeasureCounted);
+    layoutRoot(parent);
+    EXPECT_EQ(layoutTestMeasureCalls, 0);
+    // Without children the function measures again.
+    yogaNodeRemoveChild(parent.node, child.node);
+    layoutRoot(parent);
+    EXPECT_GT(layoutTestMeasureCalls, 0);
+    EXPECT_FLOAT_EQ(parent.box().c, 12);
+    EXPECT_FLOAT_EQ(parent.box().d, 7);
+    yogaNodeClearMeasureFunc(parent.node);
+    layoutRoot(parent);
+    EXPECT_FLOAT_EQ(parent.box().c, 0);
+    (void)other;
+}
+
+// What a measure function does to the tree while the engine walks it.
+KavoLayoutNode* layoutTestVictim = nullptr;
+KavoLayoutNode* layoutTestParent = nullptr;
+KavoLayoutNode* layoutTestStray = nullptr;
+KavoYGSize layoutTestMeasureMeddling(KavoLayoutNode* self, float, int32_t, float, int32_t) {
+    disposeYogaNode(layoutTestVictim);
+    layoutTestVictim = nullptr;
+    yogaNodeRemoveChild(layoutTestParent, self);
+    yogaNodeInsertChild(layoutTestParent, layoutTestStray, 0);
+    yogaNodeCalculateLayout(layoutTestParent, 5, 5, 1);
+    return {8, 8};
+}
+
+TEST(LayoutEngine, TreeChangesFromAMeasureFunctionWaitOrAreRefused) {
+    TestNode root, measured, stray;
+    layoutTestVictim = makeYogaNode();
+    layoutTestParent = root.node;
+    layoutTestStray = stray.node;
+    yogaStyleSetAlignItems(root.style, 1);
+    root.apply();
+    yogaNodeSetMeasureFunc(measured.node, &layoutTestMeasureMeddling);
+    yogaNodeInsertChild(root.node, measured.node, 0);
+    yogaNodeInsertChild(root.node, layoutTestVictim, 1);
+    layoutRoot(root);
+    // The victim went after the calculation; the measured leaf stayed and
+    // the stray node was not inserted.
+    EXPECT_FLOAT_EQ(measured.box().c, 8);
+    EXPECT_FLOAT_EQ(root.box().d, 8);
+    yogaNodeSetMeasureFunc(measured.node, &layoutTestMeasureCounted);
+    layoutRoot(root);
+    EXPECT_FLOAT_EQ(measured.box().c, 12);
+    EXPECT_FLOAT_EQ(root.box().d, 7);
+}
+
+TEST(LayoutEngine, AnUnchangedStyleCostsNoRemeasure) {
+    TestNode root, leaf;
+    yogaStyleSetAlignItems(root.style, 1);
+    root.apply();
+    yogaNodeSetMeasureFunc(leaf.node, &layoutTestMeasureCounted);
+    yogaNodeInsertChild(root.node, leaf.node, 0);
+    layoutRoot(root);
+    layoutTestMeasureCalls = 0;
+    leaf.apply();
+    root.apply();
+    layoutRoot(root);
+    EXPECT_EQ(layoutTestMeasureCalls, 0);
+    // Any change dirties the node, settings Yoga does not hold included.
+    yogaStyleSetGap(leaf.style, 0, 3, kPoint);
+    leaf.apply();
+    layoutRoot(root);
+    EXPECT_GT(layoutTestMeasureCalls, 0);
+}
+
+TEST(LayoutEngine, InsertingANodeAgainMovesIt) {
+    TestNode first, second, child;
+    child.size(10, 10);
+    yogaNodeInsertChild(first.node, child.node, 0);
+    yogaNodeInsertChild(second.node, child.node, 7);  // past the end: appended
+    yogaNodeInsertChild(second.node, child.node, 0);  // already its child: moved in place
+    layoutRoot(first);
+    layoutRoot(second);
+    EXPECT_FLOAT_EQ(first.box().d, 0);
+    EXPECT_FLOAT_EQ(second.box().d, 10);
+    // A node is never put inside its own subtree.
+    yogaNodeInsertChild(child.node, second.node, 0);
+    layoutRoot(second);
+    EXPECT_FLOAT_EQ(second.box().d, 10);
+}
+
+TEST(LayoutEngine, DisposingAParentOrAChildLeavesTheOtherUsable) {
+    auto parent = std::make_unique<TestNode>();
+    TestNode child;
+    child.size(10, 10);
+    yogaNodeInsertChild(parent->node, child.node, 0);
+    parent.reset();
+    layoutRoot(child);
+    EXPECT_FLOAT_EQ(child.box().c, 10);
+
+    TestNode keeper;
+    auto gone = std::make_unique<TestNode>();
+    gone->size(10, 10);
+    yogaNodeInsertChild(keeper.node, gone->node, 0);
+    gone.reset();
+    layoutRoot(keeper);
+    EXPECT_FLOAT_EQ(keeper.box().d, 0);
+}
+
+TEST(LayoutEngine, UpdatedFlagAndErrors) {
+    TestNode root;
+    root.size(10, 10);
+    layoutRoot(root);
+    EXPECT_TRUE(yogaNodeCheckAndResetUpdated(root.node));
+    EXPECT_FALSE(yogaNodeCheckAndResetUpdated(root.node));
+    layoutRoot(root);
+    EXPECT_FALSE(yogaNodeCheckAndResetUpdated(root.node));
+    root.size(20, 10);
+    layoutRoot(root);
+    EXPECT_TRUE(yogaNodeCheckAndResetUpdated(root.node));
+
+    EXPECT_FALSE(yogaNodeHasError(root.node));
+    yogaStyleSetMinDimension(root.style, kWidth, 50, kPoint);
+    yogaStyleSetMaxDimension(root.style, kWidth, 40, kPoint);
+    root.apply();
+    layoutRoot(root);
+    EXPECT_TRUE(yogaNodeHasError(root.node));
+
+    TestNode huge;
+    yogaStyleSetDimension(huge.style, kWidth, INFINITY, kPoint);
+    huge.apply();
+    layoutRoot(huge);
+    EXPECT_TRUE(yogaNodeHasError(huge.node));
+}
+
+TEST(LayoutEngine, OutOfRangeSettingsAreIgnored) {
+    TestNode root, child;
+    yogaStyleSetFlexDirection(root.style, kRow);
+    yogaStyleSetFlexDirection(root.style, 99);
+    yogaStyleSetJustifyContent(root.style, -1);
+    yogaStyleSetAlignItems(root.style, 11);
+    yogaStyleSetDimension(root.style, 2, 5, kPoint);
+    yogaStyleSetDimension(root.style, kWidth, 100, 9);
+    yogaStyleSetMargin(root.style, 9, 5, kPoint);
+    yogaStyleSetGridLine(root.style, 4, kLineIndex, 1);
+    yogaStyleSetGridTrack(root.style, 0, 5, kTrackPoints, 1);
+    yogaStyleSetGridTrackCount(root.style, 0, 0xFFFFFFFFu);
+    yogaStyleSetGridTrackMinMax(root.style, 0, 0, 7, 1, kTrackFr, 1);
+    root.size(100, 20);
+    child.size(10, 10);
+    yogaNodeInsertChild(root.node, child.node, 0);
+    layoutRoot(root);
+    EXPECT_FLOAT_EQ(child.box().a, 0);
+    EXPECT_FLOAT_EQ(child.box().b, 0);  // still a row: alignment stretch kept
+    // Null handles are no-ops.
+    yogaNodeInsertChild(nullptr, child.node, 0);
+    yogaNodeSetStyle(child.node, nullptr);
+    yogaNodeCalculateLayout(nullptr, NAN, NAN, 1);
+    EXPECT_EQ(yogaNodeGetGridColumnLineCount(nullptr), 0u);
+}
+
+TEST(LayoutEngine, HugeSpansAndLinesAreClamped) {
+    TestNode grid, child;
+    yogaStyleSetDisplay(grid.style, 2);
+    grid.apply();
+    yogaStyleSetGridLine(child.style, 0, kLineIndex, 2000000000);
+    yogaStyleSetGridLine(child.style, 3, kLineSpan, 2000000000);
+    child.size(1, 1);
+    yogaNodeInsertChild(grid.node, child.node, 0);
+    layoutRoot(grid);
+    EXPECT_LE(yogaNodeGetGridColumnLineCount(grid.node), 1002u);
+    EXPECT_LE(yogaNodeGetGridRowLineCount(grid.node), 1002u);
+}
+
+TEST(LayoutEngine, GridItemsPastTheCellLimitAreLeftOut) {
+    // Each item takes 1000 x 1000 cells below the one before: four fit in
+    // the limit of 2^22 cells, the rest are not placed.
+    TestNode grid;
+    yogaStyleSetDisplay(grid.style, 2);
+    grid.apply();
+    std::vector<std::unique_ptr<TestNode>> items;
+    for (int i = 0; i < 6; ++i) {
+        auto item = std::make_unique<TestNode>();
+        yogaStyleSetGridLine(item->style, 0, kLineSpan, 1000);
+        yogaStyleSetGridLine(item->style, 2, kLineSpan, 1000);
+        item->size(1, 1);
+        yogaNodeInsertChild(grid.node, item->node, i);
+        items.push_back(std::move(item));
+    }
+    layoutRoot(grid);
+    EXPECT_EQ(yogaNodeGetGridRowLineCount(grid.node), 4001u);
+    EXPECT_EQ(yogaNodeGetGridColumnLineCount(grid.node), 1001u);
+}
+
+}  // namespace
