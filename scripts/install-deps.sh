@@ -15,6 +15,8 @@ PACKAGES=(
   qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev
   qt6-websockets-dev qt6-httpserver-dev libsqlite3-dev libssl-dev
   libcairo2-dev libpolyclipping-dev libpugixml-dev zlib1g-dev
+  # the script machine (loaded privately by libkavo_native)
+  libluajit-5.1-dev
   # fonts pinned by widget tests
   fonts-inter
 )
