@@ -6,7 +6,6 @@
 #include <array>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 
 #include "kavo_native/binary/binary_errors.hpp"
@@ -71,14 +70,12 @@ struct ScriptSymbols {
           console(s, "kavoLuaConsole"),
           consoleClear(s, "kavoLuaConsoleClear") {}
 
-    static ScriptSymbols& forSource(SymbolSource* source) {
-        static std::mutex mutex;
-        static std::unordered_map<SymbolSource*, std::unique_ptr<ScriptSymbols>> tables;
-        SymbolSource& s = source != nullptr ? *source : DynamicLibraryHelper::open();
-        std::lock_guard lock(mutex);
-        auto& entry = tables[&s];
-        if (!entry) entry = std::make_unique<ScriptSymbols>(s);
-        return *entry;
+    // The process library's table is shared; a source handed in (tests) gets
+    // a table of its own, since a source may not outlive the states.
+    static std::shared_ptr<ScriptSymbols> forSource(SymbolSource* source) {
+        if (source != nullptr) return std::make_shared<ScriptSymbols>(*source);
+        static const auto shared = std::make_shared<ScriptSymbols>(DynamicLibraryHelper::open());
+        return shared;
     }
 
     NativeFunction<NativeHandle(NativeHandle, KavoConsoleListener)> create;
@@ -245,8 +242,9 @@ struct LuauStateFFI::Callable {
     }
 };
 
-LuauStateFFI::LuauStateFFI(SymbolSource& source, NativeHandle vm)
-    : symbols_(ScriptSymbols::forSource(&source)),
+LuauStateFFI::LuauStateFFI(SymbolSource* source, NativeHandle vm)
+    : symbolTable_(ScriptSymbols::forSource(source)),
+      symbols_(*symbolTable_),
       vmPtr_(vm),
       scratch_(std::make_unique<uint8_t[]>(kLuauScratchStart)),
       scratchCapacity_(kLuauScratchStart),
@@ -260,8 +258,7 @@ LuauStateFFI::~LuauStateFFI() {
 
 std::unique_ptr<LuauStateFFI> LuauStateFFI::fromFactory(NativeHandle factory,
                                                         SymbolSource* source) {
-    SymbolSource& s = source != nullptr ? *source : DynamicLibraryHelper::open();
-    std::unique_ptr<LuauStateFFI> state(new LuauStateFFI(s, nullptr));
+    std::unique_ptr<LuauStateFFI> state(new LuauStateFFI(source, nullptr));
     state->makeConsoleListener();
     state->vmPtr_ = state->symbols_.create(factory, kLuauListenerTable[state->callables_[0]->slot]);
     return state;
@@ -269,8 +266,7 @@ std::unique_ptr<LuauStateFFI> LuauStateFFI::fromFactory(NativeHandle factory,
 
 std::unique_ptr<LuauStateFFI> LuauStateFFI::adoptVM(NativeHandle vm, NativeHandle factory,
                                                     SymbolSource* source) {
-    SymbolSource& s = source != nullptr ? *source : DynamicLibraryHelper::open();
-    std::unique_ptr<LuauStateFFI> state(new LuauStateFFI(s, vm));
+    std::unique_ptr<LuauStateFFI> state(new LuauStateFFI(source, vm));
     state->makeConsoleListener();
     state->symbols_.adopt(vm, factory, kLuauListenerTable[state->callables_[0]->slot]);
     return state;

@@ -229,12 +229,13 @@ public:
 
 private:
     struct Callable;
-    LuauStateFFI(SymbolSource& source, NativeHandle vm);
+    LuauStateFFI(SymbolSource* source, NativeHandle vm);
     lua_State* statePtr();
     void makeConsoleListener();
     void stage(std::span<const uint8_t> bytes);
     bool readMachineConsole(std::vector<ConsoleEntry>& out);
 
+    std::shared_ptr<ScriptSymbols> symbolTable_;
     ScriptSymbols& symbols_;
     NativeHandle vmPtr_ = nullptr;
     lua_State* cachedState_ = nullptr;

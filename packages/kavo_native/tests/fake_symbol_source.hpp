@@ -71,7 +71,10 @@ Recorder& recorder();
 template <typename T>
 Arg toArg(T v) {
     Arg a;
-    if constexpr (std::is_pointer_v<T>) {
+    if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>) {
+        a.pointer = reinterpret_cast<const void*>(v);
+        a.number = static_cast<double>(reinterpret_cast<uintptr_t>(v));
+    } else if constexpr (std::is_pointer_v<T>) {
         a.pointer = v;
         a.number = static_cast<double>(reinterpret_cast<uintptr_t>(v));
         if constexpr (std::is_same_v<T, const char*>) {
@@ -124,6 +127,7 @@ public:
         recorder() = Recorder{};
         addRenderSymbols();
         addTextSymbols();
+        addScriptSymbols();
         add<"kavoDeferredSessionBindRenderContext", void(NativeHandle, NativeHandle)>();
         add<"kavoDeferredFlushDestroysAll", void()>();
     }
@@ -151,6 +155,7 @@ private:
     }
     void addRenderSymbols();
     void addTextSymbols();
+    void addScriptSymbols();
 
     std::map<std::string, void*> symbols_;
     std::set<std::string> absent_;
