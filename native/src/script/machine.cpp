@@ -184,7 +184,7 @@ int machineRequire(lua_State* L) {
         lj().pushboolean(L, 1);
     }
     lj().pushvalue(L, -1);
-    lj().setfield(L, -5, name);
+    lj().setfield(L, 2, name);  // the cache table
     return 1;
 }
 
@@ -246,9 +246,10 @@ KavoVM* kavoVMCreate(void* factory, KavoConsoleListener listener) {
     vm->L = L;
     vm->factory = factory;
     vm->listener = listener;
-    // Budgets rest on the count hook, which compiled traces skip.
-    lj().setmode(L, 0, kavo::script::kLjModeEngine | kavo::script::kLjModeOff);
     lj().openlibs(L);
+    // Budgets rest on the count hook, which compiled traces skip. After the
+    // libraries: opening the jit library turns the compiler on.
+    lj().setmode(L, 0, kavo::script::kLjModeEngine | kavo::script::kLjModeOff);
     lj().pushlightuserdata(L, vm.get());
     lj().setfield(L, kavo::script::kLjRegistry, kavo::script::kMachineKey);
     kavo::script::installMachineBasics(L);

@@ -35,6 +35,22 @@ int shimVectorComponents(lua_State* L) {
     return 3;
 }
 
+// "vector", "buffer" or nothing: the metatables are locked against scripts,
+// so their kind is read here.
+int shimKind(lua_State* L) {
+    if (lj().type(L, 1) == ljUserdata) {
+        if (hasMeta(lj(), L, 1, kVectorMeta)) {
+            lj().pushstring(L, "vector");
+            return 1;
+        }
+        if (hasMeta(lj(), L, 1, kBufferMeta)) {
+            lj().pushstring(L, "buffer");
+            return 1;
+        }
+    }
+    return 0;
+}
+
 // ---- buffers ----
 
 ShimBuffer* shimBufferCheck(lua_State* L, int index) {
@@ -341,15 +357,16 @@ local G = _G
 local type, getmetatable, setmetatable, tostring, error, select, pairs, next, rawget =
       type, getmetatable, setmetatable, tostring, error, select, pairs, next, rawget
 local floor, bit, string, table, math = math.floor, bit, string, table, math
-local vmeta, bmeta, vnew, vxyz = rt.vmeta, rt.bmeta, rt.vnew, rt.vxyz
+local rawmeta = debug.getmetatable
+local vmeta, bmeta, vnew, vxyz, kind = rt.vmeta, rt.bmeta, rt.vnew, rt.vxyz, rt.kind
 
 -- typeof: our vector and buffer kinds, then the machine's own.
 local function typeof(v)
   local t = type(v)
   if t == "userdata" then
+    local k = kind(v)
+    if k then return k end
     local mt = getmetatable(v)
-    if mt == vmeta then return "vector" end
-    if mt == bmeta then return "buffer" end
     if type(mt) == "table" and type(rawget(mt, "__type")) == "string" then return mt.__type end
   end
   return t
@@ -368,7 +385,7 @@ function R.idiv(a, b)
 end
 function R.iter(f, s, c)
   if type(f) == "function" then return f, s, c end
-  local mt = getmetatable(f)
+  local mt = rawmeta(f)
   if type(mt) == "table" then
     local it = rawget(mt, "__iter")
     if it then return it(f) end
@@ -381,7 +398,7 @@ R.str = tostring
 G.__KAVO_RT = R
 
 -- vector
-local function isvec(v) return getmetatable(v) == vmeta end
+local function isvec(v) return kind(v) == "vector" end
 local function lift(a, b, op)
   local ax, ay, az, bx, by, bz
   if isvec(a) then ax, ay, az = vxyz(a) else ax, ay, az = a, a, a end
@@ -648,6 +665,7 @@ void installShims(const LuaJit& api, lua_State* L) {
     api.setfield(L, -2, "bmeta");
     shimSet(L, "vnew", shimVectorNew);
     shimSet(L, "vxyz", shimVectorComponents);
+    shimSet(L, "kind", shimKind);
     shimSet(L, "pack", shimStringPack);
     shimSet(L, "unpack", shimStringUnpack);
     shimSet(L, "packsize", shimStringPackSize);
