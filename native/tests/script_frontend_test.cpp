@@ -113,7 +113,7 @@ TEST(ScriptFrontendTest, EveryStatementKeepsItsSourceLine) {
 
 TEST(ScriptFrontendTest, SyntaxErrorsNameTheirLine) {
     struct Case {
-        const char* luau;
+        std::string luau;
         int line;
     };
     const Case cases[] = {
@@ -128,6 +128,8 @@ TEST(ScriptFrontendTest, SyntaxErrorsNameTheirLine) {
         {"repeat continue until true", 1},
         {"local t = {1, 2", 1},
         {"x = 1 $", 1},
+        {"\nx = " + std::string(5000, '(') + "1" + std::string(5000, ')'), 2},
+        {"\n\n" + std::string(3000, '{'), 3},
     };
     for (const Case& c : cases) {
         const Translation t = translateLuau(c.luau);

@@ -351,6 +351,9 @@ struct FrontFunctionScope {
     bool vararg = false;
 };
 
+// Outside text nests as deep as it likes; the parser's own stack does not.
+constexpr int kFrontMaxDepth = 200;
+
 struct FrontLoop {
     int id = 0;
     bool continued = false;
@@ -429,6 +432,7 @@ private:
     }
 
     void simpleType() {
+        const DepthGuard guard(*this);
         const Token& t = peek();
         if (t.kind == Tk::string) {
             take();
@@ -731,7 +735,16 @@ private:
 
     static constexpr int kUnaryPriority = 8;
 
+    struct DepthGuard {
+        explicit DepthGuard(FrontParser& p) : parser(p) {
+            if (++parser.depth_ > kFrontMaxDepth) parser.fail("chunk has too many nested levels");
+        }
+        ~DepthGuard() { --parser.depth_; }
+        FrontParser& parser;
+    };
+
     Frag expr(int limit = 0) {
+        const DepthGuard guard(*this);
         Frag left;
         if (isWord("not") || isOp("-") || isOp("#")) {
             const Token op = take();
@@ -1004,6 +1017,7 @@ private:
     }
 
     Frag statement() {
+        const DepthGuard guard(*this);
         skipAttributes();
         const Token& t = peek();
         Frag f;
@@ -1100,6 +1114,7 @@ private:
     int* counter_;
     std::vector<FrontFunctionScope> functions_;
     std::vector<FrontLoop> loops_;
+    int depth_ = 0;
 };
 
 }  // namespace
