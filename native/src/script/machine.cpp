@@ -110,7 +110,11 @@ bool machineLoad(KavoVM& vm, const char* name, const uint8_t* bytes, std::size_t
 
 int machinePCall(KavoVM* vm, lua_State* L, int nargs, int nresults) {
     const int base = lj().gettop(L) - nargs;
-    lj().pushcclosure(L, machineErrorHandler, 0);
+    if (vm != nullptr) {
+        lj().rawgeti(L, kLjRegistry, vm->errorHandlerRef);
+    } else {
+        lj().pushcclosure(L, machineErrorHandler, 0);
+    }
     lj().insert(L, base);
     if (vm != nullptr && vm->callDepth++ == 0) {
         vm->budgetExceeded = false;
@@ -166,6 +170,14 @@ void machineRegistryTable(lua_State* L, const char* key) {
     }
 }
 
+// Pops the top value into registry[table][name].
+void machineStoreEntry(lua_State* L, const char* table, const char* name) {
+    machineRegistryTable(L, table);
+    lj().insert(L, -2);
+    lj().setfield(L, -2, name);
+    lj().settop(L, -2);
+}
+
 int machineRequire(lua_State* L) {
     std::size_t n = 0;
     const char* name = lj().checklstring(L, 1, &n);
@@ -190,10 +202,30 @@ int machineRequire(lua_State* L) {
 
 }  // namespace
 
+namespace {
+
+// The last state asked about: stack operations come in runs on one state.
+thread_local lua_State* machineLastState = nullptr;
+thread_local KavoVM* machineLastVm = nullptr;
+
+}  // namespace
+
+void forgetMachine(KavoVM* vm) {
+    if (machineLastVm == vm) {
+        machineLastState = nullptr;
+        machineLastVm = nullptr;
+    }
+}
+
 KavoVM* machineOf(lua_State* L) {
+    if (L == machineLastState) return machineLastVm;
     lj().getfield(L, kLjRegistry, kMachineKey);
     auto* vm = static_cast<KavoVM*>(lj().touserdata(L, -1));
     lj().settop(L, -2);
+    if (vm != nullptr) {
+        machineLastState = L;
+        machineLastVm = vm;
+    }
     return vm;
 }
 
@@ -253,6 +285,8 @@ KavoVM* kavoVMCreate(void* factory, KavoConsoleListener listener) {
     lj().pushlightuserdata(L, vm.get());
     lj().setfield(L, kavo::script::kLjRegistry, kavo::script::kMachineKey);
     kavo::script::installMachineBasics(L);
+    lj().pushcclosure(L, kavo::script::machineErrorHandler, 0);
+    vm->errorHandlerRef = lj().ref(L, kavo::script::kLjRegistry);
     kavo::script::installShims(lj(), L);
     lj().sethook(L, kavo::script::machineBudgetHook, kavo::script::kLjMaskCount,
                  kavo::script::kBudgetCheckInstructions);
@@ -275,6 +309,8 @@ void kavoVMDisplayScale(KavoVM* vm, float scale) {
 
 void kavoVMDestroy(KavoVM* vm) {
     if (vm == nullptr) return;
+    // A later machine may get the same state address.
+    kavo::script::forgetMachine(vm);
     lj().close(vm->L);
     delete vm;
 }
@@ -402,14 +438,9 @@ bool kavoLuaRegisterModule(lua_State* L, const char* name, const uint8_t* bytes,
     if (vm == nullptr || name == nullptr || !kavo::script::machineLoad(*vm, name, bytes, size)) {
         return false;
     }
-    kavo::script::machineRegistryTable(L, kavo::script::kModulesKey);
-    lj().pushvalue(L, -2);
-    lj().setfield(L, -2, name);
-    lj().settop(L, -3);
-    kavo::script::machineRegistryTable(L, kavo::script::kModuleCacheKey);
+    kavo::script::machineStoreEntry(L, kavo::script::kModulesKey, name);
     lj().pushnil(L);
-    lj().setfield(L, -2, name);
-    lj().settop(L, -2);
+    kavo::script::machineStoreEntry(L, kavo::script::kModuleCacheKey, name);
     return true;
 }
 
@@ -418,14 +449,11 @@ bool kavoLuaUnregisterModule(lua_State* L, const char* name) {
     kavo::script::machineRegistryTable(L, kavo::script::kModulesKey);
     lj().getfield(L, -1, name);
     const bool present = lj().type(L, -1) != kavo::script::ljNil;
-    lj().settop(L, -2);
+    lj().settop(L, -3);
     lj().pushnil(L);
-    lj().setfield(L, -2, name);
-    lj().settop(L, -2);
-    kavo::script::machineRegistryTable(L, kavo::script::kModuleCacheKey);
+    kavo::script::machineStoreEntry(L, kavo::script::kModulesKey, name);
     lj().pushnil(L);
-    lj().setfield(L, -2, name);
-    lj().settop(L, -2);
+    kavo::script::machineStoreEntry(L, kavo::script::kModuleCacheKey, name);
     return present;
 }
 

@@ -22,6 +22,8 @@ struct KavoVM {
     bool budgetExceeded = false;
     bool playing = false;
     int callDepth = 0;
+    // Registry reference of the error handler every protected call uses.
+    int errorHandlerRef = 0;
     std::chrono::steady_clock::time_point deadline{};
     std::map<uint32_t, int> generatorRefs;
 
@@ -39,6 +41,8 @@ namespace kavo::script {
 
 // The machine owning L (registered in its registry), null for a foreign state.
 KavoVM* machineOf(lua_State* L);
+// Drops what machineOf remembers of a machine about to go.
+void forgetMachine(KavoVM* vm);
 
 // Appends one entry in the console byte format and tells the listener.
 void writeConsoleEntry(KavoVM& vm, uint8_t type, const std::string& script, int line,

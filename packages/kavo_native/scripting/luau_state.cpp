@@ -185,6 +185,17 @@ constexpr std::array<KavoConsoleListener, sizeof...(I)> luauListenerTable(
 const auto kLuauFunctionTable = luauFunctionTable(std::make_index_sequence<kLuauFunctionSlots>{});
 const auto kLuauListenerTable = luauListenerTable(std::make_index_sequence<kLuauListenerSlots>{});
 
+// The first free slot of `slots`, now holding `target`.
+template <typename T, std::size_t N>
+std::size_t luauClaimSlot(std::array<T*, N>& slots, T* target, const char* what) {
+    std::lock_guard lock(luauSlots().mutex);
+    std::size_t i = 0;
+    while (i < N && slots[i] != nullptr) ++i;
+    if (i == N) throw std::runtime_error(std::string("no ") + what + " slot left");
+    slots[i] = target;
+    return i;
+}
+
 UiThreadPoster& luauPoster() {
     static UiThreadPoster poster;
     return poster;
@@ -282,15 +293,8 @@ void LuauStateFFI::makeConsoleListener() {
             if (alive && *alive != nullptr) (*alive)->consoleHasData.notifyListeners();
         });
     };
-    LuauFunctionSlots& slots = luauSlots();
-    {
-        std::lock_guard lock(slots.mutex);
-        std::size_t i = 0;
-        while (i < kLuauListenerSlots && slots.listeners[i] != nullptr) ++i;
-        if (i == kLuauListenerSlots) throw std::runtime_error("no console listener slot left");
-        callable->slot = i;
-        slots.listeners[i] = &callable->notify;
-    }
+    callable->slot =
+        luauClaimSlot(luauSlots().listeners, &callable->notify, "console listener");
     callables_.push_back(std::move(callable));
 }
 
@@ -401,15 +405,7 @@ void LuauStateFFI::pushFunction(std::function<int(LuauState&)> fn, std::string_v
             return 0;
         }
     };
-    LuauFunctionSlots& slots = luauSlots();
-    {
-        std::lock_guard lock(slots.mutex);
-        std::size_t i = 0;
-        while (i < kLuauFunctionSlots && slots.functions[i] != nullptr) ++i;
-        if (i == kLuauFunctionSlots) throw std::runtime_error("no native function slot left");
-        callable->slot = i;
-        slots.functions[i] = &callable->function;
-    }
+    callable->slot = luauClaimSlot(luauSlots().functions, &callable->function, "native function");
     const KavoLuaCFunction pointer = kLuauFunctionTable[callable->slot];
     callables_.push_back(std::move(callable));
     symbols_.pushcclosurek(L, pointer, toNativeString(debugName), 0, nullptr);
