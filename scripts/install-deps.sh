@@ -23,6 +23,8 @@ PACKAGES=(
   ca-certificates
   # the editor's window test runs under an X server of its own
   xvfb
+  # the script machine (loaded privately by libkavo_native)
+  libluajit-5.1-dev
 )
 
 missing=()

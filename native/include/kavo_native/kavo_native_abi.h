@@ -685,6 +685,120 @@ KAVO_NATIVE_EXPORT void yogaStyleSetGridTrackMinMax(KavoLayoutStyle* style, int3
                                                     uint32_t index, int32_t minType,
                                                     float minValue, int32_t maxType,
                                                     float maxValue);
+// ---- Script machine ------------------------------------------------------
+// A script machine (KavoVM) owns one script state; the stack operations take
+// that state (lua_State*). The type and status codes below are the one table
+// both sides use.
+
+typedef struct KavoVM KavoVM;
+typedef struct lua_State lua_State;
+typedef int (*KavoLuaCFunction)(lua_State*);
+typedef int (*KavoLuaContinuation)(lua_State*, int);
+typedef void (*KavoConsoleListener)(void);
+
+#define KAVO_LUA_REGISTRY_INDEX (-10000)
+#define KAVO_LUA_GLOBALS_INDEX (-10002)
+
+enum {
+    KAVO_LUA_TNIL = 0,
+    KAVO_LUA_TBOOLEAN = 1,
+    KAVO_LUA_TLIGHTUSERDATA = 2,
+    KAVO_LUA_TNUMBER = 3,
+    KAVO_LUA_TINTEGER = 4,
+    KAVO_LUA_TVECTOR = 5,
+    KAVO_LUA_TSTRING = 6,
+    KAVO_LUA_TTABLE = 7,
+    KAVO_LUA_TFUNCTION = 8,
+    KAVO_LUA_TUSERDATA = 9,
+    KAVO_LUA_TTHREAD = 10,
+    KAVO_LUA_TBUFFER = 11,
+    KAVO_LUA_TCLASSOBJ = 12,
+    KAVO_LUA_TCLASSINST = 13,
+    // A type code that no kind carries (no such stack slot).
+    KAVO_LUA_TNONE = -1
+};
+
+enum {
+    KAVO_LUA_OK = 0,
+    KAVO_LUA_YIELD = 1,
+    KAVO_LUA_ERRRUN = 2,
+    KAVO_LUA_ERRSYNTAX = 3,
+    KAVO_LUA_ERRMEM = 4,
+    KAVO_LUA_ERRERR = 5,
+    KAVO_LUA_BREAK = 6
+};
+
+// The console bytes of a machine, returned by value; valid until the next
+// clear or run.
+typedef struct KavoBufferResponse {
+    const uint8_t* data;
+    uint64_t length;
+} KavoBufferResponse;
+
+KAVO_NATIVE_EXPORT KavoVM* kavoVMCreate(void* factory, KavoConsoleListener listener);
+KAVO_NATIVE_EXPORT void kavoVMAdopt(KavoVM* vm, void* factory, KavoConsoleListener listener);
+KAVO_NATIVE_EXPORT lua_State* kavoVMGetState(KavoVM* vm);
+KAVO_NATIVE_EXPORT void kavoVMDisplayScale(KavoVM* vm, float scale);
+KAVO_NATIVE_EXPORT void kavoVMDestroy(KavoVM* vm);
+
+KAVO_NATIVE_EXPORT int lua_gettop(lua_State* L);
+KAVO_NATIVE_EXPORT void lua_settop(lua_State* L, int index);
+KAVO_NATIVE_EXPORT void lua_pushnil(lua_State* L);
+KAVO_NATIVE_EXPORT void lua_pushnumber(lua_State* L, double n);
+KAVO_NATIVE_EXPORT void lua_pushboolean(lua_State* L, int b);
+KAVO_NATIVE_EXPORT void lua_pushvalue(lua_State* L, int index);
+KAVO_NATIVE_EXPORT int lua_type(lua_State* L, int index);
+KAVO_NATIVE_EXPORT int lua_toboolean(lua_State* L, int index);
+KAVO_NATIVE_EXPORT double lua_tonumberx(lua_State* L, int index, int* isnum);
+KAVO_NATIVE_EXPORT const char* lua_tolstring(lua_State* L, int index, size_t* len);
+KAVO_NATIVE_EXPORT int lua_getfield(lua_State* L, int index, const char* k);
+KAVO_NATIVE_EXPORT int lua_rawgetfield(lua_State* L, int index, const char* k);
+KAVO_NATIVE_EXPORT void lua_setfield(lua_State* L, int index, const char* k);
+KAVO_NATIVE_EXPORT int lua_rawgeti(lua_State* L, int index, int n);
+KAVO_NATIVE_EXPORT int lua_ref(lua_State* L, int index);
+KAVO_NATIVE_EXPORT void lua_unref(lua_State* L, int ref);
+KAVO_NATIVE_EXPORT void lua_createtable(lua_State* L, int narr, int nrec);
+KAVO_NATIVE_EXPORT int lua_setmetatable(lua_State* L, int index);
+KAVO_NATIVE_EXPORT void lua_pushcclosurek(lua_State* L, KavoLuaCFunction fn, const char* debugname,
+                                          int nup, KavoLuaContinuation cont);
+KAVO_NATIVE_EXPORT void luaL_where(lua_State* L, int level);
+KAVO_NATIVE_EXPORT int lua_lessthan(lua_State* L, int a, int b);
+KAVO_NATIVE_EXPORT int lua_equal(lua_State* L, int a, int b);
+KAVO_NATIVE_EXPORT void lua_pushvector2(lua_State* L, float x, float y);
+KAVO_NATIVE_EXPORT const float* lua_tovector(lua_State* L, int index);
+
+KAVO_NATIVE_EXPORT void kavoLuaCreateMetaTable(lua_State* L, const char* name);
+KAVO_NATIVE_EXPORT int kavoLuaPCall(lua_State* L, int nargs, int nresults);
+KAVO_NATIVE_EXPORT void kavoLuaSetPropertyOwnerTag(lua_State* L, uint32_t tag);
+KAVO_NATIVE_EXPORT void kavoLuaSetExecutionTimeout(lua_State* L, int milliseconds);
+KAVO_NATIVE_EXPORT bool kavoLuaBudgetExceeded(lua_State* L);
+KAVO_NATIVE_EXPORT void kavoLuaStartPlayback(lua_State* L);
+KAVO_NATIVE_EXPORT void kavoLuaStopPlayback(lua_State* L);
+KAVO_NATIVE_EXPORT bool kavoLuaHasPendingAsyncWork(lua_State* L);
+KAVO_NATIVE_EXPORT uint32_t kavoLuaPollAsyncWork(lua_State* L, uint32_t limit);
+
+KAVO_NATIVE_EXPORT bool kavoLuaRegisterScript(lua_State* L, const char* name, const uint8_t* bytes,
+                                              size_t size);
+KAVO_NATIVE_EXPORT bool kavoLuaRegisterModule(lua_State* L, const char* name, const uint8_t* bytes,
+                                              size_t size);
+KAVO_NATIVE_EXPORT bool kavoLuaUnregisterModule(lua_State* L, const char* name);
+KAVO_NATIVE_EXPORT void kavoLuaSetGeneratorRef(lua_State* L, uint32_t key, int ref);
+KAVO_NATIVE_EXPORT void kavoLuaPushBlob(lua_State* L, const char* name, const uint8_t* bytes,
+                                        size_t size);
+KAVO_NATIVE_EXPORT int kavoLuaCreateViewModelInstance(lua_State* L, void* file, const char* name);
+KAVO_NATIVE_EXPORT int kavoLuaCreateViewModelInstanceFromInstance(lua_State* L, void* file,
+                                                                  const char* viewModel,
+                                                                  const char* instance);
+KAVO_NATIVE_EXPORT void kavoLuaDrawArtboardToStackRenderer(lua_State* L, int rendererIndex,
+                                                           void* artboard, float xx, float xy,
+                                                           float yx, float yy, float tx, float ty);
+KAVO_NATIVE_EXPORT void* kavoLuaPushScriptedGamepadInvocation(
+    lua_State* L, uint8_t kind, int32_t deviceId, uint64_t buttonMask, const float* buttons,
+    intptr_t buttonCount, const float* axes, intptr_t axisCount, uint8_t deviceFlag,
+    uint8_t isAxis, uint8_t index, float value);
+KAVO_NATIVE_EXPORT void* kavoInitGPUScripting(void* factory);
+KAVO_NATIVE_EXPORT KavoBufferResponse kavoLuaConsole(lua_State* L);
+KAVO_NATIVE_EXPORT void kavoLuaConsoleClear(lua_State* L);
 
 #ifdef __cplusplus
 }  // extern "C"
@@ -739,4 +853,5 @@ static_assert(sizeof(KavoLineArrays) == 16 && offsetof(KavoLineArrays, count) ==
 static_assert(sizeof(KavoGlyphPath) == 32 && offsetof(KavoGlyphPath, points) == 8 &&
               offsetof(KavoGlyphPath, verbs) == 16 && offsetof(KavoGlyphPath, verbCount) == 24);
 static_assert(sizeof(KavoYGLayout) == 16 && sizeof(KavoYGSize) == 8);
+static_assert(sizeof(KavoBufferResponse) == 16 && offsetof(KavoBufferResponse, length) == 8);
 #endif

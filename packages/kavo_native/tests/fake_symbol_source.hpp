@@ -142,6 +142,7 @@ public:
         addRenderSymbols();
         addTextSymbols();
         addLayoutSymbols();
+        addScriptSymbols();
         add<"kavoDeferredSessionBindRenderContext", void(NativeHandle, NativeHandle)>();
         add<"kavoDeferredFlushDestroysAll", void()>();
     }
@@ -170,6 +171,7 @@ private:
     void addRenderSymbols();
     void addTextSymbols();
     void addLayoutSymbols();
+    void addScriptSymbols();
 
     std::map<std::string, void*> symbols_;
     std::set<std::string> absent_;
