@@ -260,7 +260,6 @@ void Artboard::detachLinks() {
     artboardHosts_.clear();
     nestedInputs_.clear();
     joysticks_.clear();
-    isolated_.clear();
     bitmapCache_.reset();
     dependencyOrder_.clear();
     advancing_.clear();

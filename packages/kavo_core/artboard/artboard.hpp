@@ -65,9 +65,7 @@ public:
     utilities::ChangeNotifier& nestedInputsNotifier() { return nestedInputsNotifier_.get(); }
     utilities::ChangeNotifier& bitmapCacheNotifier() { return bitmapCacheNotifier_.get(); }
     // Components flagged isolated, as they are flagged.
-    const ComponentLinks& isolatedComponents() const { return isolated_; }
-    void registerIsolated(Component& component) { isolated_.add(component); }
-    void unregisterIsolated(Component& component) { isolated_.remove(&component); }
+    const ComponentLinks& isolatedComponents() const;
 
     // ---- Dependency order ----
     void sortDependencies();
@@ -131,8 +129,6 @@ public:
     std::string defaultName() const override { return "Artboard"; }
     // A pasted artboard finds a free place on the stage instead of a sibling slot.
     void pasteAt(Component& /*target*/, bool /*below*/ = false) override { moveToEmptySpace(); }
-    // Placement on the stage is filled in by the artboard geometry.
-    virtual void moveToEmptySpace() {}
     void detachLinks() override;
 
     // ---- Geometry (artboard_geometry.cpp) ----
@@ -185,7 +181,6 @@ private:
     ComponentLinks artboardHosts_;
     ComponentLinks nestedInputs_;
     ComponentLinks joysticks_;
-    ComponentLinks isolated_;
     std::weak_ptr<Component> bitmapCache_;
     LazyNotifier artboardHostsNotifier_;
     LazyNotifier nestedInputsNotifier_;

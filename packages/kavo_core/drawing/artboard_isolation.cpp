@@ -5,6 +5,8 @@
 
 namespace kavo::model {
 
+const ComponentLinks& Artboard::isolatedComponents() const { return draw_->isolated; }
+
 bool Artboard::hasIsolatedComponents() const { return !draw_->isolated.empty(); }
 
 void Artboard::setIsolationChangedListener(std::function<void()> listener) {

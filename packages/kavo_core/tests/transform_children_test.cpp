@@ -8,9 +8,8 @@
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/generated/clipping_shape.hpp"
 #include "kavo_core/generated/distance_constraint.hpp"
-#include "kavo_core/generated/draw_rules.hpp"
-#include "kavo_core/generated/draw_target.hpp"
-#include "kavo_core/generated/layer_mask.hpp"
+#include "kavo_core/drawing/draw_rules.hpp"
+#include "kavo_core/drawing/layer_mask.hpp"
 #include "utilities/observable/change_notifier.hpp"
 
 namespace kavo::model {

@@ -116,10 +116,11 @@ struct Recording<Name, R(A...)> {
             return reinterpret_cast<R>(r.nextHandle += 0x10);
         } else if constexpr (std::is_class_v<R>) {
             R out{};
-            auto record = r.records.find(name);
-            if (record != r.records.end()) {
-                static_assert(sizeof(R) <= sizeof(float) * 4);
-                std::memcpy(&out, record->second.data(), sizeof(R));
+            // Small records (boxes, sizes) answer what the test stored; larger
+            // ones answer zeroes unless a test gives the symbol an answer.
+            if constexpr (sizeof(R) <= sizeof(float) * 4) {
+                auto record = r.records.find(name);
+                if (record != r.records.end()) std::memcpy(&out, record->second.data(), sizeof(R));
             }
             return out;
         } else if constexpr (std::is_same_v<R, bool>) {
