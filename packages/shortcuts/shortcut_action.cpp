@@ -18,7 +18,8 @@ ToggleAction& ShortcutActions::showActions() {
 }
 
 const ShortcutAction* ShortcutActions::find(std::string_view name) {
-    for (const ShortcutAction* action : {&cancel(), &editMode(), static_cast<const ShortcutAction*>(&showActions())}) {
+    for (const ShortcutAction* action :
+         {&cancel(), &editMode(), static_cast<const ShortcutAction*>(&showActions())}) {
         if (action->name() == name) return action;
     }
     return nullptr;

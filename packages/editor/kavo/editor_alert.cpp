@@ -32,12 +32,14 @@ AutoDismissAlert::~AutoDismissAlert() {
 }
 
 void AutoDismissAlert::cancelTimer() {
-    if (timer_ != 0) utilities::timerSource().cancel(std::exchange(timer_, 0));
+    // The source that started it: another may have been installed since.
+    if (timer_ != 0) timerSource_->cancel(std::exchange(timer_, 0));
 }
 
 void AutoDismissAlert::resetTimer() {
     cancelTimer();
-    timer_ = utilities::timerSource().start(timeout_, [this] {
+    timerSource_ = &utilities::timerSource();
+    timer_ = timerSource_->start(timeout_, [this] {
         timer_ = 0;
         dismiss();
     });

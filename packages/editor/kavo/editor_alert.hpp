@@ -43,7 +43,8 @@ class AutoDismissAlert : public EditorAlert {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{3000};
 
-    explicit AutoDismissAlert(bool autoDismiss = true, std::chrono::milliseconds dismissTimeout = kDefaultTimeout);
+    explicit AutoDismissAlert(bool autoDismiss = true,
+                              std::chrono::milliseconds dismissTimeout = kDefaultTimeout);
     ~AutoDismissAlert() override;
 
     std::chrono::milliseconds dismissTimeout() const { return timeout_; }
@@ -56,12 +57,14 @@ private:
 
     std::chrono::milliseconds timeout_;
     utilities::TimerHandle timer_ = 0;
+    utilities::TimerSource* timerSource_ = nullptr;
 };
 
 // A framed panel in the stage's alert stack; priority ones are modal and cast a shadow.
 class PanelEditorAlert : public AutoDismissAlert {
 public:
-    explicit PanelEditorAlert(bool autoDismiss, std::chrono::milliseconds dismissTimeout = kDefaultTimeout,
+    explicit PanelEditorAlert(bool autoDismiss,
+                              std::chrono::milliseconds dismissTimeout = kDefaultTimeout,
                               double padding = 12)
         : AutoDismissAlert(autoDismiss, dismissTimeout), padding_(padding) {}
 
@@ -79,7 +82,9 @@ enum class ToastUpdateType { finish };
 struct ToastUpdate {
     std::string text{};
     ToastUpdateType kind = ToastUpdateType::finish;
-    static ToastUpdate finish(std::string text) { return {std::move(text), ToastUpdateType::finish}; }
+    static ToastUpdate finish(std::string text) {
+        return {std::move(text), ToastUpdateType::finish};
+    }
     friend bool operator==(const ToastUpdate&, const ToastUpdate&) = default;
 };
 

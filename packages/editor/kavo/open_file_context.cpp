@@ -37,15 +37,18 @@ constexpr ManagerTable kFileManagerTable{{
     {FileManagerSlot::viewport, "ViewportManager", false},
 }};
 
-constexpr std::array<std::string_view, static_cast<std::size_t>(EditingModelSlot::count)> kEditingModelNames{
-    "VertexEditor",      "NSlicerEditor",       "AssetManager",
-    "AssetTreeController", "PreviewManager",    "DataTreeController",
-    "SpaceTreeController", "AnimationControllerCombined", "AnimationsManager",
-    "AnimationTreeController", "KeyFrameManager", "AnimationManager",
-    "ArtRevisionManager", "PinnedFlyoutManager",
-};
+constexpr std::array<std::string_view, static_cast<std::size_t>(EditingModelSlot::count)>
+    kEditingModelNames{
+        "VertexEditor",        "NSlicerEditor",
+        "AssetManager",        "AssetTreeController",
+        "PreviewManager",      "DataTreeController",
+        "SpaceTreeController", "AnimationControllerCombined",
+        "AnimationsManager",   "AnimationTreeController",
+        "KeyFrameManager",     "AnimationManager",
+        "ArtRevisionManager",  "PinnedFlyoutManager",
+    };
 
-constexpr std::size_t slotIndex(auto slot) {
+constexpr std::size_t openFileSlotIndex(auto slot) {
     return static_cast<std::size_t>(slot);
 }
 
@@ -71,7 +74,7 @@ const ManagerTable& fileManagerTable() {
 }
 
 std::string_view editingModelName(EditingModelSlot slot) {
-    return kEditingModelNames.at(slotIndex(slot));
+    return kEditingModelNames.at(openFileSlotIndex(slot));
 }
 
 int SyncProgress::percent() const {
@@ -81,13 +84,14 @@ int SyncProgress::percent() const {
 // ---- action handler lists ----
 
 bool ActionHandlerList::contains(const void* key) const {
-    return std::any_of(current_->begin(), current_->end(), [key](auto& e) { return e.first == key; });
+    return std::any_of(current_->begin(), current_->end(),
+                       [key](auto& e) { return e.first == key; });
 }
 
 void ActionHandlerList::completeProcessing() {
     if (current_ == dispatched_) return;
-    // Only reached between dispatches; a walk under way would see its list change.
-    if (walks_ != 0) throw std::logic_error("handler list completed while it is walked");
+    // Only reached between dispatches, so no walk sees its list change.
+    if (processing_ != 0) throw std::logic_error("handler list completed while it is walked");
     *dispatched_ = *current_;
     current_ = dispatched_;
 }
@@ -124,14 +128,8 @@ bool ActionHandlerList::dispatch(const shortcuts::ShortcutAction& action) {
     // The counters come back down however the walk ends, a throwing handler included.
     struct Walk {
         ActionHandlerList& list;
-        explicit Walk(ActionHandlerList& l) : list(l) {
-            ++list.processing_;
-            ++list.walks_;
-        }
-        ~Walk() {
-            --list.processing_;
-            --list.walks_;
-        }
+        explicit Walk(ActionHandlerList& l) : list(l) { ++list.processing_; }
+        ~Walk() { --list.processing_; }
     } walk(*this);
     std::shared_ptr<const Entries> walked = dispatched_;
     for (auto it = walked->rbegin(); it != walked->rend(); ++it) {
@@ -143,10 +141,14 @@ bool ActionHandlerList::dispatch(const shortcuts::ShortcutAction& action) {
 // ---- construction and disposal ----
 
 OpenFileContext::OpenFileContext(File file, Kavo* app, OpenFileOptions options)
-    : selection(options.scheduler), file_(std::move(file)), app_(app), options_(std::move(options)) {
+    : selection(options.scheduler),
+      file_(std::move(file)),
+      app_(app),
+      options_(std::move(options)) {
     name.setValue(file_.name.value_or(""));
     isLibraryNotifier.setValue(file_.libraryId.has_value());
-    for (const auto& entry : kFileManagerTable) managers_[slotIndex(entry.slot)] = makeManager(entry.slot);
+    for (const auto& entry : kFileManagerTable)
+        managers_[openFileSlotIndex(entry.slot)] = makeManager(entry.slot);
     freezeSubscription_ = freezeNotifier.listen([this] { onFreezeChanged(); });
     selectOnlySubscription_ = selectOnlyNotifier.listen([this] { onSelectOnlyChanged(); });
     librarySubscription_ = isLibraryNotifier.listen([this] { updateLibrary(); });
@@ -166,48 +168,51 @@ std::unique_ptr<FileManager> OpenFileContext::makeManager(FileManagerSlot slot) 
 }
 
 FileManager& OpenFileContext::manager(FileManagerSlot slot) const {
-    auto& made = managers_.at(slotIndex(slot));
+    auto& made = managers_.at(openFileSlotIndex(slot));
     if (!made) throw std::logic_error("file manager read before it was made");
     return *made;
 }
 
 FileManager* OpenFileContext::editingModel(EditingModelSlot slot) const {
-    return editingModels_.at(slotIndex(slot)).get();
+    return editingModels_.at(openFileSlotIndex(slot)).get();
 }
 
-utilities::ValueNotifier<FileManager*>& OpenFileContext::editingModelNotifier(EditingModelSlot slot) {
-    return editingModelNotifiers_.at(slotIndex(slot));
+utilities::ValueNotifier<FileManager*>& OpenFileContext::editingModelNotifier(
+    EditingModelSlot slot) {
+    return editingModelNotifiers_.at(openFileSlotIndex(slot));
 }
 
 void OpenFileContext::createEditingModel(EditingModelSlot slot) {
     std::unique_ptr<FileManager> made;
     if (options_.factories.editingModel) made = options_.factories.editingModel(*this, slot);
     if (!made) made = std::make_unique<FileManager>();
-    editingModels_[slotIndex(slot)] = std::move(made);
+    editingModels_[openFileSlotIndex(slot)] = std::move(made);
     editingModelNotifier(slot).setValue(editingModel(slot));
 }
 
 void OpenFileContext::disposeEditingModel(EditingModelSlot slot) {
     // The notifier is cleared first so no view reads a disposed model.
     editingModelNotifier(slot).setValue(nullptr);
-    if (auto model = std::move(editingModels_[slotIndex(slot)])) model->dispose();
+    if (auto model = std::move(editingModels_[openFileSlotIndex(slot)])) model->dispose();
 }
 
 void OpenFileContext::flushRetiringHierarchyTreeController() {
-    if (retiringTimer_ != 0) utilities::timerSource().cancel(std::exchange(retiringTimer_, 0));
+    if (retiringTimer_ != 0) retiringTimerSource_->cancel(std::exchange(retiringTimer_, 0));
     if (auto retiring = std::move(retiringHierarchyTreeController_)) retiring->dispose();
 }
 
 void OpenFileContext::attachBackboard() {
     std::unique_ptr<HierarchyTreeController> controller;
-    if (options_.factories.hierarchyTreeController) controller = options_.factories.hierarchyTreeController(*this);
+    if (options_.factories.hierarchyTreeController)
+        controller = options_.factories.hierarchyTreeController(*this);
     if (!controller) controller = std::make_unique<CollapsedHierarchyTreeController>();
     hierarchyTreeController_ = std::move(controller);
     hierarchyTreeControllerNotifier.setValue(hierarchyTreeController_.get());
     coreAttached.notifyListeners();
 }
 
-void OpenFileContext::completeConnection(std::unique_ptr<EditorKavoFile> core, std::unique_ptr<DesignStage> stage) {
+void OpenFileContext::completeConnection(std::unique_ptr<EditorKavoFile> core,
+                                         std::unique_ptr<DesignStage> stage) {
     if (disposed_) throw std::logic_error("connection completed on a disposed file");
     if (core) {
         if (core_) core_->dispose();
@@ -243,7 +248,8 @@ void OpenFileContext::disposeManagers() {
         hierarchyTreeControllerNotifier.setValue(nullptr);
         flushRetiringHierarchyTreeController();
         retiringHierarchyTreeController_ = std::move(hierarchyTreeController_);
-        retiringTimer_ = utilities::timerSource().start(std::chrono::seconds(1), [this] {
+        retiringTimerSource_ = &utilities::timerSource();
+        retiringTimer_ = retiringTimerSource_->start(std::chrono::seconds(1), [this] {
             retiringTimer_ = 0;
             flushRetiringHierarchyTreeController();
         });
@@ -259,8 +265,8 @@ void OpenFileContext::resetManagers() {
     attachBackboard();
     createEditingModel(S::assetManager);
     createEditingModel(S::assetTreeController);
-    for (M slot : {M::embedUrl, M::fileFonts, M::dataBind, M::targetFor, M::viewModel, M::scriptingWorkspace,
-                   M::problem}) {
+    for (M slot : {M::embedUrl, M::fileFonts, M::dataBind, M::targetFor, M::viewModel,
+                   M::scriptingWorkspace, M::problem}) {
         manager(slot).init();
     }
     createEditingModel(S::previewManager);
@@ -272,7 +278,7 @@ void OpenFileContext::resetManagers() {
     for (const auto& entry : kFileManagerTable) {
         if (!entry.renewedOnReset) continue;
         // The announcement manager is not disposed with the connection; its old instance is here.
-        auto& held = managers_[slotIndex(entry.slot)];
+        auto& held = managers_[openFileSlotIndex(entry.slot)];
         if (entry.slot == M::announcement) held->dispose();
         held = makeManager(entry.slot);
     }
@@ -296,7 +302,8 @@ void OpenFileContext::dispose() {
     if (core_) core_->disconnect();
     if (stage_) stage_->dispose();
     manager(M::fileFonts).dispose();
-    for (M slot : {M::problem, M::scriptingWorkspace, M::performanceProfiles, M::viewport}) manager(slot).dispose();
+    for (M slot : {M::problem, M::scriptingWorkspace, M::performanceProfiles, M::viewport})
+        manager(slot).dispose();
     stageNotifier.setValue(nullptr);
     alertsNotifier.setValue({});
     clearToast();
@@ -319,7 +326,8 @@ void OpenFileContext::dispose() {
     }
     librarySubscription_.cancel();
     // Made in the constructor and not released by the steps above.
-    for (M slot : {M::embedUrl, M::shareFile, M::fileAudio, M::dataBind, M::announcement}) manager(slot).dispose();
+    for (M slot : {M::embedUrl, M::shareFile, M::fileAudio, M::dataBind, M::announcement})
+        manager(slot).dispose();
     flushRetiringHierarchyTreeController();
     if (auto controller = std::move(hierarchyTreeController_)) controller->dispose();
     promptBarSubscriptions_.clear();
@@ -351,13 +359,15 @@ void OpenFileContext::onFileDetails(const std::optional<File>& cached) {
 }
 
 HighlightContext& OpenFileContext::highlightContext() {
-    if (!highlightContext_) highlightContext_ = std::make_unique<HighlightContext>(hierarchyTreeControllerNotifier);
+    if (!highlightContext_)
+        highlightContext_ = std::make_unique<HighlightContext>(hierarchyTreeControllerNotifier);
     return *highlightContext_;
 }
 
 // ---- actions ----
 
-void OpenFileContext::setBuiltInAction(const shortcuts::ShortcutAction& action, std::function<bool()> run) {
+void OpenFileContext::setBuiltInAction(const shortcuts::ShortcutAction& action,
+                                       std::function<bool()> run) {
     std::erase_if(builtInActions_, [&](auto& e) { return e.first == &action; });
     builtInActions_.emplace_back(&action, std::move(run));
 }
@@ -367,7 +377,8 @@ bool OpenFileContext::triggerAction(const shortcuts::ShortcutAction& action) {
     auto& showActions = shortcuts::ShortcutActions::showActions();
     if (&action == &showActions) {
         // The app flips the toggle after us: the text names the state after the flip.
-        addAlert(std::make_shared<ActionAlert>(showActions.value() ? "Show Actions: OFF" : "Show Actions: ON"));
+        addAlert(std::make_shared<ActionAlert>(showActions.value() ? "Show Actions: OFF"
+                                                                   : "Show Actions: ON"));
         return false;
     }
     bool handled = actionHandlers_.dispatch(action);
@@ -379,7 +390,8 @@ bool OpenFileContext::triggerAction(const shortcuts::ShortcutAction& action) {
             }
         }
     }
-    if (handled && showActions.value()) addAlert(std::make_shared<ActionAlert>("ACTION " + action.name()));
+    if (handled && showActions.value())
+        addAlert(std::make_shared<ActionAlert>("ACTION " + action.name()));
     return handled;
 }
 
@@ -437,6 +449,27 @@ bool OpenFileContext::endDragOperation() {
     return false;
 }
 
+std::vector<Command> OpenFileContext::commands() {
+    if (app_ == nullptr) return {};
+    return commandsFor(app_->environment());
+}
+
+std::vector<Command> OpenFileContext::commandsFor(KavoEnvironment environment) {
+    if (environment != KavoEnvironment::uat && environment != KavoEnvironment::development)
+        return {};
+    auto flag = [this](std::string_view name) {
+        return options_.featureFlag && options_.featureFlag(name);
+    };
+    std::vector<Command> list{
+        {"Toggle Debug Panel", [this] { showsDebugPanel.setValue(!showsDebugPanel.value()); }}};
+    if (flag("enableChatStylePreview")) {
+        list.push_back({"Toggle Chat Style Preview", [this] {
+                            showsChatStylePreview.setValue(!showsChatStylePreview.value());
+                        }});
+    }
+    return list;
+}
+
 // ---- alerts and toast ----
 
 bool OpenFileContext::addAlert(std::shared_ptr<EditorAlert> alert, bool isPriority) {
@@ -451,10 +484,13 @@ bool OpenFileContext::addAlert(std::shared_ptr<EditorAlert> alert, bool isPriori
     auto& list = isPriority ? priorityAlertsNotifier : alertsNotifier;
     auto next = list.value();
     const std::string& key = alert->key();
-    if (!key.empty() && std::any_of(next.begin(), next.end(), [&](auto& a) { return a->key() == key; })) return false;
+    if (!key.empty() &&
+        std::any_of(next.begin(), next.end(), [&](auto& a) { return a->key() == key; }))
+        return false;
     if (std::find(next.begin(), next.end(), alert) != next.end()) return false;
     next.push_back(alert);
-    alertSubscriptions_.emplace_back(alert.get(), alert->onDismiss([this](EditorAlert& a) { removeAlert(a); }));
+    alertSubscriptions_.emplace_back(alert.get(),
+                                     alert->onDismiss([this](EditorAlert& a) { removeAlert(a); }));
     list.setValue(std::move(next));
     return true;
 }
@@ -462,7 +498,8 @@ bool OpenFileContext::addAlert(std::shared_ptr<EditorAlert> alert, bool isPriori
 bool OpenFileContext::removeAlert(EditorAlert& alert) {
     std::erase_if(alertSubscriptions_, [&](auto& entry) { return entry.first == &alert; });
     auto listed = [&](auto& list) {
-        return std::any_of(list.value().begin(), list.value().end(), [&](auto& a) { return a.get() == &alert; });
+        return std::any_of(list.value().begin(), list.value().end(),
+                           [&](auto& a) { return a.get() == &alert; });
     };
     auto& list = listed(priorityAlertsNotifier) ? priorityAlertsNotifier : alertsNotifier;
     auto next = list.value();

@@ -30,6 +30,7 @@ namespace kavo::editor {
 class HierarchyTreeController;
 class HighlightContext;
 class Kavo;
+enum class KavoEnvironment;
 class StagePrompt;
 
 // Change sets received so far of the total the server announced while a file loads.
@@ -37,7 +38,9 @@ struct SyncProgress {
     int64_t received = 0;
     int64_t total = 0;
     // received / total, 0 when the total is below 1.
-    double fraction() const { return total < 1 ? 0.0 : static_cast<double>(received) / static_cast<double>(total); }
+    double fraction() const {
+        return total < 1 ? 0.0 : static_cast<double>(received) / static_cast<double>(total);
+    }
     // The fraction as a whole percentage, to the nearest.
     int percent() const;
     friend bool operator==(const SyncProgress&, const SyncProgress&) = default;
@@ -81,16 +84,43 @@ public:
 
 // The managers the file makes in its constructor, in their order of creation.
 enum class FileManagerSlot {
-    renderDownload, renderQueue, embedUrl, shareFile, fileFonts, fileAudio, dataBind, targetFor, viewModel,
-    pickwhip, announcement, agentConversation, agentStageIndicator, scriptingWorkspace, problem,
-    performanceProfiles, viewport, count
+    renderDownload,
+    renderQueue,
+    embedUrl,
+    shareFile,
+    fileFonts,
+    fileAudio,
+    dataBind,
+    targetFor,
+    viewModel,
+    pickwhip,
+    announcement,
+    agentConversation,
+    agentStageIndicator,
+    scriptingWorkspace,
+    problem,
+    performanceProfiles,
+    viewport,
+    count
 };
 
 // The editing models of one connection, rebuilt on each completed connection.
 enum class EditingModelSlot {
-    vertexEditor, nSlicerEditor, assetManager, assetTreeController, previewManager, dataTreeController,
-    spaceTreeController, animationControllerCombined, animationsManager, animationTreeController,
-    keyFrameManager, animationManager, revisionManager, pinnedFlyoutManager, count
+    vertexEditor,
+    nSlicerEditor,
+    assetManager,
+    assetTreeController,
+    previewManager,
+    dataTreeController,
+    spaceTreeController,
+    animationControllerCombined,
+    animationsManager,
+    animationTreeController,
+    keyFrameManager,
+    animationManager,
+    revisionManager,
+    pinnedFlyoutManager,
+    count
 };
 
 struct FileManagerEntry {
@@ -100,7 +130,8 @@ struct FileManagerEntry {
     bool renewedOnReset;
 };
 // The construction table: creation order, names and which are renewed.
-const std::array<FileManagerEntry, static_cast<std::size_t>(FileManagerSlot::count)>& fileManagerTable();
+const std::array<FileManagerEntry, static_cast<std::size_t>(FileManagerSlot::count)>&
+fileManagerTable();
 std::string_view editingModelName(EditingModelSlot slot);
 
 // The model file of the editor as the open file drives it.
@@ -125,7 +156,8 @@ public:
 struct OpenFileFactories {
     std::function<std::unique_ptr<FileManager>(OpenFileContext&, FileManagerSlot)> manager{};
     std::function<std::unique_ptr<FileManager>(OpenFileContext&, EditingModelSlot)> editingModel{};
-    std::function<std::unique_ptr<HierarchyTreeController>(OpenFileContext&)> hierarchyTreeController{};
+    std::function<std::unique_ptr<HierarchyTreeController>(OpenFileContext&)>
+        hierarchyTreeController{};
 };
 
 struct OpenFileOptions {
@@ -135,8 +167,16 @@ struct OpenFileOptions {
     std::function<void(int64_t projectId, int64_t libraryId)> requestProjectLibrary{};
     // The view tree's scheduler; selection notifications wait for the end of a frame built.
     ui::FrameScheduler* scheduler = nullptr;
+    // Whether a feature flag of that name is on; all are off without it.
+    std::function<bool(std::string_view)> featureFlag{};
     // The platform runs under its test harness: plain alerts are listed, not toasted.
     bool underTestHarness = false;
+};
+
+// A developer command offered by the command search.
+struct Command {
+    std::string label{};
+    std::function<void()> callback{};
 };
 
 // Walks handlers most recent first. Adding or removing while a walk is on copies the list,
@@ -163,7 +203,6 @@ private:
     std::shared_ptr<Entries> current_ = std::make_shared<Entries>();
     std::shared_ptr<Entries> dispatched_ = current_;
     int processing_ = 0;
-    int walks_ = 0;
 };
 
 // One file open in one tab: its record, its model and canvas once connected, its selection,
@@ -189,7 +228,8 @@ public:
     virtual void connect() {}
     // A completed connection: takes the model file (when given) and the new stage, then
     // rebuilds the editing models.
-    void completeConnection(std::unique_ptr<EditorKavoFile> core, std::unique_ptr<DesignStage> stage);
+    void completeConnection(std::unique_ptr<EditorKavoFile> core,
+                            std::unique_ptr<DesignStage> stage);
     void resetManagers();
     void dispose();
     bool isDisposed() const { return disposed_; }
@@ -201,7 +241,9 @@ public:
     const std::string& tabName() const { return name.value(); }
     std::string updateName(std::string text);
     bool isLibrary() const { return file_.libraryId.has_value(); }
-    FileRequestParams requestParams() const { return {file_.projectId, file_.fileId, options_.linkId}; }
+    FileRequestParams requestParams() const {
+        return {file_.projectId, file_.fileId, options_.linkId};
+    }
     bool isActive() const { return isActiveNotifier.value(); }
     void setActive(bool active);
     EditorKavoFile* core() const { return core_.get(); }
@@ -247,6 +289,10 @@ public:
 
     void startDragOperation();
     bool endDragOperation();
+    // The app's environment decides; empty without an app.
+    std::vector<Command> commands();
+    // Empty outside the development and uat environments.
+    std::vector<Command> commandsFor(KavoEnvironment environment);
 
     // Alerts and toast.
     bool addAlert(std::shared_ptr<EditorAlert> alert, bool isPriority = false);
@@ -315,14 +361,18 @@ private:
     bool disposed_ = false;
     std::unique_ptr<EditorKavoFile> core_;
     std::unique_ptr<DesignStage> stage_;
-    std::array<std::unique_ptr<FileManager>, static_cast<std::size_t>(FileManagerSlot::count)> managers_;
-    std::array<std::unique_ptr<FileManager>, static_cast<std::size_t>(EditingModelSlot::count)> editingModels_;
-    std::array<utilities::ValueNotifier<FileManager*>, static_cast<std::size_t>(EditingModelSlot::count)>
+    std::array<std::unique_ptr<FileManager>, static_cast<std::size_t>(FileManagerSlot::count)>
+        managers_;
+    std::array<std::unique_ptr<FileManager>, static_cast<std::size_t>(EditingModelSlot::count)>
+        editingModels_;
+    std::array<utilities::ValueNotifier<FileManager*>,
+               static_cast<std::size_t>(EditingModelSlot::count)>
         editingModelNotifiers_;
     std::unique_ptr<HierarchyTreeController> hierarchyTreeController_;
     // A replaced controller waits a second before it goes: its rows may still be animating.
     std::unique_ptr<HierarchyTreeController> retiringHierarchyTreeController_;
     utilities::TimerHandle retiringTimer_ = 0;
+    utilities::TimerSource* retiringTimerSource_ = nullptr;
     std::unique_ptr<HighlightContext> highlightContext_;
     std::unique_ptr<utilities::ValueNotifier<int>> stagePromptBarCount_;
     std::vector<utilities::Subscription> promptBarSubscriptions_;

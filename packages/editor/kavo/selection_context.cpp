@@ -4,7 +4,8 @@
 
 namespace kavo::editor {
 
-SelectionNotifierBase::SelectionNotifierBase(ui::FrameScheduler* scheduler) : scheduler_(scheduler) {}
+SelectionNotifierBase::SelectionNotifierBase(ui::FrameScheduler* scheduler)
+    : scheduler_(scheduler) {}
 
 SelectionNotifierBase::~SelectionNotifierBase() {
     // A post-frame callback still scheduled must find the selection gone.
@@ -13,7 +14,8 @@ SelectionNotifierBase::~SelectionNotifierBase() {
 
 void SelectionNotifierBase::notifyNowOrAfterFrame(std::function<void()> notify) {
     auto phase = scheduler_ == nullptr ? ui::SchedulerPhase::idle : scheduler_->phase();
-    bool buildingFrame = phase == ui::SchedulerPhase::persistentCallbacks || phase == ui::SchedulerPhase::build ||
+    bool buildingFrame = phase == ui::SchedulerPhase::persistentCallbacks ||
+                         phase == ui::SchedulerPhase::build ||
                          phase == ui::SchedulerPhase::layout || phase == ui::SchedulerPhase::paint;
     if (!buildingFrame) {
         notify();

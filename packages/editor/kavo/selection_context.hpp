@@ -91,7 +91,8 @@ public:
     }
     template <class U>
     bool containsType() const {
-        return std::any_of(items_.begin(), items_.end(), [](T* i) { return dynamic_cast<U*>(i) != nullptr; });
+        return std::any_of(items_.begin(), items_.end(),
+                           [](T* i) { return dynamic_cast<U*>(i) != nullptr; });
     }
 
     bool select(T& item, bool append = false, bool skipHandlers = false) {
@@ -164,7 +165,8 @@ public:
         return std::make_unique<HandlerRestorer>(handlers_, [weak, key] {
             auto list = weak.lock();
             if (!list) return false;
-            auto it = std::find_if(list->begin(), list->end(), [key](auto& e) { return e.first == key; });
+            auto it =
+                std::find_if(list->begin(), list->end(), [key](auto& e) { return e.first == key; });
             if (it == list->end()) return false;
             list->erase(it);
             return true;
@@ -172,7 +174,9 @@ public:
     }
 
     // The key item only while it is one of two or more selected items.
-    T* keyItem() const { return items_.size() > 1 && key_ != nullptr && contains(key_) ? key_ : nullptr; }
+    T* keyItem() const {
+        return items_.size() > 1 && key_ != nullptr && contains(key_) ? key_ : nullptr;
+    }
     void setKeyItem(T* item) {
         T* next = (item == key_ || item == nullptr || !contains(item)) ? nullptr : item;
         if (next == key_) return;

@@ -23,10 +23,15 @@ std::string stagePromptText(const std::string& key) {
 }
 
 StagePrompt::StagePrompt(OpenFileContext& file, std::string titleKey, Options options)
-    : file_(file), fileAlive_(file.lifetime()), titleKey_(std::move(titleKey)), options_(std::move(options)) {}
+    : file_(file),
+      fileAlive_(file.lifetime()),
+      titleKey_(std::move(titleKey)),
+      options_(std::move(options)) {}
 
-std::shared_ptr<StagePrompt> StagePrompt::create(OpenFileContext& file, std::string titleKey, Options options) {
-    std::shared_ptr<StagePrompt> prompt(new StagePrompt(file, std::move(titleKey), std::move(options)));
+std::shared_ptr<StagePrompt> StagePrompt::create(OpenFileContext& file, std::string titleKey,
+                                                 Options options) {
+    std::shared_ptr<StagePrompt> prompt(
+        new StagePrompt(file, std::move(titleKey), std::move(options)));
     if (prompt->options_.displayOnInit) prompt->display();
     if (prompt->options_.displayConfirmButton) prompt->confirmReady_.setValue(true);
     return prompt;
@@ -107,31 +112,42 @@ std::shared_ptr<StagePrompt> StagePrompt::selectOnly(OpenFileContext& file) {
 
 std::shared_ptr<StagePrompt> StagePrompt::freeze(OpenFileContext& file) {
     auto end = [&file] { file.freezeNotifier.setValue(false); };
-    return create(file, "freeze_active",
-                  {.onConfirm = end, .onCancel = end, .displayCancelButton = false, .displayOnInit = false});
+    return create(
+        file, "freeze_active",
+        {.onConfirm = end, .onCancel = end, .displayCancelButton = false, .displayOnInit = false});
 }
 
-std::shared_ptr<StagePrompt> StagePrompt::editNSlice(OpenFileContext& file, std::function<void()> onConfirm) {
+std::shared_ptr<StagePrompt> StagePrompt::editNSlice(OpenFileContext& file,
+                                                     std::function<void()> onConfirm) {
     return create(file, "editing_nslice",
-                  {.onConfirm = std::move(onConfirm), .displayCancelButton = false, .enableShortcuts = false});
+                  {.onConfirm = std::move(onConfirm),
+                   .displayCancelButton = false,
+                   .enableShortcuts = false});
 }
 
-std::shared_ptr<StagePrompt> StagePrompt::clip(OpenFileContext& file, std::function<void()> onCancel) {
-    return create(file, "clip_active",
-                  {.onCancel = std::move(onCancel), .displayConfirmButton = false, .enableShortcuts = false});
+std::shared_ptr<StagePrompt> StagePrompt::clip(OpenFileContext& file,
+                                               std::function<void()> onCancel) {
+    return create(
+        file, "clip_active",
+        {.onCancel = std::move(onCancel), .displayConfirmButton = false, .enableShortcuts = false});
 }
 
-std::shared_ptr<StagePrompt> StagePrompt::mask(OpenFileContext& file, std::function<void()> onCancel) {
-    return create(file, "mask_active",
-                  {.onCancel = std::move(onCancel), .displayConfirmButton = false, .enableShortcuts = false});
+std::shared_ptr<StagePrompt> StagePrompt::mask(OpenFileContext& file,
+                                               std::function<void()> onCancel) {
+    return create(
+        file, "mask_active",
+        {.onCancel = std::move(onCancel), .displayConfirmButton = false, .enableShortcuts = false});
 }
 
-std::shared_ptr<StagePrompt> StagePrompt::bind(OpenFileContext& file, std::function<void()> onCancel,
+std::shared_ptr<StagePrompt> StagePrompt::bind(OpenFileContext& file,
+                                               std::function<void()> onCancel,
                                                std::function<void()> onConfirm) {
-    return create(file, "bind_bones", {.onConfirm = std::move(onConfirm), .onCancel = std::move(onCancel)});
+    return create(file, "bind_bones",
+                  {.onConfirm = std::move(onConfirm), .onCancel = std::move(onCancel)});
 }
 
-std::shared_ptr<StagePrompt> StagePrompt::target(OpenFileContext& file, std::function<void()> onCancel,
+std::shared_ptr<StagePrompt> StagePrompt::target(OpenFileContext& file,
+                                                 std::function<void()> onCancel,
                                                  std::string titleKey, bool bubbleCancelShortcut) {
     return create(file, std::move(titleKey),
                   {.onCancel = std::move(onCancel),

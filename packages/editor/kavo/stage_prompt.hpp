@@ -34,16 +34,19 @@ public:
     using Options = StagePromptOptions;
 
     // Shared because the slots hold it; displayed at once unless displayOnInit is false.
-    static std::shared_ptr<StagePrompt> create(OpenFileContext& file, std::string titleKey, Options options);
+    static std::shared_ptr<StagePrompt> create(OpenFileContext& file, std::string titleKey,
+                                               Options options);
 
     static std::shared_ptr<StagePrompt> selectOnly(OpenFileContext& file);
     static std::shared_ptr<StagePrompt> freeze(OpenFileContext& file);
-    static std::shared_ptr<StagePrompt> editNSlice(OpenFileContext& file, std::function<void()> onConfirm);
+    static std::shared_ptr<StagePrompt> editNSlice(OpenFileContext& file,
+                                                   std::function<void()> onConfirm);
     static std::shared_ptr<StagePrompt> clip(OpenFileContext& file, std::function<void()> onCancel);
     static std::shared_ptr<StagePrompt> mask(OpenFileContext& file, std::function<void()> onCancel);
     static std::shared_ptr<StagePrompt> bind(OpenFileContext& file, std::function<void()> onCancel,
                                              std::function<void()> onConfirm);
-    static std::shared_ptr<StagePrompt> target(OpenFileContext& file, std::function<void()> onCancel,
+    static std::shared_ptr<StagePrompt> target(OpenFileContext& file,
+                                               std::function<void()> onCancel,
                                                std::string titleKey = "select_constraint_target",
                                                bool bubbleCancelShortcut = true);
 

@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include "shortcuts/shortcut_action.hpp"
+
 namespace kavo::editor {
 
 namespace {
@@ -18,8 +20,9 @@ QSettings& autoConfirmStore() {
     return fallback;
 }
 
-ConfirmAlert::ConfirmAlert(std::function<void()> confirm, std::string confirmIcon, std::string confirmLabel,
-                           std::string description, std::string title, Options options)
+ConfirmAlert::ConfirmAlert(std::function<void()> confirm, std::string confirmIcon,
+                           std::string confirmLabel, std::string description, std::string title,
+                           Options options)
     : PanelEditorAlert(false, kDefaultTimeout, 16),
       confirm_(std::move(confirm)),
       confirmIcon_(std::move(confirmIcon)),
@@ -37,7 +40,8 @@ bool ConfirmAlert::dismiss() {
 
 void ConfirmAlert::storeChoice() {
     if (options_.autoConfirmSetting.empty()) return;
-    autoConfirmStore().setValue(QString::fromStdString(options_.autoConfirmSetting), dontShowAgainChoice_);
+    autoConfirmStore().setValue(QString::fromStdString(options_.autoConfirmSetting),
+                                dontShowAgainChoice_);
 }
 
 void ConfirmAlert::confirmNow() {
@@ -56,24 +60,42 @@ void ConfirmAlert::cancelNow() {
     dismiss();
 }
 
+bool ConfirmAlert::handleShortcut(const shortcuts::ShortcutAction& action) {
+    if (&action == &shortcuts::ShortcutActions::editMode()) {
+        confirmNow();
+        return true;
+    }
+    if (&action == &shortcuts::ShortcutActions::cancel()) {
+        cancelNow();
+        return true;
+    }
+    return false;
+}
+
 bool ConfirmAlert::dontShowAgain() const {
     if (options_.autoConfirmSetting.empty()) return false;
-    return autoConfirmStore().value(QString::fromStdString(options_.autoConfirmSetting), false).toBool();
+    return autoConfirmStore()
+        .value(QString::fromStdString(options_.autoConfirmSetting), false)
+        .toBool();
 }
 
 std::string meshHostBlockMessage(MeshHostBlock block) {
     switch (block) {
         case MeshHostBlock::meshNeedsNodeMode:
-            return "Can't add a mesh to this Component. Meshes only work on Components set to Mode: Node. Change "
+            return "Can't add a mesh to this Component. Meshes only work on Components set to "
+                   "Mode: Node. Change "
                    "Mode to Node first.";
         case MeshHostBlock::nsliceNeedsNodeMode:
-            return "Can't add N-Slice to this Component. N-Slice only works on Components set to Mode: Node. Change "
+            return "Can't add N-Slice to this Component. N-Slice only works on Components set to "
+                   "Mode: Node. Change "
                    "Mode to Node first.";
         case MeshHostBlock::modeChangeHasMesh:
-            return "Can't change Mode. This Component has a mesh, which only works in Node mode. Remove the mesh "
+            return "Can't change Mode. This Component has a mesh, which only works in Node mode. "
+                   "Remove the mesh "
                    "first.";
         case MeshHostBlock::modeChangeHasNSlice:
-            return "Can't change Mode. This Component has an N-Slice, which only works in Node mode. Remove the "
+            return "Can't change Mode. This Component has an N-Slice, which only works in Node "
+                   "mode. Remove the "
                    "N-Slice first.";
     }
     return {};

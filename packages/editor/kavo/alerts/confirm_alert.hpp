@@ -8,6 +8,10 @@
 
 class QSettings;
 
+namespace kavo::shortcuts {
+class ShortcutAction;
+}
+
 namespace kavo::editor {
 
 // The store of the don't-show-again choices (not owned; null goes back to the default
@@ -46,6 +50,8 @@ public:
     void confirmNow();
     // The cancel button (or the cancel shortcut while shown).
     void cancelNow();
+    // While shown: edit-mode confirms, cancel cancels, both consumed; others pass on.
+    bool handleShortcut(const shortcuts::ShortcutAction& action);
     // The check box.
     void setDontShowAgainChoice(bool choice) { dontShowAgainChoice_ = choice; }
     bool dontShowAgainChoice() const { return dontShowAgainChoice_; }
@@ -74,7 +80,12 @@ private:
 };
 
 // Why a component cannot take a mesh or an n-slice.
-enum class MeshHostBlock { meshNeedsNodeMode, nsliceNeedsNodeMode, modeChangeHasMesh, modeChangeHasNSlice };
+enum class MeshHostBlock {
+    meshNeedsNodeMode,
+    nsliceNeedsNodeMode,
+    modeChangeHasMesh,
+    modeChangeHasNSlice
+};
 // The English text of the reason.
 std::string meshHostBlockMessage(MeshHostBlock block);
 

@@ -49,7 +49,9 @@ class ClickAlert : public AutoDismissAlert {
 public:
     static constexpr std::chrono::milliseconds kTimeout{10000};
     ClickAlert(std::string message, std::function<void()> actionCallback)
-        : AutoDismissAlert(true, kTimeout), message_(std::move(message)), action_(std::move(actionCallback)) {}
+        : AutoDismissAlert(true, kTimeout),
+          message_(std::move(message)),
+          action_(std::move(actionCallback)) {}
 
     const std::string& message() const { return message_; }
     static constexpr const char* actionLabel() { return "Dismiss"; }

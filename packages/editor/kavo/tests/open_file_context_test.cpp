@@ -8,6 +8,7 @@
 #include "editor/kavo/alerts/confirm_alert.hpp"
 #include "editor/kavo/alerts/simple_alert.hpp"
 #include "editor/kavo/highlight_context.hpp"
+#include "editor/kavo/kavo.hpp"
 #include "editor/kavo/open_file_context.hpp"
 #include "editor/kavo/stage_prompt.hpp"
 #include "shortcuts/shortcut_action.hpp"
@@ -20,45 +21,35 @@ using shortcuts::ShortcutAction;
 using shortcuts::ShortcutActions;
 using Log = std::vector<std::string>;
 
-class LoggedManager : public FileManager {
+// Records its disposal (and what else the subclass adds) into a shared log.
+template <class Base>
+class Logged : public Base {
 public:
-    LoggedManager(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
-    void init() override { log_.push_back("init " + name_); }
+    Logged(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
     void dispose() override { log_.push_back("dispose " + name_); }
 
-private:
+protected:
     Log& log_;
     std::string name_;
 };
 
-class LoggedHierarchy : public HierarchyTreeController {
+class LoggedManager : public Logged<FileManager> {
 public:
-    explicit LoggedHierarchy(Log& log) : log_(log) {}
-    bool isExpanded(const HighlightComponent&) const override { return false; }
-    void dispose() override { log_.push_back("dispose HierarchyTreeController"); }
-
-private:
-    Log& log_;
+    using Logged::Logged;
+    void init() override { log_.push_back("init " + name_); }
 };
 
-class LoggedCore : public EditorKavoFile {
+class LoggedHierarchy : public Logged<HierarchyTreeController> {
 public:
-    explicit LoggedCore(Log& log) : log_(log) {}
-    void dispose() override { log_.push_back("dispose core"); }
+    explicit LoggedHierarchy(Log& log) : Logged(log, "HierarchyTreeController") {}
+    bool isExpanded(const HighlightComponent&) const override { return false; }
+};
+
+class LoggedCore : public Logged<EditorKavoFile> {
+public:
+    explicit LoggedCore(Log& log) : Logged(log, "core") {}
     void disconnect() override { log_.push_back("disconnect core"); }
     void captureWithoutJournal() override { log_.push_back("capture core"); }
-
-private:
-    Log& log_;
-};
-
-class LoggedStage : public DesignStage {
-public:
-    explicit LoggedStage(Log& log) : log_(log) {}
-    void dispose() override { log_.push_back("dispose stage"); }
-
-private:
-    Log& log_;
 };
 
 // Timers stepped by hand for the auto-dismiss alerts and the deferred controller disposal.
@@ -73,7 +64,8 @@ protected:
     OpenFileOptions loggedOptions() {
         OpenFileOptions options;
         options.factories.manager = [this](OpenFileContext&, FileManagerSlot slot) {
-            return std::make_unique<LoggedManager>(log, std::string(fileManagerTable()[static_cast<int>(slot)].name));
+            return std::make_unique<LoggedManager>(
+                log, std::string(fileManagerTable()[static_cast<int>(slot)].name));
         };
         options.factories.editingModel = [this](OpenFileContext&, EditingModelSlot slot) {
             log.push_back("make " + std::string(editingModelName(slot)));
@@ -91,11 +83,16 @@ protected:
         file = std::make_unique<OpenFileContext>(std::move(record), nullptr, std::move(options));
         return *file;
     }
-    OpenFileContext& openLogged(File record = {}) { return open(std::move(record), loggedOptions()); }
-    void connect() {
-        file->completeConnection(std::make_unique<LoggedCore>(log), std::make_unique<LoggedStage>(log));
+    OpenFileContext& openLogged(File record = {}) {
+        return open(std::move(record), loggedOptions());
     }
-    Log logFrom(std::size_t start) const { return Log(log.begin() + static_cast<long>(start), log.end()); }
+    void connect() {
+        file->completeConnection(std::make_unique<LoggedCore>(log),
+                                 std::make_unique<Logged<DesignStage>>(log, "stage"));
+    }
+    Log logFrom(std::size_t start) const {
+        return Log(log.begin() + static_cast<long>(start), log.end());
+    }
 
     utilities::FakeTimers timers;
     Log log;
@@ -109,7 +106,8 @@ TEST_F(OpenFileFixture, ManagersAreMadeInTableOrderAndNeverAbsent) {
     int made = 0;
     std::vector<FileManagerSlot> order;
     OpenFileOptions options;
-    options.factories.manager = [&](OpenFileContext&, FileManagerSlot slot) -> std::unique_ptr<FileManager> {
+    options.factories.manager = [&](OpenFileContext&,
+                                    FileManagerSlot slot) -> std::unique_ptr<FileManager> {
         order.push_back(slot);
         // A factory that has no manager for a slot leaves the least one there.
         return ++made % 2 == 0 ? nullptr : std::make_unique<FileManager>();
@@ -148,17 +146,29 @@ TEST_F(OpenFileFixture, NeverConnectedDisposeReleasesOnlyTheConstructorsManagers
     log.clear();
     f.dispose();
     Log expected{
-        "dispose AgentStageIndicator", "dispose AgentConversationManager", "dispose RenderDownloadManager",
-        "dispose RenderQueueManager",  "dispose TargetForManager",          "dispose ViewModelManager",
-        "dispose PickwhipManager",     "dispose FileFontsManager",          "dispose ProblemManager",
-        "dispose ScriptingWorkspaceManager", "dispose PerformanceProfilesManager", "dispose ViewportManager",
-        "dispose EmbedUrlManager",     "dispose ShareFileManager",          "dispose FileAudioManager",
-        "dispose DataBindManager",     "dispose AnnouncementManager",
+        "dispose AgentStageIndicator",
+        "dispose AgentConversationManager",
+        "dispose RenderDownloadManager",
+        "dispose RenderQueueManager",
+        "dispose TargetForManager",
+        "dispose ViewModelManager",
+        "dispose PickwhipManager",
+        "dispose FileFontsManager",
+        "dispose ProblemManager",
+        "dispose ScriptingWorkspaceManager",
+        "dispose PerformanceProfilesManager",
+        "dispose ViewportManager",
+        "dispose EmbedUrlManager",
+        "dispose ShareFileManager",
+        "dispose FileAudioManager",
+        "dispose DataBindManager",
+        "dispose AnnouncementManager",
     };
     EXPECT_EQ(log, expected);
     // Every manager of the table was released.
     for (const auto& entry : fileManagerTable()) {
-        EXPECT_EQ(std::count(log.begin(), log.end(), "dispose " + std::string(entry.name)), 1) << entry.name;
+        EXPECT_EQ(std::count(log.begin(), log.end(), "dispose " + std::string(entry.name)), 1)
+            << entry.name;
     }
     log.clear();
     f.dispose();
@@ -183,8 +193,9 @@ TEST_F(OpenFileFixture, ConnectingBuildsTheEditingModelsInOrder) {
     EXPECT_NE(f.hierarchyTreeControllerNotifier.value(), nullptr);
     EXPECT_NE(f.stage(), nullptr);
     EXPECT_EQ(log.back(), "capture core") << "the set-up's changes are taken without an undo entry";
-    for (auto slot : {EditingModelSlot::vertexEditor, EditingModelSlot::assetManager,
-                      EditingModelSlot::dataTreeController, EditingModelSlot::spaceTreeController}) {
+    for (auto slot :
+         {EditingModelSlot::vertexEditor, EditingModelSlot::assetManager,
+          EditingModelSlot::dataTreeController, EditingModelSlot::spaceTreeController}) {
         EXPECT_NE(f.editingModel(slot), nullptr);
         EXPECT_EQ(f.editingModelNotifier(slot).value(), f.editingModel(slot));
     }
@@ -292,32 +303,32 @@ ActionHandlerList::Handler recorder(Log& log, std::string name, bool consume) {
 
 const int kA = 0, kB = 0, kC = 0;
 
+// Handlers A then B, both answering `consume`, and a built-in undo.
+auto twoHandlersAndABuiltIn(bool consume) {
+    return [consume](OpenFileContext& f, Log& log, const ShortcutAction&) {
+        f.addActionHandler(&kA, recorder(log, "A", consume));
+        f.addActionHandler(&kB, recorder(log, "B", consume));
+        f.setBuiltInAction(kUndo, [&log] {
+            log.push_back("builtin");
+            return true;
+        });
+    };
+}
+
 std::vector<DispatchCase> dispatchCases() {
     return {
         {"most recent first and it ends the walk",
-         [](OpenFileContext& f, Log& log, const ShortcutAction&) {
-             f.addActionHandler(&kA, recorder(log, "A", true));
-             f.addActionHandler(&kB, recorder(log, "B", true));
-             f.setBuiltInAction(kUndo, [&log] {
-                 log.push_back("builtin");
-                 return true;
-             });
-         },
+         twoHandlersAndABuiltIn(true),
          true,
          {"B:undo"}},
         {"nobody consumes: the built-in action runs",
-         [](OpenFileContext& f, Log& log, const ShortcutAction&) {
-             f.addActionHandler(&kA, recorder(log, "A", false));
-             f.addActionHandler(&kB, recorder(log, "B", false));
-             f.setBuiltInAction(kUndo, [&log] {
-                 log.push_back("builtin");
-                 return true;
-             });
-         },
+         twoHandlersAndABuiltIn(false),
          true,
          {"B:undo", "A:undo", "builtin"}},
         {"no handler and no built-in action",
-         [](OpenFileContext& f, Log& log, const ShortcutAction&) { f.addActionHandler(&kA, recorder(log, "A", false)); },
+         [](OpenFileContext& f, Log& log, const ShortcutAction&) {
+             f.addActionHandler(&kA, recorder(log, "A", false));
+         },
          false,
          {"A:undo"}},
         {"added during the walk: offered the next action only",
@@ -438,7 +449,8 @@ TEST_F(OpenFileFixture, ShowActionsIsNeverConsumedAndNamesEachActionRun) {
     f.addActionHandler(&kA, [](const ShortcutAction&) { return true; });
     auto texts = [&] {
         Log out;
-        for (auto& a : f.alertsNotifier.value()) out.push_back(static_cast<ActionAlert&>(*a).text());
+        for (auto& a : f.alertsNotifier.value())
+            out.push_back(static_cast<ActionAlert&>(*a).text());
         return out;
     };
     EXPECT_FALSE(f.triggerAction(toggle));
@@ -482,8 +494,8 @@ TEST_F(OpenFileFixture, KeyDragToggling) {
         double x, y;
         bool consumed;
     };
-    for (auto [x, y, consumed] : {Step{10, 10, true}, Step{13, 10, false}, Step{12, 12, false}, Step{14, 10, true},
-                                  Step{14, 13.99, false}, Step{14, 14, true}}) {
+    for (auto [x, y, consumed] : {Step{10, 10, true}, Step{13, 10, false}, Step{12, 12, false},
+                                  Step{14, 10, true}, Step{14, 13.99, false}, Step{14, 14, true}}) {
         EXPECT_EQ(f.consumeKeyDragAt(x, y), consumed) << x << "," << y;
     }
     f.disableKeyDragToggling();
@@ -492,12 +504,41 @@ TEST_F(OpenFileFixture, KeyDragToggling) {
     EXPECT_TRUE(f.consumeKeyDragAt(14, 14)) << "a new gesture forgets the last position";
 }
 
+TEST_F(OpenFileFixture, DeveloperCommandsByEnvironmentAndFlags) {
+    struct Case {
+        KavoEnvironment environment;
+        bool chatFlag;
+        Log labels;
+    };
+    bool chatFlag = false;
+    OpenFileOptions options;
+    options.featureFlag = [&](std::string_view name) {
+        return chatFlag && name == "enableChatStylePreview";
+    };
+    auto& f = open({}, std::move(options));
+    EXPECT_TRUE(f.commands().empty()) << "no app";
+    for (const auto& c :
+         {Case{KavoEnvironment::prod, true, {}}, Case{KavoEnvironment::preprod, true, {}},
+          Case{KavoEnvironment::development, false, {"Toggle Debug Panel"}},
+          Case{KavoEnvironment::uat, true, {"Toggle Debug Panel", "Toggle Chat Style Preview"}}}) {
+        chatFlag = c.chatFlag;
+        Log labels;
+        auto commands = f.commandsFor(c.environment);
+        for (auto& command : commands) labels.push_back(command.label);
+        EXPECT_EQ(labels, c.labels);
+        for (auto& command : commands) command.callback();
+    }
+    EXPECT_TRUE(f.showsDebugPanel.value() == false) << "flipped twice";
+    EXPECT_TRUE(f.showsChatStylePreview.value());
+}
+
 // ---- alerts and toast ----
 
 TEST_F(OpenFileFixture, SimpleAlertBecomesTheToastOutsideTheTestHarness) {
     auto& f = openLogged();
     auto alert = std::make_shared<SimpleAlert>(
-        "Saved", SimpleAlertOptions{.dismissTimeout = std::chrono::milliseconds(5000), .flash = true});
+        "Saved",
+        SimpleAlertOptions{.dismissTimeout = std::chrono::milliseconds(5000), .flash = true});
     EXPECT_TRUE(f.addAlert(alert));
     EXPECT_TRUE(f.alertsNotifier.value().empty());
     EXPECT_TRUE(f.priorityAlertsNotifier.value().empty());
@@ -522,8 +563,10 @@ TEST_F(OpenFileFixture, AlertListsKeysAndDismissal) {
     auto plain = std::make_shared<SimpleAlert>("Listed");
     EXPECT_TRUE(f.addAlert(plain));
     EXPECT_FALSE(f.addAlert(plain)) << "the same alert twice";
-    auto first = std::make_shared<ConfirmAlert>(nullptr, "", "OK", "", "A", ConfirmAlertOptions{.key = "k"});
-    auto second = std::make_shared<ConfirmAlert>(nullptr, "", "OK", "", "B", ConfirmAlertOptions{.key = "k"});
+    auto first =
+        std::make_shared<ConfirmAlert>(nullptr, "", "OK", "", "A", ConfirmAlertOptions{.key = "k"});
+    auto second =
+        std::make_shared<ConfirmAlert>(nullptr, "", "OK", "", "B", ConfirmAlertOptions{.key = "k"});
     EXPECT_TRUE(f.addAlert(first, true));
     EXPECT_FALSE(f.addAlert(second, true)) << "equal keys";
     EXPECT_EQ(second->dismissListenerCount(), 0u);
@@ -570,9 +613,9 @@ TEST_P(ConfirmTable, CallbacksRunOnceAndTheChoiceIsStored) {
     const auto& c = GetParam();
     auto& f = openLogged();
     int confirms = 0, cancels = 0;
-    auto alert = std::make_shared<ConfirmAlert>([&] { ++confirms; }, "icon", "Delete", "Gone for good", "Delete?",
-                                                ConfirmAlertOptions{.autoConfirmSetting = "confirm_delete",
-                                                                    .cancel = [&] { ++cancels; }});
+    auto alert = std::make_shared<ConfirmAlert>(
+        [&] { ++confirms; }, "icon", "Delete", "Gone for good", "Delete?",
+        ConfirmAlertOptions{.autoConfirmSetting = "confirm_delete", .cancel = [&] { ++cancels; }});
     EXPECT_FALSE(alert->dontShowAgain()) << "nothing stored yet";
     ASSERT_TRUE(f.addAlert(alert, true));
     alert->setDontShowAgainChoice(c.tick);
@@ -589,17 +632,27 @@ TEST_P(ConfirmTable, CallbacksRunOnceAndTheChoiceIsStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     OpenFile, ConfirmTable,
-    ::testing::Values(ConfirmCase{"confirm_ticked", [](ConfirmAlert& a) { a.confirmNow(); }, true, 1, 0, true},
-                      ConfirmCase{"confirm_unticked", [](ConfirmAlert& a) { a.confirmNow(); }, false, 1, 0, false},
-                      ConfirmCase{"cancel_ticked", [](ConfirmAlert& a) { a.cancelNow(); }, true, 0, 1, true},
-                      ConfirmCase{"dismissed", [](ConfirmAlert& a) { a.dismiss(); }, true, 0, 1, std::nullopt}),
+    ::testing::Values(
+        ConfirmCase{"confirm_ticked", [](ConfirmAlert& a) { a.confirmNow(); }, true, 1, 0, true},
+        ConfirmCase{"confirm_unticked", [](ConfirmAlert& a) { a.confirmNow(); }, false, 1, 0,
+                    false},
+        ConfirmCase{"cancel_ticked", [](ConfirmAlert& a) { a.cancelNow(); }, true, 0, 1, true},
+        ConfirmCase{
+            "edit_mode_key",
+            [](ConfirmAlert& a) { EXPECT_TRUE(a.handleShortcut(ShortcutActions::editMode())); },
+            false, 1, 0, false},
+        ConfirmCase{
+            "cancel_key",
+            [](ConfirmAlert& a) { EXPECT_TRUE(a.handleShortcut(ShortcutActions::cancel())); }, true,
+            0, 1, true},
+        ConfirmCase{"dismissed", [](ConfirmAlert& a) { a.dismiss(); }, true, 0, 1, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OpenFileFixture, DisposeDismissesPriorityAlertsAndCancelsPendingConfirmations) {
     auto& f = open({}, OpenFileOptions{.underTestHarness = true});
     int cancels = 0;
-    auto confirm = std::make_shared<ConfirmAlert>(nullptr, "", "OK", "", "Sure?",
-                                                  ConfirmAlertOptions{.cancel = [&] { ++cancels; }});
+    auto confirm = std::make_shared<ConfirmAlert>(
+        nullptr, "", "OK", "", "Sure?", ConfirmAlertOptions{.cancel = [&] { ++cancels; }});
     auto plain = std::make_shared<SimpleAlert>("x");
     f.addAlert(confirm, true);
     f.addAlert(plain);
@@ -616,9 +669,11 @@ TEST_F(OpenFileFixture, DisposeDismissesPriorityAlertsAndCancelsPendingConfirmat
 }
 
 TEST(MeshHostBlock, MessagesNameTheReason) {
-    EXPECT_NE(meshHostBlockMessage(MeshHostBlock::meshNeedsNodeMode).find("Can't add a mesh"), std::string::npos);
-    EXPECT_NE(meshHostBlockMessage(MeshHostBlock::modeChangeHasNSlice).find("Remove the N-Slice first."),
+    EXPECT_NE(meshHostBlockMessage(MeshHostBlock::meshNeedsNodeMode).find("Can't add a mesh"),
               std::string::npos);
+    EXPECT_NE(
+        meshHostBlockMessage(MeshHostBlock::modeChangeHasNSlice).find("Remove the N-Slice first."),
+        std::string::npos);
 }
 
 // ---- stage prompts ----
@@ -643,7 +698,8 @@ TEST_F(OpenFileFixture, ANewPromptCancelsTheOneItReplaces) {
 TEST_F(OpenFileFixture, PromptConfirmedAndCancelled) {
     auto& f = openLogged();
     Log calls;
-    auto bind = StagePrompt::bind(f, [&] { calls.push_back("cancel"); }, [&] { calls.push_back("confirm"); });
+    auto bind = StagePrompt::bind(
+        f, [&] { calls.push_back("cancel"); }, [&] { calls.push_back("confirm"); });
     EXPECT_TRUE(bind->confirmReady().value());
     EXPECT_TRUE(bind->handleShortcut(ShortcutActions::editMode()));
     EXPECT_EQ(calls, (Log{"confirm"}));
@@ -671,13 +727,15 @@ TEST_F(OpenFileFixture, PromptConfirmedAndCancelled) {
 
 TEST_F(OpenFileFixture, StateMachinePromptHasItsOwnSlot) {
     auto& f = openLogged();
-    auto prompt = StagePrompt::create(f, "select_constraint_target",
-                                      StagePromptOptions{.isStagePrompt = false, .displayOnInit = false});
+    auto prompt =
+        StagePrompt::create(f, "select_constraint_target",
+                            StagePromptOptions{.isStagePrompt = false, .displayOnInit = false});
     EXPECT_EQ(f.stateMachinePrompt(), nullptr);
     prompt->display();
     EXPECT_EQ(f.stateMachinePrompt(), prompt.get());
     EXPECT_EQ(f.stagePrompt(), nullptr);
-    EXPECT_EQ(f.stagePromptBarCount().value(), 0) << "the state-machine prompt has no bar over the stage";
+    EXPECT_EQ(f.stagePromptBarCount().value(), 0)
+        << "the state-machine prompt has no bar over the stage";
     prompt->confirmClose();
     EXPECT_EQ(f.stateMachinePrompt(), nullptr);
 }

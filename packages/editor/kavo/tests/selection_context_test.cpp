@@ -15,7 +15,9 @@ namespace {
 class Item : public SelectableItem {
 public:
     explicit Item(std::string n = {}) : name(std::move(n)) {}
-    void onSelectedChanged(bool selected, bool notify) override { changes.emplace_back(selected, notify); }
+    void onSelectedChanged(bool selected, bool notify) override {
+        changes.emplace_back(selected, notify);
+    }
     HighlightComponent* highlightComponent() const override { return component; }
     std::string name;
     std::vector<std::pair<bool, bool>> changes;
@@ -101,7 +103,8 @@ TEST_F(SelectionFixture, HandlersClaimItemsAndRestoreOnce) {
     EXPECT_EQ(selection.addHandler(this, claim), nullptr);
     selection.select(a);
     EXPECT_FALSE(selection.select(b));
-    EXPECT_EQ(selection.items(), (std::vector<Item*>{&a})) << "a claimed item leaves the selection alone";
+    EXPECT_EQ(selection.items(), (std::vector<Item*>{&a}))
+        << "a claimed item leaves the selection alone";
     EXPECT_TRUE(selection.select(b, false, true));
     EXPECT_TRUE(restorer->restore());
     EXPECT_FALSE(restorer->restore());
@@ -117,8 +120,10 @@ TEST_F(SelectionFixture, HandlerThatChangesHandlersAndTheSelectionWhileAsked) {
         return false;
     });
     EXPECT_TRUE(selection.select(a));
-    EXPECT_EQ(selection.items(), (std::vector<Item*>{&a})) << "select cleared after the handler ran";
-    EXPECT_FALSE(selection.select(b)) << "the handler added during the walk claims the next request";
+    EXPECT_EQ(selection.items(), (std::vector<Item*>{&a}))
+        << "select cleared after the handler ran";
+    EXPECT_FALSE(selection.select(b))
+        << "the handler added during the walk claims the next request";
 }
 
 TEST_F(SelectionFixture, ListenersThatChangeTheSelectionWhileNotified) {
@@ -240,9 +245,11 @@ TEST_F(HighlightFixture, OutermostCollapsedAncestorGetsTheParentHighlight) {
         if (c.parent) {
             EXPECT_EQ(c.parent->item.highlightState(), HighlightState::parentHighlighted);
         }
-        EXPECT_EQ(artboard.item.highlightState(), HighlightState::none) << "the artboard is never parent-highlighted";
+        EXPECT_EQ(artboard.item.highlightState(), HighlightState::none)
+            << "the artboard is never parent-highlighted";
         highlight.setHighlight(nullptr);
-        for (Component* each : {&A, &B, &C}) EXPECT_EQ(each->item.highlightState(), HighlightState::none);
+        for (Component* each : {&A, &B, &C})
+            EXPECT_EQ(each->item.highlightState(), HighlightState::none);
     }
 }
 
