@@ -315,12 +315,22 @@ auto twoHandlersAndABuiltIn(bool consume) {
     };
 }
 
+// Handler A answering `consumeA`, then B, which logs, runs `inside` and consumes nothing.
+auto handlerBThatRuns(bool consumeA,
+                      std::function<void(OpenFileContext&, Log&, const ShortcutAction&)> inside) {
+    return [consumeA, inside](OpenFileContext& f, Log& log, const ShortcutAction&) {
+        f.addActionHandler(&kA, recorder(log, "A", consumeA));
+        f.addActionHandler(&kB, [&f, &log, inside](const ShortcutAction& a) {
+            log.push_back("B:" + a.name());
+            inside(f, log, a);
+            return false;
+        });
+    };
+}
+
 std::vector<DispatchCase> dispatchCases() {
     return {
-        {"most recent first and it ends the walk",
-         twoHandlersAndABuiltIn(true),
-         true,
-         {"B:undo"}},
+        {"most recent first and it ends the walk", twoHandlersAndABuiltIn(true), true, {"B:undo"}},
         {"nobody consumes: the built-in action runs",
          twoHandlersAndABuiltIn(false),
          true,
@@ -332,43 +342,30 @@ std::vector<DispatchCase> dispatchCases() {
          false,
          {"A:undo"}},
         {"added during the walk: offered the next action only",
-         [](OpenFileContext& f, Log& log, const ShortcutAction&) {
-             f.addActionHandler(&kA, recorder(log, "A", false));
-             f.addActionHandler(&kB, [&f, &log](const ShortcutAction& a) {
-                 log.push_back("B:" + a.name());
-                 EXPECT_TRUE(f.addActionHandler(&kC, recorder(log, "C", true)));
-                 EXPECT_FALSE(f.addActionHandler(&kC, recorder(log, "C2", true)));
-                 return false;
-             });
-         },
+         handlerBThatRuns(false,
+                          [](OpenFileContext& f, Log& log, const ShortcutAction&) {
+                              EXPECT_TRUE(f.addActionHandler(&kC, recorder(log, "C", true)));
+                              EXPECT_FALSE(f.addActionHandler(&kC, recorder(log, "C2", true)));
+                          }),
          false,
          {"B:undo", "A:undo"}},
         {"removed during the walk: still offered this action",
-         [](OpenFileContext& f, Log& log, const ShortcutAction&) {
-             f.addActionHandler(&kA, recorder(log, "A", false));
-             f.addActionHandler(&kB, [&f, &log](const ShortcutAction& a) {
-                 log.push_back("B:" + a.name());
-                 EXPECT_TRUE(f.removeActionHandler(&kA));
-                 EXPECT_FALSE(f.removeActionHandler(&kA));
-                 return false;
-             });
-         },
+         handlerBThatRuns(false,
+                          [](OpenFileContext& f, Log&, const ShortcutAction&) {
+                              EXPECT_TRUE(f.removeActionHandler(&kA));
+                              EXPECT_FALSE(f.removeActionHandler(&kA));
+                          }),
          false,
          {"B:undo", "A:undo"}},
         {"re-entrant trigger from a handler",
-         [](OpenFileContext& f, Log& log, const ShortcutAction&) {
-             f.addActionHandler(&kA, recorder(log, "A", true));
-             f.addActionHandler(&kB, [&f, &log](const ShortcutAction& a) {
-                 log.push_back("B:" + a.name());
-                 if (&a == &kUndo) {
-                     EXPECT_EQ(f.actionHandlers().processing(), 1);
-                     f.addActionHandler(&kC, recorder(log, "C", true));
-                     EXPECT_TRUE(f.triggerAction(kRedo));
-                     EXPECT_EQ(f.actionHandlers().processing(), 1);
-                 }
-                 return false;
-             });
-         },
+         handlerBThatRuns(true,
+                          [](OpenFileContext& f, Log& log, const ShortcutAction& a) {
+                              if (&a != &kUndo) return;
+                              EXPECT_EQ(f.actionHandlers().processing(), 1);
+                              f.addActionHandler(&kC, recorder(log, "C", true));
+                              EXPECT_TRUE(f.triggerAction(kRedo));
+                              EXPECT_EQ(f.actionHandlers().processing(), 1);
+                          }),
          true,
          {"B:undo", "B:redo", "A:redo", "A:undo"}},
     };
