@@ -109,6 +109,20 @@ protected:
     ui::FrameScheduler scheduler{clock};
 };
 
+TEST_F(KavoFixture, OpenFileDragOperationsGoThroughTheApp) {
+    Kavo& k = makeKavo();
+    for (auto [permissions, drags] : {std::pair{"rw", true}, std::pair{"r", false}}) {
+        OpenFileContext file(File{.permissions = permissions}, &k);
+        k.activeFile().setValue(&file);
+        file.startDragOperation();
+        EXPECT_EQ(k.isDragging(), drags) << permissions;
+        EXPECT_FALSE(file.endDragOperation());
+        EXPECT_FALSE(k.isDragging());
+        EXPECT_EQ(file.commands().size(), file.commandsFor(k.environment()).size());
+        k.activeFile().setValue(nullptr);
+    }
+}
+
 using KavoStartupTest = KavoFixture;
 
 TEST_F(KavoStartupTest, HandedSessionGoesStraightHomeAndInstallsTheFrameCallback) {
