@@ -223,7 +223,7 @@ def member_decls(c, p):
     pt, v = param(p), PLAIN_VALUE[p["field"]]
     s = p["setter"]
     o = ["\n    // %s (key %d)\n" % (p["name"], p["key"])]
-    virt = "virtual " if p["key"] in VIRTUAL_GETTERS else ""
+    virt = "virtual " if p["key"] in VIRTUAL_GETTERS or p.get("virtualGetter") else ""
     if is_packed(c, p):
         o.append("    int64_t %s() const { return %s_.effective(); }\n" % (n, n))
         o.append("    int64_t %sCore() const { return %s_.stored; }\n" % (n, n))
@@ -264,7 +264,9 @@ def member_decls(c, p):
         o.append("    %s%s %s() const { return %s_.effective(); }\n" % (virt, pt, n, n))
         o.append("    %s %sCore() const { return %s_.stored; }\n" % (pt, n, n))
         o.append("    void set%s(%s value);\n" % (N, v))
-        o.append("    void %sCore(%s value);\n" % (n, v))
+        if p.get("virtualCore"):
+            o.append("    // The public setter stores through this one, which the hand-written class replaces.\n")
+        o.append("    %svoid %sCore(%s value);\n" % ("virtual " if p.get("virtualCore") else "", n, v))
         if has_animated(p):
             o.append("    std::optional<%s> %sAnimated() const { return %s_.animated; }\n" % (v, n, n))
             o.append("    void set%sAnimated(std::optional<%s> value);\n" % (N, v))
@@ -379,8 +381,12 @@ def emit_members(c, p):
                 o.append("core::Bytes %s::runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const {\n"
                          "    return detail::runtimeIdBytes(ids, idConverter);\n}\n" % (B, N))
     elif s in ("animatable", "animatableNoBind", "boundOnly"):
-        o.append("void %s::set%s(%s value) {\n    detail::setPublic(*this, %d, %s_, %s, %s, %s, %s);\n}\n"
-                 % (B, N, v, k, n, make_value(p, "value"), opt, get, hook))
+        if p.get("virtualCore"):
+            o.append("void %s::set%s(%s value) {\n    if (!detail::routePublic(*this, %d, %s_, value, %s, %s)) this->%sCore(%s);\n}\n"
+                     % (B, N, v, k, n, get, hook, n, make_value(p, "value")))
+        else:
+            o.append("void %s::set%s(%s value) {\n    detail::setPublic(*this, %d, %s_, %s, %s, %s, %s);\n}\n"
+                     % (B, N, v, k, n, make_value(p, "value"), opt, get, hook))
         o.append("void %s::%sCore(%s value) {\n    detail::setStored(*this, %d, %s_.stored, %s, %s, %s);\n}\n"
                  % (B, n, v, k, n, make_value(p, "value"), opt, hook))
         if has_animated(p):
@@ -436,16 +442,28 @@ def emit_members(c, p):
     return "".join(o)
 
 
+def runtime_gate(p):
+    """What a key asks beyond exports() before it goes to a runtime file."""
+    k = p["key"]
+    g = "exports(%d, scope)" % k
+    if p.get("runtimeSuppressedBy"):
+        g = "!%s && %s" % (stored_expr(p["runtimeSuppressedBy"]), g)
+    if p.get("runtimeNeedsProp"):
+        g = "detail::namesObject(*this, %s) && %s" % (stored_expr(p["runtimeNeedsProp"]), g)
+    return g
+
+
 def runtime_write(p):
     k = p["key"]
+    gate = runtime_gate(p)
     if p["field"] == "listId":
-        return ("if (exports(%d, scope)) detail::writeRuntime(writer, propertyToField, %d, FieldKind::bytes, "
-                "core::CoreValue(runtimeValue%s(*%s, idConverter)));" % (k, k, cap(ident(p)), stored_expr(p)))
+        return ("if (%s) detail::writeRuntime(writer, propertyToField, %d, FieldKind::bytes, "
+                "core::CoreValue(runtimeValue%s(*%s, idConverter)));" % (gate, k, cap(ident(p)), stored_expr(p)))
     if p["field"] == "id":
-        return ("if (exports(%d, scope)) detail::writeRuntimeId(writer, propertyToField, idConverter, %d, %s);"
-                % (k, k, stored_expr(p)))
-    return ("if (exports(%d, scope)) detail::writeRuntime(writer, propertyToField, %d, FieldKind::%s, detail::toValue(%s));"
-            % (k, k, FIELD_ENUM[p["field"]], stored_expr(p)))
+        return ("if (%s) detail::writeRuntimeId(writer, propertyToField, idConverter, %d, %s);"
+                % (gate, k, stored_expr(p)))
+    return ("if (%s) detail::writeRuntime(writer, propertyToField, %d, FieldKind::%s, detail::toValue(%s));"
+            % (gate, k, FIELD_ENUM[p["field"]], stored_expr(p)))
 
 
 def emit_class_cpp(c):
@@ -543,7 +561,7 @@ def emit_class_cpp(c):
              "    %s::writeBackup(object, scope);\n" % (B, P))
     for p in c.props:
         if stores(p) and p["backup"]:
-            o.append("    if (exports(%d, scope)) detail::writeBackup(object, %d, FieldKind::%s, detail::toValue(%s));\n"
+            o.append("    if (exports(%d, scope)) detail::writeBackup(object, %d, FieldKind::%s, detail::toValue(%s), scope);\n"
                      % (p["key"], p["key"], FIELD_ENUM[p["field"]], stored_expr(p)))
     o.append("}\n")
     # copy

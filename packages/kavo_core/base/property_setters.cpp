@@ -83,18 +83,25 @@ void setKeyState(core::Core& self, core::PropertyKey key, CallbackSlot& slot, Ke
 // Public setter of an animatable or bound-only property: drops the bound
 // value, then goes to the animated value while animating, else the stored one.
 template <class T, bool A, bool B>
-void setPublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, T value,
-               unsigned options, GetterRef<T> get, HookRef<T> hook) {
+bool routePublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot,
+                 const T& value, GetterRef<T> get, HookRef<T> hook) {
     bool hasBound = false;
     if constexpr (B) hasBound = slot.bound.has_value();
-    if (sameValue(get(), value) && !hasBound) return;
+    if (sameValue(get(), value) && !hasBound) return true;
     slot.bound.reset();
     if constexpr (A) {
         if (self.isAnimating().value_or(false)) {
-            animate(self, key, slot, std::optional<T>(std::move(value)), true, get, hook);
-            return;
+            animate(self, key, slot, std::optional<T>(value), true, get, hook);
+            return true;
         }
     }
+    return false;
+}
+
+template <class T, bool A, bool B>
+void setPublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, T value,
+               unsigned options, GetterRef<T> get, HookRef<T> hook) {
+    if (routePublic(self, key, slot, value, get, hook)) return;
     setStored(self, key, slot.stored, std::move(value), options, hook);
 }
 
@@ -106,7 +113,9 @@ void setPublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& s
     template void setKeyState<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&,  \
                                        KeyState);                                               \
     template void setPublic<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&, T, \
-                                     unsigned, GetterRef<T>, HookRef<T>);
+                                     unsigned, GetterRef<T>, HookRef<T>);                       \
+    template bool routePublic<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&,  \
+                                       const T&, GetterRef<T>, HookRef<T>);
 #define KAVO_SETTERS(T)                                                                      \
     template void setStored<T>(core::Core&, core::PropertyKey, T&, T, unsigned, HookRef<T>); \
     KAVO_SLOT_SETTERS(T, true, true)                                                         \

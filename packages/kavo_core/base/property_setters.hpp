@@ -158,6 +158,14 @@ void setKeyState(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>&
                  KeyState state);
 void setKeyState(core::Core& self, core::PropertyKey key, CallbackSlot& slot, KeyState state);
 
+// The part of the public setter before the stored value: ignores a value
+// equal to the effective one while nothing is bound, drops the bound value,
+// and sets the animated value while animating. False when the caller must
+// store the value (through a stored-value setter the model class may replace).
+template <class T, bool A, bool B>
+bool routePublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot,
+                 const T& value, GetterRef<T> get, HookRef<T> hook);
+
 // Public setter of an animatable or bound-only property: drops the bound
 // value, then goes to the animated value while animating, else the stored one.
 template <class T, bool A, bool B>
