@@ -27,6 +27,11 @@ FIELD_ENUM = {
     "int": "intValue", "listId": "listId", "string": "string", "uint": "uint",
 }
 SCALAR = {"bool", "callback", "color", "double", "int", "uint"}
+# The model's codec of each kind that runtime files carry.
+RUNTIME_TYPE = {
+    "bool": "KavoBoolType", "bytes": "KavoBytesType", "color": "KavoColorType",
+    "double": "KavoDoubleType", "int": "KavoIntType", "string": "KavoStringType", "uint": "KavoUintType",
+}
 
 
 def snake(name):
@@ -457,13 +462,15 @@ def runtime_write(p):
     k = p["key"]
     gate = runtime_gate(p)
     if p["field"] == "listId":
-        return ("if (%s) detail::writeRuntime(writer, propertyToField, %d, FieldKind::bytes, "
-                "core::CoreValue(runtimeValue%s(*%s, idConverter)));" % (gate, k, cap(ident(p)), stored_expr(p)))
+        return ("if (%s) KavoBytesType::instance().writeRuntimeProperty(%d, writer, "
+                "runtimeValue%s(*%s, idConverter), propertyToField);" % (gate, k, cap(ident(p)), stored_expr(p)))
     if p["field"] == "id":
         return ("if (%s) detail::writeRuntimeId(writer, propertyToField, idConverter, %d, %s);"
                 % (gate, k, stored_expr(p)))
-    return ("if (%s) detail::writeRuntime(writer, propertyToField, %d, FieldKind::%s, detail::toValue(%s));"
-            % (gate, k, FIELD_ENUM[p["field"]], stored_expr(p)))
+    # Straight to the kind's codec: no by-key value on the way.
+    deref = "*" if p["field"] == "bytes" else ""
+    return ("if (%s) %s::instance().writeRuntimeProperty(%d, writer, %s%s, propertyToField);"
+            % (gate, RUNTIME_TYPE[p["field"]], k, deref, stored_expr(p)))
 
 
 def emit_class_cpp(c):
@@ -645,6 +652,7 @@ def emit(model):
              '#include "core/runtime/runtime_id_converter.hpp"\n'
              '#include "kavo_core/base/property_setters.hpp"\n'
              '#include "kavo_core/base/runtime_writing.hpp"\n'
+             '#include "kavo_core/context/field_types.hpp"\n'
              ]
         for c in shard:
             o.append('#include "%s"\n' % header_path(c.t))

@@ -9,11 +9,6 @@
 
 namespace kavo::model::detail {
 
-void writeRuntime(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
-                  core::PropertyKey key, FieldKind kind, const core::CoreValue& value) {
-    fieldType(kind).writeRuntimePropertyValue(key, writer, value, propertyToField);
-}
-
 void writeRuntimeId(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
                     core::RuntimeIdConverter& idConverter, core::PropertyKey key,
                     const core::Id& id) {

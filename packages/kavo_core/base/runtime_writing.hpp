@@ -21,10 +21,6 @@ public:
 // field types.
 namespace kavo::model::detail {
 
-// Writes one runtime property (key, then value) and notes its field type.
-void writeRuntime(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
-                  core::PropertyKey key, FieldKind kind, const core::CoreValue& value);
-
 // An id goes out as the runtime index the converter gives it, with the uint
 // field type; an id without one (-1) leaves the property out.
 void writeRuntimeId(native::BinaryWriter& writer, core::PropertyToField& propertyToField,

@@ -34,6 +34,7 @@
 #include "kavo_core/generated/script_input_trigger.hpp"
 #include "kavo_core/generated/shape.hpp"
 #include "kavo_core/generated/solid_color.hpp"
+#include "kavo_core/generated/state_machine_layer.hpp"
 #include "kavo_core/generated/state_machine_number.hpp"
 #include "kavo_core/generated/state_transition.hpp"
 #include "kavo_core/generated/view_model_instance_trigger.hpp"
@@ -1925,6 +1926,25 @@ TEST(AnimationLayersTest, PlaybackValueTellsTheEditorBeforeItsHook) {
     input.setPlaybackValue(1.0);
     EXPECT_EQ(context.keys, (std::vector<int>{231, -231}));
     input.setContext(nullptr);
+}
+
+// A component whose name comes from elsewhere: reads by key see it too.
+class RenamedLayer : public StateMachineLayer {
+public:
+    const std::string& name() const override { return shown; }
+    std::string shown = "shown";
+};
+
+TEST(AnimationLayersTest, ComponentNameIsReadThroughTheOverridableGetter) {
+    RenamedLayer layer;
+    layer.setName("stored");
+    EXPECT_EQ(layer.getProperty(138), CoreValue(std::string("shown")));
+    // Writers keep the stored name.
+    core::CoopFileObject record;
+    layer.writeBackup(record, plainScope);
+    const core::ObjectProperty* name = record.properties.find(138);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->data, KavoStringType::instance().serialize(std::string("stored")));
 }
 
 }  // namespace
