@@ -420,6 +420,21 @@ def emit_members(c, p):
                      "    onPropertyChanged(%d, core::CoreValue(old), core::CoreValue(value), false, false);\n"
                      "    this->set%s(word);\n}\n" % (B, N, n, wn, mask, k, WN))
             conv = "value ? 1 : 0"
+        elif w["field"] == "color" and has_animated(w) and has_bound(w):
+            # Colour channels: bytes of the colour's layers (see detail::setColorChannel).
+            o.append("int64_t %s::%s() const { return detail::readBits(this->%s(), %s); }\n" % (B, n, wn, mask))
+            o.append("void %s::set%s(int64_t value) {\n"
+                     "    detail::setColorChannel(*this, %d, %s, %s_, value, [this](int64_t word) { this->%sCore(word); },\n"
+                     "                            [this](std::optional<int64_t> byte, bool autoKey) { this->%sAnimate(byte, autoKey); });\n}\n"
+                     % (B, N, k, mask, wn, wn, n))
+            o.append("void %s::%sAnimate(std::optional<int64_t> value, bool autoKey) {\n"
+                     "    detail::animateColorChannel(*this, %d, %s, %s_, value, autoKey,\n"
+                     "                                [this](std::optional<int64_t> word, bool key) { this->%sAnimate(word, key); });\n}\n"
+                     % (B, n, k, mask, wn, wn))
+            o.append("void %s::%sBind(std::optional<int64_t> value) {\n"
+                     "    detail::bindColorChannel(*this, %d, %s, %s_, value, [this](std::optional<int64_t> word) { this->%sBind(word); });\n}\n"
+                     % (B, n, k, mask, wn, wn))
+            return "".join(o)
         else:
             # Colour channels saturate; the colour's change is heard before the channel's.
             clamp = "    value = detail::clampBits(value, %s);\n" % mask if w["field"] == "color" else ""

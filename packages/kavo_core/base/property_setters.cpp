@@ -136,6 +136,57 @@ template void setStored<BytesRef>(core::Core&, core::PropertyKey, BytesRef&, Byt
 #undef KAVO_SETTERS
 #undef KAVO_SLOT_SETTERS
 
+void setColorChannel(core::Core& self, core::PropertyKey key, uint32_t mask,
+                     const AnimatableSlot<int64_t>& color, int64_t value,
+                     FunctionRef<void(int64_t)> storeColor,
+                     FunctionRef<void(std::optional<int64_t>, bool)> animateChannel) {
+    value = clampBits(value, mask);
+    if (readBits(color.effective(), mask) == value) return;
+    if (self.isAnimating().value_or(false)) {
+        animateChannel(value, true);
+        return;
+    }
+    const int64_t stored = color.stored;
+    const int64_t word = replaceBits(stored, mask, value);
+    if (word == stored) return;
+    storeColor(word);
+    self.onIntPropertyChanged(key, readBits(stored, mask), value, false, false);
+}
+
+void animateColorChannel(core::Core& self, core::PropertyKey key, uint32_t mask,
+                         const AnimatableSlot<int64_t>& color, std::optional<int64_t> value,
+                         bool autoKey,
+                         FunctionRef<void(std::optional<int64_t>, bool)> animateColor) {
+    const int64_t old = readBits(color.effective(), mask);
+    if (!value) {
+        if (!color.animated) return;
+        const int64_t result = replaceBits(*color.animated, mask, readBits(color.stored, mask));
+        animateColor(result == color.stored ? std::nullopt : std::optional<int64_t>(result), false);
+    } else {
+        const int64_t base = color.animated.value_or(color.stored);
+        animateColor(replaceBits(base, mask, clampBits(*value, mask)), false);
+    }
+    const int64_t now = readBits(color.effective(), mask);
+    if (now != old) self.onAnimatedIntPropertyChanged(key, autoKey, old, now);
+}
+
+void bindColorChannel(core::Core& self, core::PropertyKey key, uint32_t mask,
+                      const AnimatableSlot<int64_t>& color, std::optional<int64_t> value,
+                      FunctionRef<void(std::optional<int64_t>)> bindColor) {
+    const int64_t under = color.animated.value_or(color.stored);
+    if (!value) {
+        if (!color.bound) return;
+        const int64_t result = replaceBits(*color.bound, mask, readBits(under, mask));
+        bindColor(result == under ? std::nullopt : std::optional<int64_t>(result));
+        const core::CoreValue now(readBits(color.effective(), mask));
+        self.onBoundPropertyChanged(key, now, now);
+        return;
+    }
+    const int64_t byte = clampBits(*value, mask);
+    bindColor(replaceBits(color.bound.value_or(under), mask, byte));
+    self.onBoundPropertyChanged(key, core::CoreValue(byte), core::CoreValue(byte));
+}
+
 }  // namespace kavo::model::detail
 
 namespace kavo::model::detail {

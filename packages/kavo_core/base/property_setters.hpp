@@ -188,6 +188,28 @@ inline int64_t readBits(int64_t word, uint32_t mask) {
     return (word & static_cast<int64_t>(mask)) >> std::countr_zero(mask);
 }
 
+// A channel of a colour: the byte of the colour word under its mask. An edit
+// of the channel splices the byte into the stored colour (into the animated
+// one while animating), never into a bound colour, which stays bound; the
+// colour's change is heard before the channel's own report.
+void setColorChannel(core::Core& self, core::PropertyKey key, uint32_t mask,
+                     const AnimatableSlot<int64_t>& color, int64_t value,
+                     FunctionRef<void(int64_t)> storeColor,
+                     FunctionRef<void(std::optional<int64_t>, bool)> animateChannel);
+// The channel's animated byte: spliced into the animated colour (or the
+// stored one), which is set without auto-keying; the channel's own report
+// carries the caller's auto-key. Clearing puts the stored byte back.
+void animateColorChannel(core::Core& self, core::PropertyKey key, uint32_t mask,
+                         const AnimatableSlot<int64_t>& color, std::optional<int64_t> value,
+                         bool autoKey,
+                         FunctionRef<void(std::optional<int64_t>, bool)> animateColor);
+// The channel's bound byte: spliced into the bound colour (or the colour
+// under it). Clearing puts the byte under it back; a bound colour equal to the
+// one under it is dropped.
+void bindColorChannel(core::Core& self, core::PropertyKey key, uint32_t mask,
+                      const AnimatableSlot<int64_t>& color, std::optional<int64_t> value,
+                      FunctionRef<void(std::optional<int64_t>)> bindColor);
+
 }  // namespace kavo::model::detail
 
 #include <span>

@@ -1947,5 +1947,54 @@ TEST(AnimationLayersTest, ComponentNameIsReadThroughTheOverridableGetter) {
     EXPECT_EQ(name->data, KavoStringType::instance().serialize(std::string("stored")));
 }
 
+// A channel edit changes the stored colour and leaves a bound colour bound;
+// animated and bound channels splice into their own layer of the colour.
+TEST(ColourChannelTest, ChannelsEditTheirOwnLayerOfTheColour) {
+    KavoCoreContext context;
+    SolidColor color;
+    color.setContext(&context);
+    color.colorValueBind(int64_t{0xFF00FF00});
+    color.setColorGreen(0xFF);  // already in effect: nothing
+    EXPECT_EQ(color.colorValueCore(), 0xFF747474);
+    color.setColorGreen(0x10);
+    EXPECT_EQ(color.colorValueCore(), 0xFF741074);
+    EXPECT_EQ(color.colorValueBound(), 0xFF00FF00);
+    EXPECT_EQ(color.colorGreen(), 0xFF);
+    color.colorValueBind(std::nullopt);
+
+    context.startAnimating();
+    color.setColorRed(0x20);
+    context.stopAnimating();
+    EXPECT_EQ(color.colorValueAnimated(), 0xFF201074);
+    EXPECT_EQ(color.colorValueCore(), 0xFF741074);
+    color.colorRedAnimate(std::nullopt, false);
+    EXPECT_FALSE(color.colorValueAnimated().has_value());
+
+    color.colorBlueBind(0x01);
+    color.colorBlueBind(std::nullopt);
+    EXPECT_FALSE(color.colorValueBound().has_value());
+    color.colorBlueBind(0x01);
+    color.colorGreenBind(0x02);
+    color.colorBlueBind(std::nullopt);
+    EXPECT_EQ(color.colorValueBound(), 0xFF740274);
+    color.setContext(nullptr);
+}
+
+// An animated channel keys the channel, not the colour.
+TEST(ColourChannelTest, AnimatedChannelCarriesTheAutoKey) {
+    struct KeyRecordingContext : KavoCoreContext {
+        std::vector<std::pair<int, bool>> keyed;
+        void changeAnimatedProperty(core::Core&, core::PropertyKey key, bool autoKey) override {
+            keyed.emplace_back(key, autoKey);
+        }
+    } context;
+    SolidColor color;
+    color.setContext(&context);
+    color.colorAlphaAnimate(0x80, true);
+    EXPECT_EQ(context.keyed, (std::vector<std::pair<int, bool>>{{37, false}, {218, true}}));
+    EXPECT_EQ(color.colorValue(), 0x80747474);
+    color.setContext(nullptr);
+}
+
 }  // namespace
 }  // namespace kavo::model
