@@ -304,6 +304,18 @@ def member_decls(c, p):
     return o
 
 
+def view_array(views):
+    return ", ".join("{%d, 0x%Xu, %s}" % (q["key"], q["view"]["mask"], "true" if q["field"] == "bool" else "false")
+                     for q in sorted(views, key=lambda q: q["key"]))
+
+
+def channel_views(c, p):
+    """The name of the channel table of an animatable, bindable colour with channels; None otherwise."""
+    if p["field"] != "color" or p["setter"] != "animatable" or p["key"] not in c.views_of or not p.get("hook"):
+        return None
+    return "k%s%sChannels" % (c.name, cap(ident(p)))
+
+
 def hook_lambda(c, p):
     h = p.get("hook")
     if not h:
@@ -329,8 +341,7 @@ def emit_members(c, p):
     o = []
     if is_packed(c, p):
         views = c.views_of[k]
-        arr = ", ".join("{%d, 0x%Xu, %s}" % (q["key"], q["view"]["mask"], "true" if q["field"] == "bool" else "false")
-                        for q in sorted(views, key=lambda q: q["key"]))
+        arr = view_array(views)
         o.append("constexpr WordView k%s%sViews[] = {%s};\n" % (c.name, N, arr))
         views_name = "k%s%sViews" % (c.name, N)
         if s == "animatable":
@@ -386,6 +397,33 @@ def emit_members(c, p):
                 o.append("core::Bytes %s::runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const {\n"
                          "    return detail::runtimeIdBytes(ids, idConverter);\n}\n" % (B, N))
     elif s in ("animatable", "animatableNoBind", "boundOnly"):
+        channels = channel_views(c, p)
+        if channels:
+            # The colour's channels hear each change of a layer of the colour,
+            # after the colour and before its hook.
+            o.append("constexpr WordView %s[] = {%s};\n" % (channels, view_array(c.views_of[k])))
+            animated_hook = ("[this](const int64_t& from, const int64_t& to) {\n"
+                             "            detail::announceChangedViews(*this, %s, from, to, detail::ViewLayer::animated);\n"
+                             "            %s(from, to);\n        }" % (channels, p["hook"]))
+            o.append("void %s::set%s(%s value) {\n    if (!detail::routePublic(*this, %d, %s_, value, %s,\n        %s)) {\n"
+                     "        this->%sCore(value);\n    }\n}\n" % (B, N, v, k, n, get, animated_hook, n))
+            o.append("void %s::%sCore(%s value) {\n    const int64_t before = %s_.stored;\n"
+                     "    detail::setStored(*this, %d, %s_.stored, value, %s, [](const int64_t&, const int64_t&) {});\n"
+                     "    if (%s_.stored == before) return;\n"
+                     "    detail::announceChangedViews(*this, %s, before, %s_.stored, detail::ViewLayer::stored);\n"
+                     "    if (isValidated()) %s(before, %s_.stored);\n}\n"
+                     % (B, n, v, n, k, n, opt, n, channels, n, p["hook"], n))
+            o.append("void %s::%sAnimate(std::optional<%s> value, bool autoKey) {\n"
+                     "    detail::animate(*this, %d, %s_, std::move(value), autoKey, %s,\n        %s);\n}\n"
+                     % (B, n, v, k, n, get, animated_hook))
+            o.append("void %s::%sBind(std::optional<%s> value) {\n"
+                     "    detail::bind(*this, %d, %s_, std::move(value), %s,\n        %s);\n}\n"
+                     % (B, n, v, k, n, get, animated_hook.replace("ViewLayer::animated", "ViewLayer::bound")))
+            o.append("void %s::set%sAnimated(std::optional<%s> value) { %sAnimate(std::move(value), false); }\n"
+                     % (B, N, v, n))
+            o.append("void %s::set%sKeyState(KeyState state) { detail::setKeyState(*this, %d, %s_, state); }\n"
+                     % (B, N, k, n))
+            return "".join(o)
         if p.get("virtualCore"):
             o.append("void %s::set%s(%s value) {\n    if (!detail::routePublic(*this, %d, %s_, value, %s, %s)) this->%sCore(%s);\n}\n"
                      % (B, N, v, k, n, get, hook, n, make_value(p, "value")))

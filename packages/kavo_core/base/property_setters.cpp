@@ -243,17 +243,25 @@ core::CoreValue viewValue(int64_t word, const WordView& view) {
     return view.isBool ? core::CoreValue(bits != 0) : core::CoreValue(bits);
 }
 
-namespace {
-// Tells each view whose bits differ between the two effective words.
-void announceWordViews(core::Core& self, std::span<const WordView> views, int64_t before,
-                       int64_t after) {
+void announceChangedViews(core::Core& self, std::span<const WordView> views, int64_t before,
+                          int64_t after, ViewLayer layer) {
     for (const auto& view : views) {
         const int64_t from = viewBits(before, view);
         const int64_t to = viewBits(after, view);
-        if (from != to) announceView(self, view, from, to);
+        if (from == to) continue;
+        switch (layer) {
+            case ViewLayer::stored:
+                announceView(self, view, from, to);
+                break;
+            case ViewLayer::animated:
+                self.onAnimatedIntPropertyChanged(view.key, false, from, to);
+                break;
+            case ViewLayer::bound:
+                self.onBoundPropertyChanged(view.key, core::CoreValue(from), core::CoreValue(to));
+                break;
+        }
     }
 }
-}  // namespace
 
 void setPackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, int64_t value,
                    std::span<const WordView> views, HookRef<int64_t> hook) {
@@ -265,7 +273,7 @@ void setPackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word
     // change is what the views and the hook see.
     if (oldStored != value) self.onIntPropertyChanged(wordKey, oldStored, value);
     if (before == value) return;
-    announceWordViews(self, views, before, value);
+    announceChangedViews(self, views, before, value, ViewLayer::stored);
     if (self.isValidated()) hook(before, value);
 }
 
@@ -276,7 +284,7 @@ void storePackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& wo
     const int64_t oldStored = word.stored;
     word.stored = value;
     self.onIntPropertyChanged(wordKey, oldStored, value);
-    announceWordViews(self, views, before, word.effective());
+    announceChangedViews(self, views, before, word.effective(), ViewLayer::stored);
     if (self.isValidated()) hook(oldStored, value);
 }
 

@@ -256,4 +256,10 @@ void setWordPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word
 void setWordKeyState(core::Core& self, core::PropertyKey wordKey, const PackedWord& word,
                      KeyState& stored, KeyState state);
 
+// Tells each view whose bits differ between the two words of one layer:
+// stored (unjournaled, unsent), animated (no auto-key) or bound.
+enum class ViewLayer { stored, animated, bound };
+void announceChangedViews(core::Core& self, std::span<const WordView> views, int64_t before,
+                          int64_t after, ViewLayer layer);
+
 }  // namespace kavo::model::detail

@@ -644,8 +644,9 @@ TEST(GeneratedBasesTest, ColourChannelsSaturateAndFollowTheColoursReport) {
     color.addListener(37, value);
     color.setColorRed(300);  // a byte at most, not wrapped into 0x2C
     EXPECT_EQ(color.colorValue(), 0xFFFF7474);
-    EXPECT_EQ(heard, (std::vector<std::pair<int, CoreValue>>{{37, int64_t{0xFFFF7474}},
-                                                             {118, int64_t{0xFF}}}));
+    // The channel hears the colour's change, then its own.
+    EXPECT_EQ(heard, (std::vector<std::pair<int, CoreValue>>{
+                         {37, int64_t{0xFFFF7474}}, {118, int64_t{0xFF}}, {118, int64_t{0xFF}}}));
     color.setColorRed(-4);
     EXPECT_EQ(color.colorValue(), 0xFF007474);
 }
@@ -1991,9 +1992,54 @@ TEST(ColourChannelTest, AnimatedChannelCarriesTheAutoKey) {
     SolidColor color;
     color.setContext(&context);
     color.colorAlphaAnimate(0x80, true);
-    EXPECT_EQ(context.keyed, (std::vector<std::pair<int, bool>>{{37, false}, {218, true}}));
+    // The colour, its channel hearing of it, then the channel's own report.
+    EXPECT_EQ(context.keyed,
+              (std::vector<std::pair<int, bool>>{{37, false}, {218, false}, {218, true}}));
     EXPECT_EQ(color.colorValue(), 0x80747474);
     color.setContext(nullptr);
+}
+
+// A solid colour that logs its hook next to what listeners hear.
+class LoggingSolidColor : public SolidColor {
+public:
+    std::vector<std::pair<int, CoreValue>>* log = nullptr;
+
+protected:
+    void colorValueChanged(int64_t, int64_t to) override { log->emplace_back(-37, to); }
+};
+
+TEST(ColourChannelTest, ChannelsHearTheColourBeforeItsHook) {
+    std::vector<std::pair<int, CoreValue>> heard;
+    LoggingSolidColor color;
+    color.log = &heard;
+    std::vector<core::PropertyListenerRef> listeners;
+    for (int key : {37, 118, 136, 210, 218}) {
+        listeners.push_back(core::makeListener(
+            [&heard, key](const CoreValue&, const CoreValue& to) { heard.emplace_back(key, to); }));
+        color.addListener(key, listeners.back());
+    }
+    color.setValidated(true);
+    color.setColorAlpha(0x80);
+    EXPECT_EQ(heard, (std::vector<std::pair<int, CoreValue>>{{37, int64_t{0x80747474}},
+                                                             {218, int64_t{0x80}},
+                                                             {-37, int64_t{0x80747474}},
+                                                             {218, int64_t{0x80}}}));
+    heard.clear();
+    color.setColorValue(0x80741174);  // only green differs
+    EXPECT_EQ(heard,
+              (std::vector<std::pair<int, CoreValue>>{
+                  {37, int64_t{0x80741174}}, {136, int64_t{0x11}}, {-37, int64_t{0x80741174}}}));
+    // The same while animating: the animated layer's channels hear it.
+    KavoCoreContext context;
+    color.setContext(&context);
+    context.startAnimating();
+    heard.clear();
+    color.setColorValue(0x80741175);
+    context.stopAnimating();
+    color.setContext(nullptr);
+    EXPECT_EQ(heard,
+              (std::vector<std::pair<int, CoreValue>>{
+                  {37, int64_t{0x80741175}}, {210, int64_t{0x75}}, {-37, int64_t{0x80741175}}}));
 }
 
 }  // namespace
