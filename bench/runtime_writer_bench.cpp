@@ -1,7 +1,9 @@
-// The generated runtime writer of 100k double key frames next to a hand-coded
-// BinaryWriter loop writing the same bytes (checked equal before timing). Each
-// key frame has a frame, cubic interpolation, an interpolator and a value, and
-// an owner id that runtime files leave out. The ratio is the figure.
+// The generated runtime writers next to hand-coded BinaryWriter loops writing
+// the same bytes (checked equal before timing), for 100k objects each:
+// - double key frames with a frame, cubic interpolation, an interpolator and
+//   a value, and an owner id that runtime files leave out;
+// - rectangles with a parent, a position, a size and one linked corner radius.
+// The ratios are the figures.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "core/runtime/runtime_id_converter.hpp"
 #include "kavo_core/generated/key_frame_double.hpp"
+#include "kavo_core/generated/rectangle.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 #include "side_by_side.hpp"
 
@@ -18,15 +21,16 @@ namespace {
 
 using kavo::core::Id;
 using kavo::model::KeyFrameDouble;
+using kavo::model::Rectangle;
 using kavo::native::BinaryWriter;
 
-constexpr int kKeyFrames = 100'000;
-constexpr int64_t kInterpolatorIndex = 3;
+constexpr int kObjects = 100'000;
+constexpr int64_t kLinkIndex = 3;
 
-// Every id is the one interpolator, at a fixed runtime index.
+// Every id is one linked object (interpolator, parent) at a fixed runtime index.
 class OneIndexConverter : public kavo::core::RuntimeIdConverter {
 public:
-    int64_t from(const Id&, kavo::core::PropertyKey) override { return kInterpolatorIndex; }
+    int64_t from(const Id&, kavo::core::PropertyKey) override { return kLinkIndex; }
     int64_t fromString(const std::string&) override { return -1; }
     int64_t fromLibraryString(const std::string&) override { return -1; }
     void add(const Id&, int64_t, kavo::core::PropertyKey) override {}
@@ -37,8 +41,8 @@ struct KeyFrames {
     std::vector<double> values;
 
     KeyFrames() {
-        frames.reserve(kKeyFrames);
-        for (int i = 0; i < kKeyFrames; ++i) {
+        frames.reserve(kObjects);
+        for (int i = 0; i < kObjects; ++i) {
             auto frame = std::make_unique<KeyFrameDouble>();
             frame->setKeyedPropertyId(Id(1, 7));
             frame->setFrame(i + 1);
@@ -56,25 +60,26 @@ const KeyFrames& keyFrames() {
     return data;
 }
 
-std::vector<uint8_t> writeGenerated(const KeyFrames& data) {
+template <class Object>
+std::vector<uint8_t> writeGenerated(const std::vector<std::unique_ptr<Object>>& objects) {
     BinaryWriter writer(1 << 20);
     kavo::core::PropertyToField fields;
     OneIndexConverter converter;
     const kavo::core::ExportScope scope;
-    for (const auto& frame : data.frames)
-        frame->writeRuntimeProperties(writer, fields, converter, scope);
+    for (const auto& object : objects)
+        object->writeRuntimeProperties(writer, fields, converter, scope);
     return writer.toBytes();
 }
 
 std::vector<uint8_t> writeByHand(const KeyFrames& data) {
     BinaryWriter writer(1 << 20);
-    for (int i = 0; i < kKeyFrames; ++i) {
+    for (int i = 0; i < kObjects; ++i) {
         writer.writeVarUint(67);
         writer.writeVarUint(static_cast<uint64_t>(i + 1));
         writer.writeVarUint(68);
         writer.writeVarUint(2);
         writer.writeVarUint(69);
-        writer.writeVarUint(kInterpolatorIndex);
+        writer.writeVarUint(kLinkIndex);
         writer.writeVarUint(70);
         writer.writeFloat32(data.values[static_cast<size_t>(i)]);
     }
@@ -84,15 +89,66 @@ std::vector<uint8_t> writeByHand(const KeyFrames& data) {
 void BM_KeyFrameDoubleRuntimeProperties(benchmark::State& state) {
     const KeyFrames& data = keyFrames();
     const auto expected = writeByHand(data);
-    if (writeGenerated(data) != expected) {
+    if (writeGenerated(data.frames) != expected) {
         std::cerr << "the generated writer and the hand-coded one disagree\n";
         std::abort();
     }
     kavo::bench::sideBySide(
         state, "hand-coded BinaryWriter", static_cast<int64_t>(expected.size()),
-        [&] { benchmark::DoNotOptimize(writeGenerated(data)); },
+        [&] { benchmark::DoNotOptimize(writeGenerated(data.frames)); },
         [&] { benchmark::DoNotOptimize(writeByHand(data)); });
 }
 BENCHMARK(BM_KeyFrameDoubleRuntimeProperties)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+struct Rectangles {
+    std::vector<std::unique_ptr<Rectangle>> shapes;
+
+    Rectangles() {
+        shapes.reserve(kObjects);
+        for (int i = 0; i < kObjects; ++i) {
+            auto shape = std::make_unique<Rectangle>();
+            shape->setParentId(Id(1, 2));
+            shape->setX(1.0 + i * 0.5);
+            shape->setY(1.0 + i * 0.25);
+            shape->setWidth(40.0 + i % 7);
+            shape->setHeight(30.0 + i % 5);
+            shape->setCornerRadiusTL(4.0);
+            shapes.push_back(std::move(shape));
+        }
+    }
+};
+
+std::vector<uint8_t> writeRectanglesByHand(const Rectangles& data) {
+    BinaryWriter writer(1 << 20);
+    for (const auto& shape : data.shapes) {
+        writer.writeVarUint(5);
+        writer.writeVarUint(kLinkIndex);
+        writer.writeVarUint(13);
+        writer.writeFloat32(shape->x());
+        writer.writeVarUint(14);
+        writer.writeFloat32(shape->y());
+        writer.writeVarUint(20);
+        writer.writeFloat32(shape->width());
+        writer.writeVarUint(21);
+        writer.writeFloat32(shape->height());
+        writer.writeVarUint(31);
+        writer.writeFloat32(shape->cornerRadiusTL());
+    }
+    return writer.toBytes();
+}
+
+void BM_RectangleRuntimeProperties(benchmark::State& state) {
+    static const Rectangles data;
+    const auto expected = writeRectanglesByHand(data);
+    if (writeGenerated(data.shapes) != expected) {
+        std::cerr << "the generated writer and the hand-coded one disagree\n";
+        std::abort();
+    }
+    kavo::bench::sideBySide(
+        state, "hand-coded BinaryWriter", static_cast<int64_t>(expected.size()),
+        [&] { benchmark::DoNotOptimize(writeGenerated(data.shapes)); },
+        [&] { benchmark::DoNotOptimize(writeRectanglesByHand(data)); });
+}
+BENCHMARK(BM_RectangleRuntimeProperties)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
