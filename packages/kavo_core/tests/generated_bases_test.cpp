@@ -1121,6 +1121,39 @@ TEST(GeneratedBasesTest, EditorLocalValuesNotifyTheEditor) {
     }
 }
 
+// Path and mesh state the editor follows, and the measured winding, which
+// never makes an undo step; none of them reaches a runtime file.
+TEST(GeneratedBasesTest, PathAndMeshEditorStateReachesTheEditorNotTheRuntime) {
+    struct Row {
+        int key;
+        int typeKey;
+        bool journaled;
+        bool editorNotified;
+    };
+    const std::vector<Row> rows = {{74, 16, true, true},
+                                   {128, 16, true, true},
+                                   {214, 109, true, true},
+                                   {753, 16, false, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        const PropertyDefinition* def = findPropertyDefinition(row.key);
+        auto object = make(row.typeKey);
+        EditorRecordingContext context;
+        object->setContext(&context);
+        object->setPropertyCore(row.key, otherValue(*def, object->getProperty(row.key)));
+        EXPECT_EQ(context.flags[row.key].first, row.journaled);
+        EXPECT_EQ(context.keys,
+                  row.editorNotified ? std::vector<int>{row.key} : std::vector<int>{});
+        context.flags.clear();
+        object->changeNonDefault();
+        object->setContext(nullptr);
+        EXPECT_EQ(context.flags[row.key], std::make_pair(row.journaled, def->isCoop()));
+        if (row.key == 128) continue;  // the path's own writer takes its flags
+        const auto written = runtimeKeys(runtimeBytes(*object, 5, editorCopy));
+        EXPECT_EQ(std::count(written.begin(), written.end(), row.key), row.key == 753 ? 1 : 0);
+    }
+}
+
 TEST(GeneratedBasesTest, DataBindPathWithAnUnmappedIdRefusesTheWrite) {
     auto input = make(612);
     input->setPropertyCore(866, core::IdList{Id(1, 1), Id(1, 2)});
