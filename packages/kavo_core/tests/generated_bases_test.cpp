@@ -1108,6 +1108,27 @@ public:
     }
 };
 
+// What the store and the editor heard of one change of the key on a fresh
+// object, then of the object's re-announcement.
+struct ChangeNotices {
+    std::pair<bool, bool> changeFlags;
+    std::vector<int> editorKeys;
+    std::pair<bool, bool> reannounceFlags;
+};
+
+ChangeNotices noticesOfAChange(ModelObject& object, int key) {
+    const PropertyDefinition* def = findPropertyDefinition(key);
+    EditorRecordingContext context;
+    object.setContext(&context);
+    object.setPropertyCore(key, otherValue(*def, object.getProperty(key)));
+    ChangeNotices notices{context.flags.at(key), context.keys, {}};
+    context.flags.clear();
+    object.changeNonDefault();
+    object.setContext(nullptr);
+    notices.reannounceFlags = context.flags.at(key);
+    return notices;
+}
+
 TEST(GeneratedBasesTest, EditorLocalValuesNotifyTheEditor) {
     for (int key : {741, 556, 562, 576, 594, 688, 815, 822}) {
         const PropertyDefinition* def = findPropertyDefinition(key);
@@ -1136,18 +1157,13 @@ TEST(GeneratedBasesTest, PathAndMeshEditorStateReachesTheEditorNotTheRuntime) {
                                    {753, 16, false, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.key);
-        const PropertyDefinition* def = findPropertyDefinition(row.key);
         auto object = make(row.typeKey);
-        EditorRecordingContext context;
-        object->setContext(&context);
-        object->setPropertyCore(row.key, otherValue(*def, object->getProperty(row.key)));
-        EXPECT_EQ(context.flags[row.key].first, row.journaled);
-        EXPECT_EQ(context.keys,
+        const ChangeNotices notices = noticesOfAChange(*object, row.key);
+        EXPECT_EQ(notices.changeFlags.first, row.journaled);
+        EXPECT_EQ(notices.editorKeys,
                   row.editorNotified ? std::vector<int>{row.key} : std::vector<int>{});
-        context.flags.clear();
-        object->changeNonDefault();
-        object->setContext(nullptr);
-        EXPECT_EQ(context.flags[row.key], std::make_pair(row.journaled, def->isCoop()));
+        EXPECT_EQ(notices.reannounceFlags,
+                  std::make_pair(row.journaled, findPropertyDefinition(row.key)->isCoop()));
         if (row.key == 128) continue;  // the path's own writer takes its flags
         const auto written = runtimeKeys(runtimeBytes(*object, 5, editorCopy));
         EXPECT_EQ(std::count(written.begin(), written.end(), row.key), row.key == 753 ? 1 : 0);
@@ -1411,23 +1427,13 @@ TEST(AnimationFamilyTest, ChangesCarryEachRowsSyncAndEditorNotice) {
     for (const auto& row : animationFamilyRows()) {
         if (row.field == FieldKind::callback) continue;
         SCOPED_TRACE(row.key);
-        const PropertyDefinition* def = findPropertyDefinition(row.key);
         auto object = make(row.concreteType);
-        EditorRecordingContext context;
-        object->setContext(&context);
-        object->setPropertyCore(row.key, otherValue(*def, object->getProperty(row.key)));
-        object->setContext(nullptr);
-        ASSERT_EQ(context.flags.count(row.key), 1u);
+        const ChangeNotices notices = noticesOfAChange(*object, row.key);
         // The store sends only synced keys; only the expanded rows make no undo step.
-        EXPECT_EQ(context.flags[row.key].first, row.key != 266);
-        EXPECT_EQ(context.keys, row.has('V') ? std::vector<int>{row.key} : std::vector<int>{});
-        // Re-announced with the same flags.
-        context.flags.clear();
-        object->setContext(&context);
-        object->changeNonDefault();
-        object->setContext(nullptr);
-        EXPECT_EQ(context.flags[row.key].first, row.key != 266);
-        EXPECT_EQ(context.flags[row.key].second, row.has('S'));
+        EXPECT_EQ(notices.changeFlags.first, row.key != 266);
+        EXPECT_EQ(notices.editorKeys,
+                  row.has('V') ? std::vector<int>{row.key} : std::vector<int>{});
+        EXPECT_EQ(notices.reannounceFlags, std::make_pair(row.key != 266, row.has('S')));
     }
 }
 
