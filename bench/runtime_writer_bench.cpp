@@ -86,17 +86,25 @@ std::vector<uint8_t> writeByHand(const KeyFrames& data) {
     return writer.toBytes();
 }
 
-void BM_KeyFrameDoubleRuntimeProperties(benchmark::State& state) {
-    const KeyFrames& data = keyFrames();
-    const auto expected = writeByHand(data);
-    if (writeGenerated(data.frames) != expected) {
+// Times the generated writer against the hand-coded one, once both are
+// known to write the same bytes.
+template <class Object, class ByHand>
+void generatedNextToByHand(benchmark::State& state,
+                           const std::vector<std::unique_ptr<Object>>& objects, ByHand&& byHand) {
+    const auto expected = byHand();
+    if (writeGenerated(objects) != expected) {
         std::cerr << "the generated writer and the hand-coded one disagree\n";
         std::abort();
     }
     kavo::bench::sideBySide(
         state, "hand-coded BinaryWriter", static_cast<int64_t>(expected.size()),
-        [&] { benchmark::DoNotOptimize(writeGenerated(data.frames)); },
-        [&] { benchmark::DoNotOptimize(writeByHand(data)); });
+        [&] { benchmark::DoNotOptimize(writeGenerated(objects)); },
+        [&] { benchmark::DoNotOptimize(byHand()); });
+}
+
+void BM_KeyFrameDoubleRuntimeProperties(benchmark::State& state) {
+    const KeyFrames& data = keyFrames();
+    generatedNextToByHand(state, data.frames, [&] { return writeByHand(data); });
 }
 BENCHMARK(BM_KeyFrameDoubleRuntimeProperties)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -139,15 +147,7 @@ std::vector<uint8_t> writeRectanglesByHand(const Rectangles& data) {
 
 void BM_RectangleRuntimeProperties(benchmark::State& state) {
     static const Rectangles data;
-    const auto expected = writeRectanglesByHand(data);
-    if (writeGenerated(data.shapes) != expected) {
-        std::cerr << "the generated writer and the hand-coded one disagree\n";
-        std::abort();
-    }
-    kavo::bench::sideBySide(
-        state, "hand-coded BinaryWriter", static_cast<int64_t>(expected.size()),
-        [&] { benchmark::DoNotOptimize(writeGenerated(data.shapes)); },
-        [&] { benchmark::DoNotOptimize(writeRectanglesByHand(data)); });
+    generatedNextToByHand(state, data.shapes, [&] { return writeRectanglesByHand(data); });
 }
 BENCHMARK(BM_RectangleRuntimeProperties)->UseManualTime()->Unit(benchmark::kMillisecond);
 
