@@ -90,6 +90,18 @@ def _resolve(m):
             cands = [q for q in t["own"] if q["name"] == sw and q["field"] == "bool" and q["setter"] == "plain"]
             _check(cands, "key %d: suppressedWhile %s is no plain bool of %s" % (p["key"], sw, t["name"]))
             p["suppressedBy"] = cands[0]
+    # Runtime-only gates: snapshots keep the key whatever the gate says.
+    for t in m.types.values():
+        for p in t["own"]:
+            for attr, field, out in (("runtimeSuppressedWhile", "bool", "runtimeSuppressedBy"),
+                                     ("runtimeNeeds", "id", "runtimeNeedsProp")):
+                name = p.get(attr)
+                if name is None:
+                    continue
+                cands = [q for q in t["own"] if q["name"] == name and q["field"] == field and q["setter"] == "plain"]
+                _check(cands, "key %d: %s %s is no plain %s of %s" % (p["key"], attr, name, field, t["name"]))
+                _check(p["runtime"] != "none", "key %d: %s on a key never written to runtime files" % (p["key"], attr))
+                p[out] = cands[0]
     # Cycles and chains.
     for t in m.types.values():
         seen = set()

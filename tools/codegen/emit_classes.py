@@ -27,6 +27,11 @@ FIELD_ENUM = {
     "int": "intValue", "listId": "listId", "string": "string", "uint": "uint",
 }
 SCALAR = {"bool", "callback", "color", "double", "int", "uint"}
+# The model's codec of each kind that runtime files carry.
+RUNTIME_TYPE = {
+    "bool": "KavoBoolType", "bytes": "KavoBytesType", "color": "KavoColorType",
+    "double": "KavoDoubleType", "int": "KavoIntType", "string": "KavoStringType", "uint": "KavoUintType",
+}
 
 
 def snake(name):
@@ -223,7 +228,7 @@ def member_decls(c, p):
     pt, v = param(p), PLAIN_VALUE[p["field"]]
     s = p["setter"]
     o = ["\n    // %s (key %d)\n" % (p["name"], p["key"])]
-    virt = "virtual " if p["key"] in VIRTUAL_GETTERS else ""
+    virt = "virtual " if p["key"] in VIRTUAL_GETTERS or p.get("virtualGetter") else ""
     if is_packed(c, p):
         o.append("    int64_t %s() const { return %s_.effective(); }\n" % (n, n))
         o.append("    int64_t %sCore() const { return %s_.stored; }\n" % (n, n))
@@ -264,7 +269,9 @@ def member_decls(c, p):
         o.append("    %s%s %s() const { return %s_.effective(); }\n" % (virt, pt, n, n))
         o.append("    %s %sCore() const { return %s_.stored; }\n" % (pt, n, n))
         o.append("    void set%s(%s value);\n" % (N, v))
-        o.append("    void %sCore(%s value);\n" % (n, v))
+        if p.get("virtualCore"):
+            o.append("    // The public setter stores through this one, which the hand-written class replaces.\n")
+        o.append("    %svoid %sCore(%s value);\n" % ("virtual " if p.get("virtualCore") else "", n, v))
         if has_animated(p):
             o.append("    std::optional<%s> %sAnimated() const { return %s_.animated; }\n" % (v, n, n))
             o.append("    void set%sAnimated(std::optional<%s> value);\n" % (N, v))
@@ -295,6 +302,18 @@ def member_decls(c, p):
         if has_bound(w) and "B" in p["flags"]:
             o.append("    void %sBind(std::optional<%s> value);\n" % (n, v))
     return o
+
+
+def view_array(views):
+    return ", ".join("{%d, 0x%Xu, %s}" % (q["key"], q["view"]["mask"], "true" if q["field"] == "bool" else "false")
+                     for q in sorted(views, key=lambda q: q["key"]))
+
+
+def channel_views(c, p):
+    """The name of the channel table of an animatable, bindable colour with channels; None otherwise."""
+    if p["field"] != "color" or p["setter"] != "animatable" or p["key"] not in c.views_of or not p.get("hook"):
+        return None
+    return "k%s%sChannels" % (c.name, cap(ident(p)))
 
 
 def hook_lambda(c, p):
@@ -328,8 +347,7 @@ def emit_members(c, p):
     o = []
     if is_packed(c, p):
         views = c.views_of[k]
-        arr = ", ".join("{%d, 0x%Xu, %s}" % (q["key"], q["view"]["mask"], "true" if q["field"] == "bool" else "false")
-                        for q in sorted(views, key=lambda q: q["key"]))
+        arr = view_array(views)
         o.append("constexpr WordView k%s%sViews[] = {%s};\n" % (c.name, N, arr))
         views_name = "k%s%sViews" % (c.name, N)
         if s == "animatable":
@@ -385,8 +403,39 @@ def emit_members(c, p):
                 o.append("core::Bytes %s::runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const {\n"
                          "    return detail::runtimeIdBytes(ids, idConverter);\n}\n" % (B, N))
     elif s in ("animatable", "animatableNoBind", "boundOnly"):
-        o.append("void %s::set%s(%s value) {\n    detail::setPublic(*this, %d, %s_, %s, %s, %s, %s);\n}\n"
-                 % (B, N, v, k, n, make_value(p, "value"), opt, get, hook))
+        channels = channel_views(c, p)
+        if channels:
+            # The colour's channels hear each change of a layer of the colour,
+            # after the colour and before its hook.
+            o.append("constexpr WordView %s[] = {%s};\n" % (channels, view_array(c.views_of[k])))
+            animated_hook = ("[this](const int64_t& from, const int64_t& to) {\n"
+                             "            detail::announceChangedViews(*this, %s, from, to, detail::ViewLayer::animated);\n"
+                             "            %s(from, to);\n        }" % (channels, p["hook"]))
+            o.append("void %s::set%s(%s value) {\n    if (!detail::routePublic(*this, %d, %s_, value, %s,\n        %s)) {\n"
+                     "        this->%sCore(value);\n    }\n}\n" % (B, N, v, k, n, get, animated_hook, n))
+            o.append("void %s::%sCore(%s value) {\n    const int64_t before = %s_.stored;\n"
+                     "    detail::setStored(*this, %d, %s_.stored, value, %s, [](const int64_t&, const int64_t&) {});\n"
+                     "    if (%s_.stored == before) return;\n"
+                     "    detail::announceChangedViews(*this, %s, before, %s_.stored, detail::ViewLayer::stored);\n"
+                     "    if (isValidated()) %s(before, %s_.stored);\n}\n"
+                     % (B, n, v, n, k, n, opt, n, channels, n, p["hook"], n))
+            o.append("void %s::%sAnimate(std::optional<%s> value, bool autoKey) {\n"
+                     "    detail::animate(*this, %d, %s_, std::move(value), autoKey, %s,\n        %s);\n}\n"
+                     % (B, n, v, k, n, get, animated_hook))
+            o.append("void %s::%sBind(std::optional<%s> value) {\n"
+                     "    detail::bind(*this, %d, %s_, std::move(value), %s,\n        %s);\n}\n"
+                     % (B, n, v, k, n, get, animated_hook.replace("ViewLayer::animated", "ViewLayer::bound")))
+            o.append("void %s::set%sAnimated(std::optional<%s> value) { %sAnimate(std::move(value), false); }\n"
+                     % (B, N, v, n))
+            o.append("void %s::set%sKeyState(KeyState state) { detail::setKeyState(*this, %d, %s_, state); }\n"
+                     % (B, N, k, n))
+            return "".join(o)
+        if p.get("virtualCore"):
+            o.append("void %s::set%s(%s value) {\n    if (!detail::routePublic(*this, %d, %s_, value, %s, %s)) this->%sCore(%s);\n}\n"
+                     % (B, N, v, k, n, get, hook, n, make_value(p, "value")))
+        else:
+            o.append("void %s::set%s(%s value) {\n    detail::setPublic(*this, %d, %s_, %s, %s, %s, %s);\n}\n"
+                     % (B, N, v, k, n, make_value(p, "value"), opt, get, hook))
         o.append("void %s::%sCore(%s value) {\n    detail::setStored(*this, %d, %s_.stored, %s, %s, %s);\n}\n"
                  % (B, n, v, k, n, make_value(p, "value"), opt, hook))
         if has_animated(p):
@@ -415,6 +464,21 @@ def emit_members(c, p):
                      "    onPropertyChanged(%d, core::CoreValue(old), core::CoreValue(value), false, false);\n"
                      "    this->set%s(word);\n}\n" % (B, N, n, wn, mask, k, WN))
             conv = "value ? 1 : 0"
+        elif w["field"] == "color" and has_animated(w) and has_bound(w):
+            # Colour channels: bytes of the colour's layers (see detail::setColorChannel).
+            o.append("int64_t %s::%s() const { return detail::readBits(this->%s(), %s); }\n" % (B, n, wn, mask))
+            o.append("void %s::set%s(int64_t value) {\n"
+                     "    detail::setColorChannel(*this, %d, %s, %s_, value, [this](int64_t word) { this->%sCore(word); },\n"
+                     "                            [this](std::optional<int64_t> byte, bool autoKey) { this->%sAnimate(byte, autoKey); });\n}\n"
+                     % (B, N, k, mask, wn, wn, n))
+            o.append("void %s::%sAnimate(std::optional<int64_t> value, bool autoKey) {\n"
+                     "    detail::animateColorChannel(*this, %d, %s, %s_, value, autoKey,\n"
+                     "                                [this](std::optional<int64_t> word, bool key) { this->%sAnimate(word, key); });\n}\n"
+                     % (B, n, k, mask, wn, wn))
+            o.append("void %s::%sBind(std::optional<int64_t> value) {\n"
+                     "    detail::bindColorChannel(*this, %d, %s, %s_, value, [this](std::optional<int64_t> word) { this->%sBind(word); });\n}\n"
+                     % (B, n, k, mask, wn, wn))
+            return "".join(o)
         else:
             # Colour channels saturate; the colour's change is heard before the channel's.
             clamp = "    value = detail::clampBits(value, %s);\n" % mask if w["field"] == "color" else ""
@@ -442,16 +506,30 @@ def emit_members(c, p):
     return "".join(o)
 
 
+def runtime_gate(p):
+    """What a key asks beyond exports() before it goes to a runtime file."""
+    k = p["key"]
+    g = "exports(%d, scope)" % k
+    if p.get("runtimeSuppressedBy"):
+        g = "!%s && %s" % (stored_expr(p["runtimeSuppressedBy"]), g)
+    if p.get("runtimeNeedsProp"):
+        g = "detail::namesObject(*this, %s) && %s" % (stored_expr(p["runtimeNeedsProp"]), g)
+    return g
+
+
 def runtime_write(p):
     k = p["key"]
+    gate = runtime_gate(p)
     if p["field"] == "listId":
-        return ("if (exports(%d, scope)) detail::writeRuntime(writer, propertyToField, %d, FieldKind::bytes, "
-                "core::CoreValue(runtimeValue%s(*%s, idConverter)));" % (k, k, cap(ident(p)), stored_expr(p)))
+        return ("if (%s) KavoBytesType::instance().writeRuntimeProperty(%d, writer, "
+                "runtimeValue%s(*%s, idConverter), propertyToField);" % (gate, k, cap(ident(p)), stored_expr(p)))
     if p["field"] == "id":
-        return ("if (exports(%d, scope)) detail::writeRuntimeId(writer, propertyToField, idConverter, %d, %s);"
-                % (k, k, stored_expr(p)))
-    return ("if (exports(%d, scope)) detail::writeRuntime(writer, propertyToField, %d, FieldKind::%s, detail::toValue(%s));"
-            % (k, k, FIELD_ENUM[p["field"]], stored_expr(p)))
+        return ("if (%s) detail::writeRuntimeId(writer, propertyToField, idConverter, %d, %s);"
+                % (gate, k, stored_expr(p)))
+    # Straight to the kind's codec: no by-key value on the way.
+    deref = "*" if p["field"] == "bytes" else ""
+    return ("if (%s) %s::instance().writeRuntimeProperty(%d, writer, %s%s, propertyToField);"
+            % (gate, RUNTIME_TYPE[p["field"]], k, deref, stored_expr(p)))
 
 
 def emit_class_cpp(c):
@@ -549,7 +627,7 @@ def emit_class_cpp(c):
              "    %s::writeBackup(object, scope);\n" % (B, P))
     for p in c.props:
         if stores(p) and p["backup"]:
-            o.append("    if (exports(%d, scope)) detail::writeBackup(object, %d, FieldKind::%s, detail::toValue(%s));\n"
+            o.append("    if (exports(%d, scope)) detail::writeBackup(object, %d, FieldKind::%s, detail::toValue(%s), scope);\n"
                      % (p["key"], p["key"], FIELD_ENUM[p["field"]], stored_expr(p)))
     o.append("}\n")
     # copy
@@ -633,6 +711,7 @@ def emit(model):
              '#include "core/runtime/runtime_id_converter.hpp"\n'
              '#include "kavo_core/base/property_setters.hpp"\n'
              '#include "kavo_core/base/runtime_writing.hpp"\n'
+             '#include "kavo_core/context/field_types.hpp"\n'
              ]
         for c in shard:
             o.append('#include "%s"\n' % header_path(c.t))

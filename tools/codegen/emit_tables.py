@@ -61,13 +61,15 @@ def emit(model):
         num, text = default_of(p)
         owner = model.type_by_name[p["owner"]]["key"] if p["owner"] else 0
         out.append(
-            "    {%d, FieldKind::%s, %s, %d, SetterKind::%s, RuntimeMode::%s, %s, %s, %s, %s, %d, %d, 0x%Xu, %d, %s, %s, %s, %s, %d},\n"
+            "    {%d, FieldKind::%s, %s, %d, SetterKind::%s, RuntimeMode::%s, %s, %s, %s, %s, %d, %d, 0x%Xu, %d, %s, %s, %s, %s, %d, %d, %d},\n"
             % (p["key"], FIELD_ENUM[p["field"]], flags_of(p), p.get("group") or 0, p["setter"], p["runtime"],
                "true" if p["backup"] else "false", "true" if p.get("hook") else "false",
                "true" if p.get("editorNotified") else "false", "true" if p.get("unjournaled") else "false",
                owner, p.get("viewWord", 0), p.get("view", {}).get("mask", 0) if p.get("view") else 0,
                p.get("aliasOf", 0), num, text, cstr(p["name"] or ""), cstr(p["runtimeName"]),
-               p["suppressedBy"]["key"] if p.get("suppressedBy") else 0))
+               p["suppressedBy"]["key"] if p.get("suppressedBy") else 0,
+               p["runtimeSuppressedBy"]["key"] if p.get("runtimeSuppressedBy") else 0,
+               p["runtimeNeedsProp"]["key"] if p.get("runtimeNeedsProp") else 0))
     out.append("};\n\nconstexpr TypeDefinition types[] = {\n")
     for t in types:
         n = t["name"]

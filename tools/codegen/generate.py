@@ -18,7 +18,13 @@ Dataset, one JSON file per family, one entry a line:
   editorOnly, conditional), backup, hook, view (word and mask), aliasOf,
   dataBindPath (a list of ids whose runtime form must keep every id) and
   suppressedWhile (a plain bool of the same class: while it is true the key is
-  never exported, written or backed up, even when exporting everything).
+  never exported, written or backed up, even when exporting everything),
+  runtimeSuppressedWhile (a plain bool of the same class: while it is true the
+  key stays out of runtime files, even when exporting everything; snapshots
+  keep it), runtimeNeeds (a plain id of the same class: while it names no
+  object the key stays out of runtime files; snapshots keep it), virtualGetter
+  and virtualCore (the getter, or the stored-value setter, is one the
+  hand-written class replaces).
 """
 
 import sys

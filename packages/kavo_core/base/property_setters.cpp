@@ -83,18 +83,25 @@ void setKeyState(core::Core& self, core::PropertyKey key, CallbackSlot& slot, Ke
 // Public setter of an animatable or bound-only property: drops the bound
 // value, then goes to the animated value while animating, else the stored one.
 template <class T, bool A, bool B>
-void setPublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, T value,
-               unsigned options, GetterRef<T> get, HookRef<T> hook) {
+bool routePublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot,
+                 const T& value, GetterRef<T> get, HookRef<T> hook) {
     bool hasBound = false;
     if constexpr (B) hasBound = slot.bound.has_value();
-    if (sameValue(get(), value) && !hasBound) return;
+    if (sameValue(get(), value) && !hasBound) return true;
     slot.bound.reset();
     if constexpr (A) {
         if (self.isAnimating().value_or(false)) {
-            animate(self, key, slot, std::optional<T>(std::move(value)), true, get, hook);
-            return;
+            animate(self, key, slot, std::optional<T>(value), true, get, hook);
+            return true;
         }
     }
+    return false;
+}
+
+template <class T, bool A, bool B>
+void setPublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot, T value,
+               unsigned options, GetterRef<T> get, HookRef<T> hook) {
+    if (routePublic(self, key, slot, value, get, hook)) return;
     setStored(self, key, slot.stored, std::move(value), options, hook);
 }
 
@@ -106,7 +113,9 @@ void setPublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& s
     template void setKeyState<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&,  \
                                        KeyState);                                               \
     template void setPublic<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&, T, \
-                                     unsigned, GetterRef<T>, HookRef<T>);
+                                     unsigned, GetterRef<T>, HookRef<T>);                       \
+    template bool routePublic<T, A, B>(core::Core&, core::PropertyKey, PropertySlot<T, A, B>&,  \
+                                       const T&, GetterRef<T>, HookRef<T>);
 #define KAVO_SETTERS(T)                                                                      \
     template void setStored<T>(core::Core&, core::PropertyKey, T&, T, unsigned, HookRef<T>); \
     KAVO_SLOT_SETTERS(T, true, true)                                                         \
@@ -126,6 +135,57 @@ template void setStored<BytesRef>(core::Core&, core::PropertyKey, BytesRef&, Byt
 
 #undef KAVO_SETTERS
 #undef KAVO_SLOT_SETTERS
+
+void setColorChannel(core::Core& self, core::PropertyKey key, uint32_t mask,
+                     const AnimatableSlot<int64_t>& color, int64_t value,
+                     FunctionRef<void(int64_t)> storeColor,
+                     FunctionRef<void(std::optional<int64_t>, bool)> animateChannel) {
+    value = clampBits(value, mask);
+    if (readBits(color.effective(), mask) == value) return;
+    if (self.isAnimating().value_or(false)) {
+        animateChannel(value, true);
+        return;
+    }
+    const int64_t stored = color.stored;
+    const int64_t word = replaceBits(stored, mask, value);
+    if (word == stored) return;
+    storeColor(word);
+    self.onIntPropertyChanged(key, readBits(stored, mask), value, false, false);
+}
+
+void animateColorChannel(core::Core& self, core::PropertyKey key, uint32_t mask,
+                         const AnimatableSlot<int64_t>& color, std::optional<int64_t> value,
+                         bool autoKey,
+                         FunctionRef<void(std::optional<int64_t>, bool)> animateColor) {
+    const int64_t old = readBits(color.effective(), mask);
+    if (!value) {
+        if (!color.animated) return;
+        const int64_t result = replaceBits(*color.animated, mask, readBits(color.stored, mask));
+        animateColor(result == color.stored ? std::nullopt : std::optional<int64_t>(result), false);
+    } else {
+        const int64_t base = color.animated.value_or(color.stored);
+        animateColor(replaceBits(base, mask, clampBits(*value, mask)), false);
+    }
+    const int64_t now = readBits(color.effective(), mask);
+    if (now != old) self.onAnimatedIntPropertyChanged(key, autoKey, old, now);
+}
+
+void bindColorChannel(core::Core& self, core::PropertyKey key, uint32_t mask,
+                      const AnimatableSlot<int64_t>& color, std::optional<int64_t> value,
+                      FunctionRef<void(std::optional<int64_t>)> bindColor) {
+    const int64_t under = color.animated.value_or(color.stored);
+    if (!value) {
+        if (!color.bound) return;
+        const int64_t result = replaceBits(*color.bound, mask, readBits(under, mask));
+        bindColor(result == under ? std::nullopt : std::optional<int64_t>(result));
+        const core::CoreValue now(readBits(color.effective(), mask));
+        self.onBoundPropertyChanged(key, now, now);
+        return;
+    }
+    const int64_t byte = clampBits(*value, mask);
+    bindColor(replaceBits(color.bound.value_or(under), mask, byte));
+    self.onBoundPropertyChanged(key, core::CoreValue(byte), core::CoreValue(byte));
+}
 
 }  // namespace kavo::model::detail
 
@@ -183,17 +243,25 @@ core::CoreValue viewValue(int64_t word, const WordView& view) {
     return view.isBool ? core::CoreValue(bits != 0) : core::CoreValue(bits);
 }
 
-namespace {
-// Tells each view whose bits differ between the two effective words.
-void announceWordViews(core::Core& self, std::span<const WordView> views, int64_t before,
-                       int64_t after) {
+void announceChangedViews(core::Core& self, std::span<const WordView> views, int64_t before,
+                          int64_t after, ViewLayer layer) {
     for (const auto& view : views) {
         const int64_t from = viewBits(before, view);
         const int64_t to = viewBits(after, view);
-        if (from != to) announceView(self, view, from, to);
+        if (from == to) continue;
+        switch (layer) {
+            case ViewLayer::stored:
+                announceView(self, view, from, to);
+                break;
+            case ViewLayer::animated:
+                self.onAnimatedIntPropertyChanged(view.key, false, from, to);
+                break;
+            case ViewLayer::bound:
+                self.onBoundPropertyChanged(view.key, core::CoreValue(from), core::CoreValue(to));
+                break;
+        }
     }
 }
-}  // namespace
 
 void setPackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word, int64_t value,
                    std::span<const WordView> views, HookRef<int64_t> hook) {
@@ -205,7 +273,7 @@ void setPackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word
     // change is what the views and the hook see.
     if (oldStored != value) self.onIntPropertyChanged(wordKey, oldStored, value);
     if (before == value) return;
-    announceWordViews(self, views, before, value);
+    announceChangedViews(self, views, before, value, ViewLayer::stored);
     if (self.isValidated()) hook(before, value);
 }
 
@@ -216,7 +284,7 @@ void storePackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& wo
     const int64_t oldStored = word.stored;
     word.stored = value;
     self.onIntPropertyChanged(wordKey, oldStored, value);
-    announceWordViews(self, views, before, word.effective());
+    announceChangedViews(self, views, before, word.effective(), ViewLayer::stored);
     if (self.isValidated()) hook(oldStored, value);
 }
 

@@ -160,6 +160,14 @@ void setKeyState(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>&
                  KeyState state);
 void setKeyState(core::Core& self, core::PropertyKey key, CallbackSlot& slot, KeyState state);
 
+// The part of the public setter before the stored value: ignores a value
+// equal to the effective one while nothing is bound, drops the bound value,
+// and sets the animated value while animating. False when the caller must
+// store the value (through a stored-value setter the model class may replace).
+template <class T, bool A, bool B>
+bool routePublic(core::Core& self, core::PropertyKey key, PropertySlot<T, A, B>& slot,
+                 const T& value, GetterRef<T> get, HookRef<T> hook);
+
 // Public setter of an animatable or bound-only property: drops the bound
 // value, then goes to the animated value while animating, else the stored one.
 template <class T, bool A, bool B>
@@ -190,6 +198,28 @@ inline std::optional<int64_t> clampInt32(std::optional<int64_t> value) {
 inline int64_t readBits(int64_t word, uint32_t mask) {
     return (word & static_cast<int64_t>(mask)) >> std::countr_zero(mask);
 }
+
+// A channel of a colour: the byte of the colour word under its mask. An edit
+// of the channel splices the byte into the stored colour (into the animated
+// one while animating), never into a bound colour, which stays bound; the
+// colour's change is heard before the channel's own report.
+void setColorChannel(core::Core& self, core::PropertyKey key, uint32_t mask,
+                     const AnimatableSlot<int64_t>& color, int64_t value,
+                     FunctionRef<void(int64_t)> storeColor,
+                     FunctionRef<void(std::optional<int64_t>, bool)> animateChannel);
+// The channel's animated byte: spliced into the animated colour (or the
+// stored one), which is set without auto-keying; the channel's own report
+// carries the caller's auto-key. Clearing puts the stored byte back.
+void animateColorChannel(core::Core& self, core::PropertyKey key, uint32_t mask,
+                         const AnimatableSlot<int64_t>& color, std::optional<int64_t> value,
+                         bool autoKey,
+                         FunctionRef<void(std::optional<int64_t>, bool)> animateColor);
+// The channel's bound byte: spliced into the bound colour (or the colour
+// under it). Clearing puts the byte under it back; a bound colour equal to the
+// one under it is dropped.
+void bindColorChannel(core::Core& self, core::PropertyKey key, uint32_t mask,
+                      const AnimatableSlot<int64_t>& color, std::optional<int64_t> value,
+                      FunctionRef<void(std::optional<int64_t>)> bindColor);
 
 }  // namespace kavo::model::detail
 
@@ -240,5 +270,11 @@ void setWordPublic(core::Core& self, core::PropertyKey wordKey, PackedWord& word
                    std::span<const WordView> views, int64_t value, HookRef<int64_t> hook);
 void setWordKeyState(core::Core& self, core::PropertyKey wordKey, const PackedWord& word,
                      KeyState& stored, KeyState state);
+
+// Tells each view whose bits differ between the two words of one layer:
+// stored (unjournaled, unsent), animated (no auto-key) or bound.
+enum class ViewLayer { stored, animated, bound };
+void announceChangedViews(core::Core& self, std::span<const WordView> views, int64_t before,
+                          int64_t after, ViewLayer layer);
 
 }  // namespace kavo::model::detail

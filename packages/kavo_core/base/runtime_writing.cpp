@@ -3,15 +3,11 @@
 #include <string>
 
 #include "core/runtime/runtime_id_converter.hpp"
+#include "core/store/core_context.hpp"
 #include "kavo_core/context/field_types.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 
 namespace kavo::model::detail {
-
-void writeRuntime(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
-                  core::PropertyKey key, FieldKind kind, const core::CoreValue& value) {
-    fieldType(kind).writeRuntimePropertyValue(key, writer, value, propertyToField);
-}
 
 void writeRuntimeId(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
                     core::RuntimeIdConverter& idConverter, core::PropertyKey key,
@@ -47,8 +43,25 @@ core::Bytes runtimePathBytes(const core::IdList& ids, core::RuntimeIdConverter& 
 }
 
 void writeBackup(core::CoopFileObject& object, core::PropertyKey key, FieldKind kind,
-                 const core::CoreValue& value) {
+                 const core::CoreValue& value, const core::ExportScope& scope) {
+    if (kind == FieldKind::fractionalIndex &&
+        !std::get<fractional::FractionalIndex>(value).isValid()) {
+        // An unset order has no collaboration form (its numerator is -1); the
+        // reader keeps the same unset default without it.
+        return;
+    }
+    if (kind == FieldKind::doubleValue) {
+        object.addProperty(core::ObjectProperty(
+            key, KavoDoubleType::instance().serialize(std::get<double>(value), scope)));
+        return;
+    }
     object.addProperty(core::ObjectProperty(key, fieldType(kind).serializeValue(value)));
+}
+
+bool namesObject(const core::Core& self, const core::Id& id) {
+    if (id.isZero()) return false;
+    const core::CoreContext* context = self.nullableContext();
+    return context == nullptr || context->has(id);
 }
 
 }  // namespace kavo::model::detail

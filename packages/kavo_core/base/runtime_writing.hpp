@@ -21,10 +21,6 @@ public:
 // field types.
 namespace kavo::model::detail {
 
-// Writes one runtime property (key, then value) and notes its field type.
-void writeRuntime(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
-                  core::PropertyKey key, FieldKind kind, const core::CoreValue& value);
-
 // An id goes out as the runtime index the converter gives it, with the uint
 // field type; an id without one (-1) leaves the property out.
 void writeRuntimeId(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
@@ -41,8 +37,14 @@ core::Bytes runtimePathBytes(const core::IdList& ids, core::RuntimeIdConverter& 
                              core::PropertyKey key);
 
 // Puts the stored value, in its collaboration bytes, under its key in the
-// snapshot record (after the keys already there).
+// snapshot record (after the keys already there). Doubles follow the scope's
+// single-precision switch; it reaches only this write, never changes sent to
+// collaborators meanwhile. An unset fractional index is left out.
 void writeBackup(core::CoopFileObject& object, core::PropertyKey key, FieldKind kind,
-                 const core::CoreValue& value);
+                 const core::CoreValue& value, const core::ExportScope& scope);
+
+// Whether the id names an object: one the object's context holds, or, for an
+// object outside a context, any id but the empty one.
+bool namesObject(const core::Core& self, const core::Id& id);
 
 }  // namespace kavo::model::detail

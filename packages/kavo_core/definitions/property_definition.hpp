@@ -71,7 +71,12 @@ struct PropertyDefinition {
     std::string_view defaultText;
     std::string_view name;         // member name
     std::string_view runtimeName;  // answer of propertyKeyName
-    int hiddenWhile;               // key of the bool that, while true, keeps this key out of every export; 0 for none
+    int hiddenWhile;  // key of the bool that, while true, keeps this key out of every export; 0 for
+                      // none
+    int runtimeHiddenWhile;  // key of the bool that, while true, keeps this key out of runtime
+                             // files; 0 for none
+    int runtimeNeeds;        // key of the id that must name an object for this key to reach runtime
+                             // files; 0 for none
 
     constexpr bool isCoop() const { return (flags & coopFlag) != 0; }
     constexpr bool isRuntime() const { return (flags & runtimeFlag) != 0; }

@@ -6,17 +6,21 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "core/codec/core_field_type.hpp"
 #include "core/runtime/runtime_id_converter.hpp"
 #include "core/snapshot/coop_file.hpp"
+#include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/base/model_object.hpp"
 #include "kavo_core/base/runtime_writing.hpp"
+#include "kavo_core/component/node.hpp"
+#include "kavo_core/context/field_types.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/definitions/model_tables.hpp"
-#include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/generated/clipping_shape.hpp"
 #include "kavo_core/generated/focus_data.hpp"
 #include "kavo_core/drawing/drawable.hpp"
@@ -25,11 +29,19 @@
 #include "kavo_core/generated/key_frame_int.hpp"
 #include "kavo_core/generated/semantic_data.hpp"
 #include "kavo_core/component/node.hpp"
+#include "kavo_core/generated/key_frame_color.hpp"
+#include "kavo_core/generated/key_frame_double.hpp"
+#include "kavo_core/generated/nested_number.hpp"
+#include "kavo_core/generated/nested_remap_animation.hpp"
+#include "kavo_core/generated/nested_simple_animation.hpp"
 #include "kavo_core/generated/nested_trigger.hpp"
 #include "kavo_core/generated/open_url_event.hpp"
 #include "kavo_core/generated/script_input_trigger.hpp"
 #include "kavo_core/generated/shape.hpp"
 #include "kavo_core/generated/solid_color.hpp"
+#include "kavo_core/generated/state_machine_layer.hpp"
+#include "kavo_core/generated/state_machine_number.hpp"
+#include "kavo_core/generated/state_transition.hpp"
 #include "kavo_core/generated/view_model_instance_trigger.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
@@ -216,7 +228,10 @@ TEST(GeneratedBasesTest, FreshObjectsWriteNothingAndOneChangeIsWrittenOnce) {
             EXPECT_TRUE(object->exports(key, plainScope)) << type.name << " " << key;
 
             const auto bytes = runtimeBytes(*object, 5, everyPart);
-            if (def->runtime == RuntimeMode::none) {
+            // A key that needs a linked object stays out while the link is empty.
+            const bool unlinked =
+                def->runtimeNeeds != 0 && object->getProperty(def->runtimeNeeds) == CoreValue(Id());
+            if (def->runtime == RuntimeMode::none || unlinked) {
                 EXPECT_TRUE(bytes.empty()) << type.name << " " << key;
             } else {
                 native::BinaryReader reader(bytes);
@@ -230,8 +245,8 @@ TEST(GeneratedBasesTest, FreshObjectsWriteNothingAndOneChangeIsWrittenOnce) {
                 EXPECT_TRUE(reader.isEOF()) << type.name << " " << key;
             }
 
-            EXPECT_EQ(backupKeys(*object), def->backup ? std::vector<int64_t>{key}
-                                                       : std::vector<int64_t>{})
+            EXPECT_EQ(backupKeys(*object),
+                      def->backup ? std::vector<int64_t>{key} : std::vector<int64_t>{})
                 << type.name << " " << key;
         }
     }
@@ -404,40 +419,69 @@ struct IrregularCase {
     const char* name;
     int typeKey;
     std::vector<std::pair<int, CoreValue>> stores;  // applied in order
-    std::vector<int> runtime;                        // keys, plain scope
-    std::vector<int> fullRuntime;                    // keys, editor copy
+    std::vector<int> runtime;                       // keys, plain scope
+    std::vector<int> fullRuntime;                   // keys, editor copy
     std::vector<int64_t> backup;
 };
 
-TEST(GeneratedBasesTest, IrregularMembersWriteOnlyWhatTheirRulesAllow) {
-    const std::vector<IrregularCase> cases = {
-        {"linked radius stays unwritten", 7, {{163, 12.0}}, {}, {}, {}},
-        {"unlinked radius is written", 7, {{163, 12.0}, {164, false}}, {164, 163}, {164, 163},
-         {164, 163}},
-        {"polygon writes points before its radius", 51, {{126, 2.0}, {125, int64_t{6}}},
-         {125, 126}, {125, 126}, {125, 126}},
-        {"polygon of five points", 51, {{125, int64_t{5}}}, {}, {}, {}},
-        {"star at its default inner radius", 52, {{127, 0.5}}, {}, {}, {}},
-        {"mesh bytes never set", 109, {{223, core::Bytes{}}}, {}, {}, {}},
-        {"mesh bytes emptied after use", 109, {{223, core::Bytes{1, 2}}, {223, core::Bytes{}}},
-         {223}, {223}, {223}},
-        {"closed mesh closes only in full runtime", 109,
-         {{223, core::Bytes{1}}, {217, true}}, {223}, {223, 217}, {217, 223}},
-        {"mesh editing mode only in snapshots", 109, {{214, int64_t{1}}}, {}, {}, {214}},
-        {"mesh vertex with only v", 108, {{216, 0.5}}, {216}, {216}, {216}},
-        {"brush spine only in full runtime", 1087, {{1088, core::Bytes{3}}, {1090, 10.0}}, {},
-         {1088, 1090}, {1088, 1090}},
-        {"brush spine bytes emptied after use", 1087,
-         {{1088, core::Bytes{3}}, {1088, core::Bytes{}}}, {}, {1088}, {1088}},
-        {"modulated paint image", 113, {{413, true}}, {}, {413}, {413}},
-    };
+void checkIrregularCases(const std::vector<IrregularCase>& cases) {
     for (const auto& c : cases) {
         auto object = make(c.typeKey);
+        ASSERT_NE(object, nullptr) << c.name;
         for (const auto& [key, value] : c.stores) object->setPropertyCore(key, value);
         EXPECT_EQ(runtimeKeys(runtimeBytes(*object)), c.runtime) << c.name;
         EXPECT_EQ(runtimeKeys(runtimeBytes(*object, 5, editorCopy)), c.fullRuntime) << c.name;
         EXPECT_EQ(backupKeys(*object), c.backup) << c.name;
     }
+}
+
+TEST(GeneratedBasesTest, IrregularMembersWriteOnlyWhatTheirRulesAllow) {
+    const std::vector<IrregularCase> cases = {
+        {"linked radius stays unwritten", 7, {{163, 12.0}}, {}, {}, {}},
+        {"unlinked radius is written",
+         7,
+         {{163, 12.0}, {164, false}},
+         {164, 163},
+         {164, 163},
+         {164, 163}},
+        {"polygon writes points before its radius",
+         51,
+         {{126, 2.0}, {125, int64_t{6}}},
+         {125, 126},
+         {125, 126},
+         {125, 126}},
+        {"polygon of five points", 51, {{125, int64_t{5}}}, {}, {}, {}},
+        {"star at its default inner radius", 52, {{127, 0.5}}, {}, {}, {}},
+        {"mesh bytes never set", 109, {{223, core::Bytes{}}}, {}, {}, {}},
+        {"mesh bytes emptied after use",
+         109,
+         {{223, core::Bytes{1, 2}}, {223, core::Bytes{}}},
+         {223},
+         {223},
+         {223}},
+        {"closed mesh closes only in full runtime",
+         109,
+         {{223, core::Bytes{1}}, {217, true}},
+         {223},
+         {223, 217},
+         {217, 223}},
+        {"mesh editing mode only in snapshots", 109, {{214, int64_t{1}}}, {}, {}, {214}},
+        {"mesh vertex with only v", 108, {{216, 0.5}}, {216}, {216}, {216}},
+        {"brush spine only in full runtime",
+         1087,
+         {{1088, core::Bytes{3}}, {1090, 10.0}},
+         {},
+         {1088, 1090},
+         {1088, 1090}},
+        {"brush spine bytes emptied after use",
+         1087,
+         {{1088, core::Bytes{3}}, {1088, core::Bytes{}}},
+         {},
+         {1088},
+         {1088}},
+        {"modulated paint image", 113, {{413, true}}, {}, {413}, {413}},
+    };
+    checkIrregularCases(cases);
 }
 
 TEST(GeneratedBasesTest, LinkedRadiiStayOutEvenWhenExportingEverything) {
@@ -593,8 +637,9 @@ TEST(GeneratedBasesTest, ColourChannelsSaturateAndFollowTheColoursReport) {
     color.addListener(37, value);
     color.setColorRed(300);  // a byte at most, not wrapped into 0x2C
     EXPECT_EQ(color.colorValue(), 0xFFFF7474);
-    EXPECT_EQ(heard, (std::vector<std::pair<int, CoreValue>>{{37, int64_t{0xFFFF7474}},
-                                                             {118, int64_t{0xFF}}}));
+    // The channel hears the colour's change, then its own.
+    EXPECT_EQ(heard, (std::vector<std::pair<int, CoreValue>>{
+                         {37, int64_t{0xFFFF7474}}, {118, int64_t{0xFF}}, {118, int64_t{0xFF}}}));
     color.setColorRed(-4);
     EXPECT_EQ(color.colorValue(), 0xFF007474);
 }
@@ -974,11 +1019,21 @@ TEST(TypeIdentityTest, SetsIntersectAsTheInspectorExpects) {
 // Keys that a class carries through a mixin, by the type key that applies it.
 TEST(MixinTest, EveryClassStoresTheKeysItsMixinsBring) {
     const std::pair<int, std::vector<int>> carriers[] = {
-        {10, {382}},  {99, {382}},  {27, {382}},  {54, {382}},
-        {429, {842, 878, 845, 382}}, {510, {842, 878, 845, 382}}, {488, {842, 878, 845, 382}},
-        {595, {842, 878, 845}}, {624, {842, 878, 845}},
-        {1, {849}},   {435, {849}}, {438, {849}}, {632, {849}},
-        {560, {805}}, {638, {906}},
+        {10, {382}},
+        {99, {382}},
+        {27, {382}},
+        {54, {382}},
+        {429, {842, 878, 845, 382}},
+        {510, {842, 878, 845, 382}},
+        {488, {842, 878, 845, 382}},
+        {595, {842, 878, 845}},
+        {624, {842, 878, 845}},
+        {1, {849}},
+        {435, {849}},
+        {438, {849}},
+        {632, {849}},
+        {560, {805}},
+        {638, {906}},
     };
     for (const auto& type : typeDefinitions()) {
         if (type.isAbstract) continue;
@@ -1070,9 +1125,9 @@ TEST(SnapshotWritingTest, DocumentSnapshotHoldsEveryObjectsPropertiesInDeclarati
     auto rebuilt = std::dynamic_pointer_cast<ModelObject>(definitions.makeCoreInstance(2));
     for (const auto& [key, property] : nodeRecord->properties) {
         native::BinaryReader value(property.data);
-        definitions.setObjectPropertyCore(*rebuilt, static_cast<int>(key),
-                                          definitions.coreType(static_cast<int>(key))
-                                              ->deserializeValue(value));
+        definitions.setObjectPropertyCore(
+            *rebuilt, static_cast<int>(key),
+            definitions.coreType(static_cast<int>(key))->deserializeValue(value));
     }
     EXPECT_EQ(rebuilt->getProperty(4), CoreValue(std::string("n")));
     EXPECT_EQ(rebuilt->getProperty(13), CoreValue(2.0));
@@ -1085,8 +1140,7 @@ TEST(GeneratedBasesTest, ArtboardWritesItsPublishFlagBeforeItsOwnKeys) {
     artboard.setOriginX(0.5);
     artboard.setIsComponent(true);
     EXPECT_EQ(runtimeKeys(runtimeBytes(artboard)), (std::vector<int>{11}));
-    EXPECT_EQ(runtimeKeys(runtimeBytes(artboard, 5, editorCopy)),
-              (std::vector<int>{849, 11, 792}));
+    EXPECT_EQ(runtimeKeys(runtimeBytes(artboard, 5, editorCopy)), (std::vector<int>{849, 11, 792}));
 }
 
 TEST(GeneratedBasesTest, ConditionalKeysNeedTheirOwnSwitch) {
@@ -1111,6 +1165,27 @@ public:
     }
 };
 
+// What the store and the editor heard of one change of the key on a fresh
+// object, then of the object's re-announcement.
+struct ChangeNotices {
+    std::pair<bool, bool> changeFlags;
+    std::vector<int> editorKeys;
+    std::pair<bool, bool> reannounceFlags;
+};
+
+ChangeNotices noticesOfAChange(ModelObject& object, int key) {
+    const PropertyDefinition* def = findPropertyDefinition(key);
+    EditorRecordingContext context;
+    object.setContext(&context);
+    object.setPropertyCore(key, otherValue(*def, object.getProperty(key)));
+    ChangeNotices notices{context.flags.at(key), context.keys, {}};
+    context.flags.clear();
+    object.changeNonDefault();
+    object.setContext(nullptr);
+    notices.reannounceFlags = context.flags.at(key);
+    return notices;
+}
+
 TEST(GeneratedBasesTest, EditorLocalValuesNotifyTheEditor) {
     for (int key : {741, 556, 562, 576, 594, 688, 815, 822}) {
         const PropertyDefinition* def = findPropertyDefinition(key);
@@ -1121,6 +1196,34 @@ TEST(GeneratedBasesTest, EditorLocalValuesNotifyTheEditor) {
         object->setPropertyCore(key, otherValue(*def, object->getProperty(key)));
         object->setContext(nullptr);
         EXPECT_EQ(context.keys, std::vector<int>{key});
+    }
+}
+
+// Path and mesh state the editor follows, and the measured winding, which
+// never makes an undo step; none of them reaches a runtime file.
+TEST(GeneratedBasesTest, PathAndMeshEditorStateReachesTheEditorNotTheRuntime) {
+    struct Row {
+        int key;
+        int typeKey;
+        bool journaled;
+        bool editorNotified;
+    };
+    const std::vector<Row> rows = {{74, 16, true, true},
+                                   {128, 16, true, true},
+                                   {214, 109, true, true},
+                                   {753, 16, false, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        auto object = make(row.typeKey);
+        const ChangeNotices notices = noticesOfAChange(*object, row.key);
+        EXPECT_EQ(notices.changeFlags.first, row.journaled);
+        EXPECT_EQ(notices.editorKeys,
+                  row.editorNotified ? std::vector<int>{row.key} : std::vector<int>{});
+        EXPECT_EQ(notices.reannounceFlags,
+                  std::make_pair(row.journaled, findPropertyDefinition(row.key)->isCoop()));
+        if (row.key == 128) continue;  // the path's own writer takes its flags
+        const auto written = runtimeKeys(runtimeBytes(*object, 5, editorCopy));
+        EXPECT_EQ(std::count(written.begin(), written.end(), row.key), row.key == 753 ? 1 : 0);
     }
 }
 
@@ -1136,6 +1239,903 @@ TEST(GeneratedBasesTest, DataBindPathWithAnUnmappedIdRefusesTheWrite) {
                      "Cannot write the data-bind path of property 866: object 1-1 has no "
                      "runtime index");
     }
+}
+
+// ---- Animation and state-machine family ----
+
+// One property of the family as its class table states it.
+struct FamilyRow {
+    int key;
+    int ownerType;
+    int concreteType;  // a creatable class carrying the key
+    FieldKind field;
+    CoreValue defaultValue;
+    RuntimeMode runtime;
+    // B backup, S synced, A animates, D binds to data, H change hook, V editor view.
+    std::string_view traits;
+
+    bool has(char trait) const { return traits.find(trait) != std::string_view::npos; }
+};
+
+const std::vector<FamilyRow>& animationFamilyRows() {
+    static const std::vector<FamilyRow> rows = {
+        {51, 25, 25, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {52, 25, 25, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {53, 26, 26, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BS"},
+        {54, 27, 27, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {55, 27, 27, FieldKind::string, std::string(), RuntimeMode::runtime, "BS"},
+        {56, 31, 31, FieldKind::uint, int64_t{60}, RuntimeMode::runtime, "BS"},
+        {57, 31, 31, FieldKind::uint, int64_t{60}, RuntimeMode::runtime, "BS"},
+        {58, 31, 31, FieldKind::doubleValue, 1.0, RuntimeMode::runtime, "BS"},
+        {59, 31, 31, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BS"},
+        {60, 31, 31, FieldKind::uint, int64_t{-1}, RuntimeMode::runtime, "BS"},
+        {61, 31, 31, FieldKind::uint, int64_t{-1}, RuntimeMode::runtime, "BS"},
+        {62, 31, 31, FieldKind::boolean, false, RuntimeMode::runtime, "BS"},
+        {63, 139, 28, FieldKind::doubleValue, 0.42, RuntimeMode::runtime, "BSH"},
+        {64, 139, 28, FieldKind::doubleValue, 0.0, RuntimeMode::runtime, "BSH"},
+        {65, 139, 28, FieldKind::doubleValue, 0.58, RuntimeMode::runtime, "BSH"},
+        {66, 139, 28, FieldKind::doubleValue, 1.0, RuntimeMode::runtime, "BSH"},
+        {67, 29, 30, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BSH"},
+        {68, 170, 30, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BSH"},
+        {69, 170, 30, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {70, 30, 30, FieldKind::doubleValue, 0.0, RuntimeMode::runtime, "BSDH"},
+        {71, 26, 26, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {72, 29, 30, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {73, 27, 27, FieldKind::fractionalIndex, FractionalIndex::invalid(), RuntimeMode::none,
+         "BSH"},
+        {88, 37, 37, FieldKind::color, int64_t{0}, RuntimeMode::runtime, "BSDH"},
+        {122, 50, 50, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {132, 31, 31, FieldKind::uint, int64_t{0}, RuntimeMode::none, "BV"},
+        {133, 31, 31, FieldKind::uint, int64_t{0}, RuntimeMode::none, "BV"},
+        {134, 31, 31, FieldKind::uint, int64_t{2147483648}, RuntimeMode::none, "BV"},
+        {137, 54, 56, FieldKind::id, Id(), RuntimeMode::none, "BS"},
+        {138, 54, 56, FieldKind::string, std::string(), RuntimeMode::runtime, "BS"},
+        {139, 54, 56, FieldKind::fractionalIndex, FractionalIndex::invalid(), RuntimeMode::none,
+         "BSH"},
+        {140, 56, 56, FieldKind::doubleValue, 0.0, RuntimeMode::runtime, "BSH"},
+        {141, 59, 59, FieldKind::boolean, false, RuntimeMode::runtime, "BSH"},
+        {142, 53, 53, FieldKind::id, Id(), RuntimeMode::none, "BHV"},
+        {143, 57, 57, FieldKind::doubleValue, 0.0, RuntimeMode::none, "BHV"},
+        {144, 57, 57, FieldKind::doubleValue, 0.0, RuntimeMode::none, "BHV"},
+        {145, 57, 57, FieldKind::doubleValue, 0.0, RuntimeMode::none, "BHV"},
+        {146, 60, 61, FieldKind::id, Id(), RuntimeMode::none, "BS"},
+        {147, 60, 61, FieldKind::doubleValue, 0.0, RuntimeMode::editorOnly, "BSH"},
+        {148, 60, 61, FieldKind::doubleValue, 0.0, RuntimeMode::editorOnly, "BSH"},
+        {149, 61, 61, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {150, 65, 65, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {151, 65, 65, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {152, 65, 65, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BSH"},
+        {153, 476, 68, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {154, 476, 68, FieldKind::fractionalIndex, FractionalIndex::invalid(), RuntimeMode::none,
+         "BSH"},
+        {155, 67, 68, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {156, 69, 70, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BS"},
+        {157, 70, 70, FieldKind::doubleValue, 0.0, RuntimeMode::runtime, "BS"},
+        {158, 65, 65, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BSD"},
+        {159, 65, 65, FieldKind::fractionalIndex, FractionalIndex::invalid(), RuntimeMode::none,
+         "BSH"},
+        {160, 65, 65, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BS"},
+        {165, 74, 75, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {166, 75, 75, FieldKind::doubleValue, 0.0, RuntimeMode::runtime, "BSH"},
+        {167, 76, 76, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {168, 77, 77, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {169, 74, 75, FieldKind::fractionalIndex, FractionalIndex::invalid(), RuntimeMode::none,
+         "BSH"},
+        {170, 74, 75, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {171, 78, 78, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {181, 84, 84, FieldKind::boolean, false, RuntimeMode::runtime, "BSDH"},
+        {199, 96, 96, FieldKind::doubleValue, 1.0, RuntimeMode::runtime, "BSADH"},
+        {200, 97, 96, FieldKind::doubleValue, 1.0, RuntimeMode::runtime, "BSAD"},
+        {201, 96, 96, FieldKind::boolean, false, RuntimeMode::runtime, "BSAD"},
+        {202, 98, 98, FieldKind::doubleValue, 0.0, RuntimeMode::runtime, "BSADH"},
+        {224, 654, 654, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {225, 114, 114, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BS"},
+        {226, 125, 115, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {227, 116, 115, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {228, 117, 117, FieldKind::uint, int64_t{1}, RuntimeMode::runtime, "BS"},
+        {229, 118, 118, FieldKind::doubleValue, 0.0, RuntimeMode::runtime, "BS"},
+        {230, 125, 115, FieldKind::fractionalIndex, FractionalIndex::invalid(), RuntimeMode::none,
+         "BSH"},
+        {231, 56, 56, FieldKind::doubleValue, 0.0, RuntimeMode::none, "BHV"},
+        {232, 59, 59, FieldKind::boolean, false, RuntimeMode::none, "BHV"},
+        {237, 121, 122, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {238, 123, 123, FieldKind::boolean, false, RuntimeMode::runtime, "BSAH"},
+        {239, 124, 124, FieldKind::doubleValue, 0.0, RuntimeMode::runtime, "BSAH"},
+        {240, 126, 126, FieldKind::id, Id(), RuntimeMode::runtime, "BS"},
+        {250, 53, 53, FieldKind::boolean, false, RuntimeMode::none, "BV"},
+        {251, 53, 53, FieldKind::boolean, false, RuntimeMode::none, "BV"},
+        {252, 53, 53, FieldKind::boolean, false, RuntimeMode::none, "BV"},
+        {253, 53, 53, FieldKind::doubleValue, 220.0, RuntimeMode::none, "BV"},
+        {254, 53, 53, FieldKind::doubleValue, 220.0, RuntimeMode::none, "BV"},
+        {255, 53, 53, FieldKind::doubleValue, 220.0, RuntimeMode::none, "BV"},
+        {256, 31, 31, FieldKind::doubleValue, 0.0, RuntimeMode::none, "BV"},
+        {266, 31, 31, FieldKind::listId, core::IdList{}, RuntimeMode::none, "BHV"},
+        {275, 31, 31, FieldKind::uint, int64_t{0}, RuntimeMode::none, "BV"},
+        {278, 31, 31, FieldKind::boolean, false, RuntimeMode::none, "BV"},
+        {280, 142, 142, FieldKind::string, std::string(), RuntimeMode::runtime, "BSDH"},
+        {282, 27, 27, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {292, 145, 61, FieldKind::doubleValue, 1.0, RuntimeMode::runtime, "BS"},
+        {297, 77, 77, FieldKind::doubleValue, 100.0, RuntimeMode::runtime, "BS"},
+        {298, 77, 77, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BS"},
+        {311, 54, 56, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {337, 163, 163, FieldKind::doubleValue, 0.42, RuntimeMode::runtime, "BSAH"},
+        {338, 163, 163, FieldKind::doubleValue, 0.0, RuntimeMode::runtime, "BSAH"},
+        {339, 163, 163, FieldKind::doubleValue, 0.58, RuntimeMode::runtime, "BSAH"},
+        {340, 163, 163, FieldKind::doubleValue, 1.0, RuntimeMode::runtime, "BSAH"},
+        {349, 65, 65, FieldKind::uint, int64_t{1}, RuntimeMode::runtime, "BS"},
+        {350, 65, 65, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {376, 31, 31, FieldKind::boolean, false, RuntimeMode::runtime, "BS"},
+        {389, 168, 168, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {391, 615, 169, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {392, 169, 169, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {393, 615, 169, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BSH"},
+        {394, 615, 169, FieldKind::fractionalIndex, FractionalIndex::invalid(), RuntimeMode::none,
+         "BSH"},
+        {399, 114, 114, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {400, 116, 115, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {401, 122, 122, FieldKind::callback, CoreValue{}, RuntimeMode::none, "SA"},
+        {402, 55, 56, FieldKind::boolean, false, RuntimeMode::editorOnly, "BS"},
+        {403, 173, 173, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {404, 172, 172, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {405, 174, 174, FieldKind::uint, int64_t{1}, RuntimeMode::runtime, "BSH"},
+        {406, 174, 174, FieldKind::doubleValue, 1.0, RuntimeMode::runtime, "BSH"},
+        {407, 174, 174, FieldKind::doubleValue, 1.0, RuntimeMode::runtime, "BSH"},
+        {453, 487, 487, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BSH"},
+        {454, 487, 487, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BSH"},
+        {468, 155, 155, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BSH"},
+        {531, 31, 31, FieldKind::uint, int64_t{0}, RuntimeMode::none, "BV"},
+        {532, 31, 31, FieldKind::doubleValue, 340.0, RuntimeMode::none, "BV"},
+        {536, 60, 61, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BS"},
+        {537, 65, 65, FieldKind::uint, int64_t{1}, RuntimeMode::runtime, "BS"},
+        {541, 126, 126, FieldKind::boolean, false, RuntimeMode::runtime, "BS"},
+        {631, 450, 450, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BSH"},
+        {646, 479, 479, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {647, 481, 481, FieldKind::boolean, false, RuntimeMode::runtime, "BS"},
+        {648, 482, 482, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {649, 482, 482, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {650, 482, 482, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BSH"},
+        {651, 483, 483, FieldKind::color, int64_t{0xFF1D1D1D}, RuntimeMode::runtime, "BS"},
+        {652, 484, 484, FieldKind::doubleValue, 0.0, RuntimeMode::runtime, "BS"},
+        {653, 601, 601, FieldKind::id, Id(), RuntimeMode::runtime, "BS"},
+        {654, 486, 486, FieldKind::string, std::string(), RuntimeMode::runtime, "BS"},
+        {657, 487, 487, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {658, 487, 487, FieldKind::boolean, false, RuntimeMode::editorOnly, "BSH"},
+        {659, 487, 487, FieldKind::id, Id(), RuntimeMode::none, "BSH"},
+        {677, 496, 496, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BS"},
+        {689, 505, 505, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BS"},
+        {732, 138, 138, FieldKind::boolean, false, RuntimeMode::editorOnly, "BS"},
+        {733, 138, 138, FieldKind::doubleValue, 0.33, RuntimeMode::editorOnly, "BS"},
+        {736, 77, 77, FieldKind::id, Id(), RuntimeMode::none, "BS"},
+        {737, 528, 528, FieldKind::id, Id(), RuntimeMode::none, "BS"},
+        {754, 57, 57, FieldKind::uint, int64_t{0}, RuntimeMode::editorOnly, "BSH"},
+        {767, 53, 53, FieldKind::boolean, false, RuntimeMode::editorOnly, "BS"},
+        {768, 53, 53, FieldKind::boolean, false, RuntimeMode::editorOnly, "BS"},
+        {769, 53, 53, FieldKind::boolean, false, RuntimeMode::editorOnly, "BS"},
+        {771, 53, 53, FieldKind::doubleValue, 200.0, RuntimeMode::none, "BV"},
+        {852, 53, 53, FieldKind::boolean, false, RuntimeMode::none, "BV"},
+        {868, 114, 114, FieldKind::listId, core::IdList{}, RuntimeMode::runtime, "BS"},
+        {871, 614, 614, FieldKind::listId, core::IdList{}, RuntimeMode::runtime, "BSH"},
+        {923, 614, 614, FieldKind::boolean, false, RuntimeMode::editorOnly, "BSH"},
+        {924, 114, 114, FieldKind::boolean, false, RuntimeMode::editorOnly, "BS"},
+        {930, 646, 646, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {931, 647, 647, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {944, 60, 61, FieldKind::string, std::string(), RuntimeMode::editorOnly, "BS"},
+        {945, 60, 61, FieldKind::string, std::string(), RuntimeMode::editorOnly, "BS"},
+        {946, 60, 61, FieldKind::doubleValue, 87.0, RuntimeMode::none, "BV"},
+        {947, 53, 53, FieldKind::uint, int64_t{1}, RuntimeMode::none, "BV"},
+        {948, 53, 53, FieldKind::doubleValue, 220.0, RuntimeMode::none, "BV"},
+        {952, 652, 652, FieldKind::id, Id(), RuntimeMode::runtime, "BS"},
+        {960, 53, 53, FieldKind::uint, int64_t{0}, RuntimeMode::none, "BV"},
+        {961, 658, 658, FieldKind::id, Id(), RuntimeMode::none, "BS"},
+        {962, 659, 659, FieldKind::id, Id(), RuntimeMode::runtime, "BS"},
+        {963, 660, 660, FieldKind::listId, core::IdList{}, RuntimeMode::runtime, "BS"},
+        {964, 660, 660, FieldKind::boolean, false, RuntimeMode::editorOnly, "BS"},
+        {965, 658, 658, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BSH"},
+        {977, 667, 667, FieldKind::id, Id(), RuntimeMode::runtime, "BSH"},
+        {978, 667, 667, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BSH"},
+        {980, 125, 115, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BS"},
+        {1011, 672, 672, FieldKind::uint, int64_t{0}, RuntimeMode::runtime, "BS"},
+        {1017, 31, 31, FieldKind::listId, core::IdList{}, RuntimeMode::none, "BHV"},
+        {1031, 31, 31, FieldKind::boolean, false, RuntimeMode::none, "BV"},
+        {1032, 31, 31, FieldKind::doubleValue, 150.0, RuntimeMode::none, "BV"},
+        {1068, 1067, 1067, FieldKind::intValue, int64_t{0}, RuntimeMode::runtime, "BSH"},
+    };
+    return rows;
+}
+
+TEST(AnimationFamilyTest, EveryRowMatchesItsDefinitionAndFreshObject) {
+    std::set<int> seen;
+    for (const auto& row : animationFamilyRows()) {
+        SCOPED_TRACE(row.key);
+        seen.insert(row.key);
+        const PropertyDefinition* def = findPropertyDefinition(row.key);
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->ownerType, row.ownerType);
+        EXPECT_EQ(def->field, row.field);
+        EXPECT_EQ(def->runtime, row.runtime);
+        EXPECT_EQ(def->backup, row.has('B'));
+        EXPECT_EQ(def->isCoop(), row.has('S'));
+        EXPECT_EQ(def->animates(), row.has('A'));
+        EXPECT_EQ(def->binds(), row.has('D'));
+        EXPECT_EQ(def->hasHook, row.has('H'));
+        EXPECT_EQ(def->editorNotified, row.has('V'));
+        auto object = make(row.concreteType);
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->hasProperty(row.key));
+        if (row.field == FieldKind::callback) continue;
+        EXPECT_EQ(object->getProperty(row.key), row.defaultValue);
+        EXPECT_FALSE(object->exports(row.key, plainScope));
+    }
+    // Every key the family's classes own has its row.
+    for (const auto& def : propertyDefinitions()) {
+        const bool animationType =
+            std::any_of(animationFamilyRows().begin(), animationFamilyRows().end(),
+                        [&](const FamilyRow& row) { return row.ownerType == def.ownerType; });
+        if (animationType) {
+            EXPECT_TRUE(seen.count(def.key)) << def.key;
+        }
+    }
+}
+
+// A change of each row reaches the journal unless the row says otherwise and
+// the editor when the row is view state; re-announcing keeps unsynced rows
+// from the collaborators.
+TEST(AnimationFamilyTest, ChangesCarryEachRowsSyncAndEditorNotice) {
+    for (const auto& row : animationFamilyRows()) {
+        if (row.field == FieldKind::callback) continue;
+        SCOPED_TRACE(row.key);
+        auto object = make(row.concreteType);
+        const ChangeNotices notices = noticesOfAChange(*object, row.key);
+        // The store sends only synced keys; only the expanded rows make no undo step.
+        EXPECT_EQ(notices.changeFlags.first, row.key != 266);
+        EXPECT_EQ(notices.editorKeys,
+                  row.has('V') ? std::vector<int>{row.key} : std::vector<int>{});
+        EXPECT_EQ(notices.reannounceFlags, std::make_pair(row.key != 266, row.has('S')));
+    }
+}
+
+TEST(AnimationFamilyTest, EveryClassAnswersItsTypeAndKeySets) {
+    struct ClassRow {
+        int typeKey;
+        std::vector<int> coreTypes;
+        std::vector<int> propertyKeys;
+        std::vector<int> idPropertyKeys;
+    };
+    const std::vector<ClassRow> table = {
+        {25, {25, 405}, {51, 52}, {51, 52}},
+        {26, {26, 405}, {71, 53}, {71}},
+        {27, {27, 405, 600}, {54, 55, 73, 282, 382}, {54, 282}},
+        {28, {28, 139, 175}, {63, 64, 65, 66}, {}},
+        {30, {30, 170, 29, 405}, {70, 68, 69, 72, 67}, {69, 72}},
+        {31,
+         {31, 550, 27, 405},
+         {56,  57,  58,  59,  60,  61,   62,   132,  133, 134, 256, 266,
+          275, 278, 376, 531, 532, 1017, 1031, 1032, 54,  55,  73,  282},
+         {54, 282}},
+        {37, {37, 170, 29, 405}, {88, 68, 69, 72, 67}, {69, 72}},
+        {50, {50, 170, 29, 405}, {122, 68, 69, 72, 67}, {122, 69, 72}},
+        {53,
+         {53, 551, 27, 405},
+         {142, 250, 251, 252, 253, 254, 852, 255, 771, 767, 768, 769, 947, 948, 960, 54, 55, 73,
+          282},
+         {142, 54, 282}},
+        {56, {56, 55, 54, 405}, {140, 231, 402, 137, 138, 139, 311}, {137, 311}},
+        {57, {57, 54, 405}, {143, 144, 145, 754, 137, 138, 139, 311}, {137, 311}},
+        {58, {58, 55, 54, 405}, {402, 137, 138, 139, 311}, {137, 311}},
+        {59, {59, 55, 54, 405}, {141, 232, 402, 137, 138, 139, 311}, {137, 311}},
+        {61, {61, 145, 60, 66, 405}, {149, 292, 146, 147, 148, 536, 944, 945, 946}, {149, 146}},
+        {62, {62, 60, 66, 405}, {146, 147, 148, 536, 944, 945, 946}, {146}},
+        {63, {63, 60, 66, 405}, {146, 147, 148, 536, 944, 945, 946}, {146}},
+        {64, {64, 60, 66, 405}, {146, 147, 148, 536, 944, 945, 946}, {146}},
+        {65, {65, 66, 405}, {150, 151, 152, 158, 159, 160, 349, 350, 537}, {150, 151, 350}},
+        {68, {68, 67, 476, 405}, {155, 153, 154}, {155, 153}},
+        {70, {70, 69, 67, 476, 405}, {157, 156, 155, 153, 154}, {155, 153}},
+        {71, {71, 69, 67, 476, 405}, {156, 155, 153, 154}, {155, 153}},
+        {73, {73, 72, 60, 66, 405}, {146, 147, 148, 536, 944, 945, 946}, {146}},
+        {75, {75, 74, 405}, {166, 170, 165, 169}, {170, 165}},
+        {76, {76, 527, 72, 60, 66, 405}, {167, 146, 147, 148, 536, 944, 945, 946}, {167, 146}},
+        {77, {77, 74, 405}, {168, 297, 736, 298, 170, 165, 169}, {168, 736, 170, 165}},
+        {78,
+         {78, 65, 66, 405},
+         {171, 150, 151, 152, 158, 159, 160, 349, 350, 537},
+         {171, 150, 151, 350}},
+        {84, {84, 170, 29, 405}, {181, 68, 69, 72, 67}, {69, 72}},
+        {96, {96, 97, 93, 11, 10, 405}, {199, 201, 200, 198, 3, 4, 544, 5, 6, 130}, {198, 5}},
+        {98, {98, 97, 93, 11, 10, 405}, {202, 200, 198, 3, 4, 544, 5, 6, 130}, {198, 5}},
+        {114,
+         {114, 654, 54, 405},
+         {225, 399, 868, 924, 224, 137, 138, 139, 311},
+         {399, 224, 137, 311}},
+        {115, {115, 116, 125}, {227, 400, 226, 980, 230}, {227, 400, 226}},
+        {117, {117, 116, 125}, {228, 227, 400, 226, 980, 230}, {227, 400, 226}},
+        {118, {118, 116, 125}, {229, 227, 400, 226, 980, 230}, {227, 400, 226}},
+        {122, {122, 121, 10, 405}, {401, 237, 3, 4, 544, 5, 6, 130}, {237, 5}},
+        {123, {123, 121, 10, 405}, {238, 237, 3, 4, 544, 5, 6, 130}, {237, 5}},
+        {124, {124, 121, 10, 405}, {239, 237, 3, 4, 544, 5, 6, 130}, {237, 5}},
+        {126, {126, 125}, {240, 541, 226, 980, 230}, {240, 226}},
+        {138, {138, 139, 175}, {732, 733, 63, 64, 65, 66}, {}},
+        {142, {142, 170, 29, 405}, {280, 68, 69, 72, 67}, {69, 72}},
+        {143, {143, 27, 405}, {54, 55, 73, 282}, {54, 282}},
+        {149, {149, 151, 54, 405}, {137, 138, 139, 311}, {137, 311}},
+        {150, {150, 151, 54, 405}, {137, 138, 139, 311}, {137, 311}},
+        {151, {151, 54, 405}, {137, 138, 139, 311}, {137, 311}},
+        {155, {155, 658}, {468, 965, 961}, {961}},
+        {163, {163, 10, 405}, {337, 338, 339, 340, 3, 4, 544, 5, 6, 130}, {5}},
+        {168, {168, 125}, {389, 226, 980, 230}, {389, 226}},
+        {169, {169, 615}, {392, 391, 393, 394}, {392, 391}},
+        {171, {171, 29, 405}, {72, 67}, {72}},
+        {172, {172, 151, 54, 405}, {404, 137, 138, 139, 311}, {404, 137, 311}},
+        {173, {173, 54, 405}, {403, 137, 138, 139, 311}, {403, 137, 311}},
+        {174, {174, 175}, {405, 406, 407}, {}},
+        {450, {450, 170, 29, 405}, {631, 68, 69, 72, 67}, {69, 72}},
+        {479, {479, 478, 477}, {646}, {646}},
+        {481, {481, 480, 477}, {647}, {}},
+        {482, {482, 476, 405}, {648, 649, 650, 153, 154}, {648, 649, 153}},
+        {483, {483, 480, 477}, {651}, {}},
+        {484, {484, 480, 477}, {652}, {}},
+        {485, {485, 601, 480, 477}, {653}, {653}},
+        {486, {486, 480, 477}, {654}, {}},
+        {487, {487, 125}, {657, 658, 453, 454, 659, 226, 980, 230}, {657, 659, 226}},
+        {496, {496, 478, 477}, {677}, {}},
+        {497, {497, 482, 476, 405}, {648, 649, 650, 153, 154}, {648, 649, 153}},
+        {505, {505, 480, 477}, {689}, {}},
+        {528, {528, 527, 72, 60, 66, 405}, {737, 146, 147, 148, 536, 944, 945, 946}, {737, 146}},
+        {552, {552, 551, 27, 405, 560}, {54, 55, 73, 282, 805}, {54, 282, 805}},
+        {557, {557, 550, 27, 405, 560}, {54, 55, 73, 282, 805}, {54, 282, 805}},
+        {601, {601, 480, 477}, {653}, {653}},
+        {602, {602, 601, 480, 477}, {653}, {653}},
+        {614, {614, 615}, {871, 923, 391, 393, 394}, {391}},
+        {630, {630, 601, 480, 477}, {653}, {653}},
+        {646, {646, 125}, {930, 226, 980, 230}, {930, 226}},
+        {647, {647, 476, 405}, {931, 153, 154}, {931, 153}},
+        {652, {652, 671, 125}, {952, 226, 980, 230}, {952, 226}},
+        {654, {654, 54, 405}, {224, 137, 138, 139, 311}, {224, 137, 311}},
+        {658, {658}, {965, 961}, {961}},
+        {659, {659, 658}, {962, 965, 961}, {962, 961}},
+        {660, {660, 658}, {963, 964, 965, 961}, {961}},
+        {665, {665, 658}, {965, 961}, {961}},
+        {666, {666, 658}, {965, 961}, {961}},
+        {667, {667, 478, 477}, {977, 978}, {977}},
+        {669, {669, 658}, {965, 961}, {961}},
+        {672, {672, 671, 125}, {1011, 226, 980, 230}, {226}},
+        {973, {973, 658}, {965, 961}, {961}},
+        {1037, {1037, 671, 125}, {226, 980, 230}, {226}},
+        {1038, {1038, 482, 476, 405}, {648, 649, 650, 153, 154}, {648, 649, 153}},
+        {1067, {1067, 170, 29, 405}, {1068, 68, 69, 72, 67}, {69, 72}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.typeKey);
+        auto object = make(row.typeKey);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->coreTypes(), row.coreTypes);
+        EXPECT_EQ(object->propertyKeys(), row.propertyKeys);
+        EXPECT_EQ(object->idPropertyKeys(), row.idPropertyKeys);
+    }
+}
+
+// Animation members whose writing departs from "written when not the default".
+TEST(AnimationFamilyTest, DeparturesWriteOnlyWhatTheirRulesAllow) {
+    const Id linked(1, 2);
+    const std::vector<IrregularCase> cases = {
+        {"new timeline writes only its name", 31, {{55, std::string("walk")}}, {55}, {55}, {55}},
+        {"unset work area is left out", 31, {{60, int64_t{-1}}, {61, int64_t{-1}}}, {}, {}, {}},
+        {"work area and view state",
+         31,
+         {{61, int64_t{24}}, {60, int64_t{2}}, {132, int64_t{7}}, {134, int64_t{2147483647}}},
+         {60, 61},
+         {60, 61},
+         {60, 61, 132, 134}},
+        {"view end at 2^31 is the default", 31, {{134, int64_t{2147483648}}}, {}, {}, {}},
+        {"keyed object without a runtime target", 25, {{52, linked}}, {}, {}, {52}},
+        {"fresh key frame", 30, {{70, 0.0}, {67, int64_t{0}}}, {}, {}, {}},
+        {"key frame writes its owner only to snapshots",
+         30,
+         {{72, linked}, {67, int64_t{3}}, {70, 2.0}, {68, int64_t{2}}},
+         {67, 68, 70},
+         {67, 68, 70},
+         {72, 67, 68, 70}},
+        {"cubic ease at its defaults", 28, {{63, 0.42}, {66, 1.0}}, {}, {}, {}},
+        {"cubic value handles only in editor copies",
+         138,
+         {{63, 0.5}, {732, true}, {733, 0.5}},
+         {63},
+         {63, 732, 733},
+         {63, 732, 733}},
+        {"elastic ease in", 174, {{405, int64_t{0}}}, {405}, {405}, {405}},
+        {"state machine panels",
+         53,
+         {{767, true}, {255, 200.0}, {771, 200.0}, {947, int64_t{0}}, {55, std::string("m")}},
+         {55},
+         {55, 767},
+         {55, 255, 767, 947}},
+        {"layer flags only in editor copies",
+         57,
+         {{754, int64_t{1}}, {144, 3.0}},
+         {},
+         {754},
+         {144, 754}},
+        {"animation state writer order",
+         61,
+         {{149, linked}, {292, 2.0}, {147, 1.0}, {536, int64_t{3}}, {946, 88.0}},
+         {536, 292, 149},
+         {536, 147, 292, 149},
+         {147, 536, 946, 292, 149}},
+        {"new transition writes nothing",
+         65,
+         {{349, int64_t{1}}, {537, int64_t{1}}, {158, int64_t{0}}},
+         {},
+         {},
+         {}},
+        {"interpolation type without an interpolator stays in snapshots",
+         65,
+         {{349, int64_t{2}}},
+         {},
+         {},
+         {349}},
+        {"interpolation type with an interpolator",
+         65,
+         {{350, linked}, {349, int64_t{2}}},
+         {349, 350},
+         {349, 350},
+         {349, 350}},
+        {"blend transition without an interpolator",
+         78,
+         {{349, int64_t{0}}, {171, linked}},
+         {171},
+         {171},
+         {349, 171}},
+        {"direct blend animation writer order",
+         77,
+         {{298, int64_t{1}}, {297, 50.0}, {168, linked}, {165, linked}, {736, linked}},
+         {165, 168, 297, 298},
+         {165, 168, 297, 298},
+         {165, 168, 297, 736, 298}},
+        {"input public only in editor copies",
+         59,
+         {{402, true}, {232, true}},
+         {},
+         {402},
+         {402, 232}},
+        {"colour comparator at dark grey", 483, {{651, int64_t{0xFF1D1D1D}}}, {}, {}, {}},
+        {"colour comparator at transparent black", 483, {{651, int64_t{0}}}, {651}, {651}, {651}},
+        {"number condition",
+         70,
+         {{157, 2.5}, {156, int64_t{3}}, {153, linked}},
+         {156, 157},
+         {156, 157},
+         {153, 156, 157}},
+        {"scripted condition writes only its script",
+         647,
+         {{931, linked}, {154, FractionalIndex(0, 1)}},
+         {931},
+         {931},
+         {154, 931}},
+        {"bool change at its default 1", 117, {{228, int64_t{1}}}, {}, {}, {}},
+        {"bool change to false", 117, {{228, int64_t{0}}}, {228}, {228}, {228}},
+        {"action owner and order only in snapshots",
+         118,
+         {{226, linked}, {230, FractionalIndex(0, 1)}, {980, int64_t{2}}},
+         {980},
+         {980},
+         {226, 980, 230}},
+        {"view-model change writes its editor flag last",
+         487,
+         {{658, true}, {453, int64_t{1}}, {657, linked}},
+         {453},
+         {453, 658},
+         {657, 658, 453}},
+        {"relative listener path stays out of runtime files",
+         114,
+         {{868, core::IdList{Id(1, 1)}}, {924, true}},
+         {},
+         {924},
+         {868, 924}},
+        {"absolute listener path", 114, {{868, core::IdList{Id(1, 1)}}}, {868}, {868}, {868}},
+        {"emptied listener path is still written",
+         114,
+         {{868, core::IdList{Id(1, 1)}}, {868, core::IdList{}}},
+         {868},
+         {868},
+         {868}},
+        {"listener without a target keeps its name and machine in snapshots",
+         654,
+         {{138, std::string("tap")}, {137, linked}},
+         {138},
+         {138},
+         {137, 138}},
+        {"relative fire trigger path stays out of runtime files",
+         614,
+         {{871, core::IdList{Id(1, 1)}}, {923, true}},
+         {},
+         {923},
+         {871, 923}},
+        {"fire action owner and order only in snapshots",
+         169,
+         {{391, linked}, {394, FractionalIndex(0, 1)}, {393, int64_t{1}}},
+         {393},
+         {393},
+         {391, 393, 394}},
+        {"pointer input at its defaults", 155, {{468, int64_t{0}}, {965, int64_t{0}}}, {}, {}, {}},
+        {"view-model input relative flag only in editor copies",
+         660,
+         {{964, true}},
+         {},
+         {964},
+         {964}},
+        {"traversal kind", 672, {{1011, int64_t{3}}}, {1011}, {1011}, {1011}},
+        {"nested simple animation playing",
+         96,
+         {{201, true}, {199, 1.0}, {200, 1.0}},
+         {201},
+         {201},
+         {201}},
+        {"nested input in a host machine only in snapshots", 173, {{403, linked}}, {}, {}, {403}},
+        {"nested artboard folder only in snapshots", 172, {{404, linked}}, {}, {}, {404}},
+    };
+    checkIrregularCases(cases);
+}
+
+// Rules that only keep keys out of runtime files hold while everything is
+// exported, and snapshots exported with everything still keep those keys.
+TEST(AnimationFamilyTest, RuntimeOnlyRulesHoldWhenExportingEverything) {
+    const core::ExportScope all({.exportAll = true});
+    auto transition = make(65);
+    transition->setPropertyCore(349, int64_t{2});
+    auto written = runtimeKeys(runtimeBytes(*transition, 5, all));
+    EXPECT_EQ(std::count(written.begin(), written.end(), 349), 0);
+    EXPECT_EQ(std::count(written.begin(), written.end(), 350), 0);
+    // Every stored key but the unset order, which has no snapshot form.
+    EXPECT_EQ(backupKeys(*transition, all),
+              (std::vector<int64_t>{150, 151, 152, 158, 160, 349, 350, 537}));
+
+    for (auto [type, path, relative] : {std::tuple{114, 868, 924}, std::tuple{614, 871, 923}}) {
+        auto object = make(type);
+        object->setPropertyCore(path, core::IdList{Id(1, 1)});
+        object->setPropertyCore(relative, true);
+        written = runtimeKeys(runtimeBytes(*object, 5, all));
+        EXPECT_EQ(std::count(written.begin(), written.end(), path), 0) << type;
+        EXPECT_EQ(std::count(written.begin(), written.end(), relative), 0) << type;
+        const auto kept = backupKeys(*object, all);
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), path), 1) << type;
+    }
+}
+
+// In a document the interpolator must be held there: an id left pointing at a
+// removed one (while undo re-creates it, say) writes no interpolation either.
+TEST(AnimationFamilyTest, TransitionInterpolationNeedsAHeldInterpolator) {
+    KavoCoreContext context;
+    auto interpolator = make(28);
+    context.addObject(interpolator);
+    auto transition = make(65);
+    transition->setPropertyCore(349, int64_t{2});
+    transition->setPropertyCore(350, Id(9, 9));
+    transition->setContext(&context);
+    EXPECT_EQ(runtimeKeys(runtimeBytes(*transition)), std::vector<int>{});
+    transition->setPropertyCore(350, interpolator->id());
+    EXPECT_EQ(runtimeKeys(runtimeBytes(*transition)), (std::vector<int>{349, 350}));
+    EXPECT_EQ(backupKeys(*transition), (std::vector<int64_t>{349, 350}));
+    transition->setContext(nullptr);
+}
+
+TEST(AnimationFamilyTest, NoneOnAUintGoesOutAsItsThirtyTwoBitPattern) {
+    const core::ExportScope all({.exportAll = true});
+    auto timeline = make(31);
+    const auto bytes = runtimeBytes(*timeline, 5, all);
+    // fps 60, duration 60, speed 1.0, loop 0, then the unset work start.
+    const std::vector<uint8_t> workStart = {60, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 61};
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), workStart.begin(), workStart.end()),
+              bytes.end());
+}
+
+// A snapshot export that asks for singles gets 4-byte doubles; the same
+// object's other snapshots and its changes keep full precision.
+TEST(AnimationFamilyTest, SnapshotDoublesFollowTheExportScope) {
+    auto timeline = make(31);
+    timeline->setPropertyCore(58, 0.1);
+    const auto doubleBytes = [&](const core::ExportScope& scope) {
+        core::CoopFileObject record;
+        timeline->writeBackup(record, scope);
+        for (const auto& [key, property] : record.properties) {
+            if (key == 58) return property.data.size();
+        }
+        return size_t{0};
+    };
+    EXPECT_EQ(doubleBytes(core::ExportScope({.singleDoubles = true})), 4u);
+    EXPECT_EQ(doubleBytes(plainScope), 8u);
+    EXPECT_EQ(KavoDoubleType::instance().serialize(0.1).size(), 8u);
+}
+
+TEST(AnimationFamilyTest, ExportingEverythingSnapshotsEveryCreatableType) {
+    const core::ExportScope all({.exportAll = true});
+    for (const auto& type : typeDefinitions()) {
+        if (type.isAbstract || type.isMixin) continue;
+        auto object = make(type.key);
+        const std::vector<int64_t> written = backupKeys(*object, all);
+        for (int key : object->propertyKeys()) {
+            const PropertyDefinition* def = findPropertyDefinition(key);
+            if (!storesValue(*def) || !def->backup || def->field == FieldKind::fractionalIndex)
+                continue;
+            if (def->hiddenWhile != 0) continue;
+            EXPECT_EQ(std::count(written.begin(), written.end(), key), 1)
+                << type.name << " " << key;
+        }
+    }
+}
+
+// A nested animation whose hooks record what they saw.
+class RecordingSimpleAnimation : public NestedSimpleAnimation {
+public:
+    std::vector<std::pair<double, double>> speeds;
+
+protected:
+    void speedChanged(double from, double to) override { speeds.emplace_back(from, to); }
+};
+
+class RecordingRemapAnimation : public NestedRemapAnimation {
+public:
+    int syncs = 0;
+    double lastTime = -1;
+
+protected:
+    void timeChanged(double /*from*/, double to) override {
+        ++syncs;
+        lastTime = to;
+    }
+};
+
+// The stored value the public setter passes through the replaceable setter.
+class ForwardingNestedNumber : public NestedNumber {
+public:
+    std::vector<double> forwarded;
+    void nestedValueCore(double value) override {
+        forwarded.push_back(value);
+        NestedNumber::nestedValueCore(value);
+    }
+};
+
+TEST(AnimationLayersTest, BoundSpeedIsReadAndHookedButNeverWritten) {
+    KavoCoreContext context;
+    RecordingSimpleAnimation animation;
+    Announcements seen;
+    animation.addBoundListener(199, seen.boundListener);
+    animation.setContext(&context);
+    animation.speedBind(2.0);  // not yet valid: the bound layer still runs the hook
+    EXPECT_EQ(animation.speed(), 2.0);
+    EXPECT_EQ(animation.speeds, (std::vector<std::pair<double, double>>{{1.0, 2.0}}));
+    EXPECT_EQ(seen.bound, (std::vector<std::pair<CoreValue, CoreValue>>{{2.0, 2.0}}));
+    EXPECT_TRUE(runtimeBytes(animation).empty());
+    EXPECT_TRUE(backupKeys(animation).empty());
+    // The stored value again clears the binding and stores nothing new.
+    animation.setSpeed(1.0);
+    EXPECT_FALSE(animation.speedBound().has_value());
+    EXPECT_EQ(animation.speed(), 1.0);
+    EXPECT_EQ(animation.speedCore(), 1.0);
+    // Stored changes run the hook only once the object is valid.
+    animation.setSpeed(3.0);
+    EXPECT_EQ(animation.speeds.size(), 1u);
+    animation.setValidated(true);
+    animation.setSpeed(4.0);
+    EXPECT_EQ(animation.speeds.back(), std::make_pair(3.0, 4.0));
+    animation.setContext(nullptr);
+}
+
+TEST(AnimationLayersTest, AnimatedTimeSyncsOnSetAndClear) {
+    KavoCoreContext context;
+    RecordingRemapAnimation animation;
+    animation.setContext(&context);
+    animation.timeCore(0.25);
+    EXPECT_EQ(animation.syncs, 0);  // not valid yet
+    animation.setTimeAnimated(0.75);
+    EXPECT_EQ(animation.syncs, 1);
+    EXPECT_EQ(animation.lastTime, 0.75);
+    animation.setTimeAnimated(std::nullopt);
+    EXPECT_EQ(animation.syncs, 2);
+    EXPECT_EQ(animation.lastTime, 0.25);
+    animation.timeBind(0.5);
+    EXPECT_EQ(animation.syncs, 3);
+    EXPECT_EQ(runtimeKeys(runtimeBytes(animation)), std::vector<int>{202});
+    // Setting the override drops the binding and reports from the stored layer.
+    Announcements seen;
+    animation.addListener(202, seen.listener);
+    animation.setTimeAnimated(0.9);
+    EXPECT_FALSE(animation.timeBound().has_value());
+    EXPECT_EQ(seen.changes, (std::vector<std::pair<CoreValue, CoreValue>>{{0.25, 0.9}}));
+    animation.setContext(nullptr);
+}
+
+TEST(AnimationLayersTest, MixAndPlayingCarryAllThreeLayers) {
+    KavoCoreContext context;
+    NestedSimpleAnimation animation;
+    animation.setContext(&context);
+    animation.mixBind(0.5);
+    animation.isPlayingBind(true);
+    EXPECT_EQ(animation.getProperty(200), CoreValue(0.5));
+    EXPECT_EQ(animation.getProperty(201), CoreValue(true));
+    context.startAnimating();
+    animation.setMix(0.25);  // drops the binding, keys the override
+    context.stopAnimating();
+    EXPECT_EQ(animation.mixAnimated(), 0.25);
+    EXPECT_FALSE(animation.mixBound().has_value());
+    EXPECT_EQ(animation.mixCore(), 1.0);
+    // Writers take the stored layer only.
+    EXPECT_TRUE(runtimeBytes(animation).empty());
+    EXPECT_TRUE(backupKeys(animation).empty());
+    animation.setContext(nullptr);
+}
+
+TEST(AnimationLayersTest, NestedInputValueStoresThroughTheReplaceableSetter) {
+    ForwardingNestedNumber input;
+    input.setNestedValue(2.0);
+    input.setNestedValue(2.0);
+    input.setPropertyCore(239, 3.0);
+    EXPECT_EQ(input.forwarded, (std::vector<double>{2.0, 3.0}));
+    EXPECT_EQ(input.nestedValue(), 3.0);
+}
+
+TEST(AnimationLayersTest, BoundKeyFrameValuesAndTransitionDuration) {
+    KavoCoreContext context;
+    KeyFrameColor key;
+    key.setContext(&context);
+    key.valueBind(int64_t{0xFFFF0000});
+    EXPECT_EQ(key.value(), 0xFFFF0000);
+    EXPECT_TRUE(runtimeBytes(key).empty());
+    EXPECT_TRUE(backupKeys(key).empty());
+    key.setValue(int64_t{0xFFFF0000});  // equal to the bound value: still clears it and stores
+    EXPECT_FALSE(key.valueBound().has_value());
+    EXPECT_EQ(key.valueCore(), 0xFFFF0000);
+    EXPECT_EQ(runtimeKeys(runtimeBytes(key)), std::vector<int>{88});
+    key.setContext(nullptr);
+
+    StateTransition transition;
+    transition.setContext(&context);
+    transition.durationBind(int64_t{500});
+    EXPECT_EQ(transition.duration(), 500);
+    EXPECT_TRUE(runtimeBytes(transition).empty());
+    EXPECT_TRUE(backupKeys(transition).empty());
+    transition.setDuration(500);
+    EXPECT_FALSE(transition.durationBound().has_value());
+    EXPECT_EQ(transition.durationCore(), 500);
+    EXPECT_EQ(backupKeys(transition), std::vector<int64_t>{158});
+    transition.setContext(nullptr);
+
+    KeyFrameDouble number;
+    number.valueCore(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(number.value(), 0.0);
+    number.valueCore(std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isinf(number.value()));
+}
+
+// The playing value is view state: the editor hears of it before its hook runs.
+class RecordingNumberInput : public StateMachineNumber {
+public:
+    std::vector<int>* log = nullptr;
+
+protected:
+    void playbackValueChanged(double, double) override { log->push_back(-231); }
+};
+
+TEST(AnimationLayersTest, PlaybackValueTellsTheEditorBeforeItsHook) {
+    EditorRecordingContext context;
+    RecordingNumberInput input;
+    input.log = &context.keys;
+    input.setContext(&context);
+    input.setValidated(true);
+    input.setPlaybackValue(1.0);
+    EXPECT_EQ(context.keys, (std::vector<int>{231, -231}));
+    input.setContext(nullptr);
+}
+
+// A component whose name comes from elsewhere: reads by key see it too.
+class RenamedLayer : public StateMachineLayer {
+public:
+    const std::string& name() const override { return shown; }
+    std::string shown = "shown";
+};
+
+TEST(AnimationLayersTest, ComponentNameIsReadThroughTheOverridableGetter) {
+    RenamedLayer layer;
+    layer.setName("stored");
+    EXPECT_EQ(layer.getProperty(138), CoreValue(std::string("shown")));
+    // Writers keep the stored name.
+    core::CoopFileObject record;
+    layer.writeBackup(record, plainScope);
+    const core::ObjectProperty* name = record.properties.find(138);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->data, KavoStringType::instance().serialize(std::string("stored")));
+}
+
+// A channel edit changes the stored colour and leaves a bound colour bound;
+// animated and bound channels splice into their own layer of the colour.
+TEST(ColourChannelTest, ChannelsEditTheirOwnLayerOfTheColour) {
+    KavoCoreContext context;
+    SolidColor color;
+    color.setContext(&context);
+    color.colorValueBind(int64_t{0xFF00FF00});
+    color.setColorGreen(0xFF);  // already in effect: nothing
+    EXPECT_EQ(color.colorValueCore(), 0xFF747474);
+    color.setColorGreen(0x10);
+    EXPECT_EQ(color.colorValueCore(), 0xFF741074);
+    EXPECT_EQ(color.colorValueBound(), 0xFF00FF00);
+    EXPECT_EQ(color.colorGreen(), 0xFF);
+    color.colorValueBind(std::nullopt);
+
+    context.startAnimating();
+    color.setColorRed(0x20);
+    context.stopAnimating();
+    EXPECT_EQ(color.colorValueAnimated(), 0xFF201074);
+    EXPECT_EQ(color.colorValueCore(), 0xFF741074);
+    color.colorRedAnimate(std::nullopt, false);
+    EXPECT_FALSE(color.colorValueAnimated().has_value());
+
+    color.colorBlueBind(0x01);
+    color.colorBlueBind(std::nullopt);
+    EXPECT_FALSE(color.colorValueBound().has_value());
+    color.colorBlueBind(0x01);
+    color.colorGreenBind(0x02);
+    color.colorBlueBind(std::nullopt);
+    EXPECT_EQ(color.colorValueBound(), 0xFF740274);
+    color.setContext(nullptr);
+}
+
+// An animated channel keys the channel, not the colour.
+TEST(ColourChannelTest, AnimatedChannelCarriesTheAutoKey) {
+    struct KeyRecordingContext : KavoCoreContext {
+        std::vector<std::pair<int, bool>> keyed;
+        void changeAnimatedProperty(core::Core&, core::PropertyKey key, bool autoKey) override {
+            keyed.emplace_back(key, autoKey);
+        }
+    } context;
+    SolidColor color;
+    color.setContext(&context);
+    color.colorAlphaAnimate(0x80, true);
+    // The colour, its channel hearing of it, then the channel's own report.
+    EXPECT_EQ(context.keyed,
+              (std::vector<std::pair<int, bool>>{{37, false}, {218, false}, {218, true}}));
+    EXPECT_EQ(color.colorValue(), 0x80747474);
+    color.setContext(nullptr);
+}
+
+// A solid colour that logs its hook next to what listeners hear.
+class LoggingSolidColor : public SolidColor {
+public:
+    std::vector<std::pair<int, CoreValue>>* log = nullptr;
+
+protected:
+    void colorValueChanged(int64_t, int64_t to) override { log->emplace_back(-37, to); }
+};
+
+TEST(ColourChannelTest, ChannelsHearTheColourBeforeItsHook) {
+    std::vector<std::pair<int, CoreValue>> heard;
+    LoggingSolidColor color;
+    color.log = &heard;
+    std::vector<core::PropertyListenerRef> listeners;
+    for (int key : {37, 118, 136, 210, 218}) {
+        listeners.push_back(core::makeListener(
+            [&heard, key](const CoreValue&, const CoreValue& to) { heard.emplace_back(key, to); }));
+        color.addListener(key, listeners.back());
+    }
+    color.setValidated(true);
+    color.setColorAlpha(0x80);
+    EXPECT_EQ(heard, (std::vector<std::pair<int, CoreValue>>{{37, int64_t{0x80747474}},
+                                                             {218, int64_t{0x80}},
+                                                             {-37, int64_t{0x80747474}},
+                                                             {218, int64_t{0x80}}}));
+    heard.clear();
+    color.setColorValue(0x80741174);  // only green differs
+    EXPECT_EQ(heard,
+              (std::vector<std::pair<int, CoreValue>>{
+                  {37, int64_t{0x80741174}}, {136, int64_t{0x11}}, {-37, int64_t{0x80741174}}}));
+    // The same while animating: the animated layer's channels hear it.
+    KavoCoreContext context;
+    color.setContext(&context);
+    context.startAnimating();
+    heard.clear();
+    color.setColorValue(0x80741175);
+    context.stopAnimating();
+    color.setContext(nullptr);
+    EXPECT_EQ(heard,
+              (std::vector<std::pair<int, CoreValue>>{
+                  {37, int64_t{0x80741175}}, {210, int64_t{0x75}}, {-37, int64_t{0x80741175}}}));
 }
 
 }  // namespace
