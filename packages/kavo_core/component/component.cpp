@@ -483,12 +483,12 @@ void Component::writeBackup(core::CoopFileObject& object, const core::ExportScop
     bool placed = false;
     for (auto& [key, property] : written) {
         if (!placed && (key == 544 || key == 5 || key == 6 || key == 130)) {
-            detail::writeBackup(object, nameKey, FieldKind::string, core::CoreValue(name()));
+            detail::writeBackup(object, nameKey, FieldKind::string, core::CoreValue(name()), scope);
             placed = true;
         }
         object.properties.insertOrAssign(key, std::move(property));
     }
-    if (!placed) detail::writeBackup(object, nameKey, FieldKind::string, core::CoreValue(name()));
+    if (!placed) detail::writeBackup(object, nameKey, FieldKind::string, core::CoreValue(name()), scope);
 }
 
 bool Component::parentRequiresNameExport() const {

@@ -4,6 +4,7 @@
 
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/base/runtime_writing.hpp"
+#include "kavo_core/context/field_types.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_native/render/render_contracts.hpp"
 
@@ -87,8 +88,8 @@ void Drawable::writeRuntimeProperties(native::BinaryWriter& writer,
     DrawableBase::writeRuntimeProperties(writer, propertyToField, idConverter, scope);
     const int64_t value = runtimeDrawableFlags();
     if (value != 0 || scope.exportAll()) {
-        detail::writeRuntime(writer, propertyToField, drawableFlagsPropertyKey, FieldKind::uint,
-                             core::CoreValue(value));
+        KavoUintType::instance().writeRuntimeProperty(drawableFlagsPropertyKey, writer, value,
+                                                      propertyToField);
     }
 }
 
