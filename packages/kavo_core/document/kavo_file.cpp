@@ -6,6 +6,7 @@
 #include "core/collab/player.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/component/container_component.hpp"
+#include "kavo_core/generated/backboard.hpp"
 #include "utilities/logging/logger.hpp"
 
 namespace kavo::model {
@@ -108,6 +109,10 @@ void KavoFile::setActiveArtboard(Artboard* artboard) {
     activeArtboard_ = artboard == nullptr ? std::weak_ptr<core::Core>() : artboard->weak_from_this();
 }
 
+Backboard* KavoFile::backboard() const {
+    return dynamic_cast<Backboard*>(backboard_.lock().get());
+}
+
 // ---- Object hooks ----
 
 void KavoFile::onAddedDirty(core::Core& object) {
@@ -127,6 +132,9 @@ void KavoFile::onAddedClean(core::Core& object) {
     }
     if (component != nullptr) component->onAdded();
     if (object.isActive()) object.setValidated(true);
+    if (backboard_.expired() && dynamic_cast<Backboard*>(&object) != nullptr) {
+        backboard_ = object.weak_from_this();
+    }
     forEachDelegate([&](KavoFileDelegate& delegate) { delegate.onObjectAdded(object); });
 
     if (auto* artboard = dynamic_cast<Artboard*>(&object)) {
@@ -161,6 +169,7 @@ void KavoFile::scrubCorrupt(core::Core& object) {
 
 void KavoFile::onRemoved(core::Core& object) {
     object.onRemoved();
+    if (backboard_.lock().get() == &object) backboard_.reset();
     forEachDelegate([&](KavoFileDelegate& delegate) { delegate.onObjectRemoved(object); });
     if (auto* artboard = dynamic_cast<Artboard*>(&object)) {
         const bool wasActive = activeArtboard() == artboard;

@@ -12,6 +12,7 @@
 namespace kavo::model {
 
 class Artboard;
+class Backboard;
 class Component;
 class ContainerComponent;
 
@@ -77,6 +78,10 @@ public:
     std::size_t artboardResolverCount() const { return artboardResolvers_.size(); }
     Artboard* activeArtboard() const;
     void setActiveArtboard(Artboard* artboard);
+
+    // The document's backboard: the first one added (validation removes any
+    // other); null until one is added.
+    Backboard* backboard() const;
 
     bool isLoading() const { return isLoading_; }
     void setLoading(bool loading) { isLoading_ = loading; }
@@ -157,6 +162,7 @@ private:
     std::vector<std::shared_ptr<Artboard>> artboards_;
     core::LinkedMap<core::Id, std::weak_ptr<core::Core>> artboardResolvers_;
     std::weak_ptr<core::Core> activeArtboard_;
+    std::weak_ptr<core::Core> backboard_;
     bool isLoading_ = false;
     bool patched_ = false;
     bool isSkippingClean_ = false;
