@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavo_core/generated/guide_component.hpp"
+
 namespace kavo::model {
 
 namespace {
@@ -68,6 +70,24 @@ std::vector<double> Guide::stripeStarts(double length) const {
         starts.push_back(start);
     }
     return starts;
+}
+
+GuideComponent* Guide::guideComponent() const {
+    return dynamic_cast<GuideComponent*>(componentLink_.target());
+}
+
+void Guide::onAddedDirty() {
+    Component::onAddedDirty();
+    componentLink_.follow(*this, guideComponentId());
+}
+
+void Guide::onRemoved() {
+    componentLink_.release();
+    Component::onRemoved();
+}
+
+void Guide::guideComponentIdChanged(const core::Id&, const core::Id& to) {
+    componentLink_.follow(*this, to);
 }
 
 bool Guide::validate() {

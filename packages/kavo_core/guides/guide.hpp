@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "kavo_core/document/notifier.hpp"
+#include "kavo_core/document/removal_link.hpp"
 #include "kavo_core/generated/guide_base.hpp"
 
 namespace kavo::model {
+
+class GuideComponent;
 
 enum class GuideType : uint8_t { grid = 0, columns = 1, rows = 2 };
 enum class GuideAlignment : uint8_t { leading = 0, trailing = 1, center = 2, stretch = 3 };
@@ -31,6 +34,11 @@ public:
     // wholly outside 0..length are left out, and at most maxStripes are kept.
     std::vector<double> stripeStarts(double length) const;
 
+    // The guide component this guide belongs to, when it is in the document.
+    GuideComponent* guideComponent() const;
+
+    void onAddedDirty() override;
+    void onRemoved() override;
     bool canBeOrphaned() const override { return !guideComponentId().isZero(); }
     bool validate() override;
     std::string defaultName() const override { return "Guide"; }
@@ -53,9 +61,12 @@ protected:
     void marginChanged(double from, double to) override;
     void flagsChanged(int64_t from, int64_t to) override;
     void parentChanged(ContainerComponent* from, ContainerComponent* to) override;
+    void guideComponentIdChanged(const core::Id& from, const core::Id& to) override;
 
 private:
     Notifier redraw_;
+    // A guide of a guide component goes with it.
+    RemovalLink componentLink_;
 };
 
 }  // namespace kavo::model

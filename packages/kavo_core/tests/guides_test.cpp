@@ -5,8 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "core/change_set/change_set.hpp"
 #include "document_test_support.hpp"
+#include "kavo_core/generated/guide_component.hpp"
 #include "kavo_core/guides/guide.hpp"
+#include "kavo_core/guides/guide_component_instance.hpp"
 #include "kavo_core/guides/ruler_guide.hpp"
 
 namespace kavo::model {
@@ -196,6 +199,110 @@ TEST(GuideClone, CopiesDrawingSettingsOnly) {
     EXPECT_EQ(clone->flags(), 0x10);
     EXPECT_EQ(clone->name(), "");
     EXPECT_TRUE(clone->guideComponentId().isZero());
+}
+
+// Two artboards; a guide component with two guides and an instance on each
+// artboard.
+class GuideComponentFixture : public DocumentFixture {
+public:
+    GuideComponentFixture() {
+        file.batchSync([&] {
+            second = file.addObject(std::make_shared<Artboard>());
+            component = file.addObject(std::make_shared<GuideComponent>());
+            other = file.addObject(std::make_shared<GuideComponent>());
+            for (int i = 0; i < 2; ++i) {
+                auto guide = std::make_shared<Guide>();
+                guide->setGuideComponentId(component->id());
+                guides.push_back(file.addObject(guide));
+            }
+            for (const auto& board : {artboard, second}) {
+                auto instance = std::make_shared<GuideComponentInstance>();
+                instance->setParentId(board->id());
+                instance->setGuideComponentId(component->id());
+                instances.push_back(file.addObject(instance));
+            }
+        });
+        file.captureJournalEntry();
+    }
+
+    std::vector<core::Core*> followers() const {
+        std::vector<core::Core*> all;
+        for (const auto& g : guides) all.push_back(g.get());
+        for (const auto& i : instances) all.push_back(i.get());
+        return all;
+    }
+    int held() const {
+        int count = 0;
+        for (auto* follower : followers()) count += file.has(follower->id()) ? 1 : 0;
+        return count;
+    }
+
+    std::shared_ptr<Artboard> second;
+    std::shared_ptr<GuideComponent> component;
+    std::shared_ptr<GuideComponent> other;
+    std::vector<std::shared_ptr<Guide>> guides;
+    std::vector<std::shared_ptr<GuideComponentInstance>> instances;
+};
+
+TEST(GuideComponentRemoval, TakesItsGuidesAndInstancesInOneUndoStep) {
+    GuideComponentFixture fixture;
+    ASSERT_EQ(fixture.held(), 4);
+    EXPECT_EQ(fixture.guides[0]->guideComponent(), fixture.component.get());
+    EXPECT_EQ(fixture.instances[1]->guideComponent(), fixture.component.get());
+
+    fixture.file.batchSyncAndCapture([&] { fixture.file.removeObject(*fixture.component); });
+    EXPECT_EQ(fixture.held(), 0);
+    // Undo brings all of them back without any removing itself again.
+    ASSERT_TRUE(fixture.file.undo());
+    EXPECT_TRUE(fixture.file.has(fixture.component->id()));
+    EXPECT_EQ(fixture.held(), 4);
+    EXPECT_FALSE(fixture.file.hasPendingJournalChanges());
+    ASSERT_TRUE(fixture.file.redo());
+    EXPECT_EQ(fixture.held(), 0);
+    ASSERT_TRUE(fixture.file.undo());
+    EXPECT_EQ(fixture.held(), 4);
+    // Re-created by the undo, they follow the component again.
+    auto restored = fixture.file.resolve<GuideComponent>(fixture.component->id());
+    fixture.file.batchSyncAndCapture([&] { fixture.file.removeObject(*restored); });
+    EXPECT_EQ(fixture.held(), 0);
+}
+
+TEST(GuideComponentRemoval, FollowsTheComponentIdWhenItChanges) {
+    GuideComponentFixture fixture;
+    fixture.guides[0]->setGuideComponentId(fixture.other->id());
+    fixture.instances[0]->setGuideComponentId(fixture.other->id());
+    fixture.file.captureJournalEntry();
+    fixture.file.batchSyncAndCapture([&] { fixture.file.removeObject(*fixture.component); });
+    EXPECT_TRUE(fixture.file.has(fixture.guides[0]->id()));
+    EXPECT_TRUE(fixture.file.has(fixture.instances[0]->id()));
+    EXPECT_FALSE(fixture.file.has(fixture.guides[1]->id()));
+    fixture.file.batchSyncAndCapture([&] { fixture.file.removeObject(*fixture.other); });
+    EXPECT_EQ(fixture.held(), 0);
+}
+
+// A collaborator's removal of the component carries its own state: the
+// followers here neither remove themselves nor record anything.
+TEST(GuideComponentRemoval, ReceivedRemovalIsNotRepeatedOrSent) {
+    GuideComponentFixture fixture;
+    // The server has taken the fixture's own additions.
+    for (int64_t n = 0; n <= fixture.file.changeSetCounter() + 32; ++n) {
+        fixture.file.changesAcceptedByNumber(n);
+    }
+    ASSERT_EQ(fixture.file.freshChangeCount(), 0u);
+    core::ObjectChanges gone;
+    gone.objectId = fixture.component->id();
+    // Key 2 removes; its value is the type key (1070) as a varuint.
+    gone.changes.push_back(core::Change{2, {0xAE, 0x08}});
+    auto removal = std::make_shared<core::ChangeSet>(40, std::vector<core::ObjectChanges>{gone});
+    fixture.file.receiveCoopChanges(removal);
+    EXPECT_FALSE(fixture.file.has(fixture.component->id()));
+    EXPECT_EQ(fixture.held(), 4);
+    EXPECT_FALSE(fixture.file.hasPendingJournalChanges());
+    EXPECT_EQ(fixture.guides[0]->guideComponent(), nullptr);
+    // And later edits are journaled as usual.
+    fixture.guides[0]->setCount(2);
+    EXPECT_TRUE(fixture.file.captureJournalEntry());
+    EXPECT_TRUE(fixture.file.undo());
 }
 
 }  // namespace
