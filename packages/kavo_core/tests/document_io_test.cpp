@@ -40,6 +40,14 @@ public:
     }
 
     std::vector<uint8_t> bytes() const { return CoopExporter(file).exportBytes(); }
+    // The snapshot with the guide's stored properties overwritten.
+    std::vector<uint8_t> bytesWithGuide(const std::vector<core::ObjectProperty>& properties) const {
+        auto snapshot = core::CoopFile::fromBytes(bytes());
+        auto* stored = snapshot.objects.find(guide->id());
+        if (stored == nullptr) throw std::logic_error("guide not in the snapshot");
+        for (const auto& property : properties) stored->addProperty(property);
+        return snapshot.toBytes();
+    }
 
     std::shared_ptr<Backboard> backboard;
     std::shared_ptr<Guide> guide;
@@ -206,19 +214,16 @@ TEST(SnapshotImport, ScrubsObjectsThatCannotStand) {
 
 TEST(SnapshotImport, GuideCountFromAFileIsBounded) {
     SourceDocument source;
-    auto snapshot = core::CoopFile::fromBytes(source.bytes());
-    auto* stored = snapshot.objects.find(source.guide->id());
-    ASSERT_NE(stored, nullptr);
     // All ones is the uint form of "none"; one less is the largest count.
     const auto* uintType = KavoCoreDefinitions::shared()->coreType(Guide::countPropertyKey);
-    stored->addProperty(core::ObjectProperty(
-        Guide::countPropertyKey, uintType->serializeValue(core::CoreValue(int64_t{0xFFFFFFFE}))));
-    stored->addProperty(core::ObjectProperty(
-        Guide::alignmentValuePropertyKey,
-        uintType->serializeValue(core::CoreValue(int64_t{0}))));
+    const auto bytes = source.bytesWithGuide(
+        {core::ObjectProperty(Guide::countPropertyKey,
+                              uintType->serializeValue(core::CoreValue(int64_t{0xFFFFFFFE}))),
+         core::ObjectProperty(Guide::alignmentValuePropertyKey,
+                              uintType->serializeValue(core::CoreValue(int64_t{0})))});
 
     KavoFile target;
-    ASSERT_TRUE(CoopImporter(target).import(snapshot.toBytes()));
+    ASSERT_TRUE(CoopImporter(target).import(bytes));
     auto guide = target.resolve<Guide>(source.guide->id());
     ASSERT_NE(guide, nullptr);
     EXPECT_EQ(guide->count(), int64_t{0xFFFFFFFE});
@@ -253,13 +258,10 @@ TEST(SnapshotImport, CorruptBytesFailAndLeaveTheDocumentRecording) {
 
 TEST(SnapshotImport, ValuesThatDoNotDecodeFailWithoutLeavingSwitchesOn) {
     SourceDocument source;
-    auto snapshot = core::CoopFile::fromBytes(source.bytes());
-    auto* stored = snapshot.objects.find(source.guide->id());
-    ASSERT_NE(stored, nullptr);
     // A double of one byte.
-    stored->addProperty(core::ObjectProperty(Guide::gutterPropertyKey, {0x01}));
+    const auto bytes = source.bytesWithGuide({core::ObjectProperty(Guide::gutterPropertyKey, {0x01})});
     KavoFile target;
-    const bool imported = CoopImporter(target).import(snapshot.toBytes());
+    const bool imported = CoopImporter(target).import(bytes);
     if (imported) {
         EXPECT_NE(target.resolve<Guide>(source.guide->id()), nullptr);
     }
