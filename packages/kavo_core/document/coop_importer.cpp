@@ -75,8 +75,10 @@ bool CoopImporter::import(std::span<const uint8_t> bytes, bool record) {
         return true;
     } catch (const std::exception& error) {
         // Decoding, or applying what decoded, failed: the receiving side has
-        // already put its switches back, so later edits record as usual.
+        // already put its switches back. What did arrive is settled here, so
+        // that it does not join the user's next undo step.
         log.severe("Failed to deserialize coop file.", error);
+        settlePendingChanges(file_);
         return false;
     }
 }

@@ -55,10 +55,9 @@ bool hasPendingCoopChange(const KavoFile& file) {
     return false;
 }
 
-// No undo step may reach back before validation: collaborative changes left
-// pending are journaled and sent, then the journal is dropped; anything else
-// pending is captured without an undo step.
-void settleJournal(KavoFile& file) {
+}  // namespace
+
+void settlePendingChanges(KavoFile& file) {
     if (hasPendingCoopChange(file)) {
         file.captureJournalEntry();
         file.clearJournal();
@@ -71,12 +70,10 @@ void settleJournal(KavoFile& file) {
     file.captureJournalEntry(options);
 }
 
-}  // namespace
-
 void validateDocument(KavoFile& file) {
     settleBackboards(file);
     settleActiveArtboard(file);
-    settleJournal(file);
+    settlePendingChanges(file);
 }
 
 }  // namespace kavo::model

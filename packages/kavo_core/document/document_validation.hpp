@@ -10,4 +10,9 @@ class KavoFile;
 // collaboration connection comes up. Never fails.
 void validateDocument(KavoFile& file);
 
+// Captures what is pending so that no undo step reaches back past this point:
+// collaborative changes are journaled and sent and the journal is dropped;
+// anything else is captured without an undo step.
+void settlePendingChanges(KavoFile& file);
+
 }  // namespace kavo::model

@@ -70,14 +70,17 @@ void expectSameObjects(const core::CoopFile& expected, const core::CoopFile& act
     }
 }
 
-// After whatever happened, an ordinary edit is still journaled (and undoable).
+// After whatever happened, an ordinary edit is still journaled (undoable)
+// and sent.
 void expectEditsStillRecorded(KavoFile& file) {
     EXPECT_FALSE(file.isBatching());
     EXPECT_TRUE(file.isRecording());
     EXPECT_FALSE(file.isApplyingJournalEntry());
     auto artboard = file.addObject(std::make_shared<Artboard>());
     artboard->setWidth(321);
+    const auto sent = file.freshChangeCount();
     ASSERT_TRUE(file.captureJournalEntry());
+    EXPECT_EQ(file.freshChangeCount(), sent + 1);
     ASSERT_TRUE(file.undo());
     EXPECT_FALSE(file.isHolding(*artboard));
 }
@@ -265,6 +268,26 @@ TEST(SnapshotImport, ValuesThatDoNotDecodeFailWithoutLeavingSwitchesOn) {
     if (imported) {
         EXPECT_NE(target.resolve<Guide>(source.guide->id()), nullptr);
     }
+    expectEditsStillRecorded(target);
+}
+
+TEST(SnapshotImport, ADelegateThrowingHalfWayFailsTheImportOnly) {
+    SourceDocument source;
+    KavoFile target;
+    auto delegate = std::make_shared<spine_test::RecordingDelegate>();
+    int seen = 0;
+    delegate->onAdded = [&](core::Core&) {
+        if (++seen == 3) throw std::runtime_error("delegate failed");
+    };
+    target.addDelegate(delegate);
+    EXPECT_FALSE(CoopImporter(target).import(source.bytes()));
+    delegate->onAdded = nullptr;
+    const auto arrived = target.objects().size();
+    EXPECT_GT(arrived, 0u);
+    // Undoing the next edit takes that edit only, not what had arrived.
+    expectEditsStillRecorded(target);
+    EXPECT_EQ(target.objects().size(), arrived);
+    EXPECT_FALSE(target.undo());
     expectEditsStillRecorded(target);
 }
 
