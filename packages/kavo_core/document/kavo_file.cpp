@@ -282,6 +282,10 @@ void KavoFile::scrubCorrupt(core::Core& object) {
 
 void KavoFile::onRemoved(core::Core& object) {
     object.onRemoved();
+    // The placeholder stands in again until another backboard arrives.
+    if (&object == backboard_.get()) {
+        backboard_ = std::static_pointer_cast<Backboard>(unknownBackboard().shared_from_this());
+    }
     forEachDelegate([&](KavoFileDelegate& delegate) { delegate.onObjectRemoved(object); });
     if (auto* artboard = dynamic_cast<Artboard*>(&object)) {
         // The store no longer resolves it: compare by id with the backboard.
