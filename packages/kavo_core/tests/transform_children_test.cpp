@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "document_test_support.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
-#include "kavo_core/generated/clipping_shape.hpp"
-#include "kavo_core/generated/distance_constraint.hpp"
 #include "kavo_core/drawing/draw_rules.hpp"
 #include "kavo_core/drawing/layer_mask.hpp"
+#include "kavo_core/generated/clipping_shape.hpp"
+#include "kavo_core/generated/distance_constraint.hpp"
 #include "utilities/observable/change_notifier.hpp"
 
 namespace kavo::model {
@@ -128,7 +129,10 @@ TEST_F(TransformChildrenTest, CollapsingATargetDirtiesTheConstraintsOnIt) {
 // and on leaving, and which notifier fires.
 struct KeptChildCase {
     const char* name;
-    std::function<std::shared_ptr<Component>()> make;
+    // Adds the child below `owner` in `file`, with whatever it needs to be valid.
+    std::function<std::shared_ptr<Component>(KavoFile& file, const Component& owner,
+                                             const Component& source)>
+        add;
     int64_t subtreeDirt;
     int64_t artboardDirt;
 };
@@ -139,14 +143,14 @@ class KeptChildTest : public TransformChildrenTest,
 TEST_P(KeptChildTest, ArrivalAndRemovalMarkAndNotify) {
     const auto& kind = GetParam();
     auto chain = addChain(2);
+    // Outside the chain, so a mask using it is not self-referential.
+    auto source = addNode(*artboard, "source");
     file.advance(0);
     int clipping = 0, masks = 0, rules = 0;
     count(chain[0]->clippingShapesNotifier(), clipping);
     count(chain[0]->layerMasksNotifier(), masks);
     count(chain[0]->drawRulesNotifier(), rules);
-    auto child = kind.make();
-    child->setParentId(chain[0]->id());
-    file.addObject(child);
+    auto child = kind.add(file, *chain[0], *source);
 
     auto held = [&] {
         std::vector<std::shared_ptr<Component>> all = chain[0]->clippingShapes();
@@ -174,12 +178,36 @@ TEST_P(KeptChildTest, ArrivalAndRemovalMarkAndNotify) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, KeptChildTest,
     ::testing::Values(
-        KeptChildCase{"ClippingShape", [] { return std::make_shared<ClippingShape>(); },
+        KeptChildCase{"ClippingShape",
+                      [](KavoFile& file, const Component& owner, const Component&) {
+                          auto shape = std::make_shared<ClippingShape>();
+                          shape->setParentId(owner.id());
+                          return std::shared_ptr<Component>(file.addObject(shape));
+                      },
                       ComponentDirt::clip, ComponentDirt::components},
-        KeptChildCase{"LayerMask", [] { return std::make_shared<LayerMask>(); },
+        // A mask without a source is scrubbed as invalid.
+        KeptChildCase{"LayerMask",
+                      [](KavoFile& file, const Component& owner, const Component& source) {
+                          auto mask = std::make_shared<LayerMask>();
+                          mask->setParentId(owner.id());
+                          mask->setSourceId(source.id());
+                          return std::shared_ptr<Component>(file.addObject(mask));
+                      },
                       ComponentDirt::paint, ComponentDirt::drawOrder},
-        KeptChildCase{"DrawRules", [] { return std::make_shared<DrawRules>(); }, 0,
-                      ComponentDirt::naturalDrawOrder}),
+        // Rules without a target are scrubbed as invalid: both arrive in one batch.
+        KeptChildCase{"DrawRules",
+                      [](KavoFile& file, const Component& owner, const Component&) {
+                          auto rules = std::make_shared<DrawRules>();
+                          file.batchSync([&] {
+                              rules->setParentId(owner.id());
+                              file.addObject(rules);
+                              auto target = std::make_shared<DrawTarget>();
+                              target->setParentId(rules->id());
+                              file.addObject(target);
+                          });
+                          return std::shared_ptr<Component>(rules);
+                      },
+                      0, ComponentDirt::naturalDrawOrder}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransformChildrenTest, BoundsDelegateHearsOfWorldBoundsAndAppearance) {
@@ -280,7 +308,8 @@ TEST_P(PasteTest, PastedNodeTakesItsPlace) {
     if (c.node) {
         pasted = std::make_shared<HookNode>();
     } else {
-        pasted = std::make_shared<DrawTarget>();
+        // A plain component: valid under the artboard, and not a transform component.
+        pasted = std::make_shared<ClippingShape>();
     }
     pasted->setName("p");
     file.batchSyncAndCapture([&] {
