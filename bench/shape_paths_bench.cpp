@@ -1,7 +1,8 @@
 // Rebuilding the outlines of 5k shapes x 4 paths x 50 vertices (rounded
 // straight corners or cubics) into native render paths, reset and refilled,
-// next to the same commands appended to a std::vector and sent straight to
-// Cairo. "ratio" is native / peer.
+// and flushed once each to the native side, next to the same commands
+// appended to a std::vector and sent straight to Cairo. "ratio" is native /
+// peer.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "kavo_core/shapes/path_vertices.hpp"
+#include "kavo_native/render/ffi_render_path.hpp"
 #include "native_stack.hpp"
 #include "side_by_side.hpp"
 
@@ -80,6 +82,7 @@ private:
 struct Fixture {
     std::vector<std::vector<VertexPoints>> vertices = outlines();
     std::vector<std::unique_ptr<kn::RenderPath>> native;
+    std::vector<kn::BufferedRenderPath*> buffered;
     std::vector<VectorPath> vectors{vertices.size()};
 
     static Fixture& get() {
@@ -90,15 +93,18 @@ struct Fixture {
         kn::Factory& factory = kavo::bench::Stack::get().texture->makeRenderer()->factory();
         for (size_t i = 0; i < vertices.size(); ++i) {
             native.push_back(factory.makePath());
+            buffered.push_back(dynamic_cast<kn::BufferedRenderPath*>(native.back().get()));
         }
     }
     void rebuildNative() {
         for (size_t i = 0; i < vertices.size(); ++i) {
             native[i]->reset();
             kavo::model::addVertices(*native[i], vertices[i], true);
+            // One native flush per path, as drawing it would.
+            if (buffered[i] != nullptr) {
+                buffered[i]->update();
+            }
         }
-        // Reading the bounds makes the native side take the last path's commands.
-        benchmark::DoNotOptimize(native.back()->computeBounds(kn::Mat2D()));
     }
 };
 
