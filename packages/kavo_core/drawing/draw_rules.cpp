@@ -156,4 +156,6 @@ std::string DrawTarget::defaultName() const {
     return "Draw Rule " + std::to_string(position);
 }
 
+std::string DrawTarget::toString() const { return displayName() + " " + DrawTargetBase::toString(); }
+
 }  // namespace kavo::model

@@ -70,6 +70,8 @@ public:
     void onRemoved() override;
     bool validate() override;
     std::string defaultName() const override;
+    // Log lines lead with the rule's shown name.
+    std::string toString() const override;
 
 protected:
     void drawableIdChanged(const core::Id& from, const core::Id& to) override;

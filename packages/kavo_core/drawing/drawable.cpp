@@ -49,6 +49,19 @@ bool Drawable::isHidden() const {
     return isCollapsed();
 }
 
+bool Drawable::hitTestPoint(const native::Vec2D& point, bool clipOnly,
+                            bool /*isPrimary*/) const {
+    if (isHidden()) return false;
+    // Components between here and the next drawable have no test of their
+    // own: each would only pass the question on to its parent.
+    for (const Component* c = parent(); c != nullptr; c = c->parent()) {
+        if (const auto* above = dynamic_cast<const Drawable*>(c)) {
+            return above->hitTestPoint(point, clipOnly, false);
+        }
+    }
+    return true;
+}
+
 native::BlendMode Drawable::blendMode() const {
     const int64_t index = blendModeValue();
     // An index from a newer file paints as the default rather than as garbage.

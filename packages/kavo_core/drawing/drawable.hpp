@@ -80,6 +80,12 @@ public:
     // Layout components that clip their painting; proxies stand for them.
     virtual bool clipsPainting() const { return false; }
 
+    // ---- Hit testing ----
+    // Hidden drawables are never hit; otherwise the nearest drawable above
+    // answers (as a non-primary test), and at the top everything hits. Kinds
+    // with a shape of their own narrow it.
+    virtual bool hitTestPoint(const native::Vec2D& point, bool clipOnly, bool isPrimary) const;
+
     // ---- State ----
     bool isHidden() const;
     bool isSelectable() const { return (drawableFlags() & DrawableFlags::selectable) != 0; }

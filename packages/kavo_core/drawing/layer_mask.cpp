@@ -66,6 +66,29 @@ bool LayerMask::isSelfReferential() const {
     return hasAncestor(*parentComponent, *sourceNode) || hasAncestor(*sourceNode, *parentComponent);
 }
 
+const std::string& LayerMask::name() const {
+    const Node* node = source();
+    if (node == nullptr) return LayerMaskBase::name();
+    if (!node->name().empty()) return node->name();
+    shownName_ = node->defaultName();
+    return shownName_;
+}
+
+void LayerMask::setName(std::string value) {
+    if (Node* node = source()) {
+        node->setName(std::move(value));
+    } else {
+        LayerMaskBase::setName(std::move(value));
+    }
+}
+
+Component& LayerMask::eventDelegateFor(core::PropertyKey propertyKey) {
+    if (propertyKey == namePropertyKey) {
+        if (Node* node = source()) return *node;
+    }
+    return *this;
+}
+
 uint64_t LayerMask::maskHandle() {
     if (!maskHandle_) {
         auto& handles = LayerMaskHandles::process();

@@ -36,6 +36,12 @@ public:
     void onRemoved() override;
     bool validate() override;
     std::string defaultName() const override { return "Mask"; }
+    // A mask is shown and renamed by its source's name; without a source it
+    // keeps its own.
+    const std::string& name() const override;
+    void setName(std::string value);
+    // Name changes are told by the source; everything else by the mask.
+    Component& eventDelegateFor(core::PropertyKey propertyKey);
 
 protected:
     void sourceIdChanged(const core::Id& from, const core::Id& to) override;
@@ -54,6 +60,8 @@ private:
     std::weak_ptr<core::Core> source_;
     core::RemovedCallbackRef sourceRemoved_;
     std::optional<uint64_t> maskHandle_;
+    // Backs name() when it shows the source's default name.
+    mutable std::string shownName_;
 };
 
 }  // namespace kavo::model

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/runtime/export_scope.hpp"
@@ -173,6 +175,96 @@ TEST_F(DrawableTest, AutomaticIsolationOnlyForLiveTopLevelEdits) {
     auto loaded = addGroup(*artboard);
     file.setLoading(false);
     EXPECT_FALSE(loaded->isFlagged(ComponentFlags::isolated));
+}
+
+// A drawable with a shape of its own, as shapes have: it hits inside its
+// box only, and keeps the flags it was asked with.
+class BoxHit : public PaintedRect {
+public:
+    mutable std::vector<std::pair<bool, bool>> asked;
+    bool hitTestPoint(const native::Vec2D& p, bool clipOnly, bool isPrimary) const override {
+        asked.emplace_back(clipOnly, isPrimary);
+        if (!Drawable::hitTestPoint(p, clipOnly, isPrimary)) return false;
+        return p.x >= box.minX() && p.x <= box.maxX() && p.y >= box.minY() && p.y <= box.maxY();
+    }
+};
+
+TEST_F(DrawableTest, HitTestAsksTheNearestDrawableAboveAndMissesHiddenOnes) {
+    // artboard > clip (box 0..50) > group (no test of its own) > leaf; free at the top.
+    std::shared_ptr<BoxHit> clip;
+    file.batchSync([&] { clip = addNode<BoxHit>(*artboard, "clip"); });
+    clip->box = native::AABB(0, 0, 50, 50);
+    auto group = addGroup(*clip);
+    auto leaf = add(*group, "leaf");
+    auto free = add(*artboard, "free");
+    const std::map<std::string, std::shared_ptr<Component>> named = {
+        {"clip", clip}, {"group", group}, {"leaf", leaf}, {"free", free}};
+
+    struct Case {
+        const char* what;
+        std::shared_ptr<Drawable> target;
+        native::Vec2D point;
+        const char* hidden;  // component flagged editor-hidden for the case, or ""
+        bool hit;
+        bool clipAsked;
+    };
+    const std::vector<Case> cases = {
+        {"a top-level drawable hits anywhere", free, {80, 80}, "", true, false},
+        {"inside the box of a drawable above", leaf, {10, 10}, "", true, true},
+        {"outside the box of a drawable above", leaf, {80, 80}, "", false, true},
+        {"a hidden drawable is never hit", leaf, {10, 10}, "leaf", false, false},
+        {"hidden through a group in between", leaf, {10, 10}, "group", false, false},
+        {"the drawable above hidden hides the one below", leaf, {10, 10}, "clip", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Component* hidden = *c.hidden != 0 ? named.at(c.hidden).get() : nullptr;
+        if (hidden != nullptr) file.batchSync([&] { hidden->setFlag(ComponentFlags::editorHidden); });
+        clip->asked.clear();
+        EXPECT_EQ(c.target->hitTestPoint(c.point, true, true), c.hit);
+        if (c.clipAsked) {
+            // The question passes on with the same clip flag, as a non-primary test.
+            EXPECT_EQ(clip->asked, (std::vector<std::pair<bool, bool>>{{true, false}}));
+        } else {
+            EXPECT_TRUE(clip->asked.empty());
+        }
+        if (hidden != nullptr) {
+            file.batchSync([&] { hidden->clearFlag(ComponentFlags::editorHidden); });
+        }
+    }
+}
+
+TEST_F(DrawableTest, ScrubClearsTheAutomaticFlagOfOneUnderAnother) {
+    auto group = addGroup(*artboard);
+    file.batchSync([&] { group->setFlag(ComponentFlags::isolated); });
+    auto outer = addGroup(*artboard);
+    auto inner = addGroup(*artboard);
+    ASSERT_TRUE(outer->isFlagged(ComponentFlags::isolated));
+    ASSERT_TRUE(inner->isFlagged(ComponentFlags::isolated));
+    auto insideInner = add(*inner);
+
+    // Moved under the other one: its own automatic flag has become redundant
+    // and the next automatic isolation scrubs it.
+    file.batchSync([&] { inner->setParentId(outer->id()); });
+    auto later = addGroup(*artboard);
+
+    EXPECT_TRUE(later->isFlagged(ComponentFlags::isolated));
+    EXPECT_TRUE(outer->isFlagged(ComponentFlags::isolated));
+    EXPECT_FALSE(inner->isFlagged(ComponentFlags::isolated));
+    EXPECT_TRUE(group->isFlagged(ComponentFlags::isolated)) << "a flag set by the user stays";
+    const ComponentLinks& isolated = artboard->isolatedComponents();
+    EXPECT_FALSE(isolated.contains(inner.get()));
+    EXPECT_TRUE(isolated.contains(outer.get()));
+    EXPECT_TRUE(isolated.contains(later.get()));
+    // Still visible: it is in scope through the outer one.
+    EXPECT_TRUE(artboard->isInIsolationScope(*inner));
+    EXPECT_FALSE(insideInner->isHidden());
+
+    // Unflagging the outer one now leaves neither it nor the inner one in scope:
+    // the inner one is no longer tracked as isolated at all.
+    file.batchSync([&] { outer->clearFlag(ComponentFlags::isolated); });
+    EXPECT_FALSE(artboard->isInIsolationScope(*inner));
+    EXPECT_TRUE(insideInner->isHidden());
 }
 
 }  // namespace

@@ -142,6 +142,22 @@ TEST_F(DrawOrderTest, RemovingADrawableRemovesItsTargetAndForgetsTheChain) {
     EXPECT_EQ(paintOrder(), "x g");
 }
 
+TEST_F(DrawOrderTest, TargetsAreNamedByTheirPlaceAndLeadTheirText) {
+    build({"z artboard", "y artboard", "g artboard", "rules:r g z before", "rules:r g y after"});
+    auto first = byName["r/z"];
+    auto second = byName["r/y"];
+    EXPECT_EQ(first->defaultName(), "Draw Rule 1");
+    EXPECT_EQ(second->defaultName(), "Draw Rule 2");
+    const std::string text = second->toString();
+    EXPECT_EQ(text.rfind("Draw Rule 2 ", 0), 0u) << text;
+    EXPECT_NE(text.find(" (" + second->id().toString() + ") -> Draw Rule 2"), std::string::npos)
+        << text;
+
+    file.batchSync([&] { second->setName("Front"); });
+    EXPECT_EQ(second->toString().rfind("Front ", 0), 0u) << second->toString();
+    EXPECT_EQ(std::make_shared<DrawTarget>()->defaultName(), "Draw Rule") << "outside any rules";
+}
+
 // ---- Painting and layer masks ----
 
 // A renderer that records the mask and opacity calls and paints nothing.
@@ -236,6 +252,31 @@ constexpr native::Color kWhiteSource = 0xFFFFFFFF;
 constexpr native::Color kBlack = 0xFF000000;
 const Rgba kRedPx{255, 0, 0, 255};
 const Rgba kWhitePx{255, 255, 255, 255};
+
+TEST_F(LayerMaskTest, ShowsAndRenamesItsSourcesName) {
+    auto content = group("content", *artboard);
+    auto source = group("", *artboard);
+    auto m = mask(*content, *source);
+    EXPECT_EQ(m->defaultName(), "Mask");
+    EXPECT_EQ(m->name(), source->defaultName()) << "an unnamed source shows its default name";
+
+    file.batchSync([&] { m->setName("Cutout"); });
+    EXPECT_EQ(source->name(), "Cutout");
+    EXPECT_EQ(m->name(), "Cutout");
+    EXPECT_EQ(m->displayName(), "Cutout");
+    EXPECT_EQ(m->LayerMaskBase::name(), "") << "the mask's own stored name is left alone";
+
+    // Name changes are told by the source, the mask's own changes by the mask.
+    EXPECT_EQ(&m->eventDelegateFor(Component::namePropertyKey), source.get());
+    EXPECT_EQ(&m->eventDelegateFor(LayerMask::maskFlagsPropertyKey), m.get());
+
+    // Without a source there is nothing to show or rename but the mask itself.
+    auto loose = std::make_shared<LayerMask>();
+    loose->setName("own");
+    EXPECT_EQ(loose->name(), "own");
+    EXPECT_EQ(&loose->eventDelegateFor(Component::namePropertyKey), loose.get());
+    EXPECT_EQ(std::make_shared<LayerMask>()->displayName(), "Mask");
+}
 
 TEST_F(LayerMaskTest, ModesShowTheContentWhereTheSourceSays) {
     struct Case {
