@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,7 @@ class ClientSidePlayer;
 class ContainerComponent;
 class KavoArtists;
 class PlayerRoster;
+class ScriptAssetSink;
 class SelectionStyle;
 class Space;
 
@@ -184,6 +186,14 @@ public:
     utilities::ValueNotifier<bool>& suppressRuntimeGenerationNotifier() {
         return *suppressRuntimeGeneration_;
     }
+
+    // ---- Script assets ----
+    // Hands a script the bytes of the first blob or text blob named `name`
+    // that has any; 1 when pushed, else 0.
+    int pushBlobAsset(ScriptAssetSink& sink, std::string_view name) const;
+    // Pushes the font of the first font asset named `name` that is loaded;
+    // 0 when there is none.
+    int pushFontAsset(ScriptAssetSink& sink, std::string_view name) const;
 
     bool isLoading() const { return isLoading_; }
     void setLoading(bool loading) { isLoading_ = loading; }
