@@ -5,6 +5,7 @@
 
 #include "core/collab/player.hpp"
 #include "core/persistence/kavo_persist.hpp"
+#include "kavo_core/document/player_roster.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/component/container_component.hpp"
 #include "kavo_core/generated/backboard.hpp"
@@ -51,10 +52,14 @@ std::vector<std::shared_ptr<Component>> drain(
 
 }  // namespace
 
-KavoFile::KavoFile(int64_t fileId, std::shared_ptr<local_data::LocalDataPlatform> localDataPlatform)
+KavoFile::KavoFile(int64_t fileId, std::shared_ptr<local_data::LocalDataPlatform> localDataPlatform,
+                   std::shared_ptr<KavoArtists> artists)
     : fileId_(fileId),
       artboardsNotifier_(std::make_unique<utilities::ChangeNotifier>()),
       selectionStylesNotifier_(std::make_unique<utilities::ChangeNotifier>()),
+      roster_(std::make_unique<PlayerRoster>(std::move(artists))),
+      renderPaused_(std::make_unique<utilities::ValueNotifier<bool>>(false)),
+      suppressRuntimeGeneration_(std::make_unique<utilities::ValueNotifier<bool>>(false)),
       backboard_(std::static_pointer_cast<Backboard>(unknownBackboard().shared_from_this())) {
     if (localDataPlatform) {
         setPersist(core::KavoPersist::make(std::move(localDataPlatform), std::to_string(fileId)));
@@ -727,11 +732,33 @@ void KavoFile::connectionStateChanged(const core::CoopConnectionStatus& status) 
     for (const auto& delegate : targets) delegate->onConnectionStateChanged(status);
 }
 
+// ---- Collaborators and rendering switches ----
+
+utilities::ValueNotifier<std::vector<std::shared_ptr<ClientSidePlayer>>>& KavoFile::clientPlayers() {
+    return roster_->clientPlayers();
+}
+
+bool KavoFile::renderPaused() const { return renderPaused_->value(); }
+void KavoFile::setRenderPaused(bool paused) { renderPaused_->setValue(paused); }
+bool KavoFile::suppressRuntimeGeneration() const { return suppressRuntimeGeneration_->value(); }
+void KavoFile::setSuppressRuntimeGeneration(bool suppress) {
+    suppressRuntimeGeneration_->setValue(suppress);
+}
+
+std::shared_ptr<core::Player> KavoFile::makeClientSidePlayer(const core::CoopPlayerRecord& record,
+                                                             bool isSelf) {
+    return std::make_shared<ClientSidePlayer>(record.clientId, record.userId, isSelf);
+}
+
+void KavoFile::onPlayersChanged() { roster_->changed(players()); }
+
 void KavoFile::onPlayerAdded(const std::shared_ptr<core::Player>& player) {
+    roster_->added(player);
     forEachDelegate([&](KavoFileDelegate& delegate) { delegate.onPlayerAdded(player); });
 }
 
 void KavoFile::onPlayerRemoved(const std::shared_ptr<core::Player>& player) {
+    roster_->removed(player);
     forEachDelegate([&](KavoFileDelegate& delegate) { delegate.onPlayerRemoved(player); });
 }
 
@@ -753,6 +780,7 @@ void KavoFile::dispose() {
     activeArtboard_.reset();
     delegates_.clear();
     connectionDelegates_.clear();
+    roster_->dispose();
     clearDirt();
     // Components kept by others after the store goes must not reach freed ones.
     for (const auto& [id, object] : objects()) {

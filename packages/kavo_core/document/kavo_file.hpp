@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +18,8 @@ class LocalDataPlatform;
 
 namespace kavo::utilities {
 class ChangeNotifier;
+template <class T>
+class ValueNotifier;
 }
 
 namespace kavo::model {
@@ -24,7 +27,11 @@ namespace kavo::model {
 class Artboard;
 class Backboard;
 class Component;
+class ClientSidePlayer;
 class ContainerComponent;
+class KavoArtists;
+class PlayerRoster;
+class ScriptAssetSink;
 class SelectionStyle;
 class Space;
 
@@ -114,8 +121,10 @@ public:
 
     // With a local data platform the unsent change sets are kept on disk
     // under the decimal file id.
+    // `artists` resolves collaborators' user ids to profiles (optional).
     explicit KavoFile(int64_t fileId = 1,
-                      std::shared_ptr<local_data::LocalDataPlatform> localDataPlatform = nullptr);
+                      std::shared_ptr<local_data::LocalDataPlatform> localDataPlatform = nullptr,
+                      std::shared_ptr<KavoArtists> artists = nullptr);
     ~KavoFile() override;
 
     int64_t fileId() const { return fileId_; }
@@ -164,6 +173,27 @@ public:
     std::size_t artboardResolverCount() const { return artboardResolvers_.size(); }
     Artboard* activeArtboard() const;
     void setActiveArtboard(Artboard* artboard);
+
+    // ---- Collaborators and rendering switches ----
+    // The current collaborators; their profiles load 300 ms after the last change.
+    utilities::ValueNotifier<std::vector<std::shared_ptr<ClientSidePlayer>>>& clientPlayers();
+    PlayerRoster& playerRoster() { return *roster_; }
+    bool renderPaused() const;
+    void setRenderPaused(bool paused);
+    utilities::ValueNotifier<bool>& renderPausedNotifier() { return *renderPaused_; }
+    bool suppressRuntimeGeneration() const;
+    void setSuppressRuntimeGeneration(bool suppress);
+    utilities::ValueNotifier<bool>& suppressRuntimeGenerationNotifier() {
+        return *suppressRuntimeGeneration_;
+    }
+
+    // ---- Script assets ----
+    // Hands a script the bytes of the first blob or text blob named `name`
+    // that has any; 1 when pushed, else 0.
+    int pushBlobAsset(ScriptAssetSink& sink, std::string_view name) const;
+    // Pushes the font of the first font asset named `name` that is loaded;
+    // 0 when there is none.
+    int pushFontAsset(ScriptAssetSink& sink, std::string_view name) const;
 
     bool isLoading() const { return isLoading_; }
     void setLoading(bool loading) { isLoading_ = loading; }
@@ -239,6 +269,9 @@ protected:
     void connectionStateChanged(const core::CoopConnectionStatus& status) override;
     void onPlayerAdded(const std::shared_ptr<core::Player>& player) override;
     void onPlayerRemoved(const std::shared_ptr<core::Player>& player) override;
+    void onPlayersChanged() override;
+    std::shared_ptr<core::Player> makeClientSidePlayer(const core::CoopPlayerRecord& record,
+                                                       bool isSelf) override;
     void persistChanges(const std::shared_ptr<core::ChangeSet>& changeSet) override;
 
 private:
@@ -270,6 +303,9 @@ private:
     std::vector<std::shared_ptr<SelectionStyle>> selectionStyles_;
     std::unique_ptr<utilities::ChangeNotifier> artboardsNotifier_;
     std::unique_ptr<utilities::ChangeNotifier> selectionStylesNotifier_;
+    std::unique_ptr<PlayerRoster> roster_;
+    std::unique_ptr<utilities::ValueNotifier<bool>> renderPaused_;
+    std::unique_ptr<utilities::ValueNotifier<bool>> suppressRuntimeGeneration_;
     std::shared_ptr<Backboard> backboard_;
     KavoFileHost host_;
     bool spacesEnabled_ = true;
