@@ -14,7 +14,7 @@
 #include "kavo_core/component/node.hpp"
 #include "kavo_core/document/coop_importer.hpp"
 #include "kavo_core/document/kavo_file.hpp"
-#include "kavo_core/generated/backboard.hpp"
+#include "kavo_core/document/backboard.hpp"
 #include "kavo_core/guides/guide.hpp"
 #include "side_by_side.hpp"
 

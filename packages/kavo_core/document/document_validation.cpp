@@ -5,7 +5,7 @@
 
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
-#include "kavo_core/generated/backboard.hpp"
+#include "kavo_core/document/backboard.hpp"
 
 namespace kavo::model {
 

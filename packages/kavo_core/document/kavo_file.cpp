@@ -8,7 +8,7 @@
 #include "kavo_core/document/player_roster.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/component/container_component.hpp"
-#include "kavo_core/generated/backboard.hpp"
+#include "kavo_core/document/backboard.hpp"
 #include "kavo_core/generated/selection_style.hpp"
 #include "kavo_core/generated/space.hpp"
 #include "utilities/logging/logger.hpp"

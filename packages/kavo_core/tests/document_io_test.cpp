@@ -11,7 +11,7 @@
 #include "document_test_support.hpp"
 #include "kavo_core/document/coop_importer.hpp"
 #include "kavo_core/document/document_validation.hpp"
-#include "kavo_core/generated/backboard.hpp"
+#include "kavo_core/document/backboard.hpp"
 #include "kavo_core/guides/guide.hpp"
 #include "kavo_core/guides/ruler_guide.hpp"
 

@@ -10,7 +10,7 @@
 #include "document_test_support.hpp"
 #include "kavo_core/generated/audio_asset.hpp"
 #include "kavo_core/generated/audio_event.hpp"
-#include "kavo_core/generated/backboard.hpp"
+#include "kavo_core/document/backboard.hpp"
 #include "kavo_core/generated/bindable_property_number.hpp"
 #include "kavo_core/generated/data_bind.hpp"
 #include "kavo_core/generated/script_asset.hpp"

@@ -7,7 +7,7 @@
 
 #include "core/change_set/change_set.hpp"
 #include "document_test_support.hpp"
-#include "kavo_core/generated/backboard.hpp"
+#include "kavo_core/document/backboard.hpp"
 
 namespace kavo::model {
 namespace {
