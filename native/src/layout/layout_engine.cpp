@@ -38,7 +38,7 @@ bool layoutRefusedWhileCalculating(const char* what) {
 // never comes from us, as the node operations below avoid its asserts.
 int layoutYogaLogger(YGConfigRef, YGNodeRef, YGLogLevel level, const char* format,
                      va_list args) {
-    if ((level == YGLogLevelError || level == YGLogLevelFatal) && layoutNotesOn.load()) {
+    if (level == YGLogLevelFatal || (level == YGLogLevelError && layoutNotesOn.load())) {
         return std::vfprintf(stderr, format, args);
     }
     return 0;
@@ -114,6 +114,19 @@ YGAlign layoutYogaAlign(Align a, int32_t flexWrap) {
         case Align::spaceEvenly: return YGAlignSpaceAround;
         default: return static_cast<YGAlign>(a);
     }
+}
+
+// Available sizes and factors reach Yoga bounded: infinities or sums of huge
+// values make NaN sizes that Yoga asserts on. Non-finite sizes count as unset.
+constexpr float kLayoutMaxMagnitude = 1.0e9f;
+
+float layoutBounded(float v) {
+    if (!std::isfinite(v)) return YGUndefined;
+    return std::clamp(v, -kLayoutMaxMagnitude, kLayoutMaxMagnitude);
+}
+
+float layoutBoundedFactor(float v, float fallback) {
+    return std::isfinite(v) ? std::clamp(v, -kLayoutMaxMagnitude, kLayoutMaxMagnitude) : fallback;
 }
 
 template <typename SetPoint, typename SetPercent, typename SetAuto>
@@ -240,13 +253,15 @@ void Node::applyToYoga() {
                                       ? YGPositionTypeAbsolute
                                       : YGPositionTypeRelative);
     YGNodeStyleSetDisplay(y, s.display == Display::none ? YGDisplayNone : YGDisplayFlex);
-    YGNodeStyleSetFlexGrow(y, s.flexGrow);
-    YGNodeStyleSetFlexShrink(y, s.flexShrink);
+    YGNodeStyleSetFlexGrow(y, layoutBoundedFactor(s.flexGrow, 0.0f));
+    YGNodeStyleSetFlexShrink(y, layoutBoundedFactor(s.flexShrink, 0.0f));
     layoutWriteValue(
         s.flexBasis, [&](float v) { YGNodeStyleSetFlexBasis(y, v); },
         [&](float v) { YGNodeStyleSetFlexBasisPercent(y, v); },
         [&] { YGNodeStyleSetFlexBasisAuto(y); });
-    YGNodeStyleSetAspectRatio(y, s.hasAspectRatio ? s.aspectRatio : YGUndefined);
+    // A ratio of zero or below divides sizes into infinities.
+    YGNodeStyleSetAspectRatio(
+        y, s.hasAspectRatio && s.aspectRatio > 0 ? layoutBounded(s.aspectRatio) : YGUndefined);
 
     layoutWriteValue(
         s.dimension[0], [&](float v) { YGNodeStyleSetWidth(y, v); },
@@ -410,8 +425,7 @@ void Node::markDirty() {
 void Node::calculateLayout(float width, float height, int32_t direction) {
     if (layoutRefusedWhileCalculating("nested calculation")) return;
     ++layoutCalculationDepth;
-    YGNodeCalculateLayout(yoga_, width, height,
-                          static_cast<YGDirection>(std::clamp(direction, 0, 2)));
+    calculateBounded(yoga_, width, height, std::clamp(direction, 0, 2));
     gridPlaced_ = false;
     layoutGridsBelow();
     --layoutCalculationDepth;
@@ -498,6 +512,11 @@ bool Node::setGridVirtualContributions(const float* rows, uint32_t rowCount,
     virtualRows_ = std::move(r);
     virtualColumns_ = std::move(c);
     return isGrid();
+}
+
+void calculateBounded(YGNode* node, float width, float height, int direction) {
+    YGNodeCalculateLayout(node, layoutBounded(width), layoutBounded(height),
+                          static_cast<YGDirection>(direction));
 }
 
 }  // namespace kavo::native::layout

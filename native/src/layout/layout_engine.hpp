@@ -177,6 +177,9 @@ uint64_t reparentedChildCount();
 // Notes about refused or mended operations go to stderr unless turned off
 // (the fuzz target does: its inputs make them by the thousand).
 void setLayoutNotes(bool on);
+// Yoga's calculation with the available size bounded: non-finite or huge
+// sizes (from stored values or overflowing tracks) would reach its asserts.
+void calculateBounded(YGNode* node, float width, float height, int direction);
 void layoutNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Deletes the node, or, while a calculation runs (a measure function called

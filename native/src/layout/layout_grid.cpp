@@ -358,7 +358,7 @@ GridSolution gridSolve(Node& grid, float width, float height) {
                         it.columnSpan);
         gridResolveSpan(cs.lines[rowStart], cs.lines[rowEnd],
                         static_cast<int>(s.tracks[templateRows].size()), it.row, it.rowSpan);
-        YGNodeCalculateLayout(c->yoga(), YGUndefined, YGUndefined, gridDirectionOf(grid));
+        calculateBounded(c->yoga(), YGUndefined, YGUndefined, gridDirectionOf(grid));
         it.naturalWidth = gridFinite(gridOuterWidth(c->yoga()));
         it.naturalHeight = gridFinite(gridOuterHeight(c->yoga()));
         g.items.push_back(it);
@@ -464,7 +464,7 @@ void layoutGrid(Node& grid) {
                                                                           : cs.alignSelf);
         // A stretched axis takes the area; otherwise the natural width, and the
         // height that width gives.
-        YGNodeCalculateLayout(cy, fx < 0 ? areaW : it.naturalWidth, fy < 0 ? areaH : YGUndefined,
+        calculateBounded(cy, fx < 0 ? areaW : it.naturalWidth, fy < 0 ? areaH : YGUndefined,
                               direction);
         const float ox = fx < 0 ? 0 : (areaW - gridOuterWidth(cy)) * fx;
         const float oy = fy < 0 ? 0 : (areaH - gridOuterHeight(cy)) * fy;
@@ -475,7 +475,7 @@ void layoutGrid(Node& grid) {
     for (Node* c : grid.children()) {
         const Style& cs = c->style();
         if (cs.display == Display::none || cs.positionType != PositionType::absolute) continue;
-        YGNodeCalculateLayout(c->yoga(), innerWidth, innerHeight, direction);
+        calculateBounded(c->yoga(), innerWidth, innerHeight, direction);
         c->placeInGrid(YGNodeLayoutGetBorder(y, YGEdgeLeft) + YGNodeLayoutGetLeft(c->yoga()),
                        YGNodeLayoutGetBorder(y, YGEdgeTop) + YGNodeLayoutGetTop(c->yoga()));
         c->layoutGridsBelow();
