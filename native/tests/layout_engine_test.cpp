@@ -571,6 +571,104 @@ TEST(LayoutEngine, UpdatedFlagAndErrors) {
     EXPECT_TRUE(yogaNodeHasError(huge.node));
 }
 
+// Lengths that Yoga on its own turns into NaN or infinite sizes and then
+// aborts on: percent margins against a width not known yet, infinities, and
+// values whose sums or quotients overflow. Each is set on one node of a
+// hugging row holding a sized child and an absolute child; the layout must
+// finish with finite boxes, and only non-finite stored lengths are errors.
+enum class ExtremeTarget { root, child, absolute };
+
+struct ExtremeCase {
+    const char* name;
+    ExtremeTarget target;
+    void (*set)(KavoLayoutStyle*);
+    bool error;
+};
+
+TEST(LayoutEngine, ExtremeLengthsLayOutFinite) {
+    const ExtremeCase cases[] = {
+        {"percent margin on a hugging root", ExtremeTarget::root,
+         [](KavoLayoutStyle* s) { yogaStyleSetMargin(s, kLeft, 1e-44f, kPercent); }, false},
+        {"percent margin on a sized child of a hugging row", ExtremeTarget::child,
+         [](KavoLayoutStyle* s) { yogaStyleSetMargin(s, kLeft, 10, kPercent); }, false},
+        {"percent margin on an absolute child", ExtremeTarget::absolute,
+         [](KavoLayoutStyle* s) { yogaStyleSetMargin(s, kTop, 10, kPercent); }, false},
+        {"percent inset on an absolute child", ExtremeTarget::absolute,
+         [](KavoLayoutStyle* s) {
+             yogaStyleSetPosition(s, kLeft, 10, kPercent);
+             yogaStyleSetPosition(s, kRight, 10, kPercent);
+         },
+         false},
+        {"infinite width", ExtremeTarget::child,
+         [](KavoLayoutStyle* s) { yogaStyleSetDimension(s, kWidth, INFINITY, kPoint); }, true},
+        {"minus infinite margin", ExtremeTarget::child,
+         [](KavoLayoutStyle* s) { yogaStyleSetMargin(s, kTop, -INFINITY, kPoint); }, true},
+        {"infinite percent padding", ExtremeTarget::root,
+         [](KavoLayoutStyle* s) { yogaStyleSetPadding(s, kLeft, INFINITY, kPercent); }, true},
+        // The binding sends NaN for lengths it has none for: stored as 0.
+        {"NaN padding", ExtremeTarget::root,
+         [](KavoLayoutStyle* s) { yogaStyleSetPadding(s, kLeft, NAN, kPercent); }, false},
+        {"huge width and margin", ExtremeTarget::child,
+         [](KavoLayoutStyle* s) {
+             yogaStyleSetDimension(s, kWidth, 3e38f, kPoint);
+             yogaStyleSetMargin(s, kRight, 3e38f, kPoint);
+         },
+         false},
+        {"huge gap", ExtremeTarget::root,
+         [](KavoLayoutStyle* s) { yogaStyleSetGap(s, 0, 3e38f, kPoint); }, false},
+        {"huge inset", ExtremeTarget::absolute,
+         [](KavoLayoutStyle* s) { yogaStyleSetPosition(s, kRight, -3e38f, kPoint); }, false},
+        {"tiny aspect ratio", ExtremeTarget::child,
+         [](KavoLayoutStyle* s) {
+             yogaStyleSetDimension(s, kHeight, 0, kAuto);
+             yogaStyleSetAspectRatio(s, 1e-44f);
+         },
+         false},
+        {"huge flex basis", ExtremeTarget::child,
+         [](KavoLayoutStyle* s) { yogaStyleSetFlexBasis(s, 3e38f, kPoint); }, false},
+    };
+    for (const ExtremeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestNode root, child, absolute;
+        yogaStyleSetFlexDirection(root.style, kRow);
+        yogaStyleSetGap(root.style, 0, 5, kPoint);
+        child.size(10, 10);
+        absolute.size(4, 4);
+        yogaStyleSetPositionType(absolute.style, 2);
+        TestNode& target = c.target == ExtremeTarget::root    ? root
+                           : c.target == ExtremeTarget::child ? child
+                                                              : absolute;
+        c.set(target.style);
+        root.apply();
+        child.apply();
+        absolute.apply();
+        yogaNodeInsertChild(root.node, child.node, 0);
+        yogaNodeInsertChild(root.node, absolute.node, 1);
+        layoutRoot(root);
+        for (const TestNode* n : {&root, &child, &absolute}) {
+            const KavoYGLayout b = n->box();
+            EXPECT_TRUE(std::isfinite(b.a) && std::isfinite(b.b) && std::isfinite(b.c) &&
+                        std::isfinite(b.d));
+        }
+        EXPECT_EQ(yogaNodeHasError(target.node), c.error);
+    }
+}
+
+TEST(LayoutEngine, PercentMarginWithoutAKnownWidthCountsZero) {
+    TestNode root, child;
+    yogaStyleSetFlexDirection(root.style, kRow);
+    root.apply();
+    yogaStyleSetMargin(child.style, kLeft, 50, kPercent);
+    child.size(10, 10);
+    yogaNodeInsertChild(root.node, child.node, 0);
+    layoutRoot(root);
+    EXPECT_FLOAT_EQ(child.box().a, 0);
+    EXPECT_FLOAT_EQ(root.box().c, 10);
+    // With a width it is a share of it.
+    yogaNodeCalculateLayout(root.node, 200, NAN, 1);
+    EXPECT_FLOAT_EQ(child.box().a, 100);
+}
+
 TEST(LayoutEngine, OutOfRangeSettingsAreIgnored) {
     TestNode root, child;
     yogaStyleSetFlexDirection(root.style, kRow);

@@ -58,7 +58,7 @@ Node* layoutNodeOf(YGNodeRef yoga) {
 }
 
 float layoutSanitizedSize(float v) {
-    return std::isfinite(v) && v > 0 ? v : 0;
+    return std::isfinite(v) && v > 0 ? std::min(v, kLayoutMaxLength) : 0;
 }
 
 YGSize layoutMeasureTrampoline(YGNodeRef yoga, float width, YGMeasureMode widthMode,
@@ -116,27 +116,46 @@ YGAlign layoutYogaAlign(Align a, int32_t flexWrap) {
     }
 }
 
-// Available sizes and factors reach Yoga bounded: infinities or sums of huge
-// values make NaN sizes that Yoga asserts on. Non-finite sizes count as unset.
-constexpr float kLayoutMaxMagnitude = 1.0e9f;
-
-float layoutBounded(float v) {
-    if (!std::isfinite(v)) return YGUndefined;
-    return std::clamp(v, -kLayoutMaxMagnitude, kLayoutMaxMagnitude);
-}
-
 float layoutBoundedFactor(float v, float fallback) {
-    return std::isfinite(v) ? std::clamp(v, -kLayoutMaxMagnitude, kLayoutMaxMagnitude) : fallback;
+    return std::isfinite(v) ? std::clamp(v, -kLayoutMaxLength, kLayoutMaxLength) : fallback;
 }
 
+// Every length reaches Yoga finite and bounded; a non-finite one is unset
+// (and makes the node report an error).
 template <typename SetPoint, typename SetPercent, typename SetAuto>
 void layoutWriteValue(const Value& v, SetPoint point, SetPercent percent, SetAuto automatic) {
+    const bool finite = std::isfinite(v.value);
     switch (v.unit) {
-        case Unit::point: point(v.value); break;
-        case Unit::percent: percent(v.value); break;
+        case Unit::point: point(finite ? boundedLength(v.value) : YGUndefined); break;
+        case Unit::percent: percent(finite ? boundedLength(v.value) : YGUndefined); break;
         case Unit::autoUnit: automatic(); break;
         default: point(YGUndefined); break;
     }
+}
+
+bool layoutNonFiniteLength(const Value& v) {
+    return (v.unit == Unit::point || v.unit == Unit::percent) && !std::isfinite(v.value);
+}
+
+template <std::size_t N>
+bool layoutAnyNonFinite(const std::array<Value, N>& values) {
+    return std::any_of(values.begin(), values.end(), &layoutNonFiniteLength);
+}
+
+bool layoutStyleHasNonFiniteLength(const Style& s) {
+    if (layoutNonFiniteLength(s.flexBasis) || layoutAnyNonFinite(s.dimension) ||
+        layoutAnyNonFinite(s.minDimension) || layoutAnyNonFinite(s.maxDimension) ||
+        layoutAnyNonFinite(s.position) || layoutAnyNonFinite(s.margin) ||
+        layoutAnyNonFinite(s.padding) || layoutAnyNonFinite(s.border) ||
+        layoutAnyNonFinite(s.gap)) {
+        return true;
+    }
+    for (const auto& tracks : s.tracks) {
+        for (const GridTrack& t : tracks) {
+            if (!std::isfinite(t.value) || !std::isfinite(t.maxValue)) return true;
+        }
+    }
+    return false;
 }
 
 void layoutWriteLimit(YGNodeRef y, const Value& v, void (*point)(YGNodeRef, float),
@@ -259,9 +278,11 @@ void Node::applyToYoga() {
         s.flexBasis, [&](float v) { YGNodeStyleSetFlexBasis(y, v); },
         [&](float v) { YGNodeStyleSetFlexBasisPercent(y, v); },
         [&] { YGNodeStyleSetFlexBasisAuto(y); });
-    // A ratio of zero or below divides sizes into infinities.
-    YGNodeStyleSetAspectRatio(
-        y, s.hasAspectRatio && s.aspectRatio > 0 ? layoutBounded(s.aspectRatio) : YGUndefined);
+    // A ratio of zero or below divides sizes into infinities; so does a tiny one.
+    const bool ratio = s.hasAspectRatio && std::isfinite(s.aspectRatio) && s.aspectRatio > 0;
+    YGNodeStyleSetAspectRatio(y, ratio ? std::clamp(s.aspectRatio, 1 / kLayoutMaxLength,
+                                                    kLayoutMaxLength)
+                                       : YGUndefined);
 
     layoutWriteValue(
         s.dimension[0], [&](float v) { YGNodeStyleSetWidth(y, v); },
@@ -303,7 +324,7 @@ void Node::applyGapMargins(bool deep) {
         if (p != nullptr && !p->isGrid() && layoutInFlow(style_) && lastInFlow != this) {
             const int32_t dir = p->style_.flexDirection;
             const Value gap = p->style_.gap[layoutRowAxis(dir) ? 0 : 1];
-            if (gap.unit == Unit::point && gap.value > 0) {
+            if (gap.unit == Unit::point && std::isfinite(gap.value) && gap.value > 0) {
                 // Start and end are the writing direction's: a reversed row
                 // trails on its start side.
                 const int edge = layoutRowAxis(dir)
@@ -314,8 +335,9 @@ void Node::applyGapMargins(bool deep) {
                                             ? static_cast<int>(Edge::top)
                                             : static_cast<int>(Edge::bottom));
                 Value& m = margins[edge];
-                if (m.unit == Unit::undefined || m.unit == Unit::point) {
-                    m.value = (m.unit == Unit::point ? m.value : 0) + gap.value;
+                if (m.unit == Unit::undefined || (m.unit == Unit::point && std::isfinite(m.value))) {
+                    m.value = boundedLength(m.unit == Unit::point ? m.value : 0) +
+                              boundedLength(gap.value);
                     m.unit = Unit::point;
                 }
             }
@@ -478,10 +500,12 @@ bool Node::checkAndResetUpdated() {
     return changed;
 }
 
-// An error is a computed box that is not finite once the node was laid out
-// (an infinite length in, say), or a point minimum above its point maximum
-// (the engine then silently picks one). A node not laid out yet reads as 0.
+// An error is a length in the style that is not finite (laid out as unset),
+// a computed box that is not finite once the node was laid out, or a minimum
+// above its maximum in the same unit (the engine then silently picks one). A
+// node not laid out yet reads as 0.
 bool Node::hasError() const {
+    if (layoutStyleHasNonFiniteLength(style_)) return true;
     const float values[] = {YGNodeLayoutGetLeft(yoga_), YGNodeLayoutGetTop(yoga_),
                             YGNodeLayoutGetWidth(yoga_), YGNodeLayoutGetHeight(yoga_)};
     const bool laidOut = yoga_->getLayout().generationCount != 0 || gridPlaced_;
@@ -501,7 +525,8 @@ bool Node::hasError() const {
 
 float Node::gridGap(bool row) const {
     const Value& g = style_.gap[row ? 1 : 0];
-    return g.unit == Unit::point && std::isfinite(g.value) ? g.value : 0;
+    return g.unit == Unit::point && std::isfinite(g.value) ? std::max(boundedLength(g.value), 0.0f)
+                                                           : 0;
 }
 
 bool Node::setGridVirtualContributions(const float* rows, uint32_t rowCount,
@@ -514,8 +539,13 @@ bool Node::setGridVirtualContributions(const float* rows, uint32_t rowCount,
     return isGrid();
 }
 
+float boundedLength(float v) {
+    if (!std::isfinite(v)) return YGUndefined;
+    return std::clamp(v, -kLayoutMaxLength, kLayoutMaxLength);
+}
+
 void calculateBounded(YGNode* node, float width, float height, int direction) {
-    YGNodeCalculateLayout(node, layoutBounded(width), layoutBounded(height),
+    YGNodeCalculateLayout(node, boundedLength(width), boundedLength(height),
                           static_cast<YGDirection>(direction));
 }
 

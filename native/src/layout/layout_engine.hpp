@@ -177,6 +177,12 @@ uint64_t reparentedChildCount();
 // Notes about refused or mended operations go to stderr unless turned off
 // (the fuzz target does: its inputs make them by the thousand).
 void setLayoutNotes(bool on);
+// Every length the engine hands to Yoga or sums in a grid lies within this:
+// sums of many of them stay far from float's infinity, where Yoga's
+// arithmetic turns into NaN sizes that it aborts on.
+constexpr float kLayoutMaxLength = 1.0e9f;
+// The length clamped to the bound; a non-finite one is unset (NaN).
+float boundedLength(float v);
 // Yoga's calculation with the available size bounded: non-finite or huge
 // sizes (from stored values or overflowing tracks) would reach its asserts.
 void calculateBounded(YGNode* node, float width, float height, int direction);

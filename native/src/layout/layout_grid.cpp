@@ -26,8 +26,10 @@ struct GridAxis {
     float gap = 0;
 };
 
+// Non-finite lengths count as 0; the rest are bounded so that sums of
+// tracks, gaps and contributions stay finite.
 float gridFinite(float v) {
-    return std::isfinite(v) ? v : 0;
+    return std::isfinite(v) ? std::clamp(v, -kLayoutMaxLength, kLayoutMaxLength) : 0;
 }
 
 // One axis of an item: a 0-based start track (-1 when placed automatically)
