@@ -235,6 +235,130 @@ TEST(LayoutEngine, GridTracksGiveHandComputedLineOffsets) {
     EXPECT_FLOAT_EQ(yogaNodeGetGridGap(grid.node, true), 2);
 }
 
+struct GridContentCase {
+    int32_t justifyContent;  // LayoutJustify
+    int32_t alignContent;    // LayoutAlign
+    std::vector<float> columns, rows;
+};
+
+// Tracks smaller than the grid: the content alignment places them, with
+// the free space before and between them (fr tracks would take it all).
+TEST(LayoutEngine, GridContentAlignmentHandsOutFreeSpace) {
+    // Columns 40 + 10 gap + 40 + 10 + 40 = 140 in 200; rows 20 + 20 in 100.
+    const GridContentCase cases[] = {
+        {0, 1, {0, 50, 100, 140}, {0, 20, 40}},      // flexStart
+        {1, 2, {30, 80, 130, 170}, {30, 50, 70}},    // centre
+        {2, 3, {60, 110, 160, 200}, {60, 80, 100}},  // flexEnd
+        {9, 9, {60, 110, 160, 200}, {60, 80, 100}},  // end
+        {3, 6, {0, 80, 160, 200}, {0, 80, 100}},     // spaceBetween
+        {4, 7, {10, 80, 150, 190}, {15, 65, 85}},    // spaceAround
+        {5, 10, {15, 80, 145, 185}, {20, 60, 80}},   // spaceEvenly
+        {7, 4, {0, 50, 100, 140}, {0, 20, 40}},      // stretch: no auto track to grow
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.justifyContent << "/" << c.alignContent);
+        TestNode grid, item;
+        yogaStyleSetDisplay(grid.style, 2);
+        yogaStyleSetGap(grid.style, 0, 10, kPoint);
+        yogaStyleSetGridTrackCount(grid.style, 0, 3);
+        for (uint32_t i = 0; i < 3; ++i) yogaStyleSetGridTrack(grid.style, 0, i, kTrackPoints, 40);
+        yogaStyleSetGridTrackCount(grid.style, 1, 2);
+        for (uint32_t i = 0; i < 2; ++i) yogaStyleSetGridTrack(grid.style, 1, i, kTrackPoints, 20);
+        yogaStyleSetJustifyContent(grid.style, c.justifyContent);
+        yogaStyleSetAlignContent(grid.style, c.alignContent);
+        grid.size(200, 100);
+        yogaStyleSetGridLine(item.style, 0, kLineIndex, 2);
+        yogaStyleSetGridLine(item.style, 2, kLineIndex, 2);
+        item.apply();
+        yogaNodeInsertChild(grid.node, item.node, 0);
+        layoutRoot(grid);
+        EXPECT_EQ(grid.lines(false), c.columns);
+        EXPECT_EQ(grid.lines(true), c.rows);
+        // The item fills its area between the moved lines.
+        EXPECT_FLOAT_EQ(item.box().a, c.columns[1]);
+        EXPECT_FLOAT_EQ(item.box().b, c.rows[1]);
+        EXPECT_FLOAT_EQ(item.box().c, 40);
+    }
+}
+
+TEST(LayoutEngine, GridStretchGrowsAutoTracksAndFrTracksTakeTheSpace) {
+    TestNode grid, item;
+    yogaStyleSetDisplay(grid.style, 2);
+    yogaStyleSetGap(grid.style, 0, 10, kPoint);
+    yogaStyleSetGridTrackCount(grid.style, 0, 3);
+    yogaStyleSetGridTrack(grid.style, 0, 0, kTrackPoints, 40);
+    yogaStyleSetGridTrack(grid.style, 0, 1, kTrackAuto, 0);
+    yogaStyleSetGridTrack(grid.style, 0, 2, kTrackPoints, 40);
+    yogaStyleSetJustifyContent(grid.style, 7);
+    grid.size(200, 100);
+    yogaStyleSetGridLine(item.style, 0, kLineIndex, 2);
+    item.size(20, 20);
+    yogaNodeInsertChild(grid.node, item.node, 0);
+    layoutRoot(grid);
+    // The auto column of 20 takes the 80 left over.
+    EXPECT_EQ(grid.lines(false), (std::vector<float>{0, 50, 160, 200}));
+    // With an fr column the space is the track's, whatever the alignment.
+    yogaStyleSetGridTrack(grid.style, 0, 1, kTrackFr, 1);
+    yogaStyleSetJustifyContent(grid.style, 1);
+    grid.apply();
+    layoutRoot(grid);
+    EXPECT_EQ(grid.lines(false), (std::vector<float>{0, 50, 160, 200}));
+}
+
+TEST(LayoutEngine, GridPercentGapsShareTheKnownSizeOnly) {
+    TestNode grid, a, b;
+    yogaStyleSetDisplay(grid.style, 2);
+    yogaStyleSetGap(grid.style, 0, 10, kPercent);
+    yogaStyleSetGap(grid.style, 1, 50, kPercent);
+    yogaStyleSetGridTrackCount(grid.style, 0, 2);
+    yogaStyleSetGridTrack(grid.style, 0, 0, kTrackFr, 1);
+    yogaStyleSetGridTrack(grid.style, 0, 1, kTrackFr, 1);
+    yogaStyleSetDimension(grid.style, kWidth, 200, kPoint);
+    grid.apply();
+    a.size(10, 10);
+    b.size(10, 10);
+    yogaNodeInsertChild(grid.node, a.node, 0);
+    yogaNodeInsertChild(grid.node, b.node, 1);
+    yogaStyleSetGridLine(b.style, 2, kLineIndex, 2);
+    b.apply();
+    layoutRoot(grid);
+    // 10 percent of 200 between the columns. The hugging height counts the
+    // row gap as 0; the rows are then laid out with half of that height.
+    EXPECT_EQ(grid.lines(false), (std::vector<float>{0, 110, 200}));
+    EXPECT_FLOAT_EQ(yogaNodeGetGridGap(grid.node, false), 20);
+    EXPECT_FLOAT_EQ(grid.box().d, 20);
+    EXPECT_EQ(grid.lines(true), (std::vector<float>{0, 20, 30}));
+    EXPECT_FLOAT_EQ(yogaNodeGetGridGap(grid.node, true), 10);
+}
+
+TEST(LayoutEngine, GridColumnsRunFromTheRightInRtl) {
+    TestNode grid, first, second;
+    yogaStyleSetDisplay(grid.style, 2);
+    yogaStyleSetGap(grid.style, 0, 10, kPoint);
+    yogaStyleSetPadding(grid.style, kLeft, 5, kPoint);
+    yogaStyleSetGridTrackCount(grid.style, 0, 2);
+    yogaStyleSetGridTrack(grid.style, 0, 0, kTrackPoints, 50);
+    yogaStyleSetGridTrack(grid.style, 0, 1, kTrackPoints, 100);
+    yogaStyleSetJustifyItems(grid.style, 8);  // start
+    grid.size(205, 40);
+    first.size(20, 20);
+    yogaStyleSetDimension(second.style, kHeight, 20, kPoint);
+    yogaStyleSetJustifySelf(second.style, 7);  // stretch
+    second.apply();
+    yogaNodeInsertChild(grid.node, first.node, 0);
+    yogaNodeInsertChild(grid.node, second.node, 1);
+    layoutRoot(grid, 1);
+    EXPECT_EQ(grid.lines(false), (std::vector<float>{5, 65, 165}));
+    EXPECT_FLOAT_EQ(first.box().a, 5);
+    EXPECT_FLOAT_EQ(second.box().a, 65);
+    layoutRoot(grid, 2);
+    // Content box 5..205: the first column is 155..205, the second 45..145.
+    EXPECT_EQ(grid.lines(false), (std::vector<float>{205, 145, 45}));
+    EXPECT_FLOAT_EQ(first.box().a, 185);  // start is the right edge
+    EXPECT_FLOAT_EQ(second.box().a, 45);
+    EXPECT_FLOAT_EQ(second.box().c, 100);
+}
+
 struct PlacementCase {
     const char* what;
     KavoYGLayout lines;  // column start, column end, row start, row end as (type << 8 | value)

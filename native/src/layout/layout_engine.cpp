@@ -239,6 +239,7 @@ void Node::setStyle(const Style& style) {
         for (Node* c : children_) c->gridPlaced_ = false;
         columnLines_.clear();
         rowLines_.clear();
+        gapsLaidOut_ = false;
         if (isGrid()) detachYogaChildren();
         else attachYogaChildren();
     }
@@ -470,9 +471,12 @@ void Node::placeInGrid(float left, float top) {
     gridTop_ = top;
 }
 
-void Node::setGridLines(std::vector<float> columns, std::vector<float> rows) {
+void Node::setGridLines(std::vector<float> columns, std::vector<float> rows, float columnGap,
+                        float rowGap) {
     columnLines_ = std::move(columns);
     rowLines_ = std::move(rows);
+    laidOutGaps_ = {columnGap, rowGap};
+    gapsLaidOut_ = true;
 }
 
 Box Node::layout() const {
@@ -524,9 +528,17 @@ bool Node::hasError() const {
 }
 
 float Node::gridGap(bool row) const {
+    return gapsLaidOut_ ? laidOutGaps_[row ? 1 : 0] : resolveGridGap(row, NAN);
+}
+
+float Node::resolveGridGap(bool row, float innerSize) const {
     const Value& g = style_.gap[row ? 1 : 0];
-    return g.unit == Unit::point && std::isfinite(g.value) ? std::max(boundedLength(g.value), 0.0f)
-                                                           : 0;
+    if (!std::isfinite(g.value)) return 0;
+    if (g.unit == Unit::point) return std::max(boundedLength(g.value), 0.0f);
+    if (g.unit == Unit::percent && std::isfinite(innerSize)) {
+        return std::max(boundedLength(g.value / 100.0f * innerSize), 0.0f);
+    }
+    return 0;
 }
 
 bool Node::setGridVirtualContributions(const float* rows, uint32_t rowCount,

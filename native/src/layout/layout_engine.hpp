@@ -129,7 +129,10 @@ public:
     bool hasError() const;
 
     bool isGrid() const { return style_.display == Display::grid; }
+    // The gap of the last grid layout; before one, the point gap.
     float gridGap(bool row) const;
+    // A point gap, or a percent of the given inner size (0 while unknown).
+    float resolveGridGap(bool row, float innerSize) const;
     const std::vector<float>& gridLineOffsets(bool row) const {
         return row ? rowLines_ : columnLines_;
     }
@@ -145,7 +148,8 @@ public:
 
     // Engine internals, used by the grid pass.
     void placeInGrid(float left, float top);
-    void setGridLines(std::vector<float> columns, std::vector<float> rows);
+    void setGridLines(std::vector<float> columns, std::vector<float> rows, float columnGap,
+                      float rowGap);
     void layoutGridsBelow();
 
 private:
@@ -166,6 +170,9 @@ private:
     bool gridPlaced_ = false;
     float gridLeft_ = 0, gridTop_ = 0;
     std::vector<float> columnLines_, rowLines_;
+    // Column gap, row gap as the last grid layout resolved them.
+    std::array<float, 2> laidOutGaps_{};
+    bool gapsLaidOut_ = false;
     std::vector<float> virtualRows_, virtualColumns_;
     Box reported_{-1, -1, -1, -1};
     bool reportedOnce_ = false;

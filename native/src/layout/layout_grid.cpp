@@ -24,6 +24,10 @@ struct GridAxis {
     std::vector<GridTrack> tracks;
     std::vector<float> sizes;
     float gap = 0;
+    // Free space the content alignment hands out: before the first track and
+    // between tracks (on top of the gap).
+    float leading = 0;
+    float between = 0;
 };
 
 // Non-finite lengths count as 0; the rest are bounded so that sums of
@@ -321,6 +325,76 @@ void gridSizeAxis(GridAxis& axis, const std::vector<GridItem>& items, bool rows,
     axis.sizes = std::move(size);
 }
 
+// Where the tracks sit when they leave space free: a share of it before the
+// first track and one between tracks, or, for stretch, spread over the
+// tracks sized by content. Fr tracks take all free space themselves.
+enum class GridContent { start, center, end, spaceBetween, spaceAround, spaceEvenly, stretch };
+
+GridContent gridContentOfJustify(Justify j) {
+    switch (j) {
+        case Justify::center: return GridContent::center;
+        case Justify::flexEnd:
+        case Justify::end: return GridContent::end;
+        case Justify::spaceBetween: return GridContent::spaceBetween;
+        case Justify::spaceAround: return GridContent::spaceAround;
+        case Justify::spaceEvenly: return GridContent::spaceEvenly;
+        case Justify::stretch: return GridContent::stretch;
+        default: return GridContent::start;
+    }
+}
+
+GridContent gridContentOfAlign(Align a) {
+    switch (a) {
+        case Align::center: return GridContent::center;
+        case Align::flexEnd:
+        case Align::end: return GridContent::end;
+        case Align::spaceBetween: return GridContent::spaceBetween;
+        case Align::spaceAround: return GridContent::spaceAround;
+        case Align::spaceEvenly: return GridContent::spaceEvenly;
+        case Align::stretch: return GridContent::stretch;
+        default: return GridContent::start;
+    }
+}
+
+void gridDistribute(GridAxis& axis, GridContent content, float available) {
+    const std::size_t n = axis.sizes.size();
+    if (n == 0 || !std::isfinite(available)) return;
+    float used = axis.gap * static_cast<float>(n - 1);
+    for (float size : axis.sizes) used += size;
+    const float free = available - used;
+    if (!(free > 0)) return;
+    for (const GridTrack& t : axis.tracks) {
+        if (t.type == TrackType::fr || (t.type == TrackType::minmax && t.maxType == TrackType::fr)) {
+            return;
+        }
+    }
+    const float count = static_cast<float>(n);
+    switch (content) {
+        case GridContent::start: break;
+        case GridContent::center: axis.leading = free / 2; break;
+        case GridContent::end: axis.leading = free; break;
+        case GridContent::spaceBetween: axis.between = n > 1 ? free / (count - 1) : 0; break;
+        case GridContent::spaceAround:
+            axis.between = free / count;
+            axis.leading = axis.between / 2;
+            break;
+        case GridContent::spaceEvenly:
+            axis.between = free / (count + 1);
+            axis.leading = axis.between;
+            break;
+        case GridContent::stretch: {
+            std::vector<std::size_t> automatic;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (axis.tracks[i].type == TrackType::autoTrack) automatic.push_back(i);
+            }
+            for (std::size_t i : automatic) {
+                axis.sizes[i] += free / static_cast<float>(automatic.size());
+            }
+            break;
+        }
+    }
+}
+
 float gridAxisLength(const GridAxis& axis) {
     float total = 0;
     for (float s : axis.sizes) total += s;
@@ -374,8 +448,8 @@ GridSolution gridSolve(Node& grid, float width, float height) {
     }
     g.columns.tracks = gridTracksFor(s.tracks[templateColumns], s.tracks[autoColumns], columnCount);
     g.rows.tracks = gridTracksFor(s.tracks[templateRows], s.tracks[autoRows], rowCount);
-    g.columns.gap = grid.gridGap(false);
-    g.rows.gap = grid.gridGap(true);
+    g.columns.gap = grid.resolveGridGap(false, width);
+    g.rows.gap = grid.resolveGridGap(true, height);
     gridSizeAxis(g.columns, g.items, false, width, grid.virtualContributions(false));
     gridSizeAxis(g.rows, g.items, true, height, grid.virtualContributions(true));
     return g;
@@ -384,11 +458,11 @@ GridSolution gridSolve(Node& grid, float width, float height) {
 std::vector<float> gridLinesOf(const GridAxis& axis, float origin) {
     std::vector<float> lines;
     lines.reserve(axis.sizes.size() + 1);
-    float at = origin;
+    float at = origin + axis.leading;
     for (std::size_t i = 0; i < axis.sizes.size(); ++i) {
         lines.push_back(at);
         at += axis.sizes[i];
-        if (i + 1 < axis.sizes.size()) at += axis.gap;
+        if (i + 1 < axis.sizes.size()) at += axis.gap + axis.between;
     }
     lines.push_back(at);
     return lines;
@@ -399,7 +473,7 @@ float gridAreaLength(const GridAxis& axis, int start, int span) {
     for (int i = start; i < start + span && i < static_cast<int>(axis.sizes.size()); ++i) {
         total += axis.sizes[static_cast<std::size_t>(i)];
     }
-    return total + axis.gap * static_cast<float>(span - 1);
+    return total + (axis.gap + axis.between) * static_cast<float>(span - 1);
 }
 
 // Where an item sits in its area along one axis: 0 start, 0.5 centre, 1 end,
@@ -448,11 +522,16 @@ void layoutGrid(Node& grid) {
     const float innerHeight = gridFinite(YGNodeLayoutGetHeight(y)) - top -
                               YGNodeLayoutGetPadding(y, YGEdgeBottom) -
                               YGNodeLayoutGetBorder(y, YGEdgeBottom);
-    const GridSolution g = gridSolve(grid, std::max(innerWidth, 0.0f), std::max(innerHeight, 0.0f));
+    GridSolution g = gridSolve(grid, std::max(innerWidth, 0.0f), std::max(innerHeight, 0.0f));
+    const Style& s = grid.style();
+    gridDistribute(g.columns, gridContentOfJustify(s.justifyContent), std::max(innerWidth, 0.0f));
+    gridDistribute(g.rows, gridContentOfAlign(s.alignContent), std::max(innerHeight, 0.0f));
     std::vector<float> columnLines = gridLinesOf(g.columns, left);
     std::vector<float> rowLines = gridLinesOf(g.rows, top);
-    const Style& s = grid.style();
     const YGDirection direction = gridDirectionOf(grid);
+    // Right to left, columns run from the right edge of the content box.
+    const bool rtl = direction == YGDirectionRTL;
+    const float right = left + std::max(innerWidth, 0.0f);
     for (const auto& it : g.items) {
         const Style& cs = it.node->style();
         YGNodeRef cy = it.node->yoga();
@@ -468,9 +547,12 @@ void layoutGrid(Node& grid) {
         // height that width gives.
         calculateBounded(cy, fx < 0 ? areaW : it.naturalWidth, fy < 0 ? areaH : YGUndefined,
                               direction);
-        const float ox = fx < 0 ? 0 : (areaW - gridOuterWidth(cy)) * fx;
+        const float slackX = areaW - gridOuterWidth(cy);
+        const float ox = fx < 0 ? 0 : slackX * fx;
         const float oy = fy < 0 ? 0 : (areaH - gridOuterHeight(cy)) * fy;
-        it.node->placeInGrid(areaX + ox + YGNodeLayoutGetLeft(cy), areaY + oy + YGNodeLayoutGetTop(cy));
+        // Mirrored: the area's start is its right edge, and so is the item's.
+        const float x = rtl ? right - (areaX - left) - areaW + slackX - ox : areaX + ox;
+        it.node->placeInGrid(x + YGNodeLayoutGetLeft(cy), areaY + oy + YGNodeLayoutGetTop(cy));
         it.node->layoutGridsBelow();
     }
     // Absolute children sit by their insets in the padding box.
@@ -482,7 +564,10 @@ void layoutGrid(Node& grid) {
                        YGNodeLayoutGetBorder(y, YGEdgeTop) + YGNodeLayoutGetTop(c->yoga()));
         c->layoutGridsBelow();
     }
-    grid.setGridLines(std::move(columnLines), std::move(rowLines));
+    if (rtl) {
+        for (float& line : columnLines) line = right - (line - left);
+    }
+    grid.setGridLines(std::move(columnLines), std::move(rowLines), g.columns.gap, g.rows.gap);
 }
 
 }  // namespace kavo::native::layout
