@@ -24,6 +24,7 @@ protected:
 };
 
 void BM_AnimatedLayoutStyleFrame(benchmark::State& state) {
+    layoutHookCalls = 0;
     kavo::model::KavoCoreContext context;
     std::vector<std::unique_ptr<CountingLayoutStyle>> styles;
     styles.reserve(kStyles);
