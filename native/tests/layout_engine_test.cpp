@@ -205,6 +205,73 @@ TEST(LayoutEngine, GapsSitBetweenInFlowChildrenOnly) {
     }
 }
 
+struct WrapGapCase {
+    const char* what;
+    int32_t flexDirection;
+    float width, height;  // NaN: hugging
+    KavoYGLayout gaps;    // column gap, its unit, row gap, its unit
+    int32_t alignContent;
+    std::vector<std::pair<float, float>> positions;
+};
+
+// Wrapping lines: items a gap apart within a line, lines a gap apart, and
+// the last item of a line takes no gap with it when the line breaks.
+TEST(LayoutEngine, WrappedLinesTakeBothGaps) {
+    const WrapGapCase cases[] = {
+        {"row", kRow, 100, NAN, {10, kPoint, 5, kPoint}, 1, {{0, 0}, {55, 0}, {0, 15}}},
+        {"column", kColumn, NAN, 100, {5, kPoint, 10, kPoint}, 1, {{0, 0}, {0, 55}, {15, 0}}},
+        {"percent of the width; the hugging height has none",
+         kRow, 100, NAN, {10, kPercent, 50, kPercent}, 1, {{0, 0}, {55, 0}, {0, 10}}},
+        {"percent of both", kRow, 100, 40, {10, kPercent, 50, kPercent}, 1,
+         {{0, 0}, {55, 0}, {0, 30}}},
+        {"lines centred with their gap", kRow, 100, 101, {10, kPoint, 5, kPoint}, 2,
+         {{0, 38}, {55, 38}, {0, 53}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestNode root, a, b, d;
+        yogaStyleSetFlexDirection(root.style, c.flexDirection);
+        yogaStyleSetFlexWrap(root.style, 1);
+        yogaStyleSetAlignItems(root.style, 1);
+        yogaStyleSetAlignContent(root.style, c.alignContent);
+        yogaStyleSetGap(root.style, 0, c.gaps.a, static_cast<int32_t>(c.gaps.b));
+        yogaStyleSetGap(root.style, 1, c.gaps.c, static_cast<int32_t>(c.gaps.d));
+        if (!std::isnan(c.width)) yogaStyleSetDimension(root.style, kWidth, c.width, kPoint);
+        if (!std::isnan(c.height)) yogaStyleSetDimension(root.style, kHeight, c.height, kPoint);
+        root.apply();
+        const bool row = c.flexDirection == kRow;
+        int32_t i = 0;
+        for (TestNode* n : {&a, &b, &d}) {
+            n->size(row ? 45 : 10, row ? 10 : 45);
+            yogaNodeInsertChild(root.node, n->node, i++);
+        }
+        layoutRoot(root);
+        std::vector<std::pair<float, float>> got;
+        for (TestNode* n : {&a, &b, &d}) got.emplace_back(n->box().a, n->box().b);
+        EXPECT_EQ(got, c.positions);
+    }
+}
+
+TEST(LayoutEngine, HuggingWrapCountsItsGaps) {
+    TestNode root, a, b;
+    yogaStyleSetFlexDirection(root.style, kRow);
+    yogaStyleSetFlexWrap(root.style, 1);
+    yogaStyleSetGap(root.style, 0, 10, kPoint);
+    yogaStyleSetGap(root.style, 1, 5, kPoint);
+    root.apply();
+    a.size(45, 10);
+    b.size(45, 10);
+    yogaNodeInsertChild(root.node, a.node, 0);
+    yogaNodeInsertChild(root.node, b.node, 1);
+    layoutRoot(root);
+    EXPECT_FLOAT_EQ(root.box().c, 100);
+    EXPECT_FLOAT_EQ(root.box().d, 10);
+    // Squeezed to 90 the second item breaks onto a line 5 below.
+    yogaNodeCalculateLayout(root.node, 90, NAN, 1);
+    EXPECT_FLOAT_EQ(b.box().b, 15);
+    EXPECT_FLOAT_EQ(root.box().d, 25);
+}
+
 TEST(LayoutEngine, GridTracksGiveHandComputedLineOffsets) {
     TestNode grid;
     yogaStyleSetDisplay(grid.style, 2);

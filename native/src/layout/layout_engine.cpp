@@ -85,10 +85,6 @@ bool layoutMainReversed(int32_t flexDirection) {
            flexDirection == YGFlexDirectionRowReverse;
 }
 
-bool layoutRowAxis(int32_t flexDirection) {
-    return flexDirection == YGFlexDirectionRow || flexDirection == YGFlexDirectionRowReverse;
-}
-
 // start and end follow the writing direction, which Yoga's flexStart and
 // flexEnd only match while the axis is not reversed.
 YGJustify layoutYogaJustify(Justify j, int32_t flexDirection) {
@@ -165,9 +161,11 @@ void layoutWriteLimit(YGNodeRef y, const Value& v, void (*point)(YGNodeRef, floa
         [&] { point(y, YGUndefined); });
 }
 
+// Edges without a percent or an auto form take those as unset.
 void layoutWriteEdges(YGNodeRef y, const std::array<Value, kEdgeCount>& values,
                       void (*point)(YGNodeRef, YGEdge, float),
-                      void (*percent)(YGNodeRef, YGEdge, float)) {
+                      void (*percent)(YGNodeRef, YGEdge, float),
+                      void (*automatic)(YGNodeRef, YGEdge) = nullptr) {
     for (int e = 0; e < kEdgeCount; ++e) {
         const auto edge = static_cast<YGEdge>(e);
         layoutWriteValue(
@@ -176,12 +174,11 @@ void layoutWriteEdges(YGNodeRef y, const std::array<Value, kEdgeCount>& values,
                 if (percent != nullptr) percent(y, edge, v);
                 else point(y, edge, YGUndefined);
             },
-            [&] { point(y, edge, YGUndefined); });
+            [&] {
+                if (automatic != nullptr) automatic(y, edge);
+                else point(y, edge, YGUndefined);
+            });
     }
-}
-
-bool layoutInFlow(const Style& s) {
-    return s.display != Display::none && s.positionType != PositionType::absolute;
 }
 
 }  // namespace
@@ -244,9 +241,6 @@ void Node::setStyle(const Style& style) {
         else attachYogaChildren();
     }
     applyToYoga();
-    if (parent_ != nullptr) parent_->applyGapMargins(false);
-    else applyGapMargins(false);
-    applyGapMargins(true);
     for (Node* c : children_) c->applyAlignSelf();
     refreshMeasure();
     markDirty();
@@ -304,56 +298,20 @@ void Node::applyToYoga() {
     static const std::array<Value, kEdgeCount> noInsets{};
     layoutWriteEdges(y, s.positionType == PositionType::staticPosition ? noInsets : s.position,
                      &YGNodeStyleSetPosition, &YGNodeStyleSetPositionPercent);
+    layoutWriteEdges(y, s.margin, &YGNodeStyleSetMargin, &YGNodeStyleSetMarginPercent,
+                     &YGNodeStyleSetMarginAuto);
     layoutWriteEdges(y, s.padding, &YGNodeStyleSetPadding, &YGNodeStyleSetPaddingPercent);
     // Yoga's borders are widths in points only.
     layoutWriteEdges(y, s.border, &YGNodeStyleSetBorder, nullptr);
-}
-
-// Yoga 1.9 has no gaps: the main-axis gap is added to the trailing margin of
-// every in-flow child but the last.
-void Node::applyGapMargins(bool deep) {
-    if (!deep) {
-        // This node's own margins, with its parent's gap when it has one.
-        Node* p = parent_;
-        const Node* lastInFlow = nullptr;
-        if (p != nullptr && !p->isGrid()) {
-            for (const Node* c : p->children_) {
-                if (layoutInFlow(c->style_)) lastInFlow = c;
-            }
-        }
-        std::array<Value, kEdgeCount> margins = style_.margin;
-        if (p != nullptr && !p->isGrid() && layoutInFlow(style_) && lastInFlow != this) {
-            const int32_t dir = p->style_.flexDirection;
-            const Value gap = p->style_.gap[layoutRowAxis(dir) ? 0 : 1];
-            if (gap.unit == Unit::point && std::isfinite(gap.value) && gap.value > 0) {
-                // Start and end are the writing direction's: a reversed row
-                // trails on its start side.
-                const int edge = layoutRowAxis(dir)
-                                     ? static_cast<int>(dir == YGFlexDirectionRowReverse
-                                                            ? Edge::start
-                                                            : Edge::end)
-                                     : (dir == YGFlexDirectionColumnReverse
-                                            ? static_cast<int>(Edge::top)
-                                            : static_cast<int>(Edge::bottom));
-                Value& m = margins[edge];
-                if (m.unit == Unit::undefined || (m.unit == Unit::point && std::isfinite(m.value))) {
-                    m.value = boundedLength(m.unit == Unit::point ? m.value : 0) +
-                              boundedLength(gap.value);
-                    m.unit = Unit::point;
-                }
-            }
-        }
-        YGNodeRef y = yoga_;
-        for (int e = 0; e < kEdgeCount; ++e) {
-            const auto edge = static_cast<YGEdge>(e);
-            layoutWriteValue(
-                margins[e], [&](float v) { YGNodeStyleSetMargin(y, edge, v); },
-                [&](float v) { YGNodeStyleSetMarginPercent(y, edge, v); },
-                [&] { YGNodeStyleSetMarginAuto(y, edge); });
-        }
-        return;
+    // Gaps are ours (patched into Yoga's line building): points, or percents
+    // of the content box along the axis; anything else is none.
+    for (int axis = 0; axis < 2; ++axis) {
+        const Value& g = s.gap[axis];
+        const bool used = (g.unit == Unit::point || g.unit == Unit::percent) &&
+                          std::isfinite(g.value) && g.value > 0;
+        y->kavoGap[axis] = used ? boundedLength(g.value) : 0;
+        y->kavoGapPercent[axis] = used && g.unit == Unit::percent;
     }
-    for (Node* c : children_) c->applyGapMargins(false);
 }
 
 void Node::refreshMeasure() {
@@ -396,7 +354,6 @@ void Node::insertChild(Node* child, int32_t index) {
     }
     refreshMeasure();
     child->applyAlignSelf();
-    applyGapMargins(true);
     markDirty();
 }
 
@@ -409,8 +366,6 @@ void Node::removeChild(Node* child) {
     child->gridPlaced_ = false;
     if (YGNodeGetParent(child->yoga_) == yoga_) YGNodeRemoveChild(yoga_, child->yoga_);
     child->applyAlignSelf();
-    child->applyGapMargins(false);
-    applyGapMargins(true);
     refreshMeasure();
     markDirty();
 }
@@ -424,10 +379,7 @@ void Node::clearChildren() {
     std::vector<Node*> former;
     former.swap(children_);
     YGNodeRemoveAllChildren(yoga_);
-    for (Node* c : former) {
-        c->applyAlignSelf();
-        c->applyGapMargins(false);
-    }
+    for (Node* c : former) c->applyAlignSelf();
     refreshMeasure();
     markDirty();
 }

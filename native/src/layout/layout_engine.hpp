@@ -155,7 +155,6 @@ public:
 private:
     void applyToYoga();
     void applyAlignSelf();
-    void applyGapMargins(bool deep);
     void refreshMeasure();
     bool hostsYogaChildren() const { return !isGrid(); }
     void attachYogaChildren();
