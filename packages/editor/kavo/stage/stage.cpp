@@ -571,6 +571,13 @@ void Stage::collectPasses(StageViewport& viewport) {
     });
 }
 
+void Stage::drawPasses(native::Renderer& renderer, StageViewport& viewport) {
+    collectPasses(viewport);
+    renderer.save();
+    renderer.transform(viewport.viewTransform());
+    runPasses(renderer, viewport);
+}
+
 void Stage::runPasses(native::Renderer& renderer, StageViewport& viewport) {
     for (StageDrawPass& pass : tool().drawPasses(viewport)) drawPasses_.push_back(std::move(pass));
     for (const StageDrawPass& pass : extraDrawPasses_) drawPasses_.push_back(pass);
@@ -631,11 +638,8 @@ void Stage::drawKavoRenderer(native::RenderTexture& texture, native::Vec2D offse
         return;
     }
 
-    collectPasses(viewport);
     renderer->transform(native::Mat2D(scaleX, 0, 0, scaleY, offset.x * scaleX, offset.y * scaleY));
-    renderer->save();
-    renderer->transform(viewport.viewTransform());
-    runPasses(*renderer, viewport);
+    drawPasses(*renderer, viewport);
     renderer->restore();
     hasDrawn_ = true;
 }
@@ -647,7 +651,6 @@ std::unique_ptr<native::TreskRendererFFI> Stage::makeCanvasRenderer(
 
 void Stage::draw(QPainter& painter, native::Vec2D offset, native::Vec2D size,
                  StageViewport& viewport) {
-    collectPasses(viewport);
     painter.save();
     const QRectF rect(offset.x, offset.y, size.x, size.y);
     QPainterPath clipPath;
@@ -660,9 +663,7 @@ void Stage::draw(QPainter& painter, native::Vec2D offset, native::Vec2D size,
         auto canvas = std::make_shared<native::TreskCanvas>(painter);
         auto renderer = makeCanvasRenderer(canvas);
         if (renderer) {
-            renderer->save();
-            renderer->transform(viewport.viewTransform());
-            runPasses(*renderer, viewport);
+            drawPasses(*renderer, viewport);
             renderer->dispose();
         }
     }
@@ -672,6 +673,9 @@ void Stage::draw(QPainter& painter, native::Vec2D offset, native::Vec2D size,
 // ---- Life cycle ----
 
 void Stage::wipe() {
+    if (advancers_.isWalking() || pathCaches_.isWalking() || tree_.isWalking()) {
+        throw std::logic_error("The stage was wiped while it walked its items");
+    }
     clearDebounce();
     soloItems_.setValue(nullptr);
     drawPasses_.clear();

@@ -159,6 +159,9 @@ public:
                           double devicePixelRatio, bool clip);
     // The toolkit-canvas path.
     void draw(QPainter& painter, native::Vec2D offset, native::Vec2D size, StageViewport& viewport);
+    // Collects the viewport's passes and runs them through a renderer that draws in the
+    // view's logical pixels; both drawing paths end here.
+    void drawPasses(native::Renderer& renderer, StageViewport& viewport);
     void prepDraw(StageViewport& viewport);
     virtual void prepItemDraw(StageItem& item, StageViewport& viewport);
     const std::vector<StageDrawPass>& drawPassList() const { return drawPasses_; }
