@@ -706,6 +706,8 @@ void Stage::dispose() {
     deactivateTool(tool());
     openFile_.removeActionHandler(this);
     cancelDebounce(themeChangedCallback_);
+    // Items may outlive the stage, but never in the selection it shares with the file.
+    for (StageItem* item : tree_.toList()) selection_.forget(*item);
     wipe();
     disposed_ = true;
     releaseRetired();
