@@ -4,6 +4,8 @@
 // issuing the same draw calls.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -147,33 +149,34 @@ bool benchOverlaps(const native::AABB& a, const native::AABB& b) {
              b.minY() - a.maxY() > 0);
 }
 
-void BM_TreeQueryVisible(benchmark::State& state) {
+// Frames that move 1% of the items and count the boxes meeting the visible rectangle.
+void countVisible(benchmark::State& state,
+                  const std::function<std::size_t(Scene&, const native::AABB&)>& count) {
     Scene scene;
     std::size_t found = 0;
     for (auto _ : state) {
         scene.moveSome();
-        found = 0;
-        scene.stage->tree().query(scene.visible(), [&](int, editor::StageItem*) {
-            ++found;
-            return true;
-        });
+        found = count(scene, scene.visible());
         benchmark::DoNotOptimize(found);
     }
     state.counters["visible"] = static_cast<double>(found);
 }
+
+void BM_TreeQueryVisible(benchmark::State& state) {
+    countVisible(state, [](Scene& scene, const native::AABB& view) {
+        std::size_t found = 0;
+        scene.stage->tree().query(view, [&](int, editor::StageItem*) { return ++found, true; });
+        return found;
+    });
+}
 BENCHMARK(BM_TreeQueryVisible)->Unit(benchmark::kMicrosecond);
 
 void BM_BruteForceScan(benchmark::State& state) {
-    Scene scene;
-    std::size_t found = 0;
-    for (auto _ : state) {
-        scene.moveSome();
-        found = 0;
-        native::AABB view = scene.visible();
+    countVisible(state, [](Scene& scene, const native::AABB& view) {
+        std::size_t found = 0;
         for (const auto& box : scene.boxes) found += benchOverlaps(view, box) ? 1 : 0;
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["visible"] = static_cast<double>(found);
+        return found;
+    });
 }
 BENCHMARK(BM_BruteForceScan)->Unit(benchmark::kMicrosecond);
 
@@ -210,7 +213,9 @@ struct Headless {
     }
 };
 
-void BM_StageFrameIntoHeadlessTexture(benchmark::State& state) {
+// Frames into a headless texture of the view's size, drawn by `drawFrame`.
+void framesIntoHeadless(benchmark::State& state,
+                        const std::function<void(Scene&, native::RenderTexture&)>& drawFrame) {
     Headless headless;
     if (!headless.library) {
         state.SkipWithError(headless.error.c_str());
@@ -220,40 +225,35 @@ void BM_StageFrameIntoHeadlessTexture(benchmark::State& state) {
     for (auto _ : state) {
         scene->moveSome();
         headless.texture->clear(0xFFFFFFFF);
-        scene->stage->drawKavoRenderer(*headless.texture, {0, 0}, {kViewWidth, kViewHeight},
-                                       scene->viewport, {kViewWidth, kViewHeight}, 1, true);
+        drawFrame(*scene, *headless.texture);
         headless.texture->flush(1);
     }
     scene.reset();
+}
+
+void BM_StageFrameIntoHeadlessTexture(benchmark::State& state) {
+    framesIntoHeadless(state, [](Scene& scene, native::RenderTexture& texture) {
+        scene.stage->drawKavoRenderer(texture, {0, 0}, {kViewWidth, kViewHeight}, scene.viewport,
+                                      {kViewWidth, kViewHeight}, 1, true);
+    });
 }
 BENCHMARK(BM_StageFrameIntoHeadlessTexture)->Unit(benchmark::kMillisecond);
 
 // The same draw calls without the stage: a scan for the visible boxes, then each drawn.
 void BM_PlainLoopIntoHeadlessTexture(benchmark::State& state) {
-    Headless headless;
-    if (!headless.library) {
-        state.SkipWithError(headless.error.c_str());
-        return;
-    }
-    auto scene = std::make_unique<Scene>();
-    for (auto _ : state) {
-        scene->moveSome();
-        headless.texture->clear(0xFFFFFFFF);
-        auto renderer = headless.texture->makeRenderer();
+    framesIntoHeadless(state, [](Scene& scene, native::RenderTexture& texture) {
+        auto renderer = texture.makeRenderer();
         renderer->save();
         fillBox(*renderer, native::AABB(0, 0, kViewWidth, kViewHeight));
         renderer->save();
-        renderer->transform(scene->viewport.viewTransform());
-        native::AABB view = scene->visible();
-        for (const auto& box : scene->boxes) {
+        renderer->transform(scene.viewport.viewTransform());
+        native::AABB view = scene.visible();
+        for (const auto& box : scene.boxes) {
             if (benchOverlaps(view, box)) fillBox(*renderer, box);
         }
         renderer->restore();
         renderer->restore();
-        renderer.reset();
-        headless.texture->flush(1);
-    }
-    scene.reset();
+    });
 }
 BENCHMARK(BM_PlainLoopIntoHeadlessTexture)->Unit(benchmark::kMillisecond);
 

@@ -216,93 +216,51 @@ int AABBTreeCore::balance(int iA) {
     checkIndex(iB, "iB");
     checkIndex(iC, "iC");
     int balanceFactor = nodes_[iC].height - nodes_[iB].height;
-
-    // Puts `up` in A's place under A's old parent, or makes it the root.
-    auto takePlace = [&](int up, bool mirrored) {
-        Node& A = nodes_[iA];
-        Node& U = nodes_[up];
-        U.child1 = iA;
-        U.parent = A.parent;
-        A.parent = up;
-        if (U.parent == -1) {
-            root_ = up;
-            return;
-        }
-        Node& P = nodes_[U.parent];
-        if (P.child1 == iA) {
-            P.child1 = up;
-        } else if (P.child2 == iA) {
-            P.child2 = up;
-        } else if (mirrored) {
-            throw std::logic_error("Bad child2, expected equal iA: " + std::to_string(iA));
-        } else {
-            throw std::logic_error("Bad child2");
-        }
-    };
-
-    if (balanceFactor > 1) {
-        // Rotate C up.
-        int iF = nodes_[iC].child1;
-        int iG = nodes_[iC].child2;
-        checkIndex(iF, "iF");
-        checkIndex(iG, "iG");
-        takePlace(iC, false);
-        Node& A = nodes_[iA];
-        Node& B = nodes_[iB];
-        Node& C = nodes_[iC];
-        Node& F = nodes_[iF];
-        Node& G = nodes_[iG];
-        if (F.height > G.height) {
-            C.child2 = iF;
-            A.child2 = iG;
-            G.parent = iA;
-            A.aabb = aabbTreeUnion(B.aabb, G.aabb);
-            C.aabb = aabbTreeUnion(A.aabb, F.aabb);
-            A.height = 1 + std::max(B.height, G.height);
-            C.height = 1 + std::max(A.height, F.height);
-        } else {
-            C.child2 = iG;
-            A.child2 = iF;
-            F.parent = iA;
-            A.aabb = aabbTreeUnion(B.aabb, F.aabb);
-            C.aabb = aabbTreeUnion(A.aabb, G.aabb);
-            A.height = 1 + std::max(B.height, F.height);
-            C.height = 1 + std::max(A.height, G.height);
-        }
-        return iC;
-    }
-    if (balanceFactor < -1) {
-        // Rotate B up.
-        int iD = nodes_[iB].child1;
-        int iE = nodes_[iB].child2;
-        checkIndex(iD, "iD");
-        checkIndex(iE, "iE");
-        takePlace(iB, true);
-        Node& A = nodes_[iA];
-        Node& B = nodes_[iB];
-        Node& C = nodes_[iC];
-        Node& D = nodes_[iD];
-        Node& E = nodes_[iE];
-        if (D.height > E.height) {
-            B.child2 = iD;
-            A.child1 = iE;
-            E.parent = iA;
-            A.aabb = aabbTreeUnion(C.aabb, E.aabb);
-            B.aabb = aabbTreeUnion(A.aabb, D.aabb);
-            A.height = 1 + std::max(C.height, E.height);
-            B.height = 1 + std::max(A.height, D.height);
-        } else {
-            B.child2 = iE;
-            A.child1 = iD;
-            D.parent = iA;
-            A.aabb = aabbTreeUnion(C.aabb, D.aabb);
-            B.aabb = aabbTreeUnion(A.aabb, E.aabb);
-            A.height = 1 + std::max(C.height, D.height);
-            B.height = 1 + std::max(A.height, E.height);
-        }
-        return iB;
-    }
+    if (balanceFactor > 1) return rotateUp(iA, iC, iB, false);
+    if (balanceFactor < -1) return rotateUp(iA, iB, iC, true);
     return iA;
+}
+
+// One AVL rotation: `up` (a child of A) takes A's place, A becomes its first child and keeps
+// `other`; of up's two children the higher stays with it, the lower moves to A in up's slot.
+int AABBTreeCore::rotateUp(int iA, int iUp, int iOther, bool upIsChild1) {
+    int iX = nodes_[iUp].child1;
+    int iY = nodes_[iUp].child2;
+    checkIndex(iX, upIsChild1 ? "iD" : "iF");
+    checkIndex(iY, upIsChild1 ? "iE" : "iG");
+
+    nodes_[iUp].child1 = iA;
+    nodes_[iUp].parent = nodes_[iA].parent;
+    nodes_[iA].parent = iUp;
+    int parent = nodes_[iUp].parent;
+    if (parent == -1) {
+        root_ = iUp;
+    } else if (nodes_[parent].child1 == iA) {
+        nodes_[parent].child1 = iUp;
+    } else if (nodes_[parent].child2 == iA) {
+        nodes_[parent].child2 = iUp;
+    } else if (upIsChild1) {
+        throw std::logic_error("Bad child2, expected equal iA: " + std::to_string(iA));
+    } else {
+        throw std::logic_error("Bad child2");
+    }
+
+    bool keepX = nodes_[iX].height > nodes_[iY].height;
+    int iKeep = keepX ? iX : iY;
+    int iMove = keepX ? iY : iX;
+    Node& A = nodes_[iA];
+    Node& U = nodes_[iUp];
+    const Node& other = nodes_[iOther];
+    Node& keep = nodes_[iKeep];
+    Node& move = nodes_[iMove];
+    U.child2 = iKeep;
+    (upIsChild1 ? A.child1 : A.child2) = iMove;
+    move.parent = iA;
+    A.aabb = aabbTreeUnion(other.aabb, move.aabb);
+    U.aabb = aabbTreeUnion(A.aabb, keep.aabb);
+    A.height = 1 + std::max(other.height, move.height);
+    U.height = 1 + std::max(A.height, keep.height);
+    return iUp;
 }
 
 }  // namespace kavo::editor

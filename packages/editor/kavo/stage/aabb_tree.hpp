@@ -79,6 +79,7 @@ private:
     void insertLeaf(int leaf);
     void removeLeaf(int leaf);
     int balance(int iA);
+    int rotateUp(int iA, int iUp, int iOther, bool upIsChild1);
     int allocateNode();
     void allocateNodes();
     void disposeNode(int index);

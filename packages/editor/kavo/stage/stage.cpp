@@ -33,7 +33,9 @@ native::AABB stageVisibleWorld(const StageViewport& viewport) {
 
 Stage::Stage(OpenFileContext& openFile, Selection& selection, StageTool& initialTool,
              StageEnvironment environment)
-    : openFile_(openFile),
+    : utilities::Debouncer(environment.clock ? environment.clock
+                                             : [] { return std::chrono::system_clock::now(); }),
+      openFile_(openFile),
       selection_(selection),
       fallbackTool_(initialTool),
       environment_(std::move(environment)),
@@ -48,6 +50,7 @@ Stage::Stage(OpenFileContext& openFile, Selection& selection, StageTool& initial
     });
     pruneConnectionsCallback_ = callback([this] { pruneConnections(); });
     notifySelectionCallback_ = callback([this] { selection_.notifySelection(); });
+    showBoundingBoxesCallback_ = callback([this] { showBoundingBoxes(); });
 
     if (environment_.hideChromeWhileDrawing != nullptr) {
         subscriptions_.push_back(
@@ -105,7 +108,7 @@ StageItem* Stage::initComponent(const std::shared_ptr<core::Core>& object) {
 }
 
 bool Stage::addItem(StageItem& item) {
-    if (advancers_.isWalking() || pathCaches_.isWalking()) {
+    if (advancers_.isWalking() || pathCaches_.isWalking() || tree_.isWalking()) {
         throw std::logic_error("Stage items were added while the stage walked its items");
     }
     if (item.proxyId_ != -1) return false;
@@ -123,7 +126,7 @@ bool Stage::addItem(StageItem& item) {
 }
 
 bool Stage::removeItem(StageItem& item) {
-    if (advancers_.isWalking() || pathCaches_.isWalking()) {
+    if (advancers_.isWalking() || pathCaches_.isWalking() || tree_.isWalking()) {
         throw std::logic_error("Stage items were removed while the stage walked its items");
     }
     if (item.stage() != this) return false;
@@ -449,6 +452,20 @@ core::RestoreCallback Stage::suppressBoundsUpdate() {
     });
 }
 
+void Stage::hideSelectionBoundingBoxes(bool alsoHandles) {
+    if (!pendingSelectionRestore_) pendingSelectionRestore_ = hideSelection();
+    if (alsoHandles && !pendingHandlesRestore_) pendingHandlesRestore_ = hideHandles();
+    debounce(showBoundingBoxesCallback_, std::chrono::milliseconds(800));
+}
+
+void Stage::showBoundingBoxes() {
+    auto selection = std::exchange(pendingSelectionRestore_, std::nullopt);
+    auto handles = std::exchange(pendingHandlesRestore_, std::nullopt);
+    if (selection) selection->restore();
+    if (handles) handles->restore();
+    markNeedsRedraw();
+}
+
 void Stage::deferBoundsUpdate(StageItem& item, std::function<void()> update) {
     if (boundsUpdateSuppression_ > 0) {
         deferredBounds_[&item] = std::move(update);
@@ -677,6 +694,8 @@ void Stage::wipe() {
         throw std::logic_error("The stage was wiped while it walked its items");
     }
     clearDebounce();
+    // The timed hide of the selection would never end once its debounce is gone.
+    if (pendingSelectionRestore_ || pendingHandlesRestore_) showBoundingBoxes();
     soloItems_.setValue(nullptr);
     drawPasses_.clear();
     extraDrawPasses_.clear();

@@ -54,6 +54,8 @@ struct StageEnvironment {
     std::function<bool()> isPlaying{};
     // The guide opacity of the document; 1 when absent.
     std::function<double()> guideOpacity{};
+    // The clock of the stage's debounced work; the system clock when absent.
+    utilities::Debouncer::Clock clock{};
     // The hide-chrome-while-drawing setting; on when absent.
     utilities::ValueNotifier<bool>* hideChromeWhileDrawing = nullptr;
 };
@@ -93,6 +95,19 @@ public:
         return soloItems_;
     }
     bool isValidSoloSelection(const StageItem& item) const;
+
+    // Offers every item of type T asked to be selected to `handler`; true claims it.
+    // Restoring the answer unregisters it.
+    template <class T = SelectableItem>
+    std::unique_ptr<Selection::HandlerRestorer> addSelectionHandler(
+        std::function<bool(T&)> handler) {
+        auto key = std::make_shared<char>();
+        auto restorer = selection_.addHandler(key.get(), [key, handler](SelectableItem& item) {
+            auto* typed = dynamic_cast<T*>(&item);
+            return typed != nullptr && handler(*typed);
+        });
+        return restorer;
+    }
 
     // ---- Tool and hover ----
     StageTool& tool() const { return *tool_.value(); }
@@ -138,6 +153,10 @@ public:
     core::RestoreCallback hideSelectionBounds();
     core::RestoreCallback hideSelectionChrome();
     core::RestoreCallback suppressBoundsUpdate();
+    // Hides the selection (and the handles) until 800 ms after the first call, when
+    // showBoundingBoxes runs; later calls within that time do not extend it.
+    void hideSelectionBoundingBoxes(bool alsoHandles);
+    void showBoundingBoxes();
     bool isHidingHandles() const { return handlesHidden_.value(); }
     utilities::ValueNotifier<bool>& handlesHiddenNotifier() { return handlesHidden_; }
     bool isSelectionSuppressed() const { return selectionSuppression_ > 0; }
@@ -268,6 +287,9 @@ private:
     utilities::DebounceCallback themeChangedCallback_;
     utilities::DebounceCallback pruneConnectionsCallback_;
     utilities::DebounceCallback notifySelectionCallback_;
+    utilities::DebounceCallback showBoundingBoxesCallback_;
+    std::optional<core::RestoreCallback> pendingSelectionRestore_;
+    std::optional<core::RestoreCallback> pendingHandlesRestore_;
     std::vector<utilities::Subscription> subscriptions_;
     utilities::Subscription keyItemSubscription_;
 };

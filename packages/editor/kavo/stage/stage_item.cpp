@@ -6,6 +6,7 @@
 #include "editor/kavo/stage/stage.hpp"
 #include "editor/kavo/stage/stage_viewport.hpp"
 #include "kavo_core/artboard/artboard.hpp"
+#include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/generated/nested_artboard.hpp"
 
 namespace kavo::editor {
@@ -137,8 +138,14 @@ void StageItem::setAabb(const native::AABB& box) {
         box.maxY() == aabb_.maxY()) {
         return;
     }
+    Stage* s = stage();
+    bool placed = s != nullptr && proxyId_ != -1;
+    // Refused before the box changes, so the item and its leaf never disagree.
+    if (placed && s->tree().isWalking()) {
+        throw std::logic_error("An item's bounds changed while its stage's tree was walked");
+    }
     aabb_ = box;
-    if (Stage* s = stage(); s != nullptr && proxyId_ != -1) s->updateBounds(*this);
+    if (placed) s->updateBounds(*this);
 }
 
 void StageItem::setObb(std::optional<OBB> box) {
@@ -356,8 +363,11 @@ bool StageItem::isVisible(StageViewport* viewport) {
 void StageItem::onSelectedChanged(bool selected, bool notify) {
     Stage* s = stage();
     if (s != nullptr) s->markNeedsAdvance();
-    (void)selected;
-    (void)notify;
+    if (!selected || !notify) return;
+    model::Component* c = component();
+    model::Artboard* board = c == nullptr ? nullptr : c->artboard();
+    model::KavoFile* document = c == nullptr ? nullptr : c->document();
+    if (board != nullptr && document != nullptr) document->setActiveArtboard(board);
 }
 
 void StageItem::onHoverChanged(bool hovered) {

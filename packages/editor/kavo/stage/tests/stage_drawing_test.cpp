@@ -75,7 +75,7 @@ protected:
     }
 
     // First, so the render objects the stage and its items cache go before their library.
-    stage_test::HeadlessNative nativeLib;
+    model::drawing_test::HeadlessNative nativeLib;
     std::unique_ptr<native::TreskBindings> tresk;
     std::deque<std::function<void()>> queue;
     std::shared_ptr<native::FFITreskFactory> factory;

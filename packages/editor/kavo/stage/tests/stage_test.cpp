@@ -190,13 +190,10 @@ TEST_F(StageTest, BoundsFlowIntoTheTreeOnlyWhenTheyChange) {
 }
 
 TEST_F(StageTest, ObjectsBecomeLinkedItemsAndNonAutomaticOnesStayOff) {
-    model::KavoFile document;
-    auto artboard = document.addObject(std::make_shared<model::Artboard>());
-    auto node = std::make_shared<model::Node>();
-    node->setParentId(artboard->id());
-    document.addObject(node);
+    model::spine_test::DocumentFixture document;
+    auto node = document.addNode<model::Node>(*document.artboard);
     auto& s = make();
-    EXPECT_EQ(s.initComponent(artboard), nullptr) << "no kind for artboards here";
+    EXPECT_EQ(s.initComponent(document.artboard), nullptr) << "no kind for artboards here";
     StageItem* item = s.initComponent(node);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(node->userData().get(), item);
@@ -211,9 +208,7 @@ TEST_F(StageTest, ObjectsBecomeLinkedItemsAndNonAutomaticOnesStayOff) {
 
     // An item that does not join on its own is linked but off the stage.
     s.automatic = false;
-    auto other = std::make_shared<model::Node>();
-    other->setParentId(artboard->id());
-    document.addObject(other);
+    auto other = document.addNode<model::Node>(*document.artboard);
     StageItem* waiting = s.initComponent(other);
     ASSERT_NE(waiting, nullptr);
     EXPECT_EQ(other->userData().get(), waiting);
@@ -310,6 +305,16 @@ TEST_F(StageTest, AdvancersRunUntilDoneAndWalkedSetsRefuseChanges) {
     s.advance(0);
     EXPECT_EQ(s.advancerCount(), 1u);
 
+    // The tree refuses the same while it is walked, before anything changed.
+    s.tree().all([&](int, StageItem* item) {
+        EXPECT_THROW(item->setAabb(AABB(500, 500, 501, 501)), std::logic_error);
+        EXPECT_THROW(s.removeItem(*item), std::logic_error);
+        EXPECT_THROW(s.addItem(*extra), std::logic_error);
+    });
+    EXPECT_EQ(mover.aabb().minX(), std::numeric_limits<double>::max()) << "the box is unchanged";
+    EXPECT_NE(mover.proxyId(), -1);
+    EXPECT_EQ(extra->proxyId(), -1);
+
     Delegate view, other;
     s.delegateTo(view);
     view.onRepaint = [&] { s.delegateTo(other); };
@@ -384,32 +389,37 @@ TEST_F(StageTest, ItemsAndStagesMayGoAwayInEitherOrder) {
 // ---- Suppressions ----
 
 TEST_F(StageTest, SuppressionsNestAndRestoreOnce) {
+    struct Nesting {
+        const char* what;
+        std::function<core::RestoreCallback(Stage&)> hide;
+        std::function<bool(Stage&)> inEffect;
+    };
+    const std::vector<Nesting> kinds = {
+        {"handles", [](Stage& s) { return s.hideHandles(); },
+         [](Stage& s) { return s.isHidingHandles(); }},
+        {"selection chrome", [](Stage& s) { return s.hideSelectionChrome(); },
+         [](Stage& s) { return !s.showSelectionBounds() && s.isHidingHandles(); }},
+        {"selection", [](Stage& s) { return s.hideSelection(); },
+         [](Stage& s) { return !s.showSelection() && s.isSelectionSuppressed(); }},
+        {"selection bounds", [](Stage& s) { return s.hideSelectionBounds(); },
+         [](Stage& s) { return !s.showSelectionBounds(); }},
+        {"selection suppression", [](Stage& s) { return s.suppressSelection(); },
+         [](Stage& s) { return s.isSelectionSuppressed(); }},
+    };
     auto& s = make();
-    auto first = s.hideHandles();
-    auto second = s.hideHandles();
-    EXPECT_FALSE(first.restore());
-    EXPECT_TRUE(s.isHidingHandles());
-    EXPECT_TRUE(second.restore());
-    EXPECT_FALSE(s.isHidingHandles());
-    EXPECT_FALSE(second.restore()) << "a restore runs once";
-    EXPECT_FALSE(s.isHidingHandles());
-
-    auto chromeA = s.hideSelectionChrome();
-    auto chromeB = s.hideSelectionChrome();
-    EXPECT_FALSE(s.showSelectionBounds());
-    EXPECT_TRUE(s.isHidingHandles());
-    EXPECT_FALSE(chromeB.restore());
-    EXPECT_FALSE(s.showSelectionBounds());
-    EXPECT_TRUE(chromeA.restore());
-    EXPECT_TRUE(s.showSelectionBounds());
-    EXPECT_FALSE(s.isHidingHandles());
-
-    auto hidden = s.hideSelection();
-    EXPECT_FALSE(s.showSelection());
-    EXPECT_TRUE(s.isSelectionSuppressed());
-    EXPECT_TRUE(hidden.restore());
-    EXPECT_TRUE(s.showSelection());
-    EXPECT_FALSE(s.isSelectionSuppressed());
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        auto first = kind.hide(s);
+        auto second = kind.hide(s);
+        EXPECT_TRUE(kind.inEffect(s));
+        EXPECT_FALSE(first.restore());
+        EXPECT_TRUE(kind.inEffect(s)) << "one level is left";
+        EXPECT_TRUE(second.restore());
+        EXPECT_FALSE(kind.inEffect(s));
+        EXPECT_FALSE(second.restore()) << "a restore runs once";
+        EXPECT_FALSE(first.restore());
+        EXPECT_FALSE(kind.inEffect(s));
+    }
     s.hideCursor();
     EXPECT_FALSE(s.showSelection());
     s.showCursor();
@@ -427,6 +437,53 @@ TEST_F(StageTest, SuppressionsNestAndRestoreOnce) {
     EXPECT_EQ(updates, 1) << "once, when the last suppression ends";
     s.deferBoundsUpdate(*a, [&] { ++updates; });
     EXPECT_EQ(updates, 2);
+}
+
+TEST_F(StageTest, BoundingBoxesShowAgain800MsAfterTheFirstHide) {
+    auto now = std::chrono::system_clock::time_point{};
+    StageEnvironment environment;
+    environment.clock = [&] { return now; };
+    auto& s = make(std::move(environment));
+    s.hideSelectionBoundingBoxes(true);
+    now += std::chrono::milliseconds(500);
+    s.hideSelectionBoundingBoxes(false);
+    EXPECT_FALSE(s.showSelection());
+    EXPECT_TRUE(s.isHidingHandles());
+    now += std::chrono::milliseconds(301);
+    s.advance(0);
+    EXPECT_TRUE(s.showSelection()) << "a later call does not extend the hide";
+    EXPECT_FALSE(s.isHidingHandles());
+
+    s.hideSelectionBoundingBoxes(true);
+    s.wipe();
+    EXPECT_TRUE(s.showSelection()) << "a wipe drops the timer, so it shows them at once";
+    EXPECT_FALSE(s.isHidingHandles());
+}
+
+TEST_F(StageTest, SelectingAnItemMakesItsArtboardActive) {
+    model::spine_test::DocumentFixture document;
+    auto other = document.file.addObject(std::make_shared<model::Artboard>());
+    auto node = document.addNode<model::Node>(*other);
+    auto& s = make();
+    StageItem* item = s.initComponent(node);
+    ASSERT_NE(item, nullptr);
+    harness.file->selection.select(*item);
+    EXPECT_EQ(document.file.activeArtboard(), other.get());
+}
+
+TEST_F(StageTest, SelectionHandlersSeeOnlyTheirType) {
+    auto& s = make();
+    auto a = box("a");
+    s.addItem(*a);
+    int offered = 0;
+    auto restorer = s.addSelectionHandler<BoxItem>([&](BoxItem&) { return ++offered, true; });
+    EXPECT_FALSE(harness.file->selection.select(*a)) << "claimed by the handler";
+    SelectableItem row;
+    EXPECT_TRUE(harness.file->selection.select(row)) << "not a box: offered to no one";
+    EXPECT_EQ(offered, 1);
+    EXPECT_TRUE(restorer->restore());
+    EXPECT_TRUE(harness.file->selection.select(*a));
+    harness.file->selection.clear();
 }
 
 TEST_F(StageTest, ADrawingToolHidesChromeOnlyInDesignModeWithTheSetting) {
@@ -544,15 +601,12 @@ TEST_F(StageTest, EqualOrdersAllDrawAndHiddenSelectedItemsGetOnlyABoundsPass) {
     for (const auto& p : s.drawPassList()) EXPECT_EQ(p.order, 1);
 
     // A hidden selected item with an oriented box: its bounds only, in screen space.
-    model::KavoFile document;
-    auto artboard = document.addObject(std::make_shared<model::Artboard>());
-    auto node = std::make_shared<model::Node>();
-    node->setParentId(artboard->id());
-    document.addObject(node);
+    model::spine_test::DocumentFixture document;
+    auto node = document.addNode<model::Node>(*document.artboard);
     StageItem* item = s.initComponent(node);
     item->setAabb(AABB(0, 0, 5, 5));
     harness.file->selection.select(*item);
-    document.batchSync([&] { node->setFlag(model::ComponentFlags::editorHidden); });
+    document.file.batchSync([&] { node->setFlag(model::ComponentFlags::editorHidden); });
     s.drawPasses(renderer, viewport);
     auto bounds = std::count_if(s.drawPassList().begin(), s.drawPassList().end(),
                                 [](const StageDrawPass& p) { return !p.inWorldSpace; });
@@ -599,20 +653,13 @@ TEST_F(StageTest, BoundsRectanglesLandOnWholePixelsAndTheKeyItemIsThicker) {
 }
 
 TEST(StageItemColours, ComponentsAndNestedArtboardsArePurple) {
-    model::KavoFile document;
-    auto plain = document.addObject(std::make_shared<model::Artboard>());
-    auto component = document.addObject(std::make_shared<model::Artboard>());
-    document.batchSync([&] { component->setIsComponent(true); });
-    auto inPlain = std::make_shared<model::Node>();
-    inPlain->setParentId(plain->id());
-    document.addObject(inPlain);
-    auto inComponent = std::make_shared<model::Node>();
-    inComponent->setParentId(component->id());
-    document.addObject(inComponent);
-    auto nested = std::make_shared<model::NestedArtboard>();
-    nested->setParentId(plain->id());
-    document.addObject(nested);
-    document.advance(0);
+    model::spine_test::DocumentFixture document;
+    auto component = document.file.addObject(std::make_shared<model::Artboard>());
+    document.file.batchSync([&] { component->setIsComponent(true); });
+    auto inPlain = document.addNode<model::Node>(*document.artboard);
+    auto inComponent = document.addNode<model::Node>(*component);
+    auto nested = document.addNode<model::NestedArtboard>(*document.artboard);
+    document.file.advance(0);
     EXPECT_EQ(StageItem::boundColor(nullptr), kStageBlue);
     EXPECT_EQ(StageItem::boundColor(inPlain.get()), kStageBlue);
     EXPECT_EQ(StageItem::boundColor(inComponent.get()), kStagePurple);
@@ -658,12 +705,9 @@ TEST(StageItemGeometry, RaysRectanglesAndOrientedBoxes) {
 // ---- Visibility of hideable items ----
 
 TEST_F(StageTest, HideableVisibilityTable) {
-    model::KavoFile document;
-    auto artboard = document.addObject(std::make_shared<model::Artboard>());
-    auto node = std::make_shared<model::Node>();
-    node->setParentId(artboard->id());
-    document.addObject(node);
-    document.advance(0);
+    model::spine_test::DocumentFixture document;
+    auto node = document.addNode<model::Node>(*document.artboard);
+    document.file.advance(0);
     bool playing = false;
     StageEnvironment environment;
     environment.isPlaying = [&] { return playing; };
@@ -702,7 +746,7 @@ TEST_F(StageTest, HideableVisibilityTable) {
         } else {
             harness.file->selection.clear();
         }
-        document.batchSync([&] {
+        document.file.batchSync([&] {
             if (c.hidden) {
                 node->setFlag(model::ComponentFlags::editorHidden);
             } else {

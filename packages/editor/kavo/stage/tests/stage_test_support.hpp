@@ -1,4 +1,4 @@
-// A stage over an open file with plain box items, and a headless native target to probe.
+// A stage over an open file with plain box items.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,16 +13,9 @@
 #include "editor/kavo/stage/stage_tool.hpp"
 #include "editor/kavo/stage/stage_viewport.hpp"
 #include "kavo_core/component/node.hpp"
-#include "kavo_native/ffi/native_library.hpp"
-#include "kavo_native/ffi/render_bindings.hpp"
-#include "kavo_native/render/ffi_kavo_renderer.hpp"
-#include "kavo_native/render/kavo_factories.hpp"
-#include "kavo_native/render/render_texture.hpp"
 #include "utilities/async/fake_timers.hpp"
-
-#ifndef KAVO_NATIVE_LIBRARY_PATH
-#define KAVO_NATIVE_LIBRARY_PATH "libkavo_native.so"
-#endif
+// The document fixture and the headless native target of the model's own tests.
+#include "kavo_core/tests/drawing_test_support.hpp"
 
 namespace kavo::editor::stage_test {
 
@@ -139,30 +132,6 @@ public:
     }
     utilities::FakeTimers timers;
     std::unique_ptr<OpenFileContext> file = std::make_unique<OpenFileContext>();
-};
-
-// The library of this build tree with a headless context.
-class HeadlessNative {
-public:
-    HeadlessNative() {
-        std::string error;
-        library = native::NativeLibrary::open(KAVO_NATIVE_LIBRARY_PATH, &error);
-        if (!library) {
-            ADD_FAILURE() << error;
-            return;
-        }
-        bindings = std::make_unique<native::RenderBindings>(*library);
-        runtime = std::make_unique<native::NativeRuntime>(*bindings, true);
-        context = bindings->createHeadlessContext(true);
-    }
-    std::unique_ptr<native::RenderTexture> makeTexture() {
-        if (context == nullptr) return nullptr;
-        return std::make_unique<native::HeadlessRenderTexture>(*runtime, context);
-    }
-    std::unique_ptr<native::NativeLibrary> library;
-    std::unique_ptr<native::RenderBindings> bindings;
-    std::unique_ptr<native::NativeRuntime> runtime;
-    native::NativeHandle context = nullptr;
 };
 
 }  // namespace kavo::editor::stage_test
