@@ -162,6 +162,12 @@ void countVisible(benchmark::State& state,
     state.counters["visible"] = static_cast<double>(found);
 }
 
+// The moves alone (each re-places its item's leaf), the part the other frames share.
+void BM_MovesOnly(benchmark::State& state) {
+    countVisible(state, [](Scene&, const native::AABB&) { return std::size_t{0}; });
+}
+BENCHMARK(BM_MovesOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_TreeQueryVisible(benchmark::State& state) {
     countVisible(state, [](Scene& scene, const native::AABB& view) {
         std::size_t found = 0;
