@@ -618,6 +618,52 @@ TEST_F(StageTest, EqualOrdersAllDrawAndHiddenSelectedItemsGetOnlyABoundsPass) {
     EXPECT_EQ(s.drawPassList().back().order, 10);
 }
 
+TEST_F(StageTest, GuidesDimAndHideByTheirViewportOptions) {
+    model::spine_test::DocumentFixture document;
+    auto node = document.addNode<model::Node>(*document.artboard);
+    document.file.batchSync([&] { node->setFlag(model::ComponentFlags::editorGuide); });
+    bool guideLayers = true;
+    StageEnvironment environment;
+    environment.featureFlag = [&](std::string_view name) {
+        return guideLayers && name == "ENABLE_GUIDE_LAYERS";
+    };
+    environment.guideOpacity = [] { return 0.5; };
+    auto& s = make(std::move(environment));
+    StageItem* item = s.initComponent(node);
+    item->setAabb(AABB(0, 0, 5, 5));
+
+    viewport.setOption(ViewportOption::rulers, true);
+    RecordingRenderer renderer;
+    s.drawPasses(renderer, viewport);
+    EXPECT_EQ(renderer.calls, (Log{"save", "transform", "save", "opacity 0.500000",
+                                   "draw 0,0 5,0 5,5 0,5 w0.000000", "restore", "restore"}));
+
+    viewport.setOption(ViewportOption::rulers, false);
+    EXPECT_FALSE(item->isVisible(&viewport)) << "rulers and guides off";
+    viewport.setOption(ViewportOption::lockGuides, true);
+    s.setActiveViewport(&viewport);
+    EXPECT_TRUE(item->isLocked());
+    guideLayers = false;
+    EXPECT_TRUE(item->isVisible(&viewport)) << "without guide layers it is no guide";
+    EXPECT_FALSE(item->isLocked());
+    renderer.calls.clear();
+    s.drawPasses(renderer, viewport);
+    EXPECT_EQ(std::count(renderer.calls.begin(), renderer.calls.end(), "opacity 0.500000"), 0);
+}
+
+TEST_F(StageTest, AChromeHidingToolLeavesASelectedItemOnlyItsMainPass) {
+    auto& s = make();
+    LoggedTool brush("brush");
+    brush.hidesChrome = true;
+    auto a = box("a");
+    s.addItem(*a);
+    harness.file->selection.select(*a);
+    EXPECT_EQ(a->drawPasses(viewport).size(), 2u);
+    s.setTool(brush);
+    EXPECT_EQ(a->drawPasses(viewport).size(), 1u);
+    s.setTool(tool);  // tools outlive stages; this one is the test's
+}
+
 // ---- Bounds rectangles ----
 
 TEST_F(StageTest, BoundsRectanglesLandOnWholePixelsAndTheKeyItemIsThicker) {
