@@ -31,6 +31,7 @@ class HierarchyTreeController;
 class HighlightContext;
 class Kavo;
 enum class KavoEnvironment;
+class OpenFileContext;
 class StagePrompt;
 
 // Change sets received so far of the total the server announced while a file loads.

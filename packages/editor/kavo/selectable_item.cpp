@@ -11,6 +11,13 @@ void SelectableItem::select(bool selected, bool notify) {
     onSelectedChanged(selected, notify);
 }
 
+void SelectableItem::setHovered(bool hovered) {
+    std::uint32_t next = hovered ? (flags_ | kHoveredBit) : (flags_ & ~kHoveredBit);
+    if (next == flags_) return;
+    flags_ = next;
+    onHoverChanged(hovered);
+}
+
 void SelectableItem::notifySelectionState() {
     selectionStateChanged_.notifyListeners();
 }

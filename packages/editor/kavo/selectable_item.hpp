@@ -16,12 +16,16 @@ enum class HighlightState { none, highlighted, parentHighlighted };
 class SelectableItem {
 public:
     static constexpr std::uint32_t kSelectedBit = 1u << 0;
+    static constexpr std::uint32_t kHoveredBit = 1u << 1;
     static constexpr std::uint32_t kHighlightedBit = 1u << 3;
     static constexpr std::uint32_t kParentHighlightedBit = 1u << 4;
 
     virtual ~SelectableItem() = default;
 
     bool isSelected() const { return (flags_ & kSelectedBit) != 0; }
+    bool isHovered() const { return (flags_ & kHoveredBit) != 0; }
+    // Sets or clears the hovered bit and calls onHoverChanged when it changed.
+    void setHovered(bool hovered);
     std::uint32_t flags() const { return flags_; }
     SelectionState selectionState() const { return selectionState_; }
     HighlightState highlightState() const { return highlightState_; }
@@ -38,6 +42,7 @@ public:
     void highlight(bool on, bool isParent = false);
 
     virtual void onSelectedChanged(bool /*selected*/, bool /*notify*/) {}
+    virtual void onHoverChanged(bool /*hovered*/) {}
     // The model object this item shows, for the highlight; null when it shows none.
     virtual HighlightComponent* highlightComponent() const { return nullptr; }
 

@@ -189,6 +189,14 @@ public:
         keyItemChanged().notifyListeners();
     }
 
+    // Drops every reference to an item that is going away, without telling it or the
+    // listeners: nothing may reach it after this.
+    void forget(T& item) noexcept {
+        erase(&item);
+        pending_.erase(&item);
+        if (key_ == &item) key_ = nullptr;
+    }
+
     void dispose() { markDisposed(); }
 
 private:

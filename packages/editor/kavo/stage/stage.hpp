@@ -1,0 +1,297 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/journal/restore_callback.hpp"
+#include "editor/kavo/selection_context.hpp"
+#include "editor/kavo/stage/aabb_tree.hpp"
+#include "editor/kavo/stage/advancer.hpp"
+#include "editor/kavo/stage/stage_draw_pass.hpp"
+#include "editor/kavo/stage/walk_guarded_set.hpp"
+#include "kavo_native/render/render_contracts.hpp"
+#include "utilities/async/debouncer.hpp"
+#include "utilities/observable/value_notifier.hpp"
+
+class QPainter;
+
+namespace kavo::core {
+class Core;
+}
+
+namespace kavo::native {
+class RenderTexture;
+class TreskCanvas;
+class TreskRendererFFI;
+}
+
+namespace kavo::shortcuts {
+class ShortcutAction;
+}
+
+namespace kavo::editor {
+
+class OpenFileContext;
+class StageItem;
+class StageTool;
+class StageViewport;
+
+// What a stage reaches of its surroundings that has no home of its own yet.
+struct StageEnvironment {
+    // Asks the open file for another frame.
+    std::function<void()> requestAdvance{};
+    // Whether a feature flag of that name is on; all are off without it.
+    std::function<bool(std::string_view)> featureFlag{};
+    // A theme colour by name; absent falls back to the stage's own colours.
+    std::function<std::optional<native::Color>(std::string_view)> themeColor{};
+    // The file plays its state machine or animation.
+    std::function<bool()> isPlaying{};
+    // The guide opacity of the document; 1 when absent.
+    std::function<double()> guideOpacity{};
+    // The clock of the stage's debounced work; the system clock when absent.
+    utilities::Debouncer::Clock clock{};
+    // The hide-chrome-while-drawing setting; on when absent.
+    utilities::ValueNotifier<bool>* hideChromeWhileDrawing = nullptr;
+};
+
+// The canvas of one open file: one item per shown object in a bounding-box tree, the current
+// tool, the hover item, the solo set, the views that paint it, and its drawing. Abstract: the
+// design and state-machine stages are its kinds. UI thread only.
+class Stage : public utilities::Debouncer {
+public:
+    using Selection = SelectionContext<SelectableItem>;
+    // The solo set in the order it was given.
+    using SoloSet = std::vector<StageItem*>;
+
+    Stage(OpenFileContext& openFile, Selection& selection, StageTool& initialTool,
+          StageEnvironment environment = {});
+    ~Stage() override;
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    OpenFileContext& openFile() const { return openFile_; }
+    Selection& selection() const { return selection_; }
+    AABBTree<StageItem>& tree() { return tree_; }
+    bool isDisposed() const { return disposed_; }
+
+    // ---- Items ----
+    // Makes, links and adds the item of one object when the stage has a kind for it.
+    StageItem* initComponent(const std::shared_ptr<core::Core>& object);
+    bool addItem(StageItem& item);
+    bool removeItem(StageItem& item);
+    // Moves the item's leaf after its bounds changed.
+    void updateBounds(StageItem& item);
+
+    // ---- Solo ----
+    void solo(std::optional<SoloSet> items);
+    const std::shared_ptr<const SoloSet>& soloItems() const { return soloItems_.value(); }
+    utilities::ValueNotifier<std::shared_ptr<const SoloSet>>& soloItemsNotifier() {
+        return soloItems_;
+    }
+    bool isValidSoloSelection(const StageItem& item) const;
+
+    // Offers every item of type T asked to be selected to `handler`; true claims it.
+    // Restoring the answer unregisters it.
+    template <class T = SelectableItem>
+    std::unique_ptr<Selection::HandlerRestorer> addSelectionHandler(
+        std::function<bool(T&)> handler) {
+        auto key = std::make_shared<char>();
+        auto restorer = selection_.addHandler(key.get(), [key, handler](SelectableItem& item) {
+            auto* typed = dynamic_cast<T*>(&item);
+            return typed != nullptr && handler(*typed);
+        });
+        return restorer;
+    }
+
+    // ---- Tool and hover ----
+    StageTool& tool() const { return *tool_.value(); }
+    utilities::ValueNotifier<StageTool*>& toolNotifier() { return tool_; }
+    void setTool(StageTool& tool);
+    StageItem* hoverItem() const { return hoverItem_; }
+    void setHoverItem(StageItem* item);
+    StageItem* pressedItem() const { return pressedItem_; }
+    void setPressedItem(StageItem* item) { pressedItem_ = item; }
+    bool isPointerOverStage() const { return pointerOverStage_; }
+    void setPointerOverStage(bool over) { pointerOverStage_ = over; }
+    // Re-evaluates the hover item; the pointer routing gives it its body.
+    virtual void updateHover() {}
+
+    // ---- Viewports and delegates ----
+    StageViewport* activeViewport() const { return activeViewport_.value(); }
+    void setActiveViewport(StageViewport* viewport);
+    StageViewport* lastActiveViewport() const { return lastActiveViewport_.value(); }
+    utilities::ValueNotifier<StageViewport*>& activeViewportNotifier() { return activeViewport_; }
+    bool delegateTo(StageDelegate& delegate) { return delegates_.add(&delegate); }
+    bool clearDelegate(StageDelegate& delegate) { return delegates_.remove(&delegate); }
+    StageDelegate* delegate() const;
+    // False on the base stage; the design stage answers for items outside the viewport's space.
+    virtual bool isItemOutOfSpace(StageItem& /*item*/, StageViewport* /*viewport*/) { return false; }
+    // Whether collapsed things show: the viewport's option, or every known viewport's.
+    virtual bool showsCollapsed(StageViewport* viewport = nullptr);
+
+    // ---- Frames ----
+    void markNeedsAdvance() override;
+    bool needsAdvance() const { return needsAdvance_; }
+    bool shouldAdvance() const { return needsAdvance_ || needsDebounce(); }
+    // Runs the debounced work, repaints and advances the advancers.
+    virtual void advance(double elapsedSeconds);
+    void markNeedsRedraw();
+    std::size_t advancerCount() const { return advancers_.size(); }
+    std::size_t pathCacheCount() const { return pathCaches_.size(); }
+    void themeChanged();
+
+    // ---- Suppressions; each restore undoes one level ----
+    core::RestoreCallback hideHandles();
+    core::RestoreCallback hideSelection();
+    core::RestoreCallback suppressSelection();
+    core::RestoreCallback hideSelectionBounds();
+    core::RestoreCallback hideSelectionChrome();
+    core::RestoreCallback suppressBoundsUpdate();
+    // Hides the selection (and the handles) until 800 ms after the first call, when
+    // showBoundingBoxes runs; later calls within that time do not extend it.
+    void hideSelectionBoundingBoxes(bool alsoHandles);
+    void showBoundingBoxes();
+    bool isHidingHandles() const { return handlesHidden_.value(); }
+    utilities::ValueNotifier<bool>& handlesHiddenNotifier() { return handlesHidden_; }
+    bool isSelectionSuppressed() const { return selectionSuppression_ > 0; }
+    bool isBoundsUpdateSuppressed() const { return boundsUpdateSuppression_ > 0; }
+    int selectionChromeHideCount() const { return selectionChromeHideCount_; }
+    bool showSelection() const;
+    bool showSelectionBounds() const;
+    bool toolHidesSelectionChrome() const;
+    void hideCursor();
+    void showCursor();
+    bool isCursorHidden() const { return cursorHidden_; }
+    // Asks an item whose bounds update waits for the suppressions to end.
+    void deferBoundsUpdate(StageItem& item, std::function<void()> update);
+
+    // ---- Drawing ----
+    // The native path: draws into the view's rectangle of the texture's panel.
+    void drawKavoRenderer(native::RenderTexture& texture, native::Vec2D offset, native::Vec2D size,
+                          StageViewport& viewport, native::Vec2D panelSize,
+                          double devicePixelRatio, bool clip);
+    // The toolkit-canvas path.
+    void draw(QPainter& painter, native::Vec2D offset, native::Vec2D size, StageViewport& viewport);
+    // Collects the viewport's passes and runs them through a renderer that draws in the
+    // view's logical pixels; both drawing paths end here.
+    void drawPasses(native::Renderer& renderer, StageViewport& viewport);
+    void prepDraw(StageViewport& viewport);
+    virtual void prepItemDraw(StageItem& item, StageViewport& viewport);
+    const std::vector<StageDrawPass>& drawPassList() const { return drawPasses_; }
+    std::vector<StageDrawPass>& extraDrawPasses() { return extraDrawPasses_; }
+    bool hasDrawn() const { return hasDrawn_; }
+    double devicePixelRatio() const { return devicePixelRatio_; }
+    double guideOpacity() const;
+    std::vector<StageDrawPass> guideDimmed(StageItem& item, std::vector<StageDrawPass> passes);
+    virtual native::Color backgroundColor(StageViewport& viewport);
+    // The shared stroke paint of bounds rectangles for that factory (blue, thickness 1).
+    native::RenderPaint& boundsRenderPaint(native::Factory& factory);
+    bool featureFlag(std::string_view name) const;
+    bool isPlaying() const;
+
+    // ---- Life cycle ----
+    // The document was wiped: every item leaves the tree without being told.
+    void wipe();
+    void dispose();
+
+protected:
+    // Makes the item of an object, or null when the stage has no kind for it.
+    virtual std::shared_ptr<StageItem> makeItem(const core::Core& /*object*/) { return nullptr; }
+    // Links object and item (the design stage through the component's user data).
+    virtual void linkItem(core::Core& object, const std::shared_ptr<StageItem>& item);
+    // Work the kind prepares before its items' passes are collected.
+    virtual void prepareDraw(StageViewport& /*viewport*/) {}
+    // A scripting workspace swapping its machine holds drawing.
+    virtual bool holdsDrawing() const { return false; }
+    virtual double canvasCornerRadius() const { return 0; }
+    // The renderer of the toolkit-canvas path: the process's fallback factory on the canvas.
+    virtual std::unique_ptr<native::TreskRendererFFI> makeCanvasRenderer(
+        std::shared_ptr<native::TreskCanvas> canvas);
+    virtual void onFileActivated();
+    virtual void onFileDeactivated();
+    virtual void onSelectionChanged() {}
+    virtual bool handleAction(const shortcuts::ShortcutAction& action);
+    // The debounced connection pruning of the kinds.
+    virtual void pruneConnections() {}
+    // Runs the stage's construction steps that call its kind; the kinds' constructors call it.
+    void start();
+
+private:
+    friend class StageItem;
+    void setToolNow(StageTool& tool);
+    bool validateTool();
+    void deactivateTool(StageTool& tool);
+    void selectionChanged();
+    void fileActiveChanged();
+    void hideChromeSettingChanged();
+    void itemDestroyed(StageItem& item) noexcept;
+    void releaseRetired();
+    void collectPasses(StageViewport& viewport);
+    void runPasses(native::Renderer& renderer, StageViewport& viewport);
+    bool restoreHandles();
+    bool restoreSelection();
+    bool restoreSelectionBounds();
+    utilities::DebounceCallback callback(std::function<void()> body);
+
+    OpenFileContext& openFile_;
+    Selection& selection_;
+    StageTool& fallbackTool_;
+    StageEnvironment environment_;
+    std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
+    AABBTree<StageItem> tree_;
+    WalkGuardedSet<Advancer> advancers_;
+    WalkGuardedSet<ViewportPathCache> pathCaches_;
+    WalkGuardedSet<StageDelegate> delegates_;
+    utilities::ValueNotifier<StageTool*> tool_;
+    bool toolActive_ = false;
+    utilities::ValueNotifier<std::shared_ptr<const SoloSet>> soloItems_;
+    utilities::ValueNotifier<StageViewport*> activeViewport_{nullptr};
+    utilities::ValueNotifier<StageViewport*> lastActiveViewport_{nullptr};
+    utilities::ValueNotifier<bool> handlesHidden_{false};
+    int handlesHiddenCount_ = 0;
+    int boundsUpdateSuppression_ = 0;
+    int selectionSuppression_ = 0;
+    int hiddenSelectionCount_ = 0;
+    int selectionBoundsHideCount_ = 0;
+    int selectionChromeHideCount_ = 0;
+    bool needsAdvance_ = true;
+    StageItem* hoverItem_ = nullptr;
+    StageItem* pressedItem_ = nullptr;
+    bool pointerOverStage_ = false;
+    bool cursorHidden_ = false;
+    bool dragAborted_ = false;
+    bool disposed_ = false;
+    std::vector<StageDrawPass> drawPasses_;
+    std::vector<StageDrawPass> extraDrawPasses_;
+    struct FactoryPath {
+        native::Factory* factory = nullptr;
+        std::unique_ptr<native::RenderPath> path;
+    };
+    std::unordered_map<StageViewport*, FactoryPath> backgroundPaths_;
+    std::unordered_map<native::Factory*, std::unique_ptr<native::RenderPaint>> backgroundPaints_;
+    std::unordered_map<native::Factory*, std::unique_ptr<native::RenderPaint>> boundsPaints_;
+    bool hasDrawn_ = false;
+    double devicePixelRatio_ = 1.0;
+    // Items the stage made for objects; a removed one waits for the next advance.
+    std::unordered_map<StageItem*, std::shared_ptr<StageItem>> owned_;
+    std::unordered_map<StageItem*, std::shared_ptr<StageItem>> retired_;
+    std::unordered_map<StageItem*, std::function<void()>> deferredBounds_;
+    utilities::DebounceCallback updateHoverCallback_;
+    utilities::DebounceCallback validateToolCallback_;
+    utilities::DebounceCallback themeChangedCallback_;
+    utilities::DebounceCallback pruneConnectionsCallback_;
+    utilities::DebounceCallback notifySelectionCallback_;
+    utilities::DebounceCallback showBoundingBoxesCallback_;
+    std::optional<core::RestoreCallback> pendingSelectionRestore_;
+    std::optional<core::RestoreCallback> pendingHandlesRestore_;
+    std::vector<utilities::Subscription> subscriptions_;
+    utilities::Subscription keyItemSubscription_;
+};
+
+}  // namespace kavo::editor
