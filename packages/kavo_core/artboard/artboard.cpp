@@ -89,6 +89,12 @@ void Artboard::removeArtboardHost(Component& host) {
     artboardHostsNotifier_.notify();
 }
 
+void Artboard::setHasNestedArtboardCycle(bool value) {
+    if (hasNestedArtboardCycle_ == value) return;
+    hasNestedArtboardCycle_ = value;
+    nestedArtboardCycleNotifier_.notify();
+}
+
 void Artboard::removeComponent(Component& component) {
     components_.remove(&component);
     unregisterIsolated(component);

@@ -67,6 +67,14 @@ public:
     // Components flagged isolated, as they are flagged.
     const ComponentLinks& isolatedComponents() const;
 
+    // Set by the document's nested-artboard check when this artboard nests
+    // itself or lies on a nesting cycle; the notifier fires on a change.
+    bool hasNestedArtboardCycle() const { return hasNestedArtboardCycle_; }
+    void setHasNestedArtboardCycle(bool value);
+    utilities::ChangeNotifier& nestedArtboardCycleNotifier() {
+        return nestedArtboardCycleNotifier_.get();
+    }
+
     // ---- Dependency order ----
     void sortDependencies();
     // Null entries are components removed since the last sort.
@@ -185,6 +193,8 @@ private:
     LazyNotifier artboardHostsNotifier_;
     LazyNotifier nestedInputsNotifier_;
     LazyNotifier bitmapCacheNotifier_;
+    LazyNotifier nestedArtboardCycleNotifier_;
+    bool hasNestedArtboardCycle_ = false;
     std::vector<Component*> dependencyOrder_;
     int dirtDepth_ = 0;
     bool changed_ = false;

@@ -9,6 +9,7 @@
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/component/container_component.hpp"
 #include "kavo_core/document/backboard.hpp"
+#include "kavo_core/document/nested_artboard_cycles.hpp"
 #include "kavo_core/generated/selection_style.hpp"
 #include "kavo_core/generated/space.hpp"
 #include "utilities/logging/logger.hpp"
@@ -60,7 +61,8 @@ KavoFile::KavoFile(int64_t fileId, std::shared_ptr<local_data::LocalDataPlatform
       roster_(std::make_unique<PlayerRoster>(std::move(artists))),
       renderPaused_(std::make_unique<utilities::ValueNotifier<bool>>(false)),
       suppressRuntimeGeneration_(std::make_unique<utilities::ValueNotifier<bool>>(false)),
-      backboard_(std::static_pointer_cast<Backboard>(unknownBackboard().shared_from_this())) {
+      backboard_(std::static_pointer_cast<Backboard>(unknownBackboard().shared_from_this())),
+      nestedArtboardCycles_(std::make_unique<NestedArtboardCycles>()) {
     if (localDataPlatform) {
         setPersist(core::KavoPersist::make(std::move(localDataPlatform), std::to_string(fileId)));
     }
