@@ -4,6 +4,9 @@
 
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/drawing/artboard_draw_state.hpp"
+#include "kavo_core/guides/guide.hpp"
+#include "kavo_core/guides/guide_component_instance.hpp"
+#include "kavo_core/guides/ruler_guide.hpp"
 #include "kavo_native/sort/dependency_sorter.hpp"
 #include "utilities/observable/change_notifier.hpp"
 
@@ -68,6 +71,15 @@ void Artboard::addComponent(Component& component) {
         case joystickTypeKey:
             joysticks_.add(component);
             break;
+        case Guide::typeKey:
+            internalAddGuide(static_cast<Guide&>(component));
+            break;
+        case GuideComponentInstance::typeKey:
+            internalAddGuideComponentInstance(static_cast<GuideComponentInstance&>(component));
+            break;
+        case RulerGuide::typeKey:
+            internalAddRulerGuide(static_cast<RulerGuide&>(component));
+            break;
         default:
             break;
     }
@@ -87,6 +99,42 @@ void Artboard::addArtboardHost(Component& host) {
 void Artboard::removeArtboardHost(Component& host) {
     artboardHosts_.remove(&host);
     artboardHostsNotifier_.notify();
+}
+
+bool Artboard::internalAddGuide(Guide& guide) {
+    if (!guides_.add(guide)) return false;
+    guidesNotifier_.notify();
+    return true;
+}
+
+bool Artboard::internalRemoveGuide(Guide& guide) {
+    const bool was = guides_.remove(&guide);
+    guidesNotifier_.notify();
+    return was;
+}
+
+bool Artboard::internalAddGuideComponentInstance(GuideComponentInstance& instance) {
+    if (!guideComponentInstances_.add(instance)) return false;
+    guidesNotifier_.notify();
+    return true;
+}
+
+bool Artboard::internalRemoveGuideComponentInstance(GuideComponentInstance& instance) {
+    const bool was = guideComponentInstances_.remove(&instance);
+    guidesNotifier_.notify();
+    return was;
+}
+
+bool Artboard::internalAddRulerGuide(RulerGuide& guide) {
+    if (!rulerGuides_.add(guide)) return false;
+    rulerGuidesNotifier_.notify();
+    return true;
+}
+
+bool Artboard::internalRemoveRulerGuide(RulerGuide& guide) {
+    const bool was = rulerGuides_.remove(&guide);
+    rulerGuidesNotifier_.notify();
+    return was;
 }
 
 void Artboard::setHasNestedArtboardCycle(bool value) {
@@ -117,6 +165,15 @@ void Artboard::removeComponent(Component& component) {
             break;
         case joystickTypeKey:
             joysticks_.remove(&component);
+            break;
+        case Guide::typeKey:
+            internalRemoveGuide(static_cast<Guide&>(component));
+            break;
+        case GuideComponentInstance::typeKey:
+            internalRemoveGuideComponentInstance(static_cast<GuideComponentInstance&>(component));
+            break;
+        case RulerGuide::typeKey:
+            internalRemoveRulerGuide(static_cast<RulerGuide&>(component));
             break;
         case nestedArtboardTypeKey:
         case nestedArtboardLeafTypeKey:
