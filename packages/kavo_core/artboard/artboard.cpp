@@ -101,40 +101,40 @@ void Artboard::removeArtboardHost(Component& host) {
     artboardHostsNotifier_.notify();
 }
 
+namespace {
+
+// Adding one already listed tells nobody; a removal always notifies.
+bool addGuideListing(ComponentLinks& list, Component& member, LazyNotifier& notifier) {
+    if (!list.add(member)) return false;
+    notifier.notify();
+    return true;
+}
+
+bool removeGuideListing(ComponentLinks& list, Component& member, LazyNotifier& notifier) {
+    const bool was = list.remove(&member);
+    notifier.notify();
+    return was;
+}
+
+}  // namespace
+
 bool Artboard::internalAddGuide(Guide& guide) {
-    if (!guides_.add(guide)) return false;
-    guidesNotifier_.notify();
-    return true;
+    return addGuideListing(guides_, guide, guidesNotifier_);
 }
-
 bool Artboard::internalRemoveGuide(Guide& guide) {
-    const bool was = guides_.remove(&guide);
-    guidesNotifier_.notify();
-    return was;
+    return removeGuideListing(guides_, guide, guidesNotifier_);
 }
-
 bool Artboard::internalAddGuideComponentInstance(GuideComponentInstance& instance) {
-    if (!guideComponentInstances_.add(instance)) return false;
-    guidesNotifier_.notify();
-    return true;
+    return addGuideListing(guideComponentInstances_, instance, guidesNotifier_);
 }
-
 bool Artboard::internalRemoveGuideComponentInstance(GuideComponentInstance& instance) {
-    const bool was = guideComponentInstances_.remove(&instance);
-    guidesNotifier_.notify();
-    return was;
+    return removeGuideListing(guideComponentInstances_, instance, guidesNotifier_);
 }
-
 bool Artboard::internalAddRulerGuide(RulerGuide& guide) {
-    if (!rulerGuides_.add(guide)) return false;
-    rulerGuidesNotifier_.notify();
-    return true;
+    return addGuideListing(rulerGuides_, guide, rulerGuidesNotifier_);
 }
-
 bool Artboard::internalRemoveRulerGuide(RulerGuide& guide) {
-    const bool was = rulerGuides_.remove(&guide);
-    rulerGuidesNotifier_.notify();
-    return was;
+    return removeGuideListing(rulerGuides_, guide, rulerGuidesNotifier_);
 }
 
 void Artboard::setHasNestedArtboardCycle(bool value) {
