@@ -1,6 +1,7 @@
 // A 50k-object document (an artboard, a backboard, 5000 chains of nodes ten
 // deep, a few guides) written as snapshot bytes: importing those bytes into a
-// fresh document (decode, arrival, validation and scrub) next to the plain
+// fresh document of a user who may write (decode, arrival, validation with
+// its repairs, and scrub) next to the plain
 // snapshot decode of the same bytes. The ratio is the figure: what a document
 // costs on top of reading the file (its teardown included).
 #include <benchmark/benchmark.h>
@@ -65,6 +66,8 @@ void BM_SnapshotImport(benchmark::State& state) {
         state, "snapshot decode", static_cast<int64_t>(bytes.size()),
         [&] {
             KavoFile file;
+            // A user who may write: validation runs its repairs too.
+            file.host().checkCanWrite = [] { return true; };
             if (!kavo::model::CoopImporter(file).import(bytes, false)) {
                 state.SkipWithError("import failed");
             }

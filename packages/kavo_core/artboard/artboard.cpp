@@ -4,6 +4,9 @@
 
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/drawing/artboard_draw_state.hpp"
+#include "kavo_core/guides/guide.hpp"
+#include "kavo_core/guides/guide_component_instance.hpp"
+#include "kavo_core/guides/ruler_guide.hpp"
 #include "kavo_native/sort/dependency_sorter.hpp"
 #include "utilities/observable/change_notifier.hpp"
 
@@ -68,6 +71,15 @@ void Artboard::addComponent(Component& component) {
         case joystickTypeKey:
             joysticks_.add(component);
             break;
+        case Guide::typeKey:
+            internalAddGuide(static_cast<Guide&>(component));
+            break;
+        case GuideComponentInstance::typeKey:
+            internalAddGuideComponentInstance(static_cast<GuideComponentInstance&>(component));
+            break;
+        case RulerGuide::typeKey:
+            internalAddRulerGuide(static_cast<RulerGuide&>(component));
+            break;
         default:
             break;
     }
@@ -87,6 +99,48 @@ void Artboard::addArtboardHost(Component& host) {
 void Artboard::removeArtboardHost(Component& host) {
     artboardHosts_.remove(&host);
     artboardHostsNotifier_.notify();
+}
+
+namespace {
+
+// Adding one already listed tells nobody; a removal always notifies.
+bool addGuideListing(ComponentLinks& list, Component& member, LazyNotifier& notifier) {
+    if (!list.add(member)) return false;
+    notifier.notify();
+    return true;
+}
+
+bool removeGuideListing(ComponentLinks& list, Component& member, LazyNotifier& notifier) {
+    const bool was = list.remove(&member);
+    notifier.notify();
+    return was;
+}
+
+}  // namespace
+
+bool Artboard::internalAddGuide(Guide& guide) {
+    return addGuideListing(guides_, guide, guidesNotifier_);
+}
+bool Artboard::internalRemoveGuide(Guide& guide) {
+    return removeGuideListing(guides_, guide, guidesNotifier_);
+}
+bool Artboard::internalAddGuideComponentInstance(GuideComponentInstance& instance) {
+    return addGuideListing(guideComponentInstances_, instance, guidesNotifier_);
+}
+bool Artboard::internalRemoveGuideComponentInstance(GuideComponentInstance& instance) {
+    return removeGuideListing(guideComponentInstances_, instance, guidesNotifier_);
+}
+bool Artboard::internalAddRulerGuide(RulerGuide& guide) {
+    return addGuideListing(rulerGuides_, guide, rulerGuidesNotifier_);
+}
+bool Artboard::internalRemoveRulerGuide(RulerGuide& guide) {
+    return removeGuideListing(rulerGuides_, guide, rulerGuidesNotifier_);
+}
+
+void Artboard::setHasNestedArtboardCycle(bool value) {
+    if (hasNestedArtboardCycle_ == value) return;
+    hasNestedArtboardCycle_ = value;
+    nestedArtboardCycleNotifier_.notify();
 }
 
 void Artboard::removeComponent(Component& component) {
@@ -111,6 +165,15 @@ void Artboard::removeComponent(Component& component) {
             break;
         case joystickTypeKey:
             joysticks_.remove(&component);
+            break;
+        case Guide::typeKey:
+            internalRemoveGuide(static_cast<Guide&>(component));
+            break;
+        case GuideComponentInstance::typeKey:
+            internalRemoveGuideComponentInstance(static_cast<GuideComponentInstance&>(component));
+            break;
+        case RulerGuide::typeKey:
+            internalRemoveRulerGuide(static_cast<RulerGuide&>(component));
             break;
         case nestedArtboardTypeKey:
         case nestedArtboardLeafTypeKey:

@@ -16,7 +16,10 @@ class Renderer;
 namespace kavo::model {
 
 class Drawable;
+class Guide;
+class GuideComponentInstance;
 class LayerMask;
+class RulerGuide;
 struct ArtboardDrawState;
 
 // A component that advances with time (nested artboards, layouts, text
@@ -66,6 +69,31 @@ public:
     utilities::ChangeNotifier& bitmapCacheNotifier() { return bitmapCacheNotifier_.get(); }
     // Components flagged isolated, as they are flagged.
     const ComponentLinks& isolatedComponents() const;
+
+    // Guides, guide component instances and ruler guides lying on the
+    // artboard, in arrival order; they join and leave as their artboard
+    // changes. Adding one already listed answers false and tells nobody;
+    // a removal always notifies.
+    const ComponentLinks& guides() const { return guides_; }
+    const ComponentLinks& guideComponentInstances() const { return guideComponentInstances_; }
+    const ComponentLinks& rulerGuides() const { return rulerGuides_; }
+    // Fires when a guide or a guide component instance comes or goes.
+    utilities::ChangeNotifier& guidesNotifier() { return guidesNotifier_.get(); }
+    utilities::ChangeNotifier& rulerGuidesNotifier() { return rulerGuidesNotifier_.get(); }
+    bool internalAddGuide(Guide& guide);
+    bool internalRemoveGuide(Guide& guide);
+    bool internalAddGuideComponentInstance(GuideComponentInstance& instance);
+    bool internalRemoveGuideComponentInstance(GuideComponentInstance& instance);
+    bool internalAddRulerGuide(RulerGuide& guide);
+    bool internalRemoveRulerGuide(RulerGuide& guide);
+
+    // Set by the document's nested-artboard check when this artboard nests
+    // itself or lies on a nesting cycle; the notifier fires on a change.
+    bool hasNestedArtboardCycle() const { return hasNestedArtboardCycle_; }
+    void setHasNestedArtboardCycle(bool value);
+    utilities::ChangeNotifier& nestedArtboardCycleNotifier() {
+        return nestedArtboardCycleNotifier_.get();
+    }
 
     // ---- Dependency order ----
     void sortDependencies();
@@ -185,6 +213,13 @@ private:
     LazyNotifier artboardHostsNotifier_;
     LazyNotifier nestedInputsNotifier_;
     LazyNotifier bitmapCacheNotifier_;
+    LazyNotifier nestedArtboardCycleNotifier_;
+    ComponentLinks guides_;
+    ComponentLinks guideComponentInstances_;
+    ComponentLinks rulerGuides_;
+    LazyNotifier guidesNotifier_;
+    LazyNotifier rulerGuidesNotifier_;
+    bool hasNestedArtboardCycle_ = false;
     std::vector<Component*> dependencyOrder_;
     int dirtDepth_ = 0;
     bool changed_ = false;

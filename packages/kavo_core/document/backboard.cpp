@@ -5,6 +5,8 @@
 
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/generated/asset.hpp"
+#include "kavo_core/generated/key_frame_interpolator.hpp"
 
 namespace kavo::model {
 
@@ -91,6 +93,165 @@ void Backboard::setAnimationPanelFilters(int filters) {
 
 void Backboard::setCreateNameBasedDataBind(bool value) {
     setDataBindOptionsFlags((dataBindOptionsFlags() & ~int64_t{0x3}) | (value ? 1 : 2));
+}
+
+fractional::FractionalIndex AssetList::orderOf(Asset* const& asset) const { return asset->order(); }
+
+void AssetList::setOrderOf(Asset*& asset, const fractional::FractionalIndex& order) {
+    asset->setOrder(order);
+}
+
+void Backboard::onAdded() {
+    guideOpacityChanged(guideOpacity(), guideOpacity());
+    // Assets that arrived before the backboard join its list now.
+    auto* file = dynamic_cast<KavoFile*>(nullableContext());
+    if (file == nullptr) return;
+    bool joined = false;
+    for (const auto& asset : file->objectsOfType<Asset>()) {
+        const auto& listed = assets_.values();
+        if (std::find(listed.begin(), listed.end(), asset.get()) != listed.end()) continue;
+        assets_.add(asset.get());
+        joined = true;
+    }
+    if (joined) markAssetOrderDirty();
+}
+
+// ---- Assets ----
+
+bool Backboard::internalAddAsset(Asset& asset) {
+    const auto& listed = assets_.values();
+    if (std::find(listed.begin(), listed.end(), &asset) != listed.end()) return false;
+    assets_.add(&asset);
+    markAssetOrderDirty();
+    return true;
+}
+
+bool Backboard::internalRemoveAsset(Asset& asset) {
+    if (!assets_.remove(&asset)) return false;
+    markAssetOrderDirty();
+    return true;
+}
+
+void Backboard::markAssetOrderDirty() {
+    auto* file = dynamic_cast<KavoFile*>(nullableContext());
+    if (file == nullptr) return;
+    // Replayed and received changes bring their own orders: only sort then.
+    if (file->isApplyingJournalEntry()) {
+        assets_.sortFractional();
+        assetsNotifier_.notify();
+        return;
+    }
+    // Inside a batch, or while an addition completes, the placement joins the
+    // changes the caller captures.
+    orderAssets(!file->isBatching() && !file->isCompletingChanges());
+}
+
+void Backboard::orderAssets(bool capture) {
+    const bool allPlaced = assets_.validateFractional();
+    if (!allPlaced && capture) context().captureJournalEntry();
+    assets_.sortFractional();
+    assetsNotifier_.notify();
+}
+
+// ---- Expanded rows ----
+
+namespace {
+
+core::IdList backboardIdsWith(const core::IdList& list, const core::Id& id) {
+    core::IdList result = list;
+    if (std::find(result.begin(), result.end(), id) == result.end()) result.push_back(id);
+    return result;
+}
+
+core::IdList backboardIdsWithout(const core::IdList& list, const core::Id& id) {
+    core::IdList result = list;
+    std::erase(result, id);
+    return result;
+}
+
+}  // namespace
+
+void Backboard::addExpandedAsset(const core::Id& id) { setExpandedAssets(backboardIdsWith(expandedAssets(), id)); }
+void Backboard::removeExpandedAsset(const core::Id& id) {
+    setExpandedAssets(backboardIdsWithout(expandedAssets(), id));
+}
+void Backboard::addExpandedDataComponent(const core::Id& id) {
+    setExpandedDataComponents(backboardIdsWith(expandedDataComponents(), id));
+}
+void Backboard::removeExpandedDataComponent(const core::Id& id) {
+    setExpandedDataComponents(backboardIdsWithout(expandedDataComponents(), id));
+}
+void Backboard::addExpandedSpace(const core::Id& id) { setExpandedSpaces(backboardIdsWith(expandedSpaces(), id)); }
+void Backboard::removeExpandedSpace(const core::Id& id) {
+    setExpandedSpaces(backboardIdsWithout(expandedSpaces(), id));
+}
+
+// ---- Decoded settings ----
+
+KeyFrameInterpolation Backboard::defaultInterpolation() const {
+    const auto index = defaultInterpolationType();
+    if (index < 0 || index > 5) return KeyFrameInterpolation::linear;
+    return static_cast<KeyFrameInterpolation>(index);
+}
+
+void Backboard::setDefaultInterpolation(KeyFrameInterpolation value) {
+    setDefaultInterpolationType(static_cast<int64_t>(value));
+}
+
+KeyFrameInterpolator* Backboard::defaultInterpolator() const {
+    auto* file = dynamic_cast<KavoFile*>(nullableContext());
+    if (file == nullptr) return nullptr;
+    return file->resolve<KeyFrameInterpolator>(defaultInterpolatorId()).get();
+}
+
+void Backboard::setDefaultInterpolator(KeyFrameInterpolator* interpolator) {
+    setDefaultInterpolatorId(interpolator == nullptr ? core::Id::zero : interpolator->id());
+}
+
+WasmSimd Backboard::wasmSimd() const {
+    const auto index = wasmSimdValue();
+    return index < 0 || index > 2 ? WasmSimd::on : static_cast<WasmSimd>(index);
+}
+
+DebugLevel Backboard::debugLevel() const {
+    const auto index = debugLevelValue();
+    return index < 0 || index > 2 ? DebugLevel::none : static_cast<DebugLevel>(index);
+}
+
+OptimizationLevel Backboard::optimizationLevel() const {
+    const auto index = optimizationLevelValue();
+    return index < 0 || index > 2 ? OptimizationLevel::none : static_cast<OptimizationLevel>(index);
+}
+
+SrgbColor Backboard::color() const {
+    const auto value = static_cast<uint32_t>(editorMode() != 0 ? animateColorValue() : colorValue());
+    auto channel = [value](int shift) { return static_cast<double>((value >> shift) & 0xFF) / 255.0; };
+    return {channel(24), channel(16), channel(8), channel(0)};
+}
+
+// ---- Notifying hooks ----
+
+void Backboard::treeFlagsChanged(int64_t, int64_t) { treeFlagsNotifier_.notify(); }
+void Backboard::scriptPanelFlagsChanged(int64_t, int64_t) { scriptPanelNotifier_.notify(); }
+void Backboard::motionPathsEnabledChanged(bool, bool) { motionPathsNotifier_.notify(); }
+void Backboard::dependencyGraphStateChanged(int64_t, int64_t) { dependencyGraphNotifier_.notify(); }
+void Backboard::defaultInterpolationTypeChanged(int64_t, int64_t) {
+    defaultInterpolationNotifier_.notify();
+}
+void Backboard::defaultInterpolatorIdChanged(const core::Id&, const core::Id&) {
+    defaultInterpolationNotifier_.notify();
+}
+void Backboard::collapseTextStylesChanged(bool, bool) { collapseTextStylesNotifier_.notify(); }
+void Backboard::dataBindDesignActiveChanged(bool, bool) { dataBindDesignNotifier_.notify(); }
+void Backboard::assetPanelFiltersChanged(int64_t, int64_t) { panelFiltersNotifier_.notify(); }
+void Backboard::dataPanelFiltersChanged(int64_t, int64_t) { panelFiltersNotifier_.notify(); }
+void Backboard::hierarchyPanelFiltersChanged(int64_t, int64_t) { panelFiltersNotifier_.notify(); }
+void Backboard::dataBindOptionsFlagsChanged(int64_t, int64_t) { dataBindOptionsNotifier_.notify(); }
+void Backboard::layoutTransformMigratedChanged(bool, bool) {
+    layoutTransformMigratedNotifier_.notify();
+}
+void Backboard::expandedSpacesChanged(const core::IdList&, const core::IdList&) {
+    expandedSpacesNotifier_.notify();
 }
 
 }  // namespace kavo::model

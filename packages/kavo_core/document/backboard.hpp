@@ -3,14 +3,40 @@
 #include <cstdint>
 #include <memory>
 
+#include "fractional/fractionally_indexed_list.hpp"
 #include "kavo_core/document/notifier.hpp"
 #include "kavo_core/generated/backboard_base.hpp"
 
 namespace kavo::model {
 
 class Artboard;
+class Asset;
+class KeyFrameInterpolator;
 
 enum class TreeSortMode { custom, source, dataValues };
+enum class EditorMode { design, animate };
+// How new keyframes interpolate.
+enum class KeyFrameInterpolation { hold, linear, cubic, cubicValue, elastic, scripted };
+enum class WasmSimd { off, on, relaxed };
+enum class OptimizationLevel { none, medium, max };
+enum class DebugLevel { none, medium, max };
+
+// A canvas colour with each channel from 0 to 1.
+struct SrgbColor {
+    double alpha = 1;
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+    friend bool operator==(const SrgbColor&, const SrgbColor&) = default;
+};
+
+// The document's assets in the order their own `order` property gives; the
+// list does not own them.
+class AssetList : public fractional::FractionallyIndexedList<Asset*> {
+public:
+    fractional::FractionalIndex orderOf(Asset* const& asset) const override;
+    void setOrderOf(Asset*& asset, const fractional::FractionalIndex& order) override;
+};
 
 // The document-wide settings object: main and active artboard, the packed
 // panel and tree settings, canvas switches. One per document.
@@ -26,6 +52,63 @@ public:
     void setMainArtboard(Artboard* artboard);
     Notifier& activeArtboardChanged() { return activeArtboardChanged_; }
     Notifier& mainArtboardNotifier() { return mainArtboardNotifier_; }
+    Notifier& assetsNotifier() { return assetsNotifier_; }
+    Notifier& panelFiltersNotifier() { return panelFiltersNotifier_; }
+    Notifier& treeFlagsNotifier() { return treeFlagsNotifier_; }
+    Notifier& motionPathsNotifier() { return motionPathsNotifier_; }
+    // Fired by whoever adds or removes a tag of the file.
+    Notifier& tagsNotifier() { return tagsNotifier_; }
+    Notifier& dependencyGraphNotifier() { return dependencyGraphNotifier_; }
+    Notifier& defaultInterpolationNotifier() { return defaultInterpolationNotifier_; }
+    Notifier& collapseTextStylesNotifier() { return collapseTextStylesNotifier_; }
+    Notifier& dataBindDesignNotifier() { return dataBindDesignNotifier_; }
+    Notifier& dataBindOptionsNotifier() { return dataBindOptionsNotifier_; }
+    // Fired by the operations that turn artboards into components or back.
+    Notifier& componentsNotifier() { return componentsNotifier_; }
+    Notifier& scriptPanelNotifier() { return scriptPanelNotifier_; }
+    Notifier& layoutTransformMigratedNotifier() { return layoutTransformMigratedNotifier_; }
+    Notifier& expandedSpacesNotifier() { return expandedSpacesNotifier_; }
+
+    // Clamps a guide opacity stored out of range; run once the backboard has
+    // joined its document.
+    void onAdded();
+
+    // ---- Assets ----
+    const AssetList& assets() const { return assets_; }
+    // False when the asset is listed already.
+    bool internalAddAsset(Asset& asset);
+    bool internalRemoveAsset(Asset& asset);
+    // Gives unplaced assets an order after the last one (captured as a journal
+    // entry unless a batch is open), sorts the list and fires assetsNotifier.
+    void markAssetOrderDirty();
+
+    // ---- Expanded rows (the stored lists as insertion-ordered sets) ----
+    void addExpandedAsset(const core::Id& id);
+    void removeExpandedAsset(const core::Id& id);
+    void addExpandedDataComponent(const core::Id& id);
+    void removeExpandedDataComponent(const core::Id& id);
+    void addExpandedSpace(const core::Id& id);
+    void removeExpandedSpace(const core::Id& id);
+
+    // ---- Decoded settings ----
+    // A stored index above 5 reads as linear.
+    KeyFrameInterpolation defaultInterpolation() const;
+    void setDefaultInterpolation(KeyFrameInterpolation value);
+    // Null when the id resolves to no interpolator of the backboard's document.
+    KeyFrameInterpolator* defaultInterpolator() const;
+    void setDefaultInterpolator(KeyFrameInterpolator* interpolator);
+    // A stored index outside 0-2 reads as on.
+    WasmSimd wasmSimd() const;
+    void setWasmSimd(WasmSimd value) { setWasmSimdValue(static_cast<int64_t>(value)); }
+    // A stored index above 2 reads as none.
+    DebugLevel debugLevel() const;
+    OptimizationLevel optimizationLevel() const;
+    void setDebugLevel(DebugLevel value) { setDebugLevelValue(static_cast<int64_t>(value)); }
+    void setOptimizationLevel(OptimizationLevel value) {
+        setOptimizationLevelValue(static_cast<int64_t>(value));
+    }
+    // The canvas colour of the current editor mode (EditorMode by editorMode).
+    SrgbColor color() const;
 
     // treeFlags: bits 0-1, 2-3 and 5-6 are sort modes, 7-10 animation panel
     // filters, 11 private instance properties.
@@ -77,6 +160,20 @@ protected:
     void mainArtboardIdChanged(const core::Id& from, const core::Id& to) override;
     void shaderOutputFlagsChanged(int64_t from, int64_t to) override;
     void guideOpacityChanged(double from, double to) override;
+    void treeFlagsChanged(int64_t from, int64_t to) override;
+    void scriptPanelFlagsChanged(int64_t from, int64_t to) override;
+    void motionPathsEnabledChanged(bool from, bool to) override;
+    void dependencyGraphStateChanged(int64_t from, int64_t to) override;
+    void defaultInterpolationTypeChanged(int64_t from, int64_t to) override;
+    void defaultInterpolatorIdChanged(const core::Id& from, const core::Id& to) override;
+    void collapseTextStylesChanged(bool from, bool to) override;
+    void dataBindDesignActiveChanged(bool from, bool to) override;
+    void assetPanelFiltersChanged(int64_t from, int64_t to) override;
+    void dataPanelFiltersChanged(int64_t from, int64_t to) override;
+    void hierarchyPanelFiltersChanged(int64_t from, int64_t to) override;
+    void dataBindOptionsFlagsChanged(int64_t from, int64_t to) override;
+    void layoutTransformMigratedChanged(bool from, bool to) override;
+    void expandedSpacesChanged(const core::IdList& from, const core::IdList& to) override;
 
 private:
     static bool bitOf(int64_t word, int bit) { return ((word >> bit) & 1) != 0; }
@@ -89,13 +186,29 @@ private:
     std::shared_ptr<Artboard> resolveArtboard(const core::Id& id) const;
     void followMainArtboard();
     void stopWatchingMainArtboard();
+    void orderAssets(bool capture);
 
     std::weak_ptr<Artboard> activeArtboard_;
     std::weak_ptr<Artboard> mainArtboard_;
     std::weak_ptr<Artboard> mainWatched_;
     core::RemovedCallbackRef mainArtboardGone_;
+    AssetList assets_;
     Notifier activeArtboardChanged_;
     Notifier mainArtboardNotifier_;
+    Notifier assetsNotifier_;
+    Notifier panelFiltersNotifier_;
+    Notifier treeFlagsNotifier_;
+    Notifier motionPathsNotifier_;
+    Notifier tagsNotifier_;
+    Notifier dependencyGraphNotifier_;
+    Notifier defaultInterpolationNotifier_;
+    Notifier collapseTextStylesNotifier_;
+    Notifier dataBindDesignNotifier_;
+    Notifier dataBindOptionsNotifier_;
+    Notifier componentsNotifier_;
+    Notifier scriptPanelNotifier_;
+    Notifier layoutTransformMigratedNotifier_;
+    Notifier expandedSpacesNotifier_;
 };
 
 }  // namespace kavo::model

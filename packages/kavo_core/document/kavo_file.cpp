@@ -9,6 +9,8 @@
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/component/container_component.hpp"
 #include "kavo_core/document/backboard.hpp"
+#include "kavo_core/document/nested_artboard_cycles.hpp"
+#include "kavo_core/generated/asset.hpp"
 #include "kavo_core/generated/selection_style.hpp"
 #include "kavo_core/generated/space.hpp"
 #include "utilities/logging/logger.hpp"
@@ -60,7 +62,8 @@ KavoFile::KavoFile(int64_t fileId, std::shared_ptr<local_data::LocalDataPlatform
       roster_(std::make_unique<PlayerRoster>(std::move(artists))),
       renderPaused_(std::make_unique<utilities::ValueNotifier<bool>>(false)),
       suppressRuntimeGeneration_(std::make_unique<utilities::ValueNotifier<bool>>(false)),
-      backboard_(std::static_pointer_cast<Backboard>(unknownBackboard().shared_from_this())) {
+      backboard_(std::static_pointer_cast<Backboard>(unknownBackboard().shared_from_this())),
+      nestedArtboardCycles_(std::make_unique<NestedArtboardCycles>()) {
     if (localDataPlatform) {
         setPersist(core::KavoPersist::make(std::move(localDataPlatform), std::to_string(fileId)));
     }
@@ -247,6 +250,11 @@ void KavoFile::onAddedClean(core::Core& object) {
     if (object.isActive()) object.setValidated(true);
     forEachDelegate([&](KavoFileDelegate& delegate) { delegate.onObjectAdded(object); });
 
+    if (auto* board = dynamic_cast<Backboard*>(&object); board != nullptr && board == backboard_.get()) {
+        board->onAdded();
+    } else if (auto* asset = dynamic_cast<Asset*>(&object); asset != nullptr && hasBackboard()) {
+        backboard_->internalAddAsset(*asset);
+    }
     if (auto* artboard = dynamic_cast<Artboard*>(&object)) {
         std::erase_if(artboards_, [&](const auto& entry) { return entry->id() == object.id(); });
         auto held = std::static_pointer_cast<Artboard>(artboard->shared_from_this());
@@ -290,6 +298,10 @@ void KavoFile::onRemoved(core::Core& object) {
     // The placeholder stands in again until another backboard arrives.
     if (&object == backboard_.get()) {
         backboard_ = std::static_pointer_cast<Backboard>(unknownBackboard().shared_from_this());
+    }
+    // The backboard's asset list holds its assets by address.
+    if (auto* asset = dynamic_cast<Asset*>(&object); asset != nullptr && hasBackboard()) {
+        backboard_->internalRemoveAsset(*asset);
     }
     forEachDelegate([&](KavoFileDelegate& delegate) { delegate.onObjectRemoved(object); });
     if (auto* artboard = dynamic_cast<Artboard*>(&object)) {

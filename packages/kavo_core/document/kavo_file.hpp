@@ -30,6 +30,7 @@ class Component;
 class ClientSidePlayer;
 class ContainerComponent;
 class KavoArtists;
+class NestedArtboardCycles;
 class PlayerRoster;
 class ScriptAssetSink;
 class SelectionStyle;
@@ -195,6 +196,10 @@ public:
     // 0 when there is none.
     int pushFontAsset(ScriptAssetSink& sink, std::string_view name) const;
 
+    // Which artboards nest each other in a cycle; checked by validation and
+    // whenever the runtime mirror is regenerated.
+    NestedArtboardCycles& nestedArtboardCycles() { return *nestedArtboardCycles_; }
+
     bool isLoading() const { return isLoading_; }
     void setLoading(bool loading) { isLoading_ = loading; }
     bool patched() const { return patched_; }
@@ -307,6 +312,7 @@ private:
     std::unique_ptr<utilities::ValueNotifier<bool>> renderPaused_;
     std::unique_ptr<utilities::ValueNotifier<bool>> suppressRuntimeGeneration_;
     std::shared_ptr<Backboard> backboard_;
+    std::unique_ptr<NestedArtboardCycles> nestedArtboardCycles_;
     KavoFileHost host_;
     bool spacesEnabled_ = true;
     core::LinkedMap<core::Id, std::weak_ptr<core::Core>> artboardResolvers_;

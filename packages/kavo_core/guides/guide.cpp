@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kavo_core/generated/guide_component.hpp"
+#include "kavo_core/guides/guide_component.hpp"
 
 namespace kavo::model {
 
@@ -79,15 +79,19 @@ GuideComponent* Guide::guideComponent() const {
 void Guide::onAddedDirty() {
     Component::onAddedDirty();
     componentLink_.follow(*this, guideComponentId());
+    if (auto* component = guideComponent()) component->internalAddGuide(*this);
 }
 
 void Guide::onRemoved() {
+    if (auto* component = guideComponent()) component->internalRemoveGuide(*this);
     componentLink_.release();
     Component::onRemoved();
 }
 
 void Guide::guideComponentIdChanged(const core::Id&, const core::Id& to) {
+    if (auto* component = guideComponent()) component->internalRemoveGuide(*this);
     componentLink_.follow(*this, to);
+    if (auto* component = guideComponent()) component->internalAddGuide(*this);
 }
 
 bool Guide::validate() {

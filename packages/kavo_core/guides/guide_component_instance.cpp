@@ -1,6 +1,6 @@
 #include "kavo_core/guides/guide_component_instance.hpp"
 
-#include "kavo_core/generated/guide_component.hpp"
+#include "kavo_core/guides/guide_component.hpp"
 
 namespace kavo::model {
 

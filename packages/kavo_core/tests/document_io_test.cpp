@@ -19,6 +19,7 @@ namespace kavo::model {
 namespace {
 
 using spine_test::DocumentFixture;
+using spine_test::expectEditsStillRecorded;
 
 // A document with a backboard pointing at its artboard, two nodes and a guide.
 class SourceDocument : public DocumentFixture {
@@ -68,21 +69,6 @@ void expectSameObjects(const core::CoopFile& expected, const core::CoopFile& act
             EXPECT_EQ(match->data, property.data) << key;
         }
     }
-}
-
-// After whatever happened, an ordinary edit is still journaled (undoable)
-// and sent.
-void expectEditsStillRecorded(KavoFile& file) {
-    EXPECT_FALSE(file.isBatching());
-    EXPECT_TRUE(file.isRecording());
-    EXPECT_FALSE(file.isApplyingJournalEntry());
-    auto artboard = file.addObject(std::make_shared<Artboard>());
-    artboard->setWidth(321);
-    const auto sent = file.freshChangeCount();
-    ASSERT_TRUE(file.captureJournalEntry());
-    EXPECT_EQ(file.freshChangeCount(), sent + 1);
-    ASSERT_TRUE(file.undo());
-    EXPECT_FALSE(file.isHolding(*artboard));
 }
 
 core::CoopFile snapshotOf(const KavoFile& file) {

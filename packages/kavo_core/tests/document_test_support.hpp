@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,5 +100,20 @@ public:
     KavoFile file;
     std::shared_ptr<Artboard> artboard;
 };
+
+// After whatever happened, an ordinary edit is still journaled (undoable)
+// and sent.
+inline void expectEditsStillRecorded(KavoFile& file) {
+    EXPECT_FALSE(file.isBatching());
+    EXPECT_TRUE(file.isRecording());
+    EXPECT_FALSE(file.isApplyingJournalEntry());
+    auto artboard = file.addObject(std::make_shared<Artboard>());
+    artboard->setWidth(321);
+    const auto sent = file.freshChangeCount();
+    ASSERT_TRUE(file.captureJournalEntry());
+    EXPECT_EQ(file.freshChangeCount(), sent + 1);
+    ASSERT_TRUE(file.undo());
+    EXPECT_FALSE(file.isHolding(*artboard));
+}
 
 }  // namespace kavo::model::spine_test

@@ -7,8 +7,8 @@
 
 #include "core/change_set/change_set.hpp"
 #include "document_test_support.hpp"
-#include "kavo_core/generated/guide_component.hpp"
 #include "kavo_core/guides/guide.hpp"
+#include "kavo_core/guides/guide_component.hpp"
 #include "kavo_core/guides/guide_component_instance.hpp"
 #include "kavo_core/guides/ruler_guide.hpp"
 
@@ -303,6 +303,79 @@ TEST(GuideComponentRemoval, ReceivedRemovalIsNotRepeatedOrSent) {
     fixture.guides[0]->setCount(2);
     EXPECT_TRUE(fixture.file.captureJournalEntry());
     EXPECT_TRUE(fixture.file.undo());
+}
+
+TEST(GuideLists, ArtboardsListTheirGuidesByKind) {
+    GuideComponentFixture fixture;
+    auto& first = *fixture.artboard;
+    auto& second = *fixture.second;
+    EXPECT_EQ(first.guideComponentInstances().size(), 1u);
+    EXPECT_TRUE(first.guideComponentInstances().contains(fixture.instances[0].get()));
+    EXPECT_TRUE(second.guideComponentInstances().contains(fixture.instances[1].get()));
+    // Guides of a component lie on no artboard.
+    EXPECT_TRUE(first.guides().empty());
+
+    int guidesTold = 0;
+    int rulersTold = 0;
+    auto guidesSubscription = first.guidesNotifier().listen([&] { ++guidesTold; });
+    auto rulersSubscription = first.rulerGuidesNotifier().listen([&] { ++rulersTold; });
+    auto guide = std::make_shared<Guide>();
+    guide->setParentId(first.id());
+    fixture.file.addObject(guide);
+    auto ruler = std::make_shared<RulerGuide>();
+    ruler->setParentId(first.id());
+    fixture.file.addObject(ruler);
+    fixture.file.captureJournalEntry();
+    EXPECT_TRUE(first.guides().contains(guide.get()));
+    EXPECT_TRUE(first.rulerGuides().contains(ruler.get()));
+    EXPECT_EQ(guidesTold, 1);
+    EXPECT_EQ(rulersTold, 1);
+    // Listed already: nobody is told.
+    EXPECT_FALSE(first.internalAddGuide(*guide));
+    EXPECT_FALSE(first.internalAddRulerGuide(*ruler));
+    EXPECT_EQ(guidesTold, 1);
+
+    // Moving to another artboard moves the listing.
+    ruler->setParentId(second.id());
+    fixture.file.captureJournalEntry();
+    EXPECT_FALSE(first.rulerGuides().contains(ruler.get()));
+    EXPECT_TRUE(second.rulerGuides().contains(ruler.get()));
+    EXPECT_EQ(rulersTold, 2);
+
+    fixture.file.batchSyncAndCapture([&] { fixture.file.removeObject(*guide); });
+    EXPECT_TRUE(first.guides().empty());
+    EXPECT_EQ(guidesTold, 2);
+    // Undo lists the re-created guide again.
+    ASSERT_TRUE(fixture.file.undo());
+    EXPECT_EQ(first.guides().size(), 1u);
+}
+
+TEST(GuideComponentSet, GuidesJoinAndLeaveTheirComponent) {
+    GuideComponentFixture fixture;
+    auto& component = *fixture.component;
+    auto& other = *fixture.other;
+    EXPECT_EQ(component.guides().size(), 2u);
+    int componentTold = 0;
+    int otherTold = 0;
+    auto a = component.guidesNotifier().listen([&] { ++componentTold; });
+    auto b = other.guidesNotifier().listen([&] { ++otherTold; });
+
+    fixture.guides[0]->setGuideComponentId(other.id());
+    fixture.file.captureJournalEntry();
+    EXPECT_EQ(component.guides().size(), 1u);
+    EXPECT_TRUE(other.guides().contains(fixture.guides[0].get()));
+    EXPECT_EQ(componentTold, 1);
+    EXPECT_EQ(otherTold, 1);
+
+    fixture.file.batchSyncAndCapture([&] { fixture.file.removeObject(*fixture.guides[1]); });
+    EXPECT_TRUE(component.guides().empty());
+    EXPECT_EQ(componentTold, 2);
+    EXPECT_FALSE(component.internalRemoveGuide(*fixture.guides[1]));
+    EXPECT_EQ(componentTold, 2);
+
+    // The component going first takes its guides; nothing dangles.
+    fixture.file.batchSyncAndCapture([&] { fixture.file.removeObject(other); });
+    EXPECT_FALSE(fixture.file.has(fixture.guides[0]->id()));
 }
 
 }  // namespace
