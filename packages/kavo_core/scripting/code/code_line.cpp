@@ -497,10 +497,14 @@ int64_t CodeLine::indexOfCharId(const core::Id& id) {
             }
             return true;
         }
-        const int64_t delta = id.object() - run->id().object();
-        if (id.client() == run->id().client() && delta >= 0 && delta < run->effectiveLength()) {
-            found = at + delta;
-            return false;
+        // Ids may come from a peer: compare before subtracting.
+        if (id.client() == run->id().client() && id.object() >= run->id().object()) {
+            const uint64_t delta =
+                static_cast<uint64_t>(id.object()) - static_cast<uint64_t>(run->id().object());
+            if (delta < static_cast<uint64_t>(run->effectiveLength())) {
+                found = at + static_cast<int64_t>(delta);
+                return false;
+            }
         }
         return true;
     });

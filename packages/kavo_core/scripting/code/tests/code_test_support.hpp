@@ -12,6 +12,16 @@
 
 namespace kavo::model::code_test {
 
+template <class T>
+size_t countOf(core::CoreContext& context) {
+    size_t count = 0;
+    for (const auto& object : context.objectsOfType<T>()) {
+        (void)object;
+        count++;
+    }
+    return count;
+}
+
 // Switches run mode for one test and restores it.
 class RunMode {
 public:
