@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include <QCoro/QCoroTask>
+
 #include "core/store/core_context.hpp"
+#include "kavo_core/document/kavo_file.hpp"
 #include "core/store/core_property_changes.hpp"
 #include "kavo_core/scripting/code/code_line.hpp"
 #include "kavo_core/scripting/code/code_operations.hpp"
 #include "kavo_core/scripting/code/local_cursor.hpp"
+#include "kavo_core/scripting/code/scripting_workspace.hpp"
 
 namespace kavo::model {
 
@@ -87,7 +91,75 @@ std::string CodeFile::textRange(int64_t firstLine, int64_t lastLine) {
     return result;
 }
 
-void CodeFile::markTextChanged() { textChanged_ = true; }
+void CodeFile::markTextChanged() {
+    textChanged_ = true;
+    auto* document = dynamic_cast<KavoFile*>(nullableContext());
+    if (document == nullptr) return;
+    if (!cleanStep_) {
+        std::weak_ptr<CodeFile> weak = std::static_pointer_cast<CodeFile>(shared_from_this());
+        cleanStep_ = std::make_shared<const std::function<void()>>([weak] {
+            auto self = weak.lock();
+            if (self && self->textChanged_ && self->batchGroupDepth_ == 0) {
+                self->processTextChange();
+            }
+        });
+    }
+    document->dirty(cleanStep_);
+}
+
+void CodeFile::endBatchGroup() {
+    if (batchGroupDepth_ > 0) batchGroupDepth_--;
+    if (batchGroupDepth_ == 0 && textChanged_) markTextChanged();
+}
+
+void CodeFile::setWorkspace(std::shared_ptr<ScriptingWorkspace> workspace) {
+    if (workspace != workspace_) isProcessing_ = false;
+    workspace_ = std::move(workspace);
+}
+
+QCoro::Task<void> CodeFile::processTextChange() {
+    if (dynamic_cast<const InitialModuleDetails*>(moduleDetails_.get()) != nullptr) co_return;
+    textChanged_ = false;
+    auto workspace = workspace_;
+    if (!workspace || workspace->isClosed()) co_return;
+    const int64_t revision = ++sourceRevision_;
+    isProcessing_ = true;
+    std::weak_ptr<CodeFile> weak = std::static_pointer_cast<CodeFile>(shared_from_this());
+    const std::string uniqueId = moduleDetails_->uniqueId();
+    const std::string moduleName = moduleDetails_->moduleName();
+    std::string source = sourceText();
+    std::optional<HighlightResult> result;
+    try {
+        switch (codeFileType()) {
+            case CodeFileType::wgsl:
+                result = co_await workspace->setWGSLScriptSource(uniqueId, moduleName, std::move(source));
+                break;
+            case CodeFileType::korvel:
+                result = co_await workspace->setKorvelSource(uniqueId, moduleName, std::move(source));
+                break;
+            case CodeFileType::document:
+                result = co_await workspace->setDocumentSource(uniqueId, moduleName, std::move(source), "", "");
+                break;
+            case CodeFileType::luau:
+                result = co_await workspace->setScriptSource(uniqueId, moduleName, std::move(source));
+                break;
+        }
+    } catch (const ScriptingWorkspaceClosedError&) {
+        // The file may be gone by now; only a live, current request clears the flag.
+        if (auto self = weak.lock(); self && self->sourceRevision_ == revision) {
+            self->isProcessing_ = false;
+        }
+        co_return;
+    } catch (...) {
+        if (auto self = weak.lock()) self->isProcessing_ = false;
+        throw;
+    }
+    auto self = weak.lock();
+    if (!self || self->sourceRevision_ != revision) co_return;
+    self->isProcessing_ = false;
+    self->highlight_ = std::make_shared<const HighlightResult>(std::move(*result));
+    self->highlightVersion_++;
+}
 
 void CodeFile::addCodeComponent(CodeComponent& component) {
     if (auto* line = dynamic_cast<CodeLine*>(&component)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,10 +18,17 @@
 #include "kavo_core/scripting/code/cursor.hpp"
 #include "kavo_core/scripting/code/module_details.hpp"
 
+namespace QCoro {
+template <typename T>
+class Task;
+}
+
 namespace kavo::model {
 
 class AddOperation;
 class CodeComponent;
+struct HighlightResult;
+class ScriptingWorkspace;
 class CodeLine;
 class EraseOperation;
 class LocalCursor;
@@ -73,9 +81,22 @@ public:
 
     // ---- Maintenance ----
     void markNeedsLinesSorted() { needsLinesSorted_ = true; }
+    // Marks the text changed and queues one workspace request for the
+    // document's next dirt-cleaning pass.
     void markTextChanged();
     bool textChanged() const { return textChanged_; }
-    void clearTextChanged() { textChanged_ = false; }
+    const std::shared_ptr<ScriptingWorkspace>& workspace() const { return workspace_; }
+    void setWorkspace(std::shared_ptr<ScriptingWorkspace> workspace);
+    // Sends the text with a new revision; only the latest revision's answer
+    // is applied.
+    QCoro::Task<void> processTextChange();
+    bool isProcessing() const { return isProcessing_; }
+    int64_t sourceRevision() const { return sourceRevision_; }
+    int64_t highlightVersion() const { return highlightVersion_; }
+    const std::shared_ptr<const HighlightResult>& highlight() const { return highlight_; }
+    // Edits spanning several batches hold text processing back meanwhile.
+    void beginBatchGroup() { batchGroupDepth_++; }
+    void endBatchGroup();
     void addCodeComponent(CodeComponent& component);
     void removeCodeComponent(CodeComponent& component);
     // Gives a code component this file's id, then adds it to the document.
@@ -134,6 +155,13 @@ private:
     std::vector<LocalCursor*> sortedCursors_;
     bool localCursorsNeedSort_ = false;
     bool textChanged_ = false;
+    std::shared_ptr<ScriptingWorkspace> workspace_;
+    std::shared_ptr<const HighlightResult> highlight_;
+    std::shared_ptr<const std::function<void()>> cleanStep_;
+    bool isProcessing_ = false;
+    int64_t sourceRevision_ = 0;
+    int64_t highlightVersion_ = 0;
+    int batchGroupDepth_ = 0;
     bool skipCursorOnlyEntries_ = false;
     std::set<LocalCursor*> timeTravelCursors_;
 };

@@ -341,21 +341,28 @@ std::optional<fractional::FractionalIndex> CodeLine::nextElementOrderAfterRun(co
     return best;
 }
 
-fractional::FractionalIndex CodeLine::codePointFractionalIndex(int64_t column) {
-    if (column < 0 || (points_.empty() && runs_.empty())) return {-1, 1};
-    std::optional<fractional::FractionalIndex> found;
+CodeLine::ElementAt CodeLine::elementAtColumn(int64_t column) {
+    ElementAt found;
+    if (column < 0) return found;
     forEachElement([&](CodePoint* point, CodeRun* run, int64_t at) {
         if (point != nullptr && at == column) {
-            found = point->order();
+            found = {point, nullptr, at};
             return false;
         }
         if (run != nullptr && column >= at && column < at + run->effectiveLength()) {
-            found = run->order();
+            found = {nullptr, run, at};
             return false;
         }
         return true;
     });
-    if (found) return *found;
+    return found;
+}
+
+fractional::FractionalIndex CodeLine::codePointFractionalIndex(int64_t column) {
+    if (column < 0 || (points_.empty() && runs_.empty())) return {-1, 1};
+    const ElementAt element = elementAtColumn(column);
+    if (element.point != nullptr) return element.point->order();
+    if (element.run != nullptr) return element.run->order();
     std::optional<fractional::FractionalIndex> last;
     if (!points().empty()) last = points().back()->order();
     if (!sortedRuns().empty() && (!last || *last < sortedRuns().back()->order())) {
@@ -365,28 +372,15 @@ fractional::FractionalIndex CodeLine::codePointFractionalIndex(int64_t column) {
 }
 
 std::pair<fractional::FractionalIndex, int64_t> CodeLine::codePointFractionalIndexWithOffset(int64_t column) {
-    if (runs_.empty() || column < 0) return {codePointFractionalIndex(column), 0};
-    std::optional<fractional::FractionalIndex> found;
-    forEachElement([&](CodePoint* point, CodeRun* run, int64_t at) {
-        if (point != nullptr) {
-            if (at == column) {
-                found = point->order();
-                return false;
-            }
-            return true;
-        }
-        if (column < at || column >= at + run->effectiveLength()) return true;
-        fractional::FractionalIndex f = run->order();
-        if (column > at) {
-            const fractional::FractionalIndex next =
-                nextElementOrderAfterRun(*run).value_or(onePast(run->order()));
-            for (int64_t i = 0; i < column - at; i++) f = codeMediant(next, f);
-        }
-        found = f;
-        return false;
-    });
-    if (found) return {*found, 0};
-    return {codePointFractionalIndex(column), 0};
+    const ElementAt element = runs_.empty() ? ElementAt{} : elementAtColumn(column);
+    if (element.run == nullptr) return {codePointFractionalIndex(column), 0};
+    CodeRun& run = *element.run;
+    fractional::FractionalIndex f = run.order();
+    if (column > element.start) {
+        const fractional::FractionalIndex next = nextElementOrderAfterRun(run).value_or(onePast(run.order()));
+        for (int64_t i = 0; i < column - element.start; i++) f = codeMediant(next, f);
+    }
+    return {f, 0};
 }
 
 int64_t CodeLine::resolveRunPosition(const fractional::FractionalIndex& order) {
@@ -467,23 +461,10 @@ ColumnContext CodeLine::fiContextAt(int64_t column) {
 }
 
 core::Id CodeLine::charIdAtIndex(int64_t column) {
-    if (column < 0) return {};
-    core::Id found;
-    forEachElement([&](CodePoint* point, CodeRun* run, int64_t at) {
-        if (point != nullptr) {
-            if (at == column) {
-                found = point->id();
-                return false;
-            }
-            return true;
-        }
-        if (column >= at && column < at + run->effectiveLength()) {
-            found = run->charIdAt(column - at);
-            return false;
-        }
-        return true;
-    });
-    return found;
+    const ElementAt element = elementAtColumn(column);
+    if (element.point != nullptr) return element.point->id();
+    if (element.run != nullptr) return element.run->charIdAt(column - element.start);
+    return {};
 }
 
 int64_t CodeLine::indexOfCharId(const core::Id& id) {

@@ -144,6 +144,13 @@ protected:
     void orderChanged(const fractional::FractionalIndex& from, const fractional::FractionalIndex& to) override;
 
 private:
+    // The point at the column, or the run whose span holds it, with its start.
+    struct ElementAt {
+        CodePoint* point = nullptr;
+        CodeRun* run = nullptr;
+        int64_t start = 0;
+    };
+    ElementAt elementAtColumn(int64_t column);
     void sortIfNeeded();
     void dropTextCache();
     void detachChildren();

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "code_test_support.hpp"
-#include "kavo_core/generated/code_diff.hpp"
-#include "kavo_core/scripting/code/code_player_data.hpp"
 
 namespace kavo::model {
 namespace {
 
 using code_test::CodeFixture;
-using code_test::RunMode;
 using core::Id;
 using fractional::FractionalIndex;
 

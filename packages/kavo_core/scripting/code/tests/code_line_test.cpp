@@ -6,7 +6,6 @@ namespace kavo::model {
 namespace {
 
 using code_test::CodeFixture;
-using code_test::RunMode;
 using core::Id;
 using fractional::FractionalIndex;
 

@@ -9,16 +9,6 @@ namespace {
 
 using code_test::CodeFixture;
 using core::Id;
-using fractional::FractionalIndex;
-
-void appendVarUint(std::vector<uint8_t>& out, uint64_t value) {
-    do {
-        uint8_t byte = value & 0x7F;
-        value >>= 7;
-        if (value != 0) byte |= 0x80;
-        out.push_back(byte);
-    } while (value != 0);
-}
 
 TEST(CodeCursorPlayerData, BothKindsRoundTrip) {
     WireCodeCursors cursors;
@@ -41,28 +31,28 @@ TEST(CodeCursorPlayerData, BothKindsRoundTrip) {
 }
 
 TEST(CodeCursorPlayerData, MalformedMessagesAreDroppedWhole) {
-    const auto header = [](uint64_t count) {
-        std::vector<uint8_t> out;
-        appendVarUint(out, 5);
-        appendVarUint(out, 100);
-        appendVarUint(out, count);
+    // File 5-100, then the count.
+    const auto header = [](std::vector<uint8_t> count) {
+        std::vector<uint8_t> out = {5, 100};
+        out.insert(out.end(), count.begin(), count.end());
         return out;
     };
-    std::vector<uint8_t> billions = header(3'000'000'000ULL);
+    // Three billion cursors claimed by a message of a few bytes.
+    std::vector<uint8_t> billions = header({0x80, 0xBC, 0xC1, 0x96, 0x0B});
     for (int i = 0; i < 16; i++) billions.push_back(1);
-    std::vector<uint8_t> truncated = header(1);
+    std::vector<uint8_t> truncated = header({1});
     for (int i = 0; i < 7; i++) truncated.push_back(1);
-    std::vector<uint8_t> wide = header(1);
+    std::vector<uint8_t> wide = header({1});
     for (int i = 0; i < 9; i++) wide.push_back(0xFF);
     wide.push_back(0x02);
     for (int i = 0; i < 7; i++) wide.push_back(1);
-    std::vector<uint8_t> endless = header(1);
+    std::vector<uint8_t> endless = header({1});
     for (int i = 0; i < 12; i++) endless.push_back(0x80);
     for (const auto& bytes : {billions, truncated, wide, endless, std::vector<uint8_t>{0x80}}) {
         EXPECT_FALSE(decodeCodeCursors(3, bytes).has_value());
         EXPECT_FALSE(decodeCodeCursors(7, bytes).has_value());
     }
-    std::vector<uint8_t> full = header(1);
+    std::vector<uint8_t> full = header({1});
     for (int i = 0; i < 9; i++) full.push_back(0xFF);
     full.push_back(0x01);
     for (int i = 0; i < 7; i++) full.push_back(1);
