@@ -31,6 +31,10 @@ bool codeOrderNearLimit(const fractional::FractionalIndex& order) {
            order.numerator() <= -headroom;
 }
 
+bool codeIdIsOurs(const core::CoreContext& context, const core::Id& id) {
+    return id.client() == context.peekNextObjectId().client();
+}
+
 fractional::FractionalIndex onePast(const fractional::FractionalIndex& order) {
     return fractional::FractionalIndex(order.numerator() + 1, order.denominator());
 }
@@ -159,7 +163,9 @@ std::shared_ptr<CodeRun> CodeRun::splitRightHalf(int64_t offset, const fractiona
     auto right = createRightHalf(offset, order);
     auto* context = nullableContext();
     if (context == nullptr || !isHeld()) return right;
-    if (context->resolve<core::Core>(right->id()) == nullptr) return right;
+    if (codeIdIsOurs(*context, right->id()) && context->resolve<core::Core>(right->id()) == nullptr) {
+        return right;
+    }
     right->setId(context->reserveObjectIds(right->implicitIdCount()));
     setText(codePointPrefix(text(), static_cast<size_t>(offset)));
     return right;

@@ -178,6 +178,10 @@ fractional::FractionalIndex codeMediant(const fractional::FractionalIndex& a, co
 // renumber first: nested insertions grow terms like Fibonacci numbers, and
 // renumbering early leaves room for the linear growth of one long insertion.
 bool codeOrderNearLimit(const fractional::FractionalIndex& order);
+// Whether an id is in this client's own range. A character id inside a run
+// of another client is never taken for a new object: that client may take
+// the same id at the same time, and the two objects would merge into one.
+bool codeIdIsOurs(const core::CoreContext& context, const core::Id& id);
 // One past: (numerator + 1)/denominator, not reduced.
 fractional::FractionalIndex onePast(const fractional::FractionalIndex& order);
 

@@ -153,6 +153,25 @@ TEST(CodeRunIdentity, SplitTakesTheOffsetIdOrFreshIdsWhenTaken) {
     }
 }
 
+// Two clients splitting one run at one offset at once would both take the
+// same character id; a run of another client is split on our own ids.
+TEST(CodeRunIdentity, RunsOfOtherClientsSplitOnOwnIds) {
+    CodeFixture f;
+    auto run = f.addRun(f.line(0), Id(6, 1000), "abcdef", {1, 1});
+    auto right = run->splitRightHalf(2, {3, 2});
+    EXPECT_EQ(right->id().client(), 5);
+    EXPECT_EQ(run->text(), "ab");
+    f.file.batchSyncAndCapture([&] { f.file.addObject(right); });
+    EXPECT_EQ(f.line(0).text(), "abcdef");
+    f.erase(Cursor({0, 3}, {0, 4}));
+    EXPECT_EQ(f.line(0).text(), "abcef");
+    for (CodeRun* piece : f.line(0).sortedRuns()) {
+        if (piece != run.get()) {
+            EXPECT_EQ(piece->id().client(), 5) << piece->toString();
+        }
+    }
+}
+
 TEST(CodeRunIdentity, MergeNeedsOneClientConsecutiveIdsAndNoPointBetween) {
     struct Case {
         const char* name;
