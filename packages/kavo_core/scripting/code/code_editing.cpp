@@ -390,7 +390,9 @@ void EraseOperation::processRuns() {
         codeTruncateSameLinePartners(*run);
         context.removeObject(*run);
     }
-    for (auto& [original, ranges] : runRanges_) {
+    for (auto& entry : runRanges_) {
+        const std::shared_ptr<CodeRun>& original = entry.first;
+        auto& ranges = entry.second;
         if (!original->isHeld()) continue;
         if (std::any_of(runs_.begin(), runs_.end(), [&](const auto& r) { return r == original; })) {
             continue;
