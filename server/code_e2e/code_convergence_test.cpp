@@ -38,7 +38,12 @@ struct CodeEditor {
         options->random = [] { return 0.0; };
         file.setCoopClientOptions(options);
     }
-    ~CodeEditor() { file.dispose(); }
+    ~CodeEditor() {
+        // Ends the connection's task before the document goes.
+        QCoro::waitFor(file.disconnect());
+        waitUntil([&] { return connecting && connecting->isReady(); }, 5000);
+        file.dispose();
+    }
 
     void connect(const ServerProcess& server, int64_t fileId, const std::string& cookie) {
         connecting.emplace(file.connect(server.coopHost(), std::to_string(fileId), std::nullopt,

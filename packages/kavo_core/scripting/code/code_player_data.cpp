@@ -16,6 +16,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Written here rather than with BinaryWriter, which refuses values of 2^56
+// and above: an unset order (-1) travels as its two's complement.
 void writeCodeVarUint(std::vector<uint8_t>& out, int64_t signedValue) {
     auto value = static_cast<uint64_t>(signedValue);
     do {
