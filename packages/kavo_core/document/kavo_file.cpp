@@ -13,6 +13,7 @@
 #include "kavo_core/generated/asset.hpp"
 #include "kavo_core/generated/selection_style.hpp"
 #include "kavo_core/generated/space.hpp"
+#include "kavo_core/scripting/code/code_object.hpp"
 #include "utilities/logging/logger.hpp"
 #include "utilities/observable/change_notifier.hpp"
 #include "utilities/telemetry/telemetry.hpp"
@@ -230,6 +231,7 @@ void KavoFile::setActiveArtboard(Artboard* artboard) {
 
 void KavoFile::onAddedDirty(core::Core& object) {
     if (auto* component = dynamic_cast<Component*>(&object)) component->onAddedDirty();
+    if (auto* code = dynamic_cast<CodeObject*>(&object)) code->onAddedDirty();
     if (auto* board = dynamic_cast<Backboard*>(&object); board != nullptr && !hasBackboard()) {
         backboard_ = std::static_pointer_cast<Backboard>(board->shared_from_this());
     }
@@ -243,6 +245,10 @@ void KavoFile::onAddedDirty(core::Core& object) {
 void KavoFile::onAddedClean(core::Core& object) {
     auto* component = dynamic_cast<Component*>(&object);
     if (component != nullptr && !component->validate()) {
+        scrubCorrupt(object);
+        return;
+    }
+    if (auto* code = dynamic_cast<CodeObject*>(&object); code != nullptr && !code->validate()) {
         scrubCorrupt(object);
         return;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/collab/player.hpp"
+#include "kavo_core/scripting/code/code_player_data.hpp"
 #include "utilities/async/debounce.hpp"
 #include "utilities/observable/value_notifier.hpp"
 
@@ -31,10 +32,10 @@ public:
 
 // A collaborator on this document, with the profile loaded for its user.
 // On-stage cursors follow `user()`.
-class ClientSidePlayer : public core::Player {
+class ClientSidePlayer : public CodePlayer {
 public:
     ClientSidePlayer(int64_t clientId, int64_t userId, bool isSelf)
-        : core::Player(clientId, userId), isSelf_(isSelf) {}
+        : CodePlayer(clientId, userId), isSelf_(isSelf) {}
     bool isSelf() const { return isSelf_; }
     utilities::ValueNotifier<std::shared_ptr<const ArtistProfile>>& user() { return user_; }
 
