@@ -1,6 +1,7 @@
 #include "startup.hpp"
 
 #include <QDir>
+#include <QEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUuid>
@@ -35,6 +36,7 @@ EditorSession::~EditorSession() {
     // The window's views hold the controller and the managers; the controller holds the
     // window's frame scheduler.
     if (kavo) kavo->setFrameScheduler(nullptr);
+    if (window && closeGuard) window->removeEventFilter(closeGuard.get());
     window.reset();
     connectivitySource.reset();
     installErrorPolicy(nullptr);
@@ -71,6 +73,16 @@ std::optional<std::string> applicationSupportDirectory() {
 }
 
 }  // namespace
+
+bool WindowCloseGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Close || kavo_.shutdownFinished()) {
+        return QObject::eventFilter(watched, event);
+    }
+    // The window stays until the open files are written; the shutdown then ends the process.
+    event->ignore();
+    guarded([this] { kavo_.shutdown(ShutdownKind::quit); });
+    return true;
+}
 
 std::unique_ptr<EditorSession> startEditor(const std::vector<std::string>& arguments) {
     QCoreApplication::setOrganizationName("Kavo");
@@ -148,16 +160,16 @@ std::unique_ptr<EditorSession> startEditor(const std::vector<std::string>& argum
                                .api = &api,
                                .rendererSupported = {},
                                .copyErrorEnabled = utilities::getBoolVariable("ENABLE_COPY_ERROR", false),
-                               .onRestart = [arguments] {
-                                   // A new editor (with a new local server) replaces this one.
-                                   QStringList args;
-                                   for (const auto& a : arguments) args << QString::fromStdString(a);
-                                   QProcess::startDetached(QCoreApplication::applicationFilePath(), args);
-                                   QCoreApplication::quit();
+                               // A new editor (with a new local server) replaces this one
+                               // once the open files are written.
+                               .onRestart = [kavo = s.kavo.get()] {
+                                   kavo->shutdown(ShutdownKind::restart);
                                }};
     s.window = std::make_unique<ui::ViewHost>(
         [root](ui::Build& b) { b.add<KavoEditorApp>(root); }, nullptr, kDefaultWindowSize);
     s.window->setWindowTitle("Kavo - Editor");
+    s.closeGuard = std::make_unique<WindowCloseGuard>(*s.kavo);
+    s.window->installEventFilter(s.closeGuard.get());
     s.kavo->setFrameScheduler(&s.window->frameScheduler());
 
     ui::FrameScheduler* scheduler = &s.window->frameScheduler();

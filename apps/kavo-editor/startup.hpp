@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,16 @@ class Kavo;
 class VizirManager;
 class WebsocketCommsManager;
 
+// Closing the window asks the controller for an orderly shutdown instead of ending at once.
+class WindowCloseGuard : public QObject {
+public:
+    explicit WindowCloseGuard(Kavo& kavo) : kavo_(kavo) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Kavo& kavo_;
+};
+
 // Everything start-up made; lives until the process ends (the window closes).
 struct EditorSession {
     EditorSession();
@@ -40,6 +52,7 @@ struct EditorSession {
     std::unique_ptr<Kavo> kavo;
     std::unique_ptr<ConnectivityHandler> connectivity;
     std::unique_ptr<ConnectivitySource> connectivitySource;
+    std::unique_ptr<WindowCloseGuard> closeGuard;
     std::unique_ptr<ui::ViewHost> window;
     // Set once the window reported ready and got its size.
     bool windowReady = false;

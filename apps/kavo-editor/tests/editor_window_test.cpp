@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include "editor/kavo/app_state.hpp"
+#include "editor/kavo/kavo.hpp"
 #include "editor/widgets/screens.hpp"
 #include "embedded_server.hpp"
 #include "kavo_api/api/api_exception.hpp"
@@ -197,6 +198,12 @@ TEST(EditorWindowTest, StartsItsServerSignsInAndShowsTheHomeViewInASizedCentredW
     // Any other error turns the window into the catastrophe screen.
     QTimer::singleShot(0, [] { throw std::logic_error("a bug"); });
     ASSERT_TRUE(waitFor([&] { return session->appState->value() == AppState::catastrophe; }, 10000));
+
+    // Closing the window first writes the open files; with none open that ends at once, and
+    // only then does the window close.
+    EXPECT_FALSE(session->window->close());
+    EXPECT_TRUE(session->kavo->shutdownFinished());
+    EXPECT_TRUE(session->window->close());
 
     // Closing the editor stops its server.
     qint64 serverPid = session->server->processId();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kavo_api/api/user_manager.hpp"
 #include "utilities/observable/value_notifier.hpp"
@@ -19,9 +20,19 @@ class FrameScheduler;
 namespace kavo::editor {
 
 class AppStateManager;
+struct File;
 class KavoSettings;
 class OpenFileContext;
 class VizirManager;
+
+// One tab of the title row: a file tab holds its open file, the home tab holds none.
+struct KavoTabItem {
+    std::shared_ptr<OpenFileContext> fileContext{};
+};
+using KavoTab = std::shared_ptr<KavoTabItem>;
+
+// How the process ends once the open files are written.
+enum class ShutdownKind { quit, restart };
 
 enum class KavoEnvironment { development, uat, preprod, prod };
 
@@ -87,7 +98,52 @@ public:
     bool isDragging() const { return dragging_.value(); }
     const utilities::ValueListenable<bool>& draggingListenable() const { return dragging_; }
 
+    // File tabs. The home tab is one constant, never part of `tabs()`.
+    using FileContextFactory = std::function<std::shared_ptr<OpenFileContext>(
+        const File& file, const std::optional<std::string>& linkId)>;
+    // How a tab's open file is made; a plain OpenFileContext by default.
+    void setFileContextFactory(FileContextFactory factory) { makeFileContext_ = std::move(factory); }
+    static const KavoTab& homeTab();
+    const std::vector<KavoTab>& tabs() const { return tabs_; }
+    const KavoTab& selectedTab() const { return selectedTab_; }
+    utilities::ChangeNotifier& tabsChanged() { return tabsChanged_; }
+    // Closed files, oldest first, one per file id, at most `kRecentlyClosedLimit`.
+    const std::vector<File>& recentlyClosed() const;
+    static constexpr std::size_t kRecentlyClosedLimit = 20;
+
+    // The file's tab (made when missing) selected and its file active, after connecting.
+    OpenFileContext& openFile(const File& file, std::optional<std::string> linkId = std::nullopt);
+    // Navigates to the file's editor view, which opens it.
+    void open(const File& file, std::optional<int64_t> objectId = std::nullopt);
+    void changeActiveFile(OpenFileContext* fileContext);
+    // Makes the home tab current.
+    void changeActiveTab();
+    // Tabs are taken by value: the caller's may be an element these change.
+    void selectTab(KavoTab tab);
+    void closeTab(KavoTab tab);
+    void closeTabs(std::vector<KavoTab> tabs);
+    // Closes the tabs that pass; the files of those that had one.
+    std::vector<File> closeTabsWhere(const std::function<bool(const KavoTabItem&)>& test);
+    void cycleFileTab(int direction);
+    void reopenClosedTab();
+    bool isFileOpen(const File& file) const;
+
+    // Orderly end: every tab is closed and its file's local changes written before the
+    // process exits or starts again. Later requests while one runs are ignored.
+    void shutdown(ShutdownKind kind);
+    bool shuttingDown() const { return shutdown_.has_value(); }
+    bool shutdownFinished() const { return shutdownFinished_; }
+    // What ends the process once the files are written; by default exits the event loop,
+    // after starting the program again for a restart.
+    void setShutdownHook(std::function<void(ShutdownKind)> hook) { shutdownHook_ = std::move(hook); }
+
 private:
+    void addTab(const KavoTab& tab);
+    void recordClosed(const File& file);
+    void disposeAfterFrame(std::shared_ptr<OpenFileContext> fileContext);
+    void afterSelectedClosed();
+    void finishShutdown();
+
     void initializeSession();
     void afterFirstUser();
     void navigateFirst();
@@ -112,6 +168,15 @@ private:
     bool isAnimating_ = false;
     double lastElapsed_ = 0;
     bool launchReported_ = false;
+    FileContextFactory makeFileContext_;
+    std::vector<KavoTab> tabs_;
+    KavoTab selectedTab_;
+    std::vector<File> recentlyClosed_;
+    utilities::ChangeNotifier tabsChanged_;
+    std::optional<ShutdownKind> shutdown_;
+    bool shutdownFinished_ = false;
+    std::vector<std::shared_ptr<OpenFileContext>> closingFiles_;
+    std::function<void(ShutdownKind)> shutdownHook_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -143,6 +143,9 @@ public:
     virtual void disconnect() {}
     // Takes the pending changes without an undo entry.
     virtual void captureWithoutJournal() {}
+    // Writes what the local persistence has not yet written; `done` gets true once it is on
+    // disk. Called at most once per shutdown; may answer at once.
+    virtual void flush(std::function<void(bool written)> done) { done(true); }
 };
 
 // The canvas as the open file owns it.
@@ -231,6 +234,9 @@ public:
     void completeConnection(std::unique_ptr<EditorKavoFile> core,
                             std::unique_ptr<DesignStage> stage);
     void resetManagers();
+    // Writes the model file's unsaved local changes; `done` gets true when nothing is left
+    // unwritten (also without a model file).
+    void flush(std::function<void(bool written)> done);
     void dispose();
     bool isDisposed() const { return disposed_; }
 
