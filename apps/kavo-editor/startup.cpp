@@ -1,5 +1,6 @@
 #include "startup.hpp"
 
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include "editor/kavo/editor_constants.hpp"
 #include "editor/kavo/error_policy.hpp"
 #include "editor/kavo/kavo.hpp"
+#include "editor/kavo/key_press_channel.hpp"
 #include "editor/kavo/kavo_settings.hpp"
 #include "editor/platform/app_window.hpp"
 #include "editor/platform/connectivity.hpp"
@@ -35,6 +37,7 @@ EditorSession::EditorSession() = default;
 EditorSession::~EditorSession() {
     // The window's views hold the controller and the managers; the controller holds the
     // window's frame scheduler.
+    keys.reset();
     if (kavo) kavo->setFrameScheduler(nullptr);
     if (window && closeGuard) window->removeEventFilter(closeGuard.get());
     window.reset();
@@ -170,6 +173,18 @@ std::unique_ptr<EditorSession> startEditor(const std::vector<std::string>& argum
     s.window->setWindowTitle("Kavo - Editor");
     s.closeGuard = std::make_unique<WindowCloseGuard>(*s.kavo);
     s.window->installEventFilter(s.closeGuard.get());
+    s.kavo->setCloseWindow([window = s.window.get()] { window->close(); });
+    // A text control with the keyboard keeps shortcut keys from the app.
+    s.kavo->setAppFocusTest([] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused == nullptr ||
+               !(focused->inherits("QLineEdit") || focused->inherits("QTextEdit") ||
+                 focused->inherits("QPlainTextEdit") || focused->inherits("QAbstractSpinBox"));
+    });
+    s.keys = std::make_unique<KeyPressChannel>(
+        [kavo = s.kavo.get()](const std::vector<shortcuts::ShortcutKey>& pressed) {
+            kavo->reconcileOnResume(pressed);
+        });
     s.kavo->setFrameScheduler(&s.window->frameScheduler());
 
     ui::FrameScheduler* scheduler = &s.window->frameScheduler();

@@ -24,6 +24,7 @@ class ConnectivitySource;
 class EmbeddedServer;
 class ErrorPolicy;
 class Kavo;
+class KeyPressChannel;
 class VizirManager;
 class WebsocketCommsManager;
 
@@ -53,6 +54,7 @@ struct EditorSession {
     std::unique_ptr<ConnectivityHandler> connectivity;
     std::unique_ptr<ConnectivitySource> connectivitySource;
     std::unique_ptr<WindowCloseGuard> closeGuard;
+    std::unique_ptr<KeyPressChannel> keys;
     std::unique_ptr<ui::ViewHost> window;
     // Set once the window reported ready and got its size.
     bool windowReady = false;

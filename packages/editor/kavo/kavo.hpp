@@ -17,6 +17,12 @@ namespace kavo::ui {
 class FrameScheduler;
 }
 
+namespace kavo::shortcuts {
+class ShortcutAction;
+class ShortcutKeyBinding;
+enum class ShortcutKey : int;
+}  // namespace kavo::shortcuts
+
 namespace kavo::editor {
 
 class AppStateManager;
@@ -30,6 +36,30 @@ struct KavoTabItem {
     std::shared_ptr<OpenFileContext> fileContext{};
 };
 using KavoTab = std::shared_ptr<KavoTabItem>;
+
+// Declared with the selection; its first value is single.
+enum class SelectionMode;
+
+// Something outside the open file that may act on a shortcut (a panel, a dialog's owner).
+class ShortcutActionDelegate {
+public:
+    virtual ~ShortcutActionDelegate() = default;
+    // Answers (now or later) with true when it handled the action.
+    virtual void onShortcutAction(const shortcuts::ShortcutAction& action,
+                                  std::function<void(bool handled)> answer) = 0;
+};
+
+// Whether a native dialog (file picker, message box) has the app; keys are left to it.
+class DialogState {
+public:
+    static DialogState& instance();
+    bool isOpen() const { return open_ > 0; }
+    void opened() { ++open_; }
+    void closed() { open_ = open_ > 0 ? open_ - 1 : 0; }
+
+private:
+    int open_ = 0;
+};
 
 // How the process ends once the open files are written.
 enum class ShutdownKind { quit, restart };
@@ -137,7 +167,36 @@ public:
     // after starting the program again for a restart.
     void setShutdownHook(std::function<void(ShutdownKind)> hook) { shutdownHook_ = std::move(hook); }
 
+    // Shortcut keys, as the app-wide key listener list hands them over; true when an action
+    // was triggered.
+    bool _onRawKeyPress(shortcuts::ShortcutKey key, bool isDown, bool isRepeat);
+    // App-level dispatch: the open file first, then the app's own effect, then the delegates.
+    void triggerAction(const shortcuts::ShortcutAction& action);
+    // The app is active again: keys let go of elsewhere are released here.
+    void reconcileOnResume(const std::vector<shortcuts::ShortcutKey>& physicallyPressed);
+    // A pointer went down: a held "play" must not reach the file when its key comes up.
+    void cancelPress();
+    const std::vector<shortcuts::ShortcutKey>& pressedKeys() const { return pressedKeys_; }
+    const std::vector<const shortcuts::ShortcutAction*>& activeActions() const {
+        return activeActions_;
+    }
+    utilities::ValueNotifier<SelectionMode>& selectionMode() { return selectionMode_; }
+    // Delegates are asked in the order added; remove one before it goes.
+    void addShortcutDelegate(ShortcutActionDelegate* delegate);
+    void removeShortcutDelegate(ShortcutActionDelegate* delegate);
+    // Whether the app's own focus node has the keyboard (no text field has it); yes by default.
+    void setAppFocusTest(std::function<bool()> test) { appHasFocus_ = std::move(test); }
+    // Closes the application window ("close-tab" on the home tab).
+    void setCloseWindow(std::function<void()> close) { closeWindow_ = std::move(close); }
+    void setKeyBinding(const shortcuts::ShortcutKeyBinding* binding) { keyBinding_ = binding; }
+    void setUseNewShortcuts(bool useNew) { useNewShortcuts_ = useNew; }
+
 private:
+    void registerKeyListener();
+    void unregisterKeyListener();
+    bool appUnfocused() const { return appHasFocus_ && !appHasFocus_(); }
+    bool applyAppAction(const shortcuts::ShortcutAction& action);
+    void askDelegates(const shortcuts::ShortcutAction* action, std::size_t from);
     void addTab(const KavoTab& tab);
     void recordClosed(const File& file);
     void disposeAfterFrame(std::shared_ptr<OpenFileContext> fileContext);
@@ -176,6 +235,17 @@ private:
     std::optional<ShutdownKind> shutdown_;
     bool shutdownFinished_ = false;
     std::vector<std::shared_ptr<OpenFileContext>> closingFiles_;
+    std::vector<shortcuts::ShortcutKey> pressedKeys_;
+    bool commandDown_ = false;
+    utilities::ValueNotifier<SelectionMode> selectionMode_{SelectionMode{}};
+    std::vector<const shortcuts::ShortcutAction*> activeActions_;
+    std::vector<const shortcuts::ShortcutAction*> cancelledPresses_;
+    std::vector<ShortcutActionDelegate*> shortcutDelegates_;
+    std::function<bool()> appHasFocus_;
+    std::function<void()> closeWindow_;
+    const shortcuts::ShortcutKeyBinding* keyBinding_ = nullptr;
+    bool useNewShortcuts_ = false;
+    int keyListenerId_ = 0;
     std::function<void(ShutdownKind)> shutdownHook_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -229,6 +229,8 @@ public:
 
     // Connecting; filled in by the connection work.
     virtual void connect() {}
+    // A key went down or up while the file is active: the file stays awake a while longer.
+    virtual void delaySleep() {}
     // A completed connection: takes the model file (when given) and the new stage, then
     // rebuilds the editing models.
     void completeConnection(std::unique_ptr<EditorKavoFile> core,

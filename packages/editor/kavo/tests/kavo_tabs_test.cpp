@@ -14,6 +14,10 @@
 #include "editor/kavo/kavo.hpp"
 #include "editor/kavo/kavo_settings.hpp"
 #include "editor/kavo/open_file_context.hpp"
+#include "editor/kavo/selection_context.hpp"
+#include "shortcuts/key_binding.hpp"
+#include "shortcuts/shortcut_action.hpp"
+#include "shortcuts/shortcut_key.hpp"
 #include "kavo_api/api/web_service_client.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_widgets/framework/frame_scheduler.hpp"
@@ -352,6 +356,289 @@ TEST_F(KavoTabsTest, AnEditMadeJustBeforeQuitIsOnDiskWhenTheProcessEnds) {
     kavo.shutdown(ShutdownKind::quit);
     ASSERT_TRUE(test_support::processEventsUntil([&] { return exited; }));
     EXPECT_EQ(atExit, std::vector<int64_t>{77});
+}
+
+}  // namespace
+}  // namespace kavo::editor
+
+namespace kavo::editor {
+namespace {
+
+using shortcuts::ShortcutActions;
+using shortcuts::ShortcutKey;
+
+// Records what reaches the app level after the file, and answers as told.
+class RecordingDelegate : public ShortcutActionDelegate {
+public:
+    void onShortcutAction(const shortcuts::ShortcutAction& action,
+                          std::function<void(bool)> answer) override {
+        asked.push_back(action.name());
+        if (holdAnswer) {
+            pending = std::move(answer);
+        } else {
+            answer(handles);
+        }
+    }
+    std::vector<std::string> asked;
+    bool handles = false;
+    bool holdAnswer = false;
+    std::function<void(bool)> pending;
+};
+
+// One key event and what the controller must make of it.
+struct KeyStep {
+    ShortcutKey key;
+    bool down;
+    bool repeat;
+    bool answer;
+    SelectionMode mode;
+};
+
+struct KeySequenceCase {
+    const char* name;
+    std::vector<KeyStep> steps;
+    // Actions that reached the app level, and releases that reached the file, in order.
+    std::vector<std::string> triggered;
+    std::vector<std::string> releasedByFile;
+    std::vector<ShortcutKey> pressedAfter;
+    bool textFieldHasFocus = false;
+    bool fileHasTextKeys = false;
+    bool dialogOpen = false;
+};
+
+class KavoKeysTest : public KavoTabsTest, public ::testing::WithParamInterface<KeySequenceCase> {
+protected:
+    void SetUp() override {
+        KavoTabsTest::SetUp();
+        kavo.setUseNewShortcuts(false);
+        kavo.addShortcutDelegate(&delegate);
+        kavo.openFile(fileOf(1));
+        made[0]->addReleaseActionHandler(this, [this](const shortcuts::ShortcutAction& action) {
+            released.push_back(action.name());
+            return false;
+        });
+    }
+    void TearDown() override {
+        // The actions' values are app-wide: leave them as found.
+        ShortcutActions::play().release();
+        ShortcutActions::shift().release();
+        KavoTabsTest::TearDown();
+    }
+    RecordingDelegate delegate;
+    std::vector<std::string> released;
+};
+
+constexpr auto kSingle = SelectionMode::single;
+constexpr auto kMulti = SelectionMode::multi;
+constexpr auto kRange = SelectionMode::range;
+constexpr auto kCmd = ShortcutKey::systemCmd;
+constexpr auto kShift = ShortcutKey::shift;
+
+TEST_P(KavoKeysTest, KeySequences) {
+    const auto& c = GetParam();
+    kavo.setAppFocusTest([&] { return !c.textFieldHasFocus; });
+    std::optional<core::RestoreCallback> grab;
+    if (c.fileHasTextKeys) {
+        grab = made[0]->grabTextKeyFocus(std::make_shared<OpenFileContext::KeyHandler>(
+            [](const QKeyEvent&) { return true; }));
+    }
+    if (c.dialogOpen) DialogState::instance().opened();
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        const auto& step = c.steps[i];
+        EXPECT_EQ(kavo._onRawKeyPress(step.key, step.down, step.repeat), step.answer) << "step " << i;
+        EXPECT_EQ(kavo.selectionMode().value(), step.mode) << "step " << i;
+    }
+    if (c.dialogOpen) DialogState::instance().closed();
+    EXPECT_EQ(delegate.asked, c.triggered);
+    EXPECT_EQ(released, c.releasedByFile);
+    EXPECT_EQ(kavo.pressedKeys(), c.pressedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KavoKeysTest,
+    ::testing::Values(
+        KeySequenceCase{"ShiftRangeThenSingle",
+                        // Shift is still held when c goes down: its action is selected again.
+                        {{kShift, true, false, true, kRange},
+                         {ShortcutKey::c, true, false, true, kSingle},
+                         {kShift, false, false, false, kSingle}},
+                        {"shift", "shift"},
+                        {"shift"},
+                        {ShortcutKey::c}},
+        KeySequenceCase{"CommandShiftModes",
+                        {{kCmd, true, false, false, kMulti},
+                         {kShift, true, false, true, kRange},
+                         {ShortcutKey::t, true, false, true, kMulti},
+                         {ShortcutKey::t, false, false, false, kMulti},
+                         {kShift, false, false, false, kMulti},
+                         {kCmd, false, false, false, kSingle}},
+                        {"shift", "shift", "reopen-closed-tab"},
+                        {"reopen-closed-tab", "shift"},
+                        {}},
+        KeySequenceCase{"PlayHeldThroughRepeatsReleasedOnKeyUp",
+                        {{ShortcutKey::space, true, false, true, kSingle},
+                         {ShortcutKey::space, true, true, false, kSingle},
+                         {ShortcutKey::space, false, false, false, kSingle}},
+                        {"play"},
+                        {"play"},
+                        {}},
+        KeySequenceCase{"RepeatingActionRepeats",
+                        {{ShortcutKey::ctrl, true, false, false, kSingle},
+                         {ShortcutKey::tab, true, false, true, kSingle},
+                         {ShortcutKey::tab, true, true, true, kSingle}},
+                        {"next-file-tab", "next-file-tab"},
+                        {},
+                        {ShortcutKey::ctrl, ShortcutKey::tab}},
+        KeySequenceCase{"TextFieldHasTheKeys",
+                        {{ShortcutKey::space, true, false, false, kSingle},
+                         {ShortcutKey::space, false, false, false, kSingle}},
+                        {},
+                        {},
+                        {},
+                        true},
+        KeySequenceCase{"OnStageTextEditorLetsModifiersThrough",
+                        {{kCmd, true, false, false, kMulti},
+                         {ShortcutKey::s, true, false, false, kMulti},
+                         {kShift, true, false, true, kRange}},
+                        {"shift"},
+                        {},
+                        {kCmd, ShortcutKey::s, kShift},
+                        false,
+                        true},
+        KeySequenceCase{"NativeDialogKeepsTheKeys",
+                        {{kCmd, true, false, false, kMulti},
+                         {ShortcutKey::w, true, false, false, kMulti},
+                         {ShortcutKey::w, false, false, false, kMulti}},
+                        {},
+                        {},
+                        {kCmd},
+                        false,
+                        false,
+                        true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KavoTabsTest, HeldKeysReleasedWhileAwayAreReleasedOnResume) {
+    RecordingDelegate delegate;
+    kavo.addShortcutDelegate(&delegate);
+    kavo.openFile(fileOf(1));
+    std::vector<std::string> released;
+    made[0]->addReleaseActionHandler(this, [&](const shortcuts::ShortcutAction& action) {
+        released.push_back(action.name());
+        return false;
+    });
+    kavo._onRawKeyPress(ShortcutKey::shift, true, false);
+    kavo._onRawKeyPress(ShortcutKey::space, true, false);
+    EXPECT_TRUE(ShortcutActions::play().isHeld());
+    // Back from another application with only Shift still down.
+    kavo.reconcileOnResume({ShortcutKey::shift});
+    EXPECT_EQ(kavo.pressedKeys(), std::vector<ShortcutKey>{ShortcutKey::shift});
+    EXPECT_FALSE(ShortcutActions::play().isHeld());
+    EXPECT_TRUE(ShortcutActions::shift().isHeld());
+    EXPECT_EQ(released, std::vector<std::string>{"play"});
+    kavo.reconcileOnResume({});
+    EXPECT_FALSE(ShortcutActions::shift().isHeld());
+    EXPECT_TRUE(kavo.activeActions().empty());
+}
+
+TEST_F(KavoTabsTest, APointerPressKeepsAHeldPlayFromReachingTheFile) {
+    kavo.openFile(fileOf(1));
+    std::vector<std::string> released;
+    made[0]->addReleaseActionHandler(this, [&](const shortcuts::ShortcutAction& action) {
+        released.push_back(action.name());
+        return false;
+    });
+    kavo._onRawKeyPress(ShortcutKey::space, true, false);
+    kavo.cancelPress();
+    kavo._onRawKeyPress(ShortcutKey::space, false, false);
+    EXPECT_TRUE(released.empty());
+    kavo._onRawKeyPress(ShortcutKey::space, true, false);
+    kavo._onRawKeyPress(ShortcutKey::space, false, false);
+    EXPECT_EQ(released, std::vector<std::string>{"play"});
+    ShortcutActions::play().release();
+}
+
+// "close-tab" with the home tab, a file tab or nothing selected.
+TEST_F(KavoTabsTest, CloseTabClosesTheWindowOnlyFromHome) {
+    int windowCloses = 0;
+    kavo.setCloseWindow([&] { ++windowCloses; });
+    kavo.triggerAction(ShortcutActions::closeTab());  // nothing selected
+    EXPECT_EQ(windowCloses, 0);
+    openAll({1, 2});
+    kavo.triggerAction(ShortcutActions::closeTab());
+    EXPECT_EQ(tabIds(), std::vector<int64_t>{1});
+    EXPECT_EQ(windowCloses, 0);
+    kavo.selectTab(Kavo::homeTab());
+    kavo.triggerAction(ShortcutActions::closeTab());
+    EXPECT_EQ(windowCloses, 1);
+    EXPECT_EQ(tabIds(), std::vector<int64_t>{1});
+}
+
+TEST_F(KavoTabsTest, QuitFromTheKeyChannelShutsDownInOrder) {
+    openAll({1});
+    auto* core = new HeldCore;
+    made[0]->completeConnection(std::unique_ptr<EditorKavoFile>(core), nullptr);
+    using shortcuts::Shortcuts;
+    EXPECT_FALSE(Shortcuts::instance().handleCode(Shortcuts::encode(ShortcutKey::systemCmd, true, false)));
+    EXPECT_TRUE(Shortcuts::instance().handleCode(Shortcuts::encode(ShortcutKey::q, true, false)));
+    EXPECT_TRUE(ended.empty());
+    ASSERT_TRUE(core->pending);
+    core->pending(true);
+    EXPECT_EQ(ended, std::vector<ShutdownKind>{ShutdownKind::quit});
+}
+
+TEST_F(KavoTabsTest, DelegatesAreAskedInTurnUntilOneHandlesTheAction) {
+    RecordingDelegate first, second, third;
+    first.holdAnswer = true;
+    second.handles = true;
+    for (auto* d : {&first, &second, &third}) kavo.addShortcutDelegate(d);
+    // A read-only file: the app does nothing with "paste", the delegates are still asked.
+    kavo.openFile(File{.fileId = 5, .permissions = "r"});
+    kavo.triggerAction(ShortcutActions::paste());
+    EXPECT_EQ(first.asked, std::vector<std::string>{"paste"});
+    EXPECT_TRUE(second.asked.empty());
+    first.pending(false);
+    EXPECT_EQ(second.asked, std::vector<std::string>{"paste"});
+    EXPECT_TRUE(third.asked.empty());
+    first.pending(false);  // a second answer asks no one again
+    EXPECT_EQ(second.asked.size(), 1u);
+
+    // A delegate removed while it thinks ends the round.
+    kavo.triggerAction(ShortcutActions::paste());
+    kavo.removeShortcutDelegate(&first);
+    first.pending(false);
+    EXPECT_EQ(second.asked.size(), 1u);
+}
+
+TEST_F(KavoTabsTest, AnAnswerAfterTheControllerWentIsIgnored) {
+    RecordingDelegate slow;
+    slow.holdAnswer = true;
+    std::function<void(bool)> late;
+    {
+        Kavo other{KavoServices{client, users, appState, navigation, settings}};
+        other.addShortcutDelegate(&slow);
+        other.triggerAction(ShortcutActions::copy());
+        late = std::move(slow.pending);
+    }
+    late(false);
+    EXPECT_EQ(slow.asked.size(), 1u);
+}
+
+TEST(ShortcutKeyCodes, ChannelCodesCarryRepeatAndKeyUp) {
+    using shortcuts::Shortcuts;
+    std::vector<std::tuple<ShortcutKey, bool, bool>> heard;
+    int id = Shortcuts::instance().addListener(
+        [&](ShortcutKey key, bool down, bool repeat) {
+            heard.emplace_back(key, down, repeat);
+            return false;
+        },
+        100);
+    Shortcuts::instance().handleCode(Shortcuts::encode(ShortcutKey::z, true, true));
+    Shortcuts::instance().handleCode(Shortcuts::encode(ShortcutKey::z, false, false));
+    Shortcuts::instance().handleCode(0x7777);  // no such key: dropped
+    Shortcuts::instance().removeListener(id);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], std::make_tuple(ShortcutKey::z, true, true));
+    EXPECT_EQ(heard[1], std::make_tuple(ShortcutKey::z, false, false));
 }
 
 }  // namespace
