@@ -1,6 +1,8 @@
 #include "startup.hpp"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUuid>
@@ -11,6 +13,7 @@
 #include "editor/kavo/editor_constants.hpp"
 #include "editor/kavo/error_policy.hpp"
 #include "editor/kavo/kavo.hpp"
+#include "editor/kavo/key_press_channel.hpp"
 #include "editor/kavo/kavo_settings.hpp"
 #include "editor/platform/app_window.hpp"
 #include "editor/platform/connectivity.hpp"
@@ -34,7 +37,9 @@ EditorSession::EditorSession() = default;
 EditorSession::~EditorSession() {
     // The window's views hold the controller and the managers; the controller holds the
     // window's frame scheduler.
+    keys.reset();
     if (kavo) kavo->setFrameScheduler(nullptr);
+    if (window && closeGuard) window->removeEventFilter(closeGuard.get());
     window.reset();
     connectivitySource.reset();
     installErrorPolicy(nullptr);
@@ -71,6 +76,16 @@ std::optional<std::string> applicationSupportDirectory() {
 }
 
 }  // namespace
+
+bool WindowCloseGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Close || kavo_.shutdownFinished()) {
+        return QObject::eventFilter(watched, event);
+    }
+    // The window stays until the open files are written; the shutdown then ends the process.
+    event->ignore();
+    guarded([this] { kavo_.shutdown(ShutdownKind::quit); });
+    return true;
+}
 
 std::unique_ptr<EditorSession> startEditor(const std::vector<std::string>& arguments) {
     QCoreApplication::setOrganizationName("Kavo");
@@ -148,16 +163,28 @@ std::unique_ptr<EditorSession> startEditor(const std::vector<std::string>& argum
                                .api = &api,
                                .rendererSupported = {},
                                .copyErrorEnabled = utilities::getBoolVariable("ENABLE_COPY_ERROR", false),
-                               .onRestart = [arguments] {
-                                   // A new editor (with a new local server) replaces this one.
-                                   QStringList args;
-                                   for (const auto& a : arguments) args << QString::fromStdString(a);
-                                   QProcess::startDetached(QCoreApplication::applicationFilePath(), args);
-                                   QCoreApplication::quit();
+                               // A new editor (with a new local server) replaces this one
+                               // once the open files are written.
+                               .onRestart = [kavo = s.kavo.get()] {
+                                   kavo->shutdown(ShutdownKind::restart);
                                }};
     s.window = std::make_unique<ui::ViewHost>(
         [root](ui::Build& b) { b.add<KavoEditorApp>(root); }, nullptr, kDefaultWindowSize);
     s.window->setWindowTitle("Kavo - Editor");
+    s.closeGuard = std::make_unique<WindowCloseGuard>(*s.kavo);
+    s.window->installEventFilter(s.closeGuard.get());
+    s.kavo->setCloseWindow([window = s.window.get()] { window->close(); });
+    // A text control with the keyboard keeps shortcut keys from the app.
+    s.kavo->setAppFocusTest([] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused == nullptr ||
+               !(focused->inherits("QLineEdit") || focused->inherits("QTextEdit") ||
+                 focused->inherits("QPlainTextEdit") || focused->inherits("QAbstractSpinBox"));
+    });
+    s.keys = std::make_unique<KeyPressChannel>(
+        [kavo = s.kavo.get()](const std::vector<shortcuts::ShortcutKey>& pressed) {
+            kavo->reconcileOnResume(pressed);
+        });
     s.kavo->setFrameScheduler(&s.window->frameScheduler());
 
     ui::FrameScheduler* scheduler = &s.window->frameScheduler();

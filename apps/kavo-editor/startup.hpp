@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +24,19 @@ class ConnectivitySource;
 class EmbeddedServer;
 class ErrorPolicy;
 class Kavo;
+class KeyPressChannel;
 class VizirManager;
 class WebsocketCommsManager;
+
+// Closing the window asks the controller for an orderly shutdown instead of ending at once.
+class WindowCloseGuard : public QObject {
+public:
+    explicit WindowCloseGuard(Kavo& kavo) : kavo_(kavo) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Kavo& kavo_;
+};
 
 // Everything start-up made; lives until the process ends (the window closes).
 struct EditorSession {
@@ -40,6 +53,8 @@ struct EditorSession {
     std::unique_ptr<Kavo> kavo;
     std::unique_ptr<ConnectivityHandler> connectivity;
     std::unique_ptr<ConnectivitySource> connectivitySource;
+    std::unique_ptr<WindowCloseGuard> closeGuard;
+    std::unique_ptr<KeyPressChannel> keys;
     std::unique_ptr<ui::ViewHost> window;
     // Set once the window reported ready and got its size.
     bool windowReady = false;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -19,6 +20,8 @@
 #include <QWindow>
 
 #include "editor/kavo/app_state.hpp"
+#include "editor/kavo/kavo.hpp"
+#include "shortcuts/shortcut_key.hpp"
 #include "editor/widgets/screens.hpp"
 #include "embedded_server.hpp"
 #include "kavo_api/api/api_exception.hpp"
@@ -197,6 +200,24 @@ TEST(EditorWindowTest, StartsItsServerSignsInAndShowsTheHomeViewInASizedCentredW
     // Any other error turns the window into the catastrophe screen.
     QTimer::singleShot(0, [] { throw std::logic_error("a bug"); });
     ASSERT_TRUE(waitFor([&] { return session->appState->value() == AppState::catastrophe; }, 10000));
+
+    // Shortcut keys reach the controller from the window's key events: Control plays the
+    // command key, and a key event is counted once although it travels to the widgets too.
+    QWindow* handle = window.windowHandle();
+    ASSERT_NE(handle, nullptr);
+    QKeyEvent commandDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QCoreApplication::sendEvent(handle, &commandDown);
+    EXPECT_EQ(session->kavo->pressedKeys(), std::vector<shortcuts::ShortcutKey>{shortcuts::ShortcutKey::systemCmd});
+    EXPECT_EQ(static_cast<int>(session->kavo->selectionMode().value()), 1) << "multi";
+    QKeyEvent commandUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &commandUp);
+    EXPECT_TRUE(session->kavo->pressedKeys().empty());
+
+    // Closing the window first writes the open files; with none open that ends at once, and
+    // only then does the window close.
+    EXPECT_FALSE(session->window->close());
+    EXPECT_TRUE(session->kavo->shutdownFinished());
+    EXPECT_TRUE(session->window->close());
 
     // Closing the editor stops its server.
     qint64 serverPid = session->server->processId();

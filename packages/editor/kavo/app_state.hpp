@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "utilities/observable/value_notifier.hpp"
@@ -29,7 +31,7 @@ private:
 };
 
 // The views the navigator can show at the top level.
-enum class NavigationView { none, login, getStarted, home };
+enum class NavigationView { none, login, getStarted, home, editor };
 
 // Top-level navigation: which view the root shows when the app state is normal.
 class VizirManager {
@@ -40,9 +42,21 @@ public:
     void goLogin() { current_.setValue(NavigationView::login); }
     void goGetStarted() { current_.setValue(NavigationView::getStarted); }
     void goHome() { current_.setValue(NavigationView::home); }
+    // The home screen as it was left (the only home view so far).
+    void goLastHomeTab() { goHome(); }
+    // The editor view of a file, optionally focusing one of its objects.
+    void goEditor(int64_t fileId, std::optional<int64_t> objectId = std::nullopt) {
+        editorFileId_ = fileId;
+        editorObjectId_ = objectId;
+        current_.setValue(NavigationView::editor);
+    }
+    int64_t editorFileId() const { return editorFileId_; }
+    std::optional<int64_t> editorObjectId() const { return editorObjectId_; }
 
 private:
     utilities::ValueNotifier<NavigationView> current_{NavigationView::none};
+    int64_t editorFileId_ = 0;
+    std::optional<int64_t> editorObjectId_;
     bool firstTripMade_ = false;
 };
 

@@ -47,9 +47,11 @@ Kavo::Kavo(KavoServices services)
             if (alive.lock()) guarded(run);
         });
     };
+    registerKeyListener();
 }
 
 Kavo::~Kavo() {
+    unregisterKeyListener();
     if (scheduler_ != nullptr && frameCallbackId_ != 0) {
         scheduler_->removePersistentFrameCallback(frameCallbackId_);
     }

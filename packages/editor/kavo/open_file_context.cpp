@@ -286,6 +286,14 @@ void OpenFileContext::resetManagers() {
     if (core_) core_->captureWithoutJournal();
 }
 
+void OpenFileContext::flush(std::function<void(bool written)> done) {
+    if (core_ && !disposed_) {
+        core_->flush(std::move(done));
+    } else {
+        done(true);
+    }
+}
+
 void OpenFileContext::dispose() {
     using S = EditingModelSlot;
     using M = FileManagerSlot;

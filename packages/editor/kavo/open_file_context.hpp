@@ -144,6 +144,9 @@ public:
     virtual void disconnect() {}
     // Takes the pending changes without an undo entry.
     virtual void captureWithoutJournal() {}
+    // Writes what the local persistence has not yet written; `done` gets true once it is on
+    // disk. Called at most once per shutdown; may answer at once.
+    virtual void flush(std::function<void(bool written)> done) { done(true); }
 };
 
 // The canvas as the open file owns it.
@@ -227,11 +230,16 @@ public:
 
     // Connecting; filled in by the connection work.
     virtual void connect() {}
+    // A key went down or up while the file is active: the file stays awake a while longer.
+    virtual void delaySleep() {}
     // A completed connection: takes the model file (when given) and the new stage, then
     // rebuilds the editing models.
     void completeConnection(std::unique_ptr<EditorKavoFile> core,
                             std::unique_ptr<DesignStage> stage);
     void resetManagers();
+    // Writes the model file's unsaved local changes; `done` gets true when nothing is left
+    // unwritten (also without a model file).
+    void flush(std::function<void(bool written)> done);
     void dispose();
     bool isDisposed() const { return disposed_; }
 

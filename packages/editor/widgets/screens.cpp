@@ -73,6 +73,7 @@ RootScreen chooseScreen(bool rendererSupported, AppState state, NavigationView v
         case NavigationView::getStarted:
             return RootScreen::getStarted;
         case NavigationView::home:
+        case NavigationView::editor:
             return RootScreen::tabs;
         case NavigationView::none:
             break;
