@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/store/core.hpp"
+#include "kavo_native/math/aabb.hpp"
+#include "kavo_native/math/vec2d.hpp"
 
 namespace kavo::native {
 class Mat2D;
@@ -99,6 +101,12 @@ public:
     virtual void bindDataContext(const std::shared_ptr<DataContext>& context) = 0;
     virtual void bindInstances(const std::vector<std::shared_ptr<core::Core>>& instances) = 0;
     virtual int64_t uniqueId() const = 0;
+    // The content's current bounds, and the size it had when it was mounted.
+    virtual native::AABB bounds() const = 0;
+    virtual native::Vec2D mountedSize() const = 0;
+    // Replaces the source's origin; clearing gives back the one it was mounted with.
+    virtual void applyOriginOverride(double x, double y) = 0;
+    virtual void clearOriginOverride() = 0;
 };
 
 // A component that shows other artboards: the runtime mirror mounts runtime

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "kavo_core/artboard/component_origin.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/generated/view_model.hpp"
 #include "kavo_core/generated/view_model_instance.hpp"
@@ -265,6 +266,45 @@ std::optional<native::Vec2D> NestedArtboard::worldToLocal(const native::Vec2D& p
     return inverse * point;
 }
 
+native::Vec2D NestedArtboard::measure(double width, double height) const {
+    native::AABB box;
+    if (mounted_) {
+        box = mounted_->bounds();
+    } else if (const Artboard* source = sourceArtboardCore()) {
+        box = native::AABB(0, 0, source->width(), source->height());
+    } else {
+        return {width, height};
+    }
+    return {box.width() * scaleX(), box.height() * scaleY()};
+}
+
+// ---- Origin override ----
+
+ComponentOrigin* NestedArtboard::originOverride() const {
+    return static_cast<ComponentOrigin*>(originOverride_.lock().get());
+}
+
+void NestedArtboard::registerOriginOverride(ComponentOrigin& origin) {
+    originOverride_ = std::static_pointer_cast<Component>(origin.shared_from_this());
+    applyOriginOverride();
+}
+
+void NestedArtboard::unregisterOriginOverride(ComponentOrigin& origin) {
+    if (originOverride() != &origin) return;
+    originOverride_.reset();
+    applyOriginOverride();
+}
+
+void NestedArtboard::applyOriginOverride() {
+    if (!mounted_) return;
+    if (const ComponentOrigin* origin = originOverride()) {
+        mounted_->applyOriginOverride(origin->originX(), origin->originY());
+    } else {
+        mounted_->clearOriginOverride();
+    }
+    markTransformDirty();
+}
+
 // ---- Nested animations ----
 
 const std::vector<NestedPlayback*>& NestedArtboard::activeAnimations() const {
@@ -457,6 +497,7 @@ void NestedArtboard::sortChildren() {
 void NestedArtboard::detachLinks() {
     NestedArtboardBase::detachLinks();
     editTimeArtboard_.reset();
+    originOverride_.reset();
     nestedAnimations_.clear();
     activeCache_.clear();
     parentDataContext_.reset();

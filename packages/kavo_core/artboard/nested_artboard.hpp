@@ -10,6 +10,8 @@
 
 namespace kavo::model {
 
+class ComponentOrigin;
+
 // What a nested artboard asks of the animations it plays in its mounted
 // artboard (the nested animation kinds implement it).
 class NestedPlayback {
@@ -72,6 +74,15 @@ public:
     void updateWorldTransform(bool notify = true) override;
     virtual void updateMountedTransform();
     std::optional<native::Vec2D> worldToLocal(const native::Vec2D& point) const;
+    // The size reported to the layout engine: the content box scaled by the
+    // node's scale; the given size when there is nothing to measure.
+    native::Vec2D measure(double width, double height) const;
+
+    // ---- Origin override ----
+    ComponentOrigin* originOverride() const;
+    void registerOriginOverride(ComponentOrigin& origin);
+    void unregisterOriginOverride(ComponentOrigin& origin);
+    void applyOriginOverride();
 
     // ---- Nested animations ----
     const std::vector<NestedPlayback*>& activeAnimations() const;
@@ -111,6 +122,7 @@ private:
     void removeInstanceFromDocument(const std::shared_ptr<core::Core>& instance);
 
     std::weak_ptr<Component> editTimeArtboard_;
+    std::weak_ptr<Component> originOverride_;
     core::RemovedCallbackRef onSourceRemoved_;
     bool isArtboardIdBound_ = false;
     double quantizeRemainder_ = 0;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ public:
         native::Mat2D transform;
         std::shared_ptr<DataContext> context;
         std::vector<std::shared_ptr<core::Core>> instances;
+        // The origin the host set, none when it gave the mounted one back.
+        std::optional<native::Vec2D> origin;
     };
 
     explicit FakeMounted(std::shared_ptr<Record> record) : record(std::move(record)) {}
@@ -99,10 +102,16 @@ public:
         record->instances = instances;
     }
     int64_t uniqueId() const override { return 7; }
+    native::AABB bounds() const override { return contentBounds; }
+    native::Vec2D mountedSize() const override { return sizeWhenMounted; }
+    void applyOriginOverride(double x, double y) override { record->origin = native::Vec2D{x, y}; }
+    void clearOriginOverride() override { record->origin.reset(); }
 
     std::shared_ptr<Record> record;
     bool keepsChanging = false;
     bool componentDirt = false;
+    native::AABB contentBounds{0, 0, 100, 50};
+    native::Vec2D sizeWhenMounted{100, 50};
 };
 
 class FakeController : public KavoAnimationController {
