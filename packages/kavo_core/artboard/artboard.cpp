@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
-#include "kavo_core/artboard/artboard_data_state.hpp"
 #include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/artboard/artboard_data_state.hpp"
 #include "kavo_core/drawing/artboard_draw_state.hpp"
 #include "kavo_native/sort/dependency_sorter.hpp"
 #include "utilities/observable/change_notifier.hpp"
@@ -200,13 +200,11 @@ bool Artboard::updateComponents() {
     return true;
 }
 
-bool Artboard::updatePass(bool /*animate*/) {
-    return updateComponents();
-}
+bool Artboard::updatePass(bool /*animate*/) { return updateComponents(); }
 
 bool Artboard::advance(double elapsedSeconds, int flags) {
-    bool changed =
-        advanceInternal(flags | AdvanceFlags::isRoot | AdvanceFlags::newFrame, elapsedSeconds);
+    bool changed = advanceInternal(flags | AdvanceFlags::isRoot | AdvanceFlags::newFrame,
+                                   elapsedSeconds);
     const bool animate = (flags & (AdvanceFlags::advanceNested | AdvanceFlags::animate)) != 0;
     if (updatePass(animate)) changed = true;
     return changed;

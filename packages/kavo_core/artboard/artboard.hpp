@@ -191,10 +191,10 @@ public:
     // is free; moves the position only.
     void moveToEmptySpace(bool newLine = false, const Artboard* relativeTo = nullptr);
     static native::Mat2D frameUntransformedBox(const native::AABB& box, const native::AABB& frame,
-                                               native::Vec2D origin, double rotation, double scaleX,
-                                               double scaleY);
-    static native::Mat2D undoSelfTransformAt(native::Vec2D origin, double rotation, double scaleX,
-                                             double scaleY);
+                                               native::Vec2D origin, double rotation,
+                                               double scaleX, double scaleY);
+    static native::Mat2D undoSelfTransformAt(native::Vec2D origin, double rotation,
+                                             double scaleX, double scaleY);
 
 protected:
     void xChanged(double from, double to) override;

@@ -62,9 +62,7 @@ native::Mat2D Artboard::stageFrameTransform() const {
         .mul(native::Mat2D::fromTranslate(-o.x, -o.y));
 }
 
-native::AABB Artboard::localBounds() const {
-    return {0, 0, actualWidth(), actualHeight()};
-}
+native::AABB Artboard::localBounds() const { return {0, 0, actualWidth(), actualHeight()}; }
 
 native::AABB Artboard::localContentBounds() const {
     const double w = actualWidth(), h = actualHeight();
@@ -84,9 +82,10 @@ native::Mat2D Artboard::transformMat(const native::Mat2D& m) const {
 native::AABB Artboard::transformBounds(const native::AABB& box) const {
     if (hasSelfTransform()) {
         const native::Mat2D m = stageTransform();
-        const native::Vec2D corners[] = {
-            m.mapXY(box.minX(), box.minY()), m.mapXY(box.maxX(), box.minY()),
-            m.mapXY(box.minX(), box.maxY()), m.mapXY(box.maxX(), box.maxY())};
+        const native::Vec2D corners[] = {m.mapXY(box.minX(), box.minY()),
+                                         m.mapXY(box.maxX(), box.minY()),
+                                         m.mapXY(box.minX(), box.maxY()),
+                                         m.mapXY(box.maxX(), box.maxY())};
         return native::AABB::fromPoints(corners);
     }
     const native::Vec2D o = originWorld();
@@ -132,8 +131,8 @@ void Artboard::moveToEmptySpace(bool newLine, const Artboard* relativeTo) {
         native::AABB blockingBox;
         for (const auto& other : others) {
             if (other.get() == this) continue;
-            native::AABB w =
-                orderedBox(other->x(), other->y(), other->actualWidth(), other->actualHeight());
+            native::AABB w = orderedBox(other->x(), other->y(), other->actualWidth(),
+                                        other->actualHeight());
             if (!isFiniteBox(w) || !stageBoxesOverlap(box, w)) continue;
             blocking = other.get();
             blockingBox = w;
@@ -165,30 +164,24 @@ native::Mat2D Artboard::undoSelfTransformAt(native::Vec2D origin, double rotatio
 }
 
 native::Mat2D Artboard::frameUntransformedBox(const native::AABB& box, const native::AABB& frame,
-                                              native::Vec2D origin, double rotation, double scaleX,
-                                              double scaleY) {
+                                              native::Vec2D origin, double rotation,
+                                              double scaleX, double scaleY) {
     if (box.width() <= 0 || box.height() <= 0) return native::Mat2D();
-    const native::Mat2D a = native::Mat2D::fromScaleAndTranslation(
-        frame.width() / box.width(), frame.height() / box.height(), frame.minX(), frame.minY());
+    const native::Mat2D a =
+        native::Mat2D::fromScaleAndTranslation(frame.width() / box.width(),
+                                               frame.height() / box.height(), frame.minX(),
+                                               frame.minY());
     const native::Mat2D b =
         native::Mat2D::fromTranslate(-(box.minX() + origin.x), -(box.minY() + origin.y));
     return a.mul(b).mul(undoSelfTransformAt(origin, rotation, scaleX, scaleY));
 }
 
-void Artboard::xChanged(double, double) {
-    addDirt(ComponentDirt::worldTransform);
-}
+void Artboard::xChanged(double, double) { addDirt(ComponentDirt::worldTransform); }
 
-void Artboard::yChanged(double, double) {
-    addDirt(ComponentDirt::worldTransform);
-}
+void Artboard::yChanged(double, double) { addDirt(ComponentDirt::worldTransform); }
 
-void Artboard::originXChanged(double, double) {
-    addDirt(ComponentDirt::worldTransform);
-}
+void Artboard::originXChanged(double, double) { addDirt(ComponentDirt::worldTransform); }
 
-void Artboard::originYChanged(double, double) {
-    addDirt(ComponentDirt::worldTransform);
-}
+void Artboard::originYChanged(double, double) { addDirt(ComponentDirt::worldTransform); }
 
 }  // namespace kavo::model
