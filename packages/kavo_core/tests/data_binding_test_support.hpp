@@ -114,6 +114,15 @@ public:
     native::Vec2D sizeWhenMounted{100, 50};
 };
 
+// Hosts a new fake in `host` (index 0) and hands it back.
+inline FakeMounted& mountFake(ArtboardHost& host,
+                              const std::shared_ptr<FakeMounted::Record>& record) {
+    auto mounted = std::make_unique<FakeMounted>(record);
+    auto& ref = *mounted;
+    host.hostArtboard(0, std::move(mounted));
+    return ref;
+}
+
 class FakeController : public KavoAnimationController {
 public:
     explicit FakeController(bool stateMachine) : stateMachine(stateMachine) {}

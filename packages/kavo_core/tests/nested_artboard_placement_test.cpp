@@ -32,12 +32,7 @@ protected:
         });
         return nested;
     }
-    FakeMounted& mount(NestedArtboard& nested) {
-        auto mounted = std::make_unique<FakeMounted>(record);
-        auto& ref = *mounted;
-        nested.hostArtboard(0, std::move(mounted));
-        return ref;
-    }
+    FakeMounted& mount(NestedArtboard& nested) { return binding_test::mountFake(nested, record); }
 
     std::shared_ptr<Artboard> source;
     std::shared_ptr<FakeMounted::Record> record = std::make_shared<FakeMounted::Record>();
