@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/artboard/artboard_data_state.hpp"
 #include "kavo_core/drawing/artboard_draw_state.hpp"
 #include "kavo_core/guides/guide.hpp"
 #include "kavo_core/guides/guide_component_instance.hpp"
@@ -42,7 +43,8 @@ protected:
 
 }  // namespace
 
-Artboard::Artboard() : draw_(std::make_unique<ArtboardDrawState>()) {}
+Artboard::Artboard()
+    : draw_(std::make_unique<ArtboardDrawState>()), data_(std::make_unique<ArtboardDataState>()) {}
 
 Artboard::~Artboard() = default;
 
@@ -237,10 +239,9 @@ bool Artboard::updateComponents() {
         sortDrawOrder();
         didUpdate = true;
     }
-    // Bindings are built by their own subsystem; the bit is consumed here so
-    // the passes below run as they will then.
     if ((dirt() & ComponentDirt::bindings) != 0) {
         setDirtDirectly(dirt() & ~ComponentDirt::bindings);
+        computeBindings();
         didUpdate = true;
     }
     if ((dirt() & ComponentDirt::components) == 0) return didUpdate;
@@ -327,6 +328,7 @@ void Artboard::detachLinks() {
     dependencyOrder_.clear();
     advancing_.clear();
     draw_->forget();
+    data_->forget();
 }
 
 }  // namespace kavo::model

@@ -15,9 +15,13 @@ class Renderer;
 
 namespace kavo::model {
 
+class ArtboardDataBind;
+class DataContext;
 class Drawable;
+struct ArtboardDataState;
 class Guide;
 class GuideComponentInstance;
+class KavoAnimationController;
 class LayerMask;
 class RulerGuide;
 struct ArtboardDrawState;
@@ -144,6 +148,34 @@ public:
     // Editing visibility depends on the isolation scope: paths re-evaluate it.
     void invalidatePathVisibility() {}
 
+    // ---- Data binding (artboard/artboard_data_binding.cpp) ----
+    // The artboard keeps every registered bind until it is removed.
+    void addDataBind(const std::shared_ptr<ArtboardDataBind>& bind);
+    void removeDataBind(const ArtboardDataBind& bind);
+    const std::vector<std::shared_ptr<ArtboardDataBind>>& dataBinds() const;
+    void computeBindings();
+    // Binds that write towards their source go first.
+    void sortDataBinds();
+    void updateDataBinds();
+    static void updateDataBind(ArtboardDataBind& bind);
+    bool dataBindsActive() const;
+    void dirtAllDataBinds();
+    void resetDataBindPlayback();
+    ArtboardDataBind* keyFrameSourceDataBind(const core::Core& keyFrame) const;
+    const std::shared_ptr<ArtboardDataBind>& addKeyFrameSourceDataBind(
+        const core::Core& keyFrame, const std::shared_ptr<ArtboardDataBind>& bind);
+    std::shared_ptr<ArtboardDataBind> removeKeyFrameSourceDataBind(const core::Core& keyFrame);
+    const std::shared_ptr<DataContext>& dataContext() const;
+    void internalDataContext(const std::shared_ptr<DataContext>& context);
+    void bindViewModelInstance(const std::shared_ptr<core::Core>& instance,
+                               const std::shared_ptr<DataContext>& parent);
+    void relinkDataContext();
+    void clearDataContext();
+    void unbind();
+    // The controllers playing on the artboard, in the order they started.
+    void addController(const std::shared_ptr<KavoAnimationController>& controller);
+    void removeController(const KavoAnimationController& controller);
+
     // Set when something the runtime mirror shows changed.
     void markChanged() { changed_ = true; }
     bool isChanged() const { return changed_; }
@@ -225,6 +257,7 @@ private:
     bool changed_ = false;
     std::vector<std::weak_ptr<Component>> advancing_;
     std::unique_ptr<ArtboardDrawState> draw_;
+    std::unique_ptr<ArtboardDataState> data_;
 };
 
 }  // namespace kavo::model

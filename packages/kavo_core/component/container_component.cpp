@@ -85,6 +85,10 @@ void ContainerComponent::propagateCollapseToChildren(bool collapse) {
         pending.pop_back();
         if (!child->Component::propagateCollapse(collapse)) continue;
         if (auto* container = dynamic_cast<ContainerComponent*>(child)) {
+            if (container->choosesChildCollapse()) {
+                container->propagateCollapseToChildren(collapse);
+                continue;
+            }
             const auto& values = container->children_.values();
             pending.insert(pending.end(), values.rbegin(), values.rend());
         }

@@ -25,9 +25,14 @@ public:
     virtual void childRemoved(Component& /*child*/) {}
     virtual void sortChildren();
     bool propagateCollapse(bool collapse) override;
-    void propagateCollapseToChildren(bool collapse);
+    virtual void propagateCollapseToChildren(bool collapse);
     int buildEditorHierarchyOrder(int start = 0);
     void detachLinks() override;
+
+protected:
+    // A container that decides its children's collapsed state itself (a
+    // solo) is handed the walk instead of having its children walked.
+    virtual bool choosesChildCollapse() const { return false; }
 
 private:
     ContainerChildren children_;

@@ -9,7 +9,7 @@
 #include "kavo_core/generated/bitmap_cache.hpp"
 #include "kavo_core/generated/distance_constraint.hpp"
 #include "kavo_core/generated/joystick.hpp"
-#include "kavo_core/generated/nested_artboard.hpp"
+#include "kavo_core/artboard/nested_artboard.hpp"
 #include "kavo_core/generated/nested_number.hpp"
 #include "kavo_core/generated/shape.hpp"
 #include "utilities/observable/change_notifier.hpp"

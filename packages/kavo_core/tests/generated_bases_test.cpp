@@ -27,7 +27,7 @@
 #include "kavo_core/drawing/layer_mask.hpp"
 #include "kavo_core/generated/grid_item_placement.hpp"
 #include "kavo_core/generated/key_frame_int.hpp"
-#include "kavo_core/generated/semantic_data.hpp"
+#include "kavo_core/component/semantic_data.hpp"
 #include "kavo_core/component/node.hpp"
 #include "kavo_core/generated/key_frame_color.hpp"
 #include "kavo_core/generated/key_frame_double.hpp"
