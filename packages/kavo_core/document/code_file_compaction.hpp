@@ -16,11 +16,6 @@ public:
     virtual void compactLines() = 0;
 };
 
-// Process-wide: whether code files keep their text in runs (set once at
-// start-up from the rollout flags). Off by default.
-bool codeRunsEnabled();
-void setCodeRunsEnabled(bool enabled);
-
 // Compacts the code files that need it and that nobody else is editing,
 // unless they carry undo history of their own (their journal's id is the
 // file's id). One batch, captured without an undo step. Only with code runs

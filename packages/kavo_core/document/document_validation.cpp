@@ -11,7 +11,8 @@
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/document/nested_artboard_cycles.hpp"
 #include "kavo_core/generated/any_state.hpp"
-#include "kavo_core/generated/code_file.hpp"
+#include "kavo_core/scripting/code/code_file.hpp"
+#include "kavo_core/scripting/code/code_units.hpp"
 #include "kavo_core/generated/exit_state.hpp"
 #include "kavo_core/generated/layout_component.hpp"
 #include "kavo_core/generated/layout_component_style.hpp"
@@ -117,8 +118,6 @@ bool lacksAnyOrExitState(const KavoFile& file, const StateMachineLayer& layer) {
 
 constexpr int64_t wgslCodeFileType = 1;
 
-bool codeRunsSwitch = false;
-
 std::shared_ptr<CodeFile> codeFileOf(const KavoFile& file, const ScriptAsset& script) {
     return file.resolve<CodeFile>(script.codeFileId());
 }
@@ -215,9 +214,6 @@ void compactCodeFiles(KavoFile& file) {
         dynamic_cast<CompactableCodeFile&>(codeFile).compactLines();
     });
 }
-
-bool codeRunsEnabled() { return codeRunsSwitch; }
-void setCodeRunsEnabled(bool enabled) { codeRunsSwitch = enabled; }
 
 void settlePendingChanges(KavoFile& file) {
     if (hasPendingCoopChange(file)) {

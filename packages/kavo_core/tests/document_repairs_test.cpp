@@ -14,12 +14,13 @@
 #include "kavo_core/document/nested_artboard_cycles.hpp"
 #include "kavo_core/document/render_migrations.hpp"
 #include "kavo_core/generated/any_state.hpp"
-#include "kavo_core/generated/code_file.hpp"
 #include "kavo_core/generated/entry_state.hpp"
 #include "kavo_core/generated/exit_state.hpp"
 #include "kavo_core/generated/image.hpp"
 #include "kavo_core/generated/layout_component.hpp"
 #include "kavo_core/generated/layout_component_style.hpp"
+#include "kavo_core/scripting/code/code_file.hpp"
+#include "kavo_core/scripting/code/code_units.hpp"
 #include "kavo_core/generated/nested_artboard.hpp"
 #include "kavo_core/generated/script_asset.hpp"
 #include "kavo_core/generated/shader_asset.hpp"
@@ -183,8 +184,11 @@ public:
 
 class CodeRunsOn {
 public:
-    explicit CodeRunsOn(bool on) { setCodeRunsEnabled(on); }
-    ~CodeRunsOn() { setCodeRunsEnabled(false); }
+    explicit CodeRunsOn(bool on) : before_(codeRunsEnabled()) { setCodeRunsEnabled(on); }
+    ~CodeRunsOn() { setCodeRunsEnabled(before_); }
+
+private:
+    bool before_;
 };
 
 TEST(CodeFileCompaction, OnlyUnsharedFilesWithoutHistoryThatNeedIt) {
