@@ -36,7 +36,8 @@ TEST_F(KeyedPropertyTest, AppliesAndMarksTheKeyStateAtEveryKindOfTime) {
     const Case cases[] = {
         {-0.1, 0.0, KeyState::interpolated},  // before the first: the first's value
         {0.0, 0.0, KeyState::keyframe},
-        {0.0005, 0.01, KeyState::keyframe},   // within 1/1200 s of a keyframe
+        {0.0005, 0.01, KeyState::interpolated},  // near the keyframe before: still between
+        {0.4995, 9.99, KeyState::keyframe},      // within 1/1200 s of the next keyframe
         {0.25, 5.0, KeyState::interpolated},
         {0.5, 10.0, KeyState::keyframe},
         {0.75, 15.0, KeyState::interpolated},

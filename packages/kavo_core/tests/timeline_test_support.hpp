@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,10 @@ public:
         keyframe->setKeyedPropertyId(property.id());
         keyframe->setFrame(frame);
         keyframe->setValue(value);
+        // What a new keyframe of a blending kind starts with.
+        if constexpr (std::is_same_v<K, KeyFrameDouble> || std::is_same_v<K, KeyFrameColor>) {
+            keyframe->setInterpolation(KeyFrameInterpolation::linear);
+        }
         return file.addObject(keyframe);
     }
 
