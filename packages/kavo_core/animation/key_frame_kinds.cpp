@@ -160,24 +160,20 @@ void KeyFrameUint::applyInterpolation(core::Core& object, core::PropertyKey prop
 
 // ---- Kinds that hold their value ----
 
-void KeyFrameBool::apply(core::Core& object, core::PropertyKey propertyKey,
-                         const LinearAnimationInstance*, double) {
-    KavoCoreContext::animateBool(object, propertyKey, value());
+void animateHeld(core::Core& object, core::PropertyKey propertyKey, bool value) {
+    KavoCoreContext::animateBool(object, propertyKey, value);
 }
 
-void KeyFrameString::apply(core::Core& object, core::PropertyKey propertyKey,
-                           const LinearAnimationInstance*, double) {
-    KavoCoreContext::animateString(object, propertyKey, value());
+void animateHeld(core::Core& object, core::PropertyKey propertyKey, const std::string& value) {
+    KavoCoreContext::animateString(object, propertyKey, value);
 }
 
-void KeyFrameId::apply(core::Core& object, core::PropertyKey propertyKey,
-                       const LinearAnimationInstance*, double) {
-    KavoCoreContext::animateId(object, propertyKey, value());
+void animateHeld(core::Core& object, core::PropertyKey propertyKey, const core::Id& value) {
+    KavoCoreContext::animateId(object, propertyKey, value);
 }
 
-void KeyFrameInt::apply(core::Core& object, core::PropertyKey propertyKey,
-                        const LinearAnimationInstance*, double) {
-    KavoCoreContext::animateInt(object, propertyKey, value());
+void animateHeld(core::Core& object, core::PropertyKey propertyKey, int64_t value) {
+    KavoCoreContext::animateInt(object, propertyKey, value);
 }
 
 }  // namespace kavo::model

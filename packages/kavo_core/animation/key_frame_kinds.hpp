@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+#include <type_traits>
+#include <utility>
+
 #include "kavo_core/animation/interpolating_key_frame.hpp"
 #include "kavo_core/generated/key_frame_bool_base.hpp"
 #include "kavo_core/generated/key_frame_callback_base.hpp"
@@ -75,45 +79,34 @@ private:
     static void write(core::Core& object, core::PropertyKey propertyKey, double value, double mix);
 };
 
-class KeyFrameBool : public KeyFrameBoolBase {
+// Writes a held value as the animated value of its kind's key.
+void animateHeld(core::Core& object, core::PropertyKey propertyKey, bool value);
+void animateHeld(core::Core& object, core::PropertyKey propertyKey, const std::string& value);
+void animateHeld(core::Core& object, core::PropertyKey propertyKey, const core::Id& value);
+void animateHeld(core::Core& object, core::PropertyKey propertyKey, int64_t value);
+
+// The kinds that hold their value until the next keyframe: it is written as
+// it stands, whatever the mix.
+template <class Base, FieldKind Kind>
+class HoldingKeyFrame : public Base {
+    using Value = std::decay_t<decltype(std::declval<const Base&>().value())>;
+    using Arg = std::conditional_t<std::is_scalar_v<Value>, Value, const Value&>;
+
 public:
-    FieldKind fieldKind() const override { return FieldKind::boolean; }
-    void apply(core::Core& object, core::PropertyKey propertyKey,
-               const LinearAnimationInstance* instance, double mix) override;
+    FieldKind fieldKind() const override { return Kind; }
+    void apply(core::Core& object, core::PropertyKey propertyKey, const LinearAnimationInstance*,
+               double) override {
+        animateHeld(object, propertyKey, this->value());
+    }
 
 protected:
-    void valueChanged(bool, bool) override { internalValueChanged(); }
+    void valueChanged(Arg, Arg) override { this->internalValueChanged(); }
 };
 
-class KeyFrameString : public KeyFrameStringBase {
-public:
-    FieldKind fieldKind() const override { return FieldKind::string; }
-    void apply(core::Core& object, core::PropertyKey propertyKey,
-               const LinearAnimationInstance* instance, double mix) override;
-
-protected:
-    void valueChanged(const std::string&, const std::string&) override { internalValueChanged(); }
-};
-
-class KeyFrameId : public KeyFrameIdBase {
-public:
-    FieldKind fieldKind() const override { return FieldKind::id; }
-    void apply(core::Core& object, core::PropertyKey propertyKey,
-               const LinearAnimationInstance* instance, double mix) override;
-
-protected:
-    void valueChanged(const core::Id&, const core::Id&) override { internalValueChanged(); }
-};
-
-class KeyFrameInt : public KeyFrameIntBase {
-public:
-    FieldKind fieldKind() const override { return FieldKind::intValue; }
-    void apply(core::Core& object, core::PropertyKey propertyKey,
-               const LinearAnimationInstance* instance, double mix) override;
-
-protected:
-    void valueChanged(int64_t, int64_t) override { internalValueChanged(); }
-};
+class KeyFrameBool : public HoldingKeyFrame<KeyFrameBoolBase, FieldKind::boolean> {};
+class KeyFrameString : public HoldingKeyFrame<KeyFrameStringBase, FieldKind::string> {};
+class KeyFrameId : public HoldingKeyFrame<KeyFrameIdBase, FieldKind::id> {};
+class KeyFrameInt : public HoldingKeyFrame<KeyFrameIntBase, FieldKind::intValue> {};
 
 // Marks a frame at which a callback property fires; it has no value, and
 // playback reports it instead of applying it.

@@ -6,6 +6,7 @@
 
 #include "kavo_core/animation/interpolators.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
+#include "kavo_core/generated/semantic_data.hpp"
 #include "kavo_core/generated/solid_color.hpp"
 #include "timeline_test_support.hpp"
 #include "utilities/logging/log_dispatch.hpp"
@@ -106,6 +107,20 @@ TEST_F(KeyFrameKindsTest, ColourKeyFramesBlendAndMix) {
     colour->resetAnimated(SolidColorBase::colorValuePropertyKey);
     animation->apply(file, 1.0, 0.5);
     EXPECT_EQ(colour->colorValue(), 0x80808080);
+}
+
+TEST_F(KeyFrameKindsTest, HeldKindsWriteTheirValueUnblendedUntilTheNext) {
+    auto semantic = addComponent<SemanticData>();
+    auto property = keyProperty(*keyObject(*semantic), SemanticDataBase::labelPropertyKey);
+    addKeyFrame<KeyFrameString>(*property, 0, std::string("first"));
+    addKeyFrame<KeyFrameString>(*property, 60, std::string("second"));
+    file.cleanDirt();
+    ASSERT_TRUE(file.isHolding(*property));
+    for (const auto& [time, label] : {std::pair{0.0, "first"}, std::pair{0.99, "first"},
+                                      std::pair{1.0, "second"}, std::pair{2.0, "second"}}) {
+        animation->apply(file, time, 0.25);
+        EXPECT_EQ(semantic->label(), label) << time;
+    }
 }
 
 TEST_F(KeyFrameKindsTest, AddedKeyFramesRepairTheirInterpolation) {
