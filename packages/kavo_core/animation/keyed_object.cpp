@@ -92,11 +92,7 @@ void KeyedObject::apply(KavoCoreContext& core, const LinearAnimationInstance* in
     const uint64_t revision = revision_;
     for (auto it = keyedProperties_.begin(); it != keyedProperties_.end(); ++it) {
         const std::shared_ptr<KeyedProperty> property = it->second;
-        if (property->isCallback()) {
-            property->markCallbackKeyState(*target, time);
-        } else {
-            property->apply(*target, instance, time, mix);
-        }
+        property->apply(*target, instance, time, mix);
         if (revision_ != revision) throw fractional::ConcurrentModificationError();
     }
 }

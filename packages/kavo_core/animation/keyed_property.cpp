@@ -46,8 +46,7 @@ std::shared_ptr<KeyedObject> KeyedProperty::keyedObject() const {
 }
 
 bool KeyedProperty::animates(const core::Core& object) const {
-    const auto kind = lookup::fieldKind(static_cast<int>(propertyKey()));
-    return kind.has_value() && animatesKey(object, static_cast<int>(propertyKey()), *kind);
+    return kindOn(object).has_value();
 }
 
 bool KeyedProperty::isCallback() const {
@@ -167,9 +166,22 @@ int KeyedProperty::closestFrameIndex(double seconds, int exactOffset) const {
     return low;
 }
 
+std::optional<FieldKind> KeyedProperty::kindOn(const core::Core& object) const {
+    const auto key = static_cast<core::PropertyKey>(propertyKey());
+    const auto kind = lookup::fieldKind(key);
+    if (!kind.has_value() || !animatesKey(object, key, *kind)) return std::nullopt;
+    return kind;
+}
+
 void KeyedProperty::apply(core::Core& object, const LinearAnimationInstance* instance,
                           double time, double mix) {
-    if (keyframes_.empty() || !animates(object)) return;
+    if (keyframes_.empty()) return;
+    const auto kind = kindOn(object);
+    if (!kind.has_value()) return;
+    if (*kind == FieldKind::callback) {
+        markKeyState(object, time);
+        return;
+    }
     const auto key = static_cast<core::PropertyKey>(propertyKey());
     const int index = closestFrameIndex(time);
     const int count = static_cast<int>(keyframes_.size());
@@ -183,7 +195,7 @@ void KeyedProperty::apply(core::Core& object, const LinearAnimationInstance* ins
         to = keyframes_[index];
     }
     // A keyframe that joined before its key changed kind is left out.
-    if (!takes(*to) || (from != nullptr && !takes(*from))) return;
+    if (to->fieldKind() != *kind || (from != nullptr && from->fieldKind() != *kind)) return;
     if (from == nullptr || time == to->seconds()) {
         KavoCoreContext::setKeyState(object, key,
                                      from == nullptr ? keyStateNear(to->seconds(), time)
@@ -201,7 +213,10 @@ void KeyedProperty::apply(core::Core& object, const LinearAnimationInstance* ins
 }
 
 void KeyedProperty::markCallbackKeyState(core::Core& object, double time) {
-    if (keyframes_.empty() || !animates(object)) return;
+    if (!keyframes_.empty() && animates(object)) markKeyState(object, time);
+}
+
+void KeyedProperty::markKeyState(core::Core& object, double time) {
     const auto key = static_cast<core::PropertyKey>(propertyKey());
     const int index = closestFrameIndex(time);
     const int count = static_cast<int>(keyframes_.size());

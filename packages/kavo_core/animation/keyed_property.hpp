@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kavo_core/base/document_hooks.hpp"
+#include "kavo_core/definitions/property_definition.hpp"
 #include "kavo_core/generated/keyed_property_base.hpp"
 
 namespace kavo::model {
@@ -49,7 +51,8 @@ public:
     // The first keyframe later than `seconds` (the count after the last);
     // an exact hit answers its index plus `exactOffset`.
     int closestFrameIndex(double seconds, int exactOffset = 0) const;
-    // Sets the key state and writes the value at `time`, blended by `mix`.
+    // Sets the key state and writes the value at `time`, blended by `mix`;
+    // a callback property only shows its key state.
     void apply(core::Core& object, const LinearAnimationInstance* instance, double time,
                double mix);
     // A callback property shows only its key state.
@@ -70,6 +73,9 @@ protected:
     void keyedObjectIdChanged(const core::Id& from, const core::Id& to) override;
 
 private:
+    // The field kind of the key when `object` can take it, else none.
+    std::optional<FieldKind> kindOn(const core::Core& object) const;
+    void markKeyState(core::Core& object, double time);
     // Runs `step` in the file's next dirt pass, or at once outside a file.
     void queue(std::shared_ptr<const std::function<void()>>& slot,
                void (KeyedProperty::*step)());

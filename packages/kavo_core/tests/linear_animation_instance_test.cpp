@@ -154,5 +154,17 @@ TEST_F(LinearAnimationInstanceTest, AppliesItsTimeline) {
     EXPECT_DOUBLE_EQ(node->x(), 2.5 * 0.5 + 2.5 * 0.5);
 }
 
+TEST_F(LinearAnimationInstanceTest, OutlivesItsRemovedTimeline) {
+    keyNodeX({{0, 0.0}, {60, 10.0}});
+    LinearAnimationInstance instance(animation);
+    file.removeObject(*animation);
+    file.cleanDirt();
+    animation.reset();
+    node->resetAnimated(timeline_test::nodeX);
+    EXPECT_TRUE(instance.advance(0.5));
+    EXPECT_NO_THROW(instance.apply(file));
+    EXPECT_DOUBLE_EQ(node->x(), 0.0) << "a removed timeline keys nothing";
+}
+
 }  // namespace
 }  // namespace kavo::model
