@@ -12,11 +12,11 @@ namespace kavo::model {
 
 namespace {
 
+// Each field kind has one keyframe class, so comparing kinds is the class test.
 template <class Kind>
-const Kind& sameKind(const KeyFrame& next) {
-    const auto* kind = dynamic_cast<const Kind*>(&next);
-    if (kind == nullptr) throw std::bad_cast();
-    return *kind;
+const Kind& sameKind(const Kind& self, const KeyFrame& next) {
+    if (next.fieldKind() != self.fieldKind()) throw std::bad_cast();
+    return static_cast<const Kind&>(next);
 }
 
 double colorChannel(int64_t color, int shift) {
@@ -84,7 +84,7 @@ void KeyFrameDouble::apply(core::Core& object, core::PropertyKey propertyKey,
 void KeyFrameDouble::applyInterpolation(core::Core& object, core::PropertyKey propertyKey,
                                         double seconds, const KeyFrame& next, double mix,
                                         const LinearAnimationInstance* instance) {
-    const auto& to = sameKind<KeyFrameDouble>(next);
+    const auto& to = sameKind(*this, next);
     const double t = progressTo(to, seconds);
     const double a = effectiveValue(instance);
     const double b = to.effectiveValue(instance);
@@ -110,7 +110,7 @@ void KeyFrameColor::apply(core::Core& object, core::PropertyKey propertyKey,
 void KeyFrameColor::applyInterpolation(core::Core& object, core::PropertyKey propertyKey,
                                        double seconds, const KeyFrame& next, double mix,
                                        const LinearAnimationInstance* instance) {
-    const auto& to = sameKind<KeyFrameColor>(next);
+    const auto& to = sameKind(*this, next);
     double t = progressTo(to, seconds);
     if (Interpolator* curve = effectiveInterpolator(instance)) t = curve->transform(t);
     write(object, propertyKey, lerpColor(effectiveValue(instance), to.effectiveValue(instance), t),
@@ -145,7 +145,7 @@ void KeyFrameUint::apply(core::Core& object, core::PropertyKey propertyKey,
 void KeyFrameUint::applyInterpolation(core::Core& object, core::PropertyKey propertyKey,
                                       double seconds, const KeyFrame& next, double mix,
                                       const LinearAnimationInstance* instance) {
-    const auto& to = sameKind<KeyFrameUint>(next);
+    const auto& to = sameKind(*this, next);
     if (!isBlendingUintKey(propertyKey)) {
         KavoCoreContext::animateUint(object, propertyKey, value());
         return;
