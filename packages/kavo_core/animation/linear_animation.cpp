@@ -53,6 +53,17 @@ Loop LinearAnimation::loop() const {
     }
 }
 
+TimelineTagDisplay LinearAnimation::tagDisplay() const {
+    switch (displayOptions() & tagDisplayMask) {
+        case 1:
+            return TimelineTagDisplay::expanded;
+        case 2:
+            return TimelineTagDisplay::collapsed;
+        default:
+            return TimelineTagDisplay::hidden;
+    }
+}
+
 int64_t LinearAnimation::normalizedDuration() const {
     const double speed = this->speed() == 0.0 ? 1.0 : std::abs(this->speed());
     return static_cast<int64_t>(std::round(durationSeconds() * 60.0 / speed));

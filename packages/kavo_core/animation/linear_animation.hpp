@@ -16,6 +16,12 @@ class LinearAnimationInstance;
 
 enum class Loop { oneShot = 0, loop = 1, pingPong = 2 };
 
+// The timeline editor's view settings, kept as bit fields of displayOptions.
+enum class TimelineTagDisplay { hidden = 0, expanded = 1, collapsed = 2 };
+enum class TimecodeDisplayMode { time = 0, frames = 1 };
+enum class AnimationHierarchySortMode { hierarchy = 0, custom = 1 };
+enum class GraphType { value = 0, speed = 1 };
+
 // Hears the callback keyframes a playing step crosses.
 class KeyedCallbackReporter {
 public:
@@ -62,6 +68,35 @@ public:
     // The length in 60-fps frames at the playback speed.
     int64_t normalizedDuration() const;
 
+    // Views of displayOptions; each setter replaces only its own bits. Field
+    // values no view names read as the first one.
+    TimelineTagDisplay tagDisplay() const;
+    void setTagDisplay(TimelineTagDisplay display) {
+        setDisplayBits(tagDisplayMask, static_cast<int64_t>(display));
+    }
+    TimecodeDisplayMode timecodeDisplayMode() const {
+        return (displayOptions() & timecodeMask) != 0 ? TimecodeDisplayMode::frames
+                                                      : TimecodeDisplayMode::time;
+    }
+    void setTimecodeDisplayMode(TimecodeDisplayMode mode) {
+        setDisplayBits(timecodeMask, static_cast<int64_t>(mode) << 2);
+    }
+    AnimationHierarchySortMode hierarchySortMode() const {
+        return (displayOptions() & sortModeMask) == (int64_t{1} << 3)
+                   ? AnimationHierarchySortMode::custom
+                   : AnimationHierarchySortMode::hierarchy;
+    }
+    void setHierarchySortMode(AnimationHierarchySortMode mode) {
+        setDisplayBits(sortModeMask, static_cast<int64_t>(mode) << 3);
+    }
+    GraphType graphType() const {
+        return (displayOptions() & graphTypeMask) == (int64_t{1} << 5) ? GraphType::speed
+                                                                       : GraphType::value;
+    }
+    void setGraphType(GraphType type) { setDisplayBits(graphTypeMask, static_cast<int64_t>(type) << 5); }
+    bool workAreaLocked() const { return (displayOptions() & workAreaLockMask) != 0; }
+    void setWorkAreaLocked(bool locked) { setDisplayBits(workAreaLockMask, locked ? workAreaLockMask : 0); }
+
     const KeyedObjects& keyedObjects() const { return keyedObjects_; }
     KeyedObject* getKeyed(const core::Id& objectId) const;
     bool isObjectKeyed(const core::Id& objectId) const { return getKeyed(objectId) != nullptr; }
@@ -91,6 +126,15 @@ public:
     void onRemoved() override;
 
 private:
+    static constexpr int64_t tagDisplayMask = 0x3;
+    static constexpr int64_t timecodeMask = 0x4;
+    static constexpr int64_t sortModeMask = 0x18;
+    static constexpr int64_t graphTypeMask = 0x60;
+    static constexpr int64_t workAreaLockMask = 0x80;
+    void setDisplayBits(int64_t mask, int64_t bits) {
+        setDisplayOptions((displayOptions() & ~mask) | (bits & mask));
+    }
+
     KeyedObjects keyedObjects_;
     uint64_t revision_ = 0;
     Notifier keyframesChanged_;

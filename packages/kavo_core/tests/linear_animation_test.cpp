@@ -63,6 +63,30 @@ TEST_F(LinearAnimationTest, FrameRateBelowOneIsRefused) {
     EXPECT_TRUE(std::isfinite(animation->endSeconds()));
 }
 
+TEST_F(LinearAnimationTest, DisplayOptionsSetOnlyTheirOwnBits) {
+    animation->setGraphType(GraphType::speed);
+    animation->setTagDisplay(TimelineTagDisplay::collapsed);
+    EXPECT_EQ(animation->displayOptions(), 0x22);
+    animation->setWorkAreaLocked(true);
+    EXPECT_EQ(animation->displayOptions(), 0xA2);
+    animation->setTimecodeDisplayMode(TimecodeDisplayMode::frames);
+    animation->setHierarchySortMode(AnimationHierarchySortMode::custom);
+    EXPECT_EQ(animation->displayOptions(), 0xAE);
+    EXPECT_EQ(animation->tagDisplay(), TimelineTagDisplay::collapsed);
+    EXPECT_EQ(animation->graphType(), GraphType::speed);
+    EXPECT_EQ(animation->hierarchySortMode(), AnimationHierarchySortMode::custom);
+    EXPECT_EQ(animation->timecodeDisplayMode(), TimecodeDisplayMode::frames);
+    EXPECT_TRUE(animation->workAreaLocked());
+    animation->setWorkAreaLocked(false);
+    EXPECT_EQ(animation->displayOptions(), 0x2E);
+
+    // Field values no view names, as a file or a peer may hold them.
+    animation->setDisplayOptions(0x3 | 0x10 | 0x40);
+    EXPECT_EQ(animation->tagDisplay(), TimelineTagDisplay::hidden);
+    EXPECT_EQ(animation->hierarchySortMode(), AnimationHierarchySortMode::hierarchy);
+    EXPECT_EQ(animation->graphType(), GraphType::value);
+}
+
 TEST_F(LinearAnimationTest, QuantizeSnapsTheTimeDownToAFrame) {
     keyNodeX({{0, 0.0}, {24, 24.0}});
     animation->setFps(24);
