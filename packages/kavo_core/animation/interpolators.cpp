@@ -1,4 +1,5 @@
 #include "kavo_core/animation/interpolators.hpp"
+#include "kavo_core/animation/stored_enum.hpp"
 
 #include <cmath>
 #include <functional>
@@ -73,12 +74,7 @@ void CubicValueInterpolator::updateInterpolator() {
     CubicValueInterpolatorBase::updateInterpolator();
 }
 
-Easing ElasticInterpolator::easing() const {
-    const int64_t value = easingValue();
-    if (value == 1) return Easing::easeOut;
-    if (value == 2) return Easing::easeInOut;
-    return Easing::easeIn;
-}
+Easing ElasticInterpolator::easing() const { return storedEnum<Easing>(easingValue(), 3); }
 
 std::vector<double> ElasticInterpolator::graphExtrema(double from, double to) const {
     const double d = (to - from) * amplitude();

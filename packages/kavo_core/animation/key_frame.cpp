@@ -10,6 +10,7 @@
 #include "kavo_core/animation/keyed_object.hpp"
 #include "kavo_core/animation/keyed_property.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
+#include "kavo_core/animation/stored_enum.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "utilities/logging/logger.hpp"
 
@@ -132,11 +133,7 @@ void KeyFrame::keyedPropertyIdChanged(const core::Id& from, const core::Id& to) 
 // ---- InterpolatingKeyFrame ----
 
 KeyFrameInterpolation InterpolatingKeyFrame::interpolation() const {
-    const int64_t type = interpolationType();
-    if (type < 0 || type > static_cast<int64_t>(KeyFrameInterpolation::scripted)) {
-        return KeyFrameInterpolation::hold;
-    }
-    return static_cast<KeyFrameInterpolation>(type);
+    return storedEnum<KeyFrameInterpolation>(interpolationType(), 6);
 }
 
 bool InterpolatingKeyFrame::link(const std::shared_ptr<core::Core>& object) {

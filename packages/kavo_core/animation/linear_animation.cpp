@@ -7,6 +7,7 @@
 #include "kavo_core/animation/key_frame.hpp"
 #include "kavo_core/animation/keyed_object.hpp"
 #include "kavo_core/animation/keyed_property.hpp"
+#include "kavo_core/animation/stored_enum.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "utilities/logging/logger.hpp"
 
@@ -42,26 +43,10 @@ bool LinearAnimation::setPropertyCore(core::PropertyKey propertyKey, const core:
     return LinearAnimationBase::setPropertyCore(propertyKey, value);
 }
 
-Loop LinearAnimation::loop() const {
-    switch (loopValue()) {
-        case 1:
-            return Loop::loop;
-        case 2:
-            return Loop::pingPong;
-        default:
-            return Loop::oneShot;
-    }
-}
+Loop LinearAnimation::loop() const { return storedEnum<Loop>(loopValue(), 3); }
 
 TimelineTagDisplay LinearAnimation::tagDisplay() const {
-    switch (displayOptions() & tagDisplayMask) {
-        case 1:
-            return TimelineTagDisplay::expanded;
-        case 2:
-            return TimelineTagDisplay::collapsed;
-        default:
-            return TimelineTagDisplay::hidden;
-    }
+    return storedEnum<TimelineTagDisplay>(displayOptions() & tagDisplayMask, 3);
 }
 
 int64_t LinearAnimation::normalizedDuration() const {

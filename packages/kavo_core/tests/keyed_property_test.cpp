@@ -57,7 +57,14 @@ TEST_F(KeyedPropertyTest, MixBlendsWithTheShownValueAndHoldKeepsTheValue) {
     animation->apply(file, 0.5, 0.5);
     EXPECT_DOUBLE_EQ(node->x(), 3.5);
 
-    static_cast<KeyFrameDouble&>(*property->keyframes()[0]).setInterpolation(KeyFrameInterpolation::hold);
+    auto& first = static_cast<KeyFrameDouble&>(*property->keyframes()[0]);
+    first.setInterpolation(KeyFrameInterpolation::hold);
+    animation->apply(file, 0.5);
+    EXPECT_DOUBLE_EQ(node->x(), 0.0);
+
+    first.setInterpolationType(9);  // a type this build does not know holds
+    EXPECT_EQ(first.interpolation(), KeyFrameInterpolation::hold);
+    node->resetAnimated(nodeX);
     animation->apply(file, 0.5);
     EXPECT_DOUBLE_EQ(node->x(), 0.0);
 }
