@@ -18,6 +18,7 @@
 #include "kavo_core/component/node.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "side_by_side.hpp"
+#include "utilities/async/fake_timers.hpp"
 
 namespace {
 
@@ -90,8 +91,7 @@ struct Timeline {
     }
 };
 
-void applyTimeline(benchmark::State& state, bool sharedValueCurve) {
-    Timeline timeline(sharedValueCurve);
+void measure(benchmark::State& state, Timeline& timeline) {
     std::size_t next = 0;
     std::size_t peerNext = 0;
     kavo::bench::sideBySide(
@@ -112,6 +112,17 @@ void applyTimeline(benchmark::State& state, bool sharedValueCurve) {
             }
         });
     state.counters["properties"] = kProperties * kTimesPerIteration;
+}
+
+void applyTimeline(benchmark::State& state, bool sharedValueCurve) {
+    // The document's debounced notifications need a timer; nothing here waits for them.
+    kavo::utilities::FakeTimers timers;
+    kavo::utilities::setTimerSource(&timers);
+    {
+        Timeline timeline(sharedValueCurve);
+        measure(state, timeline);
+    }
+    kavo::utilities::setTimerSource(nullptr);
 }
 
 void BM_ApplyCubicEase(benchmark::State& state) { applyTimeline(state, false); }
