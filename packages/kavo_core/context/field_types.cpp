@@ -1,13 +1,6 @@
 #include "kavo_core/context/field_types.hpp"
 
-#include "kavo_core/generated/key_frame_bool.hpp"
-#include "kavo_core/generated/key_frame_callback.hpp"
-#include "kavo_core/generated/key_frame_color.hpp"
-#include "kavo_core/generated/key_frame_double.hpp"
-#include "kavo_core/generated/key_frame_id.hpp"
-#include "kavo_core/generated/key_frame_int.hpp"
-#include "kavo_core/generated/key_frame_string.hpp"
-#include "kavo_core/generated/key_frame_uint.hpp"
+#include "kavo_core/animation/key_frame_kinds.hpp"
 
 namespace kavo::model {
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "fractional/fractionally_indexed_list.hpp"
+#include "kavo_core/animation/key_frame_interpolation.hpp"
 #include "kavo_core/document/notifier.hpp"
 #include "kavo_core/generated/backboard_base.hpp"
 
@@ -15,8 +16,6 @@ class KeyFrameInterpolator;
 
 enum class TreeSortMode { custom, source, dataValues };
 enum class EditorMode { design, animate };
-// How new keyframes interpolate.
-enum class KeyFrameInterpolation { hold, linear, cubic, cubicValue, elastic, scripted };
 enum class WasmSimd { off, on, relaxed };
 enum class OptimizationLevel { none, medium, max };
 enum class DebugLevel { none, medium, max };

@@ -7,13 +7,13 @@
 #include "core/persistence/kavo_persist.hpp"
 #include "kavo_core/document/player_roster.hpp"
 #include "kavo_core/artboard/artboard.hpp"
+#include "kavo_core/base/document_hooks.hpp"
 #include "kavo_core/component/container_component.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/nested_artboard_cycles.hpp"
 #include "kavo_core/generated/asset.hpp"
 #include "kavo_core/generated/selection_style.hpp"
 #include "kavo_core/generated/space.hpp"
-#include "kavo_core/scripting/code/code_object.hpp"
 #include "utilities/logging/logger.hpp"
 #include "utilities/observable/change_notifier.hpp"
 #include "utilities/telemetry/telemetry.hpp"
@@ -231,7 +231,7 @@ void KavoFile::setActiveArtboard(Artboard* artboard) {
 
 void KavoFile::onAddedDirty(core::Core& object) {
     if (auto* component = dynamic_cast<Component*>(&object)) component->onAddedDirty();
-    if (auto* code = dynamic_cast<CodeObject*>(&object)) code->onAddedDirty();
+    else if (auto* hooks = dynamic_cast<DocumentHooks*>(&object)) hooks->onAddedDirty();
     if (auto* board = dynamic_cast<Backboard*>(&object); board != nullptr && !hasBackboard()) {
         backboard_ = std::static_pointer_cast<Backboard>(board->shared_from_this());
     }
@@ -248,11 +248,13 @@ void KavoFile::onAddedClean(core::Core& object) {
         scrubCorrupt(object);
         return;
     }
-    if (auto* code = dynamic_cast<CodeObject*>(&object); code != nullptr && !code->validate()) {
+    auto* hooks = component == nullptr ? dynamic_cast<DocumentHooks*>(&object) : nullptr;
+    if (hooks != nullptr && !hooks->validate()) {
         scrubCorrupt(object);
         return;
     }
     if (component != nullptr) component->onAdded();
+    if (hooks != nullptr) hooks->onAdded();
     if (object.isActive()) object.setValidated(true);
     forEachDelegate([&](KavoFileDelegate& delegate) { delegate.onObjectAdded(object); });
 

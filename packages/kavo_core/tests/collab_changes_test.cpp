@@ -13,7 +13,7 @@
 #include "kavo_core/context/field_types.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/definitions/model_tables.hpp"
-#include "kavo_core/generated/key_frame_int.hpp"
+#include "kavo_core/animation/key_frame_kinds.hpp"
 #include "kavo_core/generated/scroll_constraint.hpp"
 #include "kavo_core/generated/solid_color.hpp"
 #include "kavo_native/binary/binary_errors.hpp"

@@ -21,7 +21,7 @@ public:
 
     core::Id journalId() const override { return codeFileId(); }
     void onAddedDirty() override;
-    bool validate() const override { return codeFile() != nullptr; }
+    bool validate() override { return codeFile() != nullptr; }
     void onRemoved() override;
 
 protected:

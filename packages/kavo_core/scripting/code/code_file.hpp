@@ -139,7 +139,7 @@ public:
     void endTimeTravel(int64_t viewId);
 
     void onAddedDirty() override;
-    bool validate() const override { return true; }
+    bool validate() override { return true; }
     void onRemoved() override;
 
 private:

@@ -26,7 +26,7 @@ public:
     void detachLine() { line_.reset(); }
     core::Id journalId() const override;
     void onAddedDirty() override;
-    bool validate() const override { return line() != nullptr; }
+    bool validate() override { return line() != nullptr; }
     void onRemoved() override;
 
 protected:
