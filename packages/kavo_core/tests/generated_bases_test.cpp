@@ -1251,7 +1251,8 @@ struct FamilyRow {
     FieldKind field;
     CoreValue defaultValue;
     RuntimeMode runtime;
-    // B backup, S synced, A animates, D binds to data, H change hook, V editor view.
+    // B backup, S synced, A animates, D binds to data, H change hook, V editor view,
+    // U never journaled, P a view of another key's word.
     std::string_view traits;
 
     bool has(char trait) const { return traits.find(trait) != std::string_view::npos; }
@@ -1349,7 +1350,7 @@ const std::vector<FamilyRow>& animationFamilyRows() {
         {254, 53, 53, FieldKind::doubleValue, 220.0, RuntimeMode::none, "BV"},
         {255, 53, 53, FieldKind::doubleValue, 220.0, RuntimeMode::none, "BV"},
         {256, 31, 31, FieldKind::doubleValue, 0.0, RuntimeMode::none, "BV"},
-        {266, 31, 31, FieldKind::listId, core::IdList{}, RuntimeMode::none, "BHV"},
+        {266, 31, 31, FieldKind::listId, core::IdList{}, RuntimeMode::none, "BHVU"},
         {275, 31, 31, FieldKind::uint, int64_t{0}, RuntimeMode::none, "BV"},
         {278, 31, 31, FieldKind::boolean, false, RuntimeMode::none, "BV"},
         {280, 142, 142, FieldKind::string, std::string(), RuntimeMode::runtime, "BSDH"},
@@ -1443,9 +1444,11 @@ const std::vector<FamilyRow>& animationFamilyRows() {
     return rows;
 }
 
-TEST(AnimationFamilyTest, EveryRowMatchesItsDefinitionAndFreshObject) {
+// Each row agrees with the key's definition and with a fresh object, and every
+// key of the rows' classes has its row.
+void checkFamilyRows(const std::vector<FamilyRow>& rows) {
     std::set<int> seen;
-    for (const auto& row : animationFamilyRows()) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.key);
         seen.insert(row.key);
         const PropertyDefinition* def = findPropertyDefinition(row.key);
@@ -1464,43 +1467,66 @@ TEST(AnimationFamilyTest, EveryRowMatchesItsDefinitionAndFreshObject) {
         EXPECT_TRUE(object->hasProperty(row.key));
         if (row.field == FieldKind::callback) continue;
         EXPECT_EQ(object->getProperty(row.key), row.defaultValue);
-        EXPECT_FALSE(object->exports(row.key, plainScope));
+        // Views and computed keys are no own keys of exports: the root answers true.
+        EXPECT_EQ(object->exports(row.key, plainScope), !storesValue(*def));
     }
     // Every key the family's classes own has its row.
     for (const auto& def : propertyDefinitions()) {
-        const bool animationType =
-            std::any_of(animationFamilyRows().begin(), animationFamilyRows().end(),
-                        [&](const FamilyRow& row) { return row.ownerType == def.ownerType; });
-        if (animationType) {
+        const bool familyType = std::any_of(rows.begin(), rows.end(), [&](const FamilyRow& row) {
+            return row.ownerType == def.ownerType;
+        });
+        if (familyType) {
             EXPECT_TRUE(seen.count(def.key)) << def.key;
         }
     }
 }
 
+TEST(AnimationFamilyTest, EveryRowMatchesItsDefinitionAndFreshObject) {
+    checkFamilyRows(animationFamilyRows());
+}
+
 // A change of each row reaches the journal unless the row says otherwise and
 // the editor when the row is view state; re-announcing keeps unsynced rows
 // from the collaborators.
-TEST(AnimationFamilyTest, ChangesCarryEachRowsSyncAndEditorNotice) {
-    for (const auto& row : animationFamilyRows()) {
-        if (row.field == FieldKind::callback) continue;
+// Views are announced through their word and re-announced with it.
+void checkFamilyNotices(const std::vector<FamilyRow>& rows) {
+    for (const auto& row : rows) {
+        if (row.field == FieldKind::callback || row.has('P')) continue;
         SCOPED_TRACE(row.key);
         auto object = make(row.concreteType);
         const ChangeNotices notices = noticesOfAChange(*object, row.key);
-        // The store sends only synced keys; only the expanded rows make no undo step.
-        EXPECT_EQ(notices.changeFlags.first, row.key != 266);
+        // The store sends only synced keys.
+        EXPECT_EQ(notices.changeFlags.first, !row.has('U'));
         EXPECT_EQ(notices.editorKeys,
                   row.has('V') ? std::vector<int>{row.key} : std::vector<int>{});
-        EXPECT_EQ(notices.reannounceFlags, std::make_pair(row.key != 266, row.has('S')));
+        EXPECT_EQ(notices.reannounceFlags, std::make_pair(!row.has('U'), row.has('S')));
+    }
+}
+
+TEST(AnimationFamilyTest, ChangesCarryEachRowsSyncAndEditorNotice) {
+    checkFamilyNotices(animationFamilyRows());
+}
+
+// A class's type set and key sets as its table states them.
+struct ClassRow {
+    int typeKey;
+    std::vector<int> coreTypes;
+    std::vector<int> propertyKeys;
+    std::vector<int> idPropertyKeys;
+};
+
+void checkClassRows(const std::vector<ClassRow>& table) {
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.typeKey);
+        auto object = make(row.typeKey);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->coreTypes(), row.coreTypes);
+        EXPECT_EQ(object->propertyKeys(), row.propertyKeys);
+        EXPECT_EQ(object->idPropertyKeys(), row.idPropertyKeys);
     }
 }
 
 TEST(AnimationFamilyTest, EveryClassAnswersItsTypeAndKeySets) {
-    struct ClassRow {
-        int typeKey;
-        std::vector<int> coreTypes;
-        std::vector<int> propertyKeys;
-        std::vector<int> idPropertyKeys;
-    };
     const std::vector<ClassRow> table = {
         {25, {25, 405}, {51, 52}, {51, 52}},
         {26, {26, 405}, {71, 53}, {71}},
@@ -1603,14 +1629,7 @@ TEST(AnimationFamilyTest, EveryClassAnswersItsTypeAndKeySets) {
         {1038, {1038, 482, 476, 405}, {648, 649, 650, 153, 154}, {648, 649, 153}},
         {1067, {1067, 170, 29, 405}, {1068, 68, 69, 72, 67}, {69, 72}},
     };
-    for (const auto& row : table) {
-        SCOPED_TRACE(row.typeKey);
-        auto object = make(row.typeKey);
-        ASSERT_NE(object, nullptr);
-        EXPECT_EQ(object->coreTypes(), row.coreTypes);
-        EXPECT_EQ(object->propertyKeys(), row.propertyKeys);
-        EXPECT_EQ(object->idPropertyKeys(), row.idPropertyKeys);
-    }
+    checkClassRows(table);
 }
 
 // Animation members whose writing departs from "written when not the default".
@@ -2136,6 +2155,205 @@ TEST(ColourChannelTest, ChannelsHearTheColourBeforeItsHook) {
     EXPECT_EQ(heard,
               (std::vector<std::pair<int, CoreValue>>{
                   {37, int64_t{0x80741175}}, {210, int64_t{0x75}}, {-37, int64_t{0x80741175}}}));
+}
+
+// ---- Text family ----
+
+const std::vector<FamilyRow>& textFamilyRows() {
+    using F = FieldKind;
+    const auto run = RuntimeMode::runtime;
+    const auto none = RuntimeMode::none;
+    const auto full = RuntimeMode::editorOnly;
+    static const std::vector<FamilyRow> rows = {
+        {281, 134, 134, F::uint, int64_t{0}, run, "BSDH"},
+        {284, 134, 134, F::uint, int64_t{0}, run, "BSDH"},
+        {287, 134, 134, F::uint, int64_t{0}, run, "BSDH"},
+        {285, 134, 134, F::doubleValue, 0.0, run, "BSADH"},
+        {286, 134, 134, F::doubleValue, 0.0, run, "BSADH"},
+        {310, 134, 134, F::boolean, true, none, "BHV"},
+        {366, 134, 134, F::doubleValue, 0.0, run, "BSADH"},
+        {367, 134, 134, F::doubleValue, 0.0, run, "BSADH"},
+        {371, 134, 134, F::doubleValue, 0.0, run, "BSADH"},
+        {377, 134, 134, F::uint, int64_t{0}, run, "BSH"},
+        {683, 134, 134, F::uint, int64_t{0}, run, "BSDH"},
+        {446, 134, 134, F::uint, int64_t{0}, run, "BSDH"},
+        {685, 134, 134, F::uint, int64_t{0}, run, "BSDH"},
+        {703, 134, 134, F::boolean, true, run, "BSH"},
+        {315, 134, 134, F::boolean, true, run, "BSH"},
+        {932, 134, 134, F::id, Id(), run, "BSDH"},
+        {1026, 134, 134, F::uint, int64_t{0}, run, "BSH"},
+        // The trim bytes reach journal, peers and files only through 1026.
+        {1027, 134, 134, F::uint, int64_t{0}, none, "SADP"},
+        {1028, 134, 134, F::uint, int64_t{0}, none, "SADP"},
+        {272, 135, 135, F::id, Id(), run, "BSAH"},
+        {268, 135, 135, F::string, std::string(), run, "BSADH"},
+        {398, 135, 135, F::doubleValue, 98.0, none, "BV"},
+        {274, 573, 137, F::doubleValue, 12.0, run, "BSADH"},
+        {370, 573, 573, F::doubleValue, -1.0, run, "BSADH"},
+        {390, 573, 573, F::doubleValue, 0.0, run, "BSADH"},
+        {279, 573, 573, F::id, Id(), run, "BSDH"},
+        {341, 573, 573, F::string, std::string(), full, "BSH"},
+        {342, 573, 573, F::string, std::string(), full, "BS"},
+        {353, 573, 573, F::boolean, false, full, "BS"},
+        {289, 144, 144, F::uint, int64_t{0}, run, "BSH"},
+        {288, 144, 144, F::doubleValue, 0.0, run, "BSADH"},
+        {356, 164, 164, F::uint, int64_t{0}, run, "BSH"},
+        {357, 164, 164, F::uint, int64_t{1}, run, "BSAH"},
+        {1071, 1069, 1069, F::doubleValue, 0.0, run, "BSADH"},
+        {335, 159, 159, F::uint, int64_t{0}, run, "BSH"},
+        {328, 159, 159, F::doubleValue, 0.0, run, "BSADH"},
+        {329, 159, 159, F::doubleValue, 0.0, run, "BSADH"},
+        {324, 159, 159, F::doubleValue, 1.0, run, "BSADH"},
+        {322, 159, 159, F::doubleValue, 0.0, run, "BSADH"},
+        {323, 159, 159, F::doubleValue, 0.0, run, "BSADH"},
+        {332, 159, 159, F::doubleValue, 0.0, run, "BSADH"},
+        {330, 159, 159, F::doubleValue, 1.0, run, "BSADH"},
+        {331, 159, 159, F::doubleValue, 1.0, run, "BSADH"},
+        {327, 158, 158, F::doubleValue, 0.0, run, "BSADH"},
+        {336, 158, 158, F::doubleValue, 1.0, run, "BSADH"},
+        {334, 158, 158, F::doubleValue, 1.0, run, "BSADH"},
+        {316, 158, 158, F::uint, int64_t{0}, run, "BSH"},
+        {325, 158, 158, F::uint, int64_t{0}, run, "BSH"},
+        {326, 158, 158, F::uint, int64_t{0}, run, "BSH"},
+        {333, 158, 158, F::boolean, false, run, "BSH"},
+        {317, 158, 158, F::doubleValue, 0.0, run, "BSADH"},
+        {318, 158, 158, F::doubleValue, 1.0, run, "BSADH"},
+        {319, 158, 158, F::doubleValue, 0.0, run, "BSADH"},
+        {378, 158, 158, F::id, Id(), run, "BSH"},
+        {778, 546, 547, F::id, Id(), run, "BSH"},
+        {320, 162, 162, F::uint, int64_t{0}, run, "BSH"},
+        {321, 162, 162, F::doubleValue, 0.0, run, "BSADH"},
+        {779, 547, 547, F::boolean, false, run, "BSADH"},
+        {782, 547, 547, F::boolean, true, run, "BSADH"},
+        {783, 547, 547, F::doubleValue, 0.0, run, "BSADH"},
+        {784, 547, 547, F::doubleValue, 1.0, run, "BSADH"},
+        {785, 547, 547, F::doubleValue, 1.0, run, "BSADH"},
+        {786, 547, 547, F::doubleValue, 0.0, run, "BSADH"},
+        {817, 569, 569, F::string, std::string(), run, "BSDH"},
+        {818, 569, 569, F::doubleValue, 5.0, run, "BSADH"},
+        {819, 569, 569, F::doubleValue, 98.0, none, "BV"},
+        {979, 569, 569, F::boolean, true, run, "BSDH"},
+        {222, 569, 569, F::uint, int64_t{0}, run, "BSDH"},
+        {1094, 569, 569, F::uint, int64_t{0}, run, "BSDH"},
+        {1095, 569, 569, F::boolean, false, run, "BSDH"},
+        {1099, 569, 569, F::boolean, false, run, "BSD"},
+    };
+    return rows;
+}
+
+TEST(TextFamilyTest, EveryRowMatchesItsDefinitionAndFreshObject) {
+    checkFamilyRows(textFamilyRows());
+}
+
+// The editor properties (310, 398, 819) tell the file's delegates and are
+// re-announced journaled but never sent.
+TEST(TextFamilyTest, ChangesCarryEachRowsSyncAndEditorNotice) {
+    checkFamilyNotices(textFamilyRows());
+}
+
+TEST(TextFamilyTest, EveryClassAnswersItsTypeAndKeySets) {
+    const std::vector<int> component = {3, 4, 544, 5, 6, 130};
+    const std::vector<int> drawable = {23,  450, 477, 129, 13,  14,  176, 806, 807,
+                                       808, 809, 864, 865, 810, 811, 15,  16,  17,
+                                       244, 18,  3,   4,   544, 5,   6,   130};
+    const auto with = [](std::vector<int> own, const std::vector<int>& inherited) {
+        own.insert(own.end(), inherited.begin(), inherited.end());
+        return own;
+    };
+    const std::vector<int> drawableTypes = {13, 2, 38, 91, 11, 10, 405};
+    const std::vector<int> style = with({274, 370, 390, 279, 341, 342, 353}, component);
+    std::vector<ClassRow> table = {
+        {134,
+         with({134}, drawableTypes),
+         with({281, 284, 287, 285, 286, 310, 366, 367, 371, 377, 683, 446, 685, 703, 315, 932, 1026,
+               1027, 1028},
+              drawable),
+         {932, 5}},
+        {135, {135, 10, 405}, with({272, 268, 398}, component), {272, 5}},
+        {573, {573, 11, 10, 405}, style, {279, 5}},
+        {137, {137, 573, 11, 10, 405}, style, {279, 5}},
+        {144, {144, 10, 405}, with({289, 288}, component), {5}},
+        {164, {164, 10, 405}, with({356, 357}, component), {5}},
+        {1069, {1069, 11, 10, 405}, with({1071}, component), {5}},
+        {159,
+         {159, 11, 10, 405},
+         with({335, 328, 329, 324, 322, 323, 332, 330, 331}, component),
+         {5}},
+        {158,
+         {158, 11, 10, 405},
+         with({327, 336, 334, 316, 325, 326, 333, 317, 318, 319, 378}, component),
+         {378, 5}},
+        {162, {162, 161, 160, 10, 405}, with({320, 321}, component), {5}},
+        {547,
+         {547, 546, 160, 10, 405},
+         with({779, 782, 783, 784, 785, 786, 778}, component),
+         {778, 5}},
+        {569,
+         with({569}, drawableTypes),
+         with({817, 818, 819, 979, 222, 1094, 1095, 1099}, drawable),
+         {5}},
+    };
+    // The four text-input parts differ by their type key alone.
+    for (int part : {571, 572, 574, 575}) {
+        table.push_back({part, with({part, 570}, drawableTypes), drawable, {5}});
+    }
+    checkClassRows(table);
+    for (int abstractKey : {160, 161, 546, 570}) {
+        EXPECT_EQ(make(abstractKey), nullptr) << abstractKey;
+    }
+}
+
+// Text members whose writing departs from "written when not the default".
+TEST(TextFamilyTest, DeparturesWriteOnlyWhatTheirRulesAllow) {
+    const std::vector<IrregularCase> cases = {
+        {"highlighted runs off only in snapshots", 134, {{310, false}}, {}, {}, {310}},
+        {"run field height only in snapshots", 135, {{398, 120.0}}, {}, {}, {398}},
+        {"input field height only in snapshots", 569, {{819, 120.0}}, {}, {}, {819}},
+        {"trim bytes are written as their word",
+         134,
+         {{1028, int64_t{2}}, {1027, int64_t{3}}},
+         {1026},
+         {1026},
+         {1026}},
+        {"font names only in full runtime copies",
+         573,
+         {{353, true}, {342, std::string("Bold")}, {341, std::string("Inter")}},
+         {},
+         {341, 342, 353},
+         {341, 342, 353}},
+        {"paint style writes the style's keys", 137, {{370, 1.2}}, {370}, {370}, {370}},
+        {"line height back at its default", 573, {{370, 1.2}, {370, -1.0}}, {}, {}, {}},
+        {"feature value at its default 1", 164, {{357, int64_t{1}}}, {}, {}, {}},
+        {"feature value 0 is written", 164, {{357, int64_t{0}}}, {357}, {357}, {357}},
+        {"follow-path bools off their defaults",
+         547,
+         {{782, false}, {779, true}},
+         {779, 782},
+         {779, 782},
+         {779, 782}},
+        {"input writes its text before its flags",
+         569,
+         {{1099, true}, {817, std::string("a")}, {979, false}},
+         {817, 979, 1099},
+         {817, 979, 1099},
+         {817, 979, 1099}},
+    };
+    checkIrregularCases(cases);
+}
+
+// Ids go out as the converter's index and are left out without one; snapshots
+// keep the id either way.
+TEST(TextFamilyTest, IdsWithoutARuntimeIndexAreLeftOut) {
+    for (auto [typeKey, key] : {std::pair{135, 272}, std::pair{573, 279}, std::pair{158, 378},
+                                std::pair{547, 778}, std::pair{134, 932}}) {
+        SCOPED_TRACE(key);
+        auto object = make(typeKey);
+        object->setPropertyCore(key, Id(1, 4));
+        const auto written = runtimeKeys(runtimeBytes(*object, 7));
+        EXPECT_EQ(std::count(written.begin(), written.end(), key), 1);
+        EXPECT_EQ(runtimeKeys(runtimeBytes(*object, -1)), std::vector<int>{});
+        EXPECT_EQ(backupKeys(*object), std::vector<int64_t>{key});
+    }
 }
 
 }  // namespace
