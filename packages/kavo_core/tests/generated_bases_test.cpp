@@ -1252,7 +1252,7 @@ struct FamilyRow {
     CoreValue defaultValue;
     RuntimeMode runtime;
     // B backup, S synced, A animates, D binds to data, H change hook, V editor view,
-    // U never journaled, P a view of another key's word.
+    // U never journaled, P no value of its own (a view of a word, or computed).
     std::string_view traits;
 
     bool has(char trait) const { return traits.find(trait) != std::string_view::npos; }
@@ -2343,9 +2343,8 @@ TEST(TextFamilyTest, DeparturesWriteOnlyWhatTheirRulesAllow) {
 
 // Ids go out as the converter's index and are left out without one; snapshots
 // keep the id either way.
-TEST(TextFamilyTest, IdsWithoutARuntimeIndexAreLeftOut) {
-    for (auto [typeKey, key] : {std::pair{135, 272}, std::pair{573, 279}, std::pair{158, 378},
-                                std::pair{547, 778}, std::pair{134, 932}}) {
+void checkIdsWithoutARuntimeIndex(const std::vector<std::pair<int, int>>& typeAndKey) {
+    for (auto [typeKey, key] : typeAndKey) {
         SCOPED_TRACE(key);
         auto object = make(typeKey);
         object->setPropertyCore(key, Id(1, 4));
@@ -2354,6 +2353,231 @@ TEST(TextFamilyTest, IdsWithoutARuntimeIndexAreLeftOut) {
         EXPECT_EQ(runtimeKeys(runtimeBytes(*object, -1)), std::vector<int>{});
         EXPECT_EQ(backupKeys(*object), std::vector<int64_t>{key});
     }
+}
+
+TEST(TextFamilyTest, IdsWithoutARuntimeIndexAreLeftOut) {
+    checkIdsWithoutARuntimeIndex({{135, 272}, {573, 279}, {158, 378}, {547, 778}, {134, 932}});
+}
+
+// ---- Constraint, bone, skin and weight family ----
+
+const std::vector<FamilyRow>& constraintFamilyRows() {
+    using F = FieldKind;
+    const auto run = RuntimeMode::runtime;
+    const auto none = RuntimeMode::none;
+    static const std::vector<FamilyRow> rows = {
+        {89, 40, 40, F::doubleValue, 0.0, run, "BSADH"},
+        {90, 41, 41, F::doubleValue, 0.0, run, "BSADH"},
+        {91, 41, 41, F::doubleValue, 0.0, run, "BSADH"},
+        // Key order xx, yx, xy, yy, tx, ty: the elements 0, 2, 1, 3, 4, 5.
+        {104, 43, 43, F::doubleValue, 1.0, run, "BSH"},
+        {105, 43, 43, F::doubleValue, 0.0, run, "BSH"},
+        {106, 43, 43, F::doubleValue, 0.0, run, "BSH"},
+        {107, 43, 43, F::doubleValue, 1.0, run, "BSH"},
+        {108, 43, 43, F::doubleValue, 0.0, run, "BSH"},
+        {109, 43, 43, F::doubleValue, 0.0, run, "BSH"},
+        {95, 44, 44, F::id, Id(), run, "BS"},  // a tendon keeps the bone it was added with
+        {96, 44, 44, F::doubleValue, 1.0, run, "BSH"},
+        {97, 44, 44, F::doubleValue, 0.0, run, "BSH"},
+        {98, 44, 44, F::doubleValue, 0.0, run, "BSH"},
+        {99, 44, 44, F::doubleValue, 1.0, run, "BSH"},
+        {100, 44, 44, F::doubleValue, 0.0, run, "BSH"},
+        {101, 44, 44, F::doubleValue, 0.0, run, "BSH"},
+        {102, 45, 45, F::uint, int64_t{255}, run, "BSH"},
+        {103, 45, 45, F::uint, int64_t{1}, run, "BSH"},
+        {110, 46, 46, F::uint, int64_t{255}, run, "BSH"},
+        {111, 46, 46, F::uint, int64_t{1}, run, "BSH"},
+        {112, 46, 46, F::uint, int64_t{255}, run, "BSH"},
+        {113, 46, 46, F::uint, int64_t{1}, run, "BSH"},
+        {172, 79, 81, F::doubleValue, 1.0, run, "BSADH"},
+        {173, 80, 81, F::id, Id(), run, "BSH"},
+        {174, 81, 81, F::boolean, false, run, "BSADH"},
+        {175, 81, 81, F::uint, int64_t{0}, run, "BSH"},
+        {177, 82, 82, F::doubleValue, 100.0, run, "BSADH"},
+        {178, 82, 82, F::uint, int64_t{0}, run, "BSH"},
+        {179, 90, 83, F::uint, int64_t{0}, run, "BSH"},
+        {180, 90, 83, F::uint, int64_t{0}, run, "BSH"},
+        {372, 83, 83, F::doubleValue, 0.0, run, "BSADH"},
+        {373, 83, 83, F::doubleValue, 0.0, run, "BSADH"},
+        // Bindable-only doubles: a bound limit, no animated one.
+        {195, 85, 89, F::uint, int64_t{0}, run, "BSH"},
+        {182, 85, 89, F::doubleValue, 1.0, run, "BSDH"},
+        {183, 85, 89, F::doubleValue, 0.0, run, "BSDH"},
+        {184, 85, 89, F::doubleValue, 0.0, run, "BSDH"},
+        {188, 85, 89, F::boolean, false, run, "BSH"},
+        {189, 85, 89, F::boolean, true, run, "BSH"},
+        {190, 85, 89, F::boolean, false, run, "BSH"},
+        {191, 85, 89, F::boolean, false, run, "BSH"},
+        {185, 86, 87, F::doubleValue, 1.0, run, "BSDH"},
+        {186, 86, 88, F::doubleValue, 0.0, run, "BSDH"},
+        {187, 86, 87, F::doubleValue, 0.0, run, "BSDH"},
+        {192, 86, 87, F::boolean, true, run, "BSH"},
+        {193, 86, 88, F::boolean, false, run, "BSH"},
+        {194, 86, 87, F::boolean, false, run, "BSH"},
+        {363, 165, 165, F::doubleValue, 0.0, run, "BSADH"},
+        {364, 165, 625, F::boolean, true, run, "BSADH"},  // an animated bool
+        {365, 165, 165, F::boolean, false, run, "BSDH"},  // a bound bool, never animated
+        {888, 625, 625, F::doubleValue, 1.0, run, "BSADH"},
+        {889, 625, 625, F::doubleValue, 0.0, run, "BSADH"},
+        {722, 520, 522, F::uint, int64_t{1}, run, "BSADH"},
+        {759, 521, 521, F::doubleValue, 0.0, run, "BSADH"},
+        {760, 521, 521, F::doubleValue, 0.0, run, "BSADH"},
+        {761, 521, 521, F::doubleValue, 0.0, none, "SADP"},
+        {762, 521, 521, F::doubleValue, 0.0, none, "SADP"},
+        {763, 521, 521, F::doubleValue, 0.0, none, "SADP"},
+        {724, 521, 521, F::boolean, false, run, "BS"},
+        {727, 521, 521, F::uint, int64_t{0}, run, "BSH"},
+        {726, 521, 521, F::id, Id(), run, "BSH"},
+        {850, 521, 521, F::boolean, false, run, "BSH"},
+        {221, 521, 521, F::uint, int64_t{0}, run, "BSH"},
+        {851, 521, 521, F::boolean, false, run, "BS"},
+        {891, 521, 521, F::boolean, true, run, "BSAD"},
+        {894, 521, 521, F::doubleValue, 0.0, run, "BSAD"},
+        {1023, 521, 521, F::doubleValue, 0.0, none, "SDP"},
+        {1024, 521, 521, F::doubleValue, 0.0, none, "SDP"},
+        {1025, 521, 521, F::boolean, false, none, "SDP"},
+        {1029, 521, 521, F::doubleValue, 1.0, run, "BSAD"},
+        {1069, 521, 521, F::doubleValue, 0.0, none, "SDP"},
+        {1070, 521, 521, F::doubleValue, 0.0, none, "SDP"},
+        {466, 521, 521, F::uint, int64_t{1}, run, "BS"},
+        {467, 521, 521, F::boolean, true, none, "SADP"},
+        {725, 522, 522, F::id, Id(), run, "BSH"},
+        {734, 522, 522, F::boolean, true, run, "BSH"},
+        {731, 523, 524, F::id, Id(), run, "BSH"},
+        {728, 525, 525, F::doubleValue, 8.0, run, "BSD"},
+        {729, 525, 525, F::doubleValue, 1.0, run, "BSD"},
+        {730, 525, 525, F::doubleValue, 0.66, run, "BSD"},
+    };
+    return rows;
+}
+
+TEST(ConstraintFamilyTest, EveryRowMatchesItsDefinitionAndFreshObject) {
+    checkFamilyRows(constraintFamilyRows());
+}
+
+TEST(ConstraintFamilyTest, ChangesCarryEachRowsSyncAndEditorNotice) {
+    checkFamilyNotices(constraintFamilyRows());
+}
+
+TEST(ConstraintFamilyTest, EveryClassAnswersItsTypeAndKeySets) {
+    const std::vector<int> component = {3, 4, 544, 5, 6, 130};
+    const auto with = [](std::vector<int> own, const std::vector<int>& inherited) {
+        own.insert(own.end(), inherited.begin(), inherited.end());
+        return own;
+    };
+    const std::vector<int> targeted = with({173, 172}, component);
+    const std::vector<int> space = with({179, 180}, targeted);
+    const std::vector<int> channel = with({195, 182, 183, 184, 188, 189, 190, 191}, space);
+    const std::vector<int> channelY = with({185, 186, 187, 192, 193, 194}, channel);
+    const std::vector<int> followPath = with({363, 364, 365}, space);
+    const std::vector<int> draggable = with({722, 172}, component);
+    const std::vector<int> transform = with({15, 16, 17, 244, 18}, component);
+    const std::vector<ClassRow> table = {
+        {81, {81, 80, 79, 10, 405}, with({174, 175}, targeted), {173, 5}},
+        {82, {82, 80, 79, 10, 405}, with({177, 178}, targeted), {173, 5}},
+        {83, {83, 90, 80, 79, 10, 405}, with({372, 373}, space), {173, 5}},
+        {87, {87, 86, 85, 90, 80, 79, 10, 405}, channelY, {173, 5}},
+        {88, {88, 86, 85, 90, 80, 79, 10, 405}, channelY, {173, 5}},
+        {89, {89, 85, 90, 80, 79, 10, 405}, channel, {173, 5}},
+        {165, {165, 90, 80, 79, 10, 405}, followPath, {173, 5}},
+        {625, {625, 165, 90, 80, 79, 10, 405}, with({888, 889}, followPath), {173, 5}},
+        {521,
+         {521, 520, 79, 10, 405},
+         with({759, 760, 761,  762,  763,  724,  727,  726,  850, 221, 851,
+               891, 894, 1023, 1024, 1025, 1029, 1069, 1070, 466, 467},
+              draggable),
+         {726, 5}},
+        {522, {522, 520, 79, 10, 405}, with({725, 734}, draggable), {725, 5}},
+        {524, {524, 523, 10, 405}, with({731}, component), {731, 5}},
+        {525, {525, 523, 10, 405}, with({728, 729, 730, 731}, component), {731, 5}},
+        {40, {40, 39, 38, 91, 11, 10, 405}, with({89}, transform), {5}},
+        {41, {41, 40, 39, 38, 91, 11, 10, 405}, with({90, 91, 89}, transform), {5}},
+        {43, {43, 11, 10, 405}, with({104, 105, 106, 107, 108, 109}, component), {5}},
+        {44, {44, 10, 405}, with({95, 96, 97, 98, 99, 100, 101}, component), {95, 5}},
+        {45, {45, 10, 405}, with({102, 103}, component), {5}},
+        {46, {46, 45, 10, 405}, with({110, 111, 112, 113, 102, 103}, component), {5}},
+    };
+    checkClassRows(table);
+    for (int abstractKey : {79, 80, 85, 86, 90, 520, 523}) {
+        EXPECT_EQ(make(abstractKey), nullptr) << abstractKey;
+    }
+}
+
+TEST(ConstraintFamilyTest, DeparturesWriteOnlyWhatTheirRulesAllow) {
+    const std::vector<IrregularCase> cases = {
+        {"distance constraint at distance 0", 82, {{177, 0.0}}, {177}, {177}, {177}},
+        {"translation that stops copying y", 87, {{192, false}}, {192}, {192}, {192}},
+        {"follow path without orienting, with offset",
+         165,
+         {{365, true}, {364, false}},
+         {364, 365},
+         {364, 365},
+         {364, 365}},
+        {"list follow path end", 625, {{888, 0.5}}, {888}, {888}, {888}},
+        {"friction set to its default", 525, {{728, 8.0}}, {}, {}, {}},
+        {"elastic factor", 525, {{730, 0.65}}, {730}, {730}, {730}},
+        {"horizontal drag", 521, {{722, int64_t{0}}}, {722}, {722}, {722}},
+        {"wheel flag travels in its word", 521, {{467, false}}, {466}, {466}, {466}},
+        {"flags word without the wheel", 521, {{466, int64_t{0}}}, {466}, {466}, {466}},
+        {"computed scroll values are never written",
+         521,
+         {{761, 0.5}, {763, 2.0}, {1069, 30.0}},
+         {},
+         {},
+         {}},
+        {"not interactive", 521, {{891, false}}, {891}, {891}, {891}},
+        {"tendon bound with a translation only",
+         44,
+         {{101, 3.0}, {100, 2.0}},
+         {100, 101},
+         {100, 101},
+         {100, 101}},
+        {"bone and root bone at rest", 41, {{89, 0.0}, {90, 0.0}, {91, 0.0}}, {}, {}, {}},
+        {"cubic weight out of default", 46, {{113, int64_t{2}}}, {113}, {113}, {113}},
+    };
+    checkIrregularCases(cases);
+}
+
+TEST(ConstraintFamilyTest, IdsWithoutARuntimeIndexAreLeftOut) {
+    checkIdsWithoutARuntimeIndex({{44, 95}, {81, 173}, {522, 725}, {521, 726}, {525, 731}});
+}
+
+// Computed, read-only and passthrough keys stay out of every export; the
+// flags word and the stored keys go out at their defaults.
+TEST(ConstraintFamilyTest, ExportingEverythingLeavesOutWhatHasNoValueOfItsOwn) {
+    const core::ExportScope all({.exportAll = true});
+    auto scroll = make(521);
+    const auto written = runtimeKeys(runtimeBytes(*scroll, 5, all));
+    const auto kept = backupKeys(*scroll, all);
+    for (int key : {761, 762, 763, 1023, 1024, 1025, 1069, 1070, 467}) {
+        EXPECT_EQ(std::count(written.begin(), written.end(), key), 0) << key;
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), key), 0) << key;
+    }
+    for (int key : {466, 759, 891, 1029, 722, 726}) {
+        EXPECT_EQ(std::count(written.begin(), written.end(), key), 1) << key;
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), key), 1) << key;
+    }
+}
+
+// Copying between kinds takes the fields of the classes both share.
+TEST(ConstraintFamilyTest, CopyFromAnotherKindTakesOnlyTheSharedFields) {
+    auto plain = make(165);
+    plain->setPropertyCore(363, 0.25);
+    plain->setPropertyCore(173, Id(1, 7));
+    auto list = make(625);
+    list->setPropertyCore(888, 0.5);
+    list->copy(*plain);
+    EXPECT_EQ(list->getProperty(363), CoreValue(0.25));
+    EXPECT_EQ(list->getProperty(173), CoreValue(Id(1, 7)));
+    EXPECT_EQ(list->getProperty(888), CoreValue(0.5));
+
+    auto distance = make(82);
+    distance->setPropertyCore(172, 0.5);
+    distance->setPropertyCore(177, 3.0);
+    auto ik = make(81);
+    ik->copy(*distance);
+    EXPECT_EQ(ik->getProperty(172), CoreValue(0.5));
+    EXPECT_FALSE(ik->exports(174, plainScope));
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "announcement_test_support.hpp"
 #include "document_test_support.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/generated/text.hpp"
@@ -16,21 +16,15 @@
 namespace kavo::model {
 namespace {
 
+using announcement_test::bound;
+using announcement_test::Heard;
+using announcement_test::local;
+using announcement_test::sent;
 using core::CoreValue;
 
-// One int change as the store received it: key, from, to, journaled, sent.
-using TrimChange = std::tuple<int, int64_t, int64_t, bool, bool>;
-
-// Records the int changes in the order they reach the store.
-class TrimRecordingContext : public KavoCoreContext {
-public:
-    std::vector<TrimChange> changes;
-    void changeIntProperty(core::Core& object, core::PropertyKey key, int64_t from, int64_t to,
-                           bool journal, bool coop) override {
-        changes.emplace_back(key, from, to, journal, coop);
-        KavoCoreContext::changeIntProperty(object, key, from, to, journal, coop);
-    }
-};
+CoreValue word(int64_t value) {
+    return CoreValue(value);
+}
 
 class HookedText : public Text {
 public:
@@ -42,47 +36,32 @@ protected:
     }
 };
 
-class VerticalTrimTest : public ::testing::Test {
+class VerticalTrimTest : public announcement_test::LoggedObjectTest<HookedText> {
 protected:
-    VerticalTrimTest() {
-        text.setContext(&context);
-        text.setValidated(true);
-        text.addBoundListener(1027, topBound);
-        text.addBoundListener(1028, bottomBound);
-    }
-    ~VerticalTrimTest() override { text.setContext(nullptr); }
+    VerticalTrimTest() : LoggedObjectTest({1027, 1028}) { object.setValidated(true); }
 
-    // The changes heard since the last call.
-    std::vector<TrimChange> takeChanges() { return std::exchange(context.changes, {}); }
-
-    TrimRecordingContext context;
-    HookedText text;
-    std::vector<CoreValue> topBoundValues;
-    std::vector<CoreValue> bottomBoundValues;
-    core::PropertyListenerRef topBound = core::makeListener(
-        [this](const CoreValue&, const CoreValue& to) { topBoundValues.push_back(to); });
-    core::PropertyListenerRef bottomBound = core::makeListener(
-        [this](const CoreValue&, const CoreValue& to) { bottomBoundValues.push_back(to); });
+    HookedText& text = object;
+    announcement_test::AnnouncementLog& context = log;
 };
 
 TEST_F(VerticalTrimTest, WordSetterAnnouncesTheWordThenEachChangedByte) {
     text.setVerticalTrimValue(515);
-    EXPECT_EQ(takeChanges(), (std::vector<TrimChange>{{1026, 0, 515, true, true},
-                                                      {1027, 0, 3, false, false},
-                                                      {1028, 0, 2, false, false}}));
+    EXPECT_EQ(context.take(),
+              (std::vector<Heard>{sent(1026, word(0), word(515)), local(1027, word(0), word(3)),
+                                  local(1028, word(0), word(2))}));
     EXPECT_EQ(text.trimHooks, (std::vector<std::pair<int64_t, int64_t>>{{0, 515}}));
-    EXPECT_EQ(text.getProperty(1027), CoreValue(int64_t{3}));
-    EXPECT_EQ(text.getProperty(1028), CoreValue(int64_t{2}));
+    EXPECT_EQ(text.getProperty(1027), word(3));
+    EXPECT_EQ(text.getProperty(1028), word(2));
 }
 
 TEST_F(VerticalTrimTest, ByteSetterChangesItsByteAndJournalsOnlyTheWord) {
     text.setVerticalTrimValue(0x0200);
-    takeChanges();
+    context.take();
     text.setVerticalTrimTopValue(5);
-    EXPECT_EQ(takeChanges(), (std::vector<TrimChange>{{1027, 0, 5, false, false},
-                                                      {1026, 0x200, 0x205, true, true}}));
+    EXPECT_EQ(context.take(), (std::vector<Heard>{local(1027, word(0), word(5)),
+                                                  sent(1026, word(0x200), word(0x205))}));
     text.setVerticalTrimTopValue(5);
-    EXPECT_TRUE(takeChanges().empty());
+    EXPECT_TRUE(context.take().empty());
     // A wider value keeps its low byte; the other byte stays.
     text.setVerticalTrimTopValue(0x1FF);
     EXPECT_EQ(text.verticalTrimValueCore(), 0x2FF);
@@ -95,38 +74,39 @@ TEST_F(VerticalTrimTest, BindingAByteAndClearingItLeavesNoOverride) {
     EXPECT_EQ(text.verticalTrimValue(), 0x700);
     EXPECT_EQ(text.verticalTrimValueCore(), 0);
     text.verticalTrimBottomValueBind(std::nullopt);
-    EXPECT_EQ(bottomBoundValues, (std::vector<CoreValue>{int64_t{7}, CoreValue{}}));
     // Both calls reach the word's listeners, neither the journal nor peers.
-    EXPECT_EQ(takeChanges(), (std::vector<TrimChange>{{1026, 0, 0x700, false, false},
-                                                      {1026, 0x700, 0, false, false}}));
+    EXPECT_EQ(context.take(),
+              (std::vector<Heard>{bound(1028, word(7)), local(1026, word(0), word(0x700)),
+                                  bound(1028, CoreValue{}), local(1026, word(0x700), word(0))}));
     // Without an override, a stored change shows at once.
     text.setPropertyCore(1026, int64_t{9});
     EXPECT_EQ(text.verticalTrimValue(), 9);
     EXPECT_EQ(text.verticalTrimBottomValue(), 0);
     // A bound byte is cut as a stored one is, and announced so.
+    context.take();
     text.verticalTrimTopValueBind(0x1FF);
     EXPECT_EQ(text.verticalTrimTopValue(), 0xFF);
-    EXPECT_EQ(topBoundValues.back(), CoreValue(int64_t{0xFF}));
+    EXPECT_EQ(context.take().front(), bound(1027, word(0xFF)));
 }
 
 TEST_F(VerticalTrimTest, WordSetterDropsABoundByte) {
     text.verticalTrimTopValueBind(7);
-    takeChanges();
+    context.take();
     text.trimHooks.clear();
     // The stored word does not change: nothing to journal or send, but the
     // word and the byte are heard going back to it.
     text.setVerticalTrimValue(0);
-    EXPECT_EQ(takeChanges(),
-              (std::vector<TrimChange>{{1026, 7, 0, false, false}, {1027, 7, 0, false, false}}));
+    EXPECT_EQ(context.take(),
+              (std::vector<Heard>{local(1026, word(7), word(0)), local(1027, word(7), word(0))}));
     EXPECT_EQ(text.trimHooks, (std::vector<std::pair<int64_t, int64_t>>{{7, 0}}));
     EXPECT_EQ(text.verticalTrimValue(), 0);
 
     text.verticalTrimTopValueBind(7);
-    takeChanges();
+    context.take();
     text.setVerticalTrimValue(0x100);  // journaled from the stored word
-    EXPECT_EQ(takeChanges(), (std::vector<TrimChange>{{1026, 0, 0x100, true, true},
-                                                      {1027, 7, 0, false, false},
-                                                      {1028, 0, 1, false, false}}));
+    EXPECT_EQ(context.take(),
+              (std::vector<Heard>{sent(1026, word(0), word(0x100)), local(1027, word(7), word(0)),
+                                  local(1028, word(0), word(1))}));
     text.setPropertyCore(1026, int64_t{0x300});
     EXPECT_EQ(text.verticalTrimBottomValue(), 3);
 }
@@ -142,10 +122,9 @@ TEST_F(VerticalTrimTest, AnimatedBytesShareTheOverrideAndKeepOwnKeyStates) {
     // One override: binding the bottom byte replaces its animated bits.
     KavoCoreContext::bindUint(text, 1028, 1);
     EXPECT_EQ(text.verticalTrimValue(), 0x0104);
-    for (const auto& [key, from, to, journal, coop] : takeChanges()) {
-        EXPECT_EQ(key, 1026);
-        EXPECT_FALSE(journal);
-        EXPECT_FALSE(coop);
+    for (const Heard& heard : context.take()) {
+        EXPECT_FALSE(heard.journaled) << heard;
+        EXPECT_FALSE(heard.sent) << heard;
     }
 
     KavoCoreContext::setKeyState(text, 1027, KeyState::keyframe);
