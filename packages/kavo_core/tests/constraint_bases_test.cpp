@@ -20,10 +20,10 @@ using announcement_test::local;
 using announcement_test::sent;
 using core::CoreValue;
 
-CoreValue flags(int64_t value) {
+CoreValue flagWord(int64_t value) {
     return CoreValue(value);
 }
-CoreValue wheel(bool value) {
+CoreValue wheelBit(bool value) {
     return CoreValue(value);
 }
 
@@ -48,12 +48,12 @@ TEST_F(ScrollConstraintTest, WheelFlagSequences) {
     const std::vector<Step> steps = {
         {"set the flag",
          [](ScrollConstraint& c) { c.setWheelInteractive(false); },
-         {local(467, wheel(true), wheel(false)), sent(466, flags(1), flags(0))},
+         {local(467, wheelBit(true), wheelBit(false)), sent(466, flagWord(1), flagWord(0))},
          0,
          0},
         {"set the word",
          [](ScrollConstraint& c) { c.setScrollFlags(1); },
-         {sent(466, flags(0), flags(1)), local(467, wheel(false), wheel(true))},
+         {sent(466, flagWord(0), flagWord(1)), local(467, wheelBit(false), wheelBit(true))},
          1,
          1},
         {"set the flag while animating",
@@ -61,12 +61,12 @@ TEST_F(ScrollConstraintTest, WheelFlagSequences) {
              log.startAnimating();
              c.setWheelInteractive(false);
          },
-         {animated(467, true), local(466, flags(1), flags(0))},
+         {animated(467, true), local(466, flagWord(1), flagWord(0))},
          1,
          0},
         {"bind the flag",
          [](ScrollConstraint& c) { c.wheelInteractiveBind(true); },
-         {bound(467, wheel(true)), local(466, flags(0), flags(1))},
+         {bound(467, wheelBit(true)), local(466, flagWord(0), flagWord(1))},
          1,
          1},
         {"clear the binding",
@@ -76,17 +76,17 @@ TEST_F(ScrollConstraintTest, WheelFlagSequences) {
          1},
         {"animate without auto-key",
          [](ScrollConstraint& c) { c.setWheelInteractiveAnimated(false); },
-         {animated(467, false), local(466, flags(1), flags(0))},
+         {animated(467, false), local(466, flagWord(1), flagWord(0))},
          1,
          0},
         {"set the word to the stored one",
          [](ScrollConstraint& c) { c.setScrollFlags(1); },
-         {local(466, flags(0), flags(1)), local(467, wheel(false), wheel(true))},
+         {local(466, flagWord(0), flagWord(1)), local(467, wheelBit(false), wheelBit(true))},
          1,
          1},
         {"set the word while animating",
          [](ScrollConstraint& c) { c.setScrollFlags(3); },
-         {sent(466, flags(1), flags(3))},
+         {sent(466, flagWord(1), flagWord(3))},
          3,
          3},
         {"key the flag",

@@ -2580,5 +2580,120 @@ TEST(ConstraintFamilyTest, CopyFromAnotherKindTakesOnlyTheSharedFields) {
     EXPECT_FALSE(ik->exports(174, plainScope));
 }
 
+// ---- View-model, instance, enum, data-bind, bindable-property and converter family ----
+
+TEST(ViewModelFamilyTest, EveryClassAnswersItsTypeAndKeySets) {
+    const std::vector<int> component = {3, 4, 544, 5, 6, 130};
+    const auto with = [](std::vector<int> own, const std::vector<int>& inherited) {
+        own.insert(own.end(), inherited.begin(), inherited.end());
+        return own;
+    };
+    // A view-model property lists neither the data-item nor the tag keys it holds.
+    const std::vector<int> property = {558, 559, 875, 957, 1012, 557};
+    const std::vector<int> value = with({553, 554}, component);
+    const std::vector<int> valueIds = {553, 554, 5};
+    const std::vector<int> converter = {661, 662};
+    const std::vector<int> converterIds = {842, 878};
+    const std::vector<int> token = {772, 773};
+    std::vector<ClassRow> table = {
+        {429, {429, 594, 600}, {557, 842, 878, 845, 382}, {842, 878}},
+        {435, {435, 429, 604}, {563, 564, 741, 981, 557, 849}, {564, 741}},
+        {577, {577, 435, 429, 560}, {820, 563, 564, 741, 981, 557, 805}, {820, 564, 741, 805}},
+        {430, {430, 429}, property, {558}},
+        {439, {439, 509, 430, 429}, with({574}, property), {574, 558}},
+        {511, {511, 509, 430, 429}, with({708, 735}, property), {735, 558}},
+        {436, {436, 430, 429}, with({565}, property), {565, 558}},
+        {580, {580, 439, 509, 430, 429, 560}, with({574}, with(property, {805})), {574, 558, 805}},
+        {628,
+         {628, 511, 509, 430, 429, 560},
+         with({708, 735}, with(property, {805})),
+         {735, 558, 805}},
+        {576, {576, 436, 430, 429, 560}, with({565}, with(property, {805})), {565, 558, 805}},
+        {510, {510, 594, 600}, {570, 842, 878, 845, 382}, {842, 878}},
+        {438, {438, 510, 604}, {571, 572, 570, 849}, {842, 878}},
+        {512, {512, 510}, {709, 570}, {842, 878}},
+        {445, {445}, {578, 579, 580, 581}, {580}},
+        {562, {562, 438, 510, 560}, {812, 571, 572, 570, 805}, {812, 805}},
+        {561, {561, 445, 560}, {578, 579, 580, 581, 805}, {580, 805}},
+        {437, {437, 11, 10, 405}, with({566, 567, 568, 569, 739, 740, 1034}, component), {566, 5}},
+        {428, {428, 10, 405}, value, valueIds},
+        {427, {427}, {742, 548, 549, 550, 552}, {548, 549, 550}},
+        {442, {442, 428, 10, 405}, with({575, 576}, value), valueIds},
+        {433, {433, 428, 10, 405}, with({561, 562}, value), valueIds},
+        {449, {449, 428, 10, 405}, with({593, 594}, value), valueIds},
+        {426, {426, 428, 10, 405}, with({555, 556}, value), valueIds},
+        {432, {432, 428, 10, 405}, with({560, 684}, value), with({560, 684}, valueIds)},
+        {501, {501, 428, 10, 405}, with({687, 688, 1016}, value), valueIds},
+        {586, {586, 428, 10, 405}, with({824, 822}, value), with({824, 822}, valueIds)},
+        {599, {599, 428, 10, 405}, with({846, 847}, value), with({846, 847}, valueIds)},
+        {441, {441, 428, 10, 405}, with({966}, value), with({966}, valueIds)},
+        {444, {444, 428, 10, 405}, with({577}, value), with({577}, valueIds)},
+        {566, {566, 565, 428, 10, 405}, with({814, 815}, value), valueIds},
+        {446, {446}, {585, 586, 587, 660}, {585, 660}},
+        {447, {447, 446}, {588, 585, 586, 587, 660}, {585, 660}},
+        {643, {643}, {920, 921}, {}},
+        {471, {471, 9}, {635, 633}, {633}},
+        {472, {472, 9}, {634, 633}, {633}},
+        {473, {473, 9}, {636, 633}, {633}},
+        {474, {474, 9}, {637, 633}, {637, 633}},
+        {475, {475, 9}, {638, 633}, {633}},
+        {567, {567, 9}, {686, 633}, {633}},
+        {503, {503, 567, 9}, {686, 633}, {633}},
+        {590, {590, 9}, {835, 633}, {835, 633}},
+        {597, {597, 596, 9}, {823, 633}, {823, 633}},
+        {588, {588, 596, 9}, {823, 633}, {823, 633}},
+        {662, {662, 596, 9}, {823, 633}, {823, 633}},
+        {536, {536, 488}, with({887}, converter), converterIds},
+        {537, {537}, token, {773}},
+        {538, {538, 537}, with({774}, token), {774, 773}},
+        {539, {539, 537}, token, {773}},
+        {540, {540, 539, 537}, token, {773}},
+        {541, {541, 537}, with({775}, token), {773}},
+        {542, {542, 539, 537}, with({776}, token), {773}},
+        {543, {543, 537}, with({777}, token), {773}},
+        {544, {544, 539, 537}, token, {773}},
+        {545, {545, 537}, token, {773}},
+        {516, {516, 488}, with({682}, converter), converterIds},
+        {500, {500, 516, 488}, with({681, 682}, converter), converterIds},
+        {517, {517, 516, 488}, with({711, 682}, converter), converterIds},
+        {514, {514, 500, 516, 488}, with({681, 682}, converter), converterIds},
+        {515, {515, 500, 516, 488}, with({681, 682}, converter), converterIds},
+        {499, {499, 488}, converter, converterIds},
+        {498, {498}, {678, 679, 680}, {679, 680}},
+        {519, {519, 488}, with({713, 714, 715, 716, 717, 718, 719}, converter), {714}},
+        {534, {534, 488}, with({757, 758, 756}, converter), {758}},
+        {568, {568, 488}, with({816}, converter), {816}},
+        {489, {489, 488}, with({669}, converter), converterIds},
+        {490, {490, 488}, with({764, 765, 766}, converter), converterIds},
+        {530, {530, 488}, with({743, 744, 745}, converter), converterIds},
+        {532, {532, 488}, with({746}, converter), converterIds},
+    };
+    const std::vector<std::pair<int, std::vector<int>>> typedProperties = {
+        {431, {431, 430, 429}},      {443, {443, 430, 429}},        {448, {448, 430, 429}},
+        {440, {440, 430, 429}},      {434, {434, 430, 429}},        {502, {502, 430, 429}},
+        {598, {598, 430, 429}},      {564, {564, 563, 430, 429}},   {584, {584, 430, 429}},
+        {585, {585, 584, 430, 429}}, {1034, {1034, 584, 430, 429}}, {1043, {1043, 584, 430, 429}},
+        {509, {509, 430, 429}}};
+    for (const auto& [typeKey, types] : typedProperties) {
+        table.push_back({typeKey, types, property, {558}});
+        // Its library twin adds the library component's key to both lists.
+    }
+    const std::vector<std::pair<int, int>> libraryTwins = {
+        {578, 431}, {581, 443}, {583, 448}, {582, 440},   {609, 434},  {579, 502},
+        {610, 598}, {607, 564}, {608, 585}, {1036, 1034}, {1045, 1043}};
+    for (const auto& [library, plain] : libraryTwins) {
+        const auto it =
+            std::find_if(typedProperties.begin(), typedProperties.end(),
+                         [plain = plain](const auto& row) { return row.first == plain; });
+        table.push_back(
+            {library, with({library}, with(it->second, {560})), with(property, {805}), {558, 805}});
+    }
+    for (int plain : {535, 526, 591, 531, 617, 504}) {
+        table.push_back({plain, {plain, 488}, converter, converterIds});
+    }
+    checkClassRows(table);
+    for (int abstractKey : {9, 488, 565, 596}) EXPECT_EQ(make(abstractKey), nullptr) << abstractKey;
+}
+
 }  // namespace
 }  // namespace kavo::model

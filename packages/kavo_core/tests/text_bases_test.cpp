@@ -22,7 +22,7 @@ using announcement_test::local;
 using announcement_test::sent;
 using core::CoreValue;
 
-CoreValue word(int64_t value) {
+CoreValue trimWord(int64_t value) {
     return CoreValue(value);
 }
 
@@ -46,20 +46,20 @@ protected:
 
 TEST_F(VerticalTrimTest, WordSetterAnnouncesTheWordThenEachChangedByte) {
     text.setVerticalTrimValue(515);
-    EXPECT_EQ(context.take(),
-              (std::vector<Heard>{sent(1026, word(0), word(515)), local(1027, word(0), word(3)),
-                                  local(1028, word(0), word(2))}));
+    EXPECT_EQ(context.take(), (std::vector<Heard>{sent(1026, trimWord(0), trimWord(515)),
+                                                  local(1027, trimWord(0), trimWord(3)),
+                                                  local(1028, trimWord(0), trimWord(2))}));
     EXPECT_EQ(text.trimHooks, (std::vector<std::pair<int64_t, int64_t>>{{0, 515}}));
-    EXPECT_EQ(text.getProperty(1027), word(3));
-    EXPECT_EQ(text.getProperty(1028), word(2));
+    EXPECT_EQ(text.getProperty(1027), trimWord(3));
+    EXPECT_EQ(text.getProperty(1028), trimWord(2));
 }
 
 TEST_F(VerticalTrimTest, ByteSetterChangesItsByteAndJournalsOnlyTheWord) {
     text.setVerticalTrimValue(0x0200);
     context.take();
     text.setVerticalTrimTopValue(5);
-    EXPECT_EQ(context.take(), (std::vector<Heard>{local(1027, word(0), word(5)),
-                                                  sent(1026, word(0x200), word(0x205))}));
+    EXPECT_EQ(context.take(), (std::vector<Heard>{local(1027, trimWord(0), trimWord(5)),
+                                                  sent(1026, trimWord(0x200), trimWord(0x205))}));
     text.setVerticalTrimTopValue(5);
     EXPECT_TRUE(context.take().empty());
     // A wider value keeps its low byte; the other byte stays.
@@ -75,9 +75,10 @@ TEST_F(VerticalTrimTest, BindingAByteAndClearingItLeavesNoOverride) {
     EXPECT_EQ(text.verticalTrimValueCore(), 0);
     text.verticalTrimBottomValueBind(std::nullopt);
     // Both calls reach the word's listeners, neither the journal nor peers.
-    EXPECT_EQ(context.take(),
-              (std::vector<Heard>{bound(1028, word(7)), local(1026, word(0), word(0x700)),
-                                  bound(1028, CoreValue{}), local(1026, word(0x700), word(0))}));
+    EXPECT_EQ(
+        context.take(),
+        (std::vector<Heard>{bound(1028, trimWord(7)), local(1026, trimWord(0), trimWord(0x700)),
+                            bound(1028, CoreValue{}), local(1026, trimWord(0x700), trimWord(0))}));
     // Without an override, a stored change shows at once.
     text.setPropertyCore(1026, int64_t{9});
     EXPECT_EQ(text.verticalTrimValue(), 9);
@@ -86,7 +87,7 @@ TEST_F(VerticalTrimTest, BindingAByteAndClearingItLeavesNoOverride) {
     context.take();
     text.verticalTrimTopValueBind(0x1FF);
     EXPECT_EQ(text.verticalTrimTopValue(), 0xFF);
-    EXPECT_EQ(context.take().front(), bound(1027, word(0xFF)));
+    EXPECT_EQ(context.take().front(), bound(1027, trimWord(0xFF)));
 }
 
 TEST_F(VerticalTrimTest, WordSetterDropsABoundByte) {
@@ -96,17 +97,17 @@ TEST_F(VerticalTrimTest, WordSetterDropsABoundByte) {
     // The stored word does not change: nothing to journal or send, but the
     // word and the byte are heard going back to it.
     text.setVerticalTrimValue(0);
-    EXPECT_EQ(context.take(),
-              (std::vector<Heard>{local(1026, word(7), word(0)), local(1027, word(7), word(0))}));
+    EXPECT_EQ(context.take(), (std::vector<Heard>{local(1026, trimWord(7), trimWord(0)),
+                                                  local(1027, trimWord(7), trimWord(0))}));
     EXPECT_EQ(text.trimHooks, (std::vector<std::pair<int64_t, int64_t>>{{7, 0}}));
     EXPECT_EQ(text.verticalTrimValue(), 0);
 
     text.verticalTrimTopValueBind(7);
     context.take();
     text.setVerticalTrimValue(0x100);  // journaled from the stored word
-    EXPECT_EQ(context.take(),
-              (std::vector<Heard>{sent(1026, word(0), word(0x100)), local(1027, word(7), word(0)),
-                                  local(1028, word(0), word(1))}));
+    EXPECT_EQ(context.take(), (std::vector<Heard>{sent(1026, trimWord(0), trimWord(0x100)),
+                                                  local(1027, trimWord(7), trimWord(0)),
+                                                  local(1028, trimWord(0), trimWord(1))}));
     text.setPropertyCore(1026, int64_t{0x300});
     EXPECT_EQ(text.verticalTrimBottomValue(), 3);
 }
