@@ -2695,5 +2695,46 @@ TEST(ViewModelFamilyTest, EveryClassAnswersItsTypeAndKeySets) {
     for (int abstractKey : {9, 488, 565, 596}) EXPECT_EQ(make(abstractKey), nullptr) << abstractKey;
 }
 
+// Instance values and data binds, key by key: the playback values are the
+// editor's own but for the enum's, which is shared with collaborators.
+const std::vector<FamilyRow>& instanceAndBindRows() {
+    using F = FieldKind;
+    const auto run = RuntimeMode::runtime;
+    const auto none = RuntimeMode::none;
+    static const std::vector<FamilyRow> rows = {
+        {553, 428, 442, F::id, Id(), none, "BS"},
+        {554, 428, 442, F::id, Id(), run, "BS"},
+        {575, 442, 442, F::doubleValue, 0.0, run, "BSADH"},
+        {576, 442, 442, F::doubleValue, 0.0, none, "BHV"},
+        {561, 433, 433, F::string, std::string(), run, "BSADH"},
+        {562, 433, 433, F::string, std::string(), none, "BHV"},
+        {593, 449, 449, F::boolean, false, run, "BSADH"},
+        {594, 449, 449, F::boolean, false, none, "BHV"},
+        {555, 426, 426, F::color, int64_t{0xFF000000}, run, "BSADH"},
+        {556, 426, 426, F::color, int64_t{0xFF000000}, none, "BHV"},
+        {560, 432, 432, F::id, Id(), run, "BSADH"},
+        {684, 432, 432, F::id, Id(), none, "BSH"},
+        {687, 501, 501, F::uint, int64_t{0}, run, "BSADH"},
+        {688, 501, 501, F::uint, int64_t{0}, none, "BHV"},
+        {1016, 501, 501, F::callback, CoreValue{}, none, "SA"},
+        {585, 446, 447, F::id, Id(), none, "BSH"},
+        {586, 446, 446, F::uint, int64_t{0}, run, "BSH"},
+        {587, 446, 446, F::uint, int64_t{0}, run, "BS"},
+        {660, 446, 446, F::id, Id(), run, "BSH"},
+        {588, 447, 447, F::listId, core::IdList{}, run, "BSH"},
+        {920, 643, 643, F::listId, core::IdList{}, run, "BS"},
+        {921, 643, 643, F::boolean, false, run, "BS"},
+    };
+    return rows;
+}
+
+TEST(ViewModelFamilyTest, InstanceAndBindRowsMatchTheirDefinitions) {
+    checkFamilyRows(instanceAndBindRows());
+}
+
+TEST(ViewModelFamilyTest, InstanceAndBindChangesCarryEachRowsSyncAndEditorNotice) {
+    checkFamilyNotices(instanceAndBindRows());
+}
+
 }  // namespace
 }  // namespace kavo::model
