@@ -2,18 +2,27 @@
 // the same bytes (checked equal before timing), for 100k objects each:
 // - double key frames with a frame, cubic interpolation, an interpolator and
 //   a value, and an owner id that runtime files leave out;
-// - rectangles with a parent, a position, a size and one linked corner radius.
+// - rectangles with a parent, a position, a size and one linked corner radius;
+// - view-model instance values of five kinds (the live runtime mirror exports
+//   them often), and 10k data-bind contexts with their source paths.
 // The ratios are the figures.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/runtime/runtime_id_converter.hpp"
 #include "kavo_core/animation/key_frame_kinds.hpp"
+#include "kavo_core/generated/data_bind_context.hpp"
 #include "kavo_core/generated/rectangle.hpp"
+#include "kavo_core/generated/view_model_instance_boolean.hpp"
+#include "kavo_core/generated/view_model_instance_color.hpp"
+#include "kavo_core/generated/view_model_instance_enum.hpp"
+#include "kavo_core/generated/view_model_instance_number.hpp"
+#include "kavo_core/generated/view_model_instance_string.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 #include "side_by_side.hpp"
 
@@ -150,5 +159,138 @@ void BM_RectangleRuntimeProperties(benchmark::State& state) {
     generatedNextToByHand(state, data.shapes, [&] { return writeRectanglesByHand(data); });
 }
 BENCHMARK(BM_RectangleRuntimeProperties)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Instance values of five kinds in turn (number, text, bool, colour, enum),
+// none at its default, each naming its view-model property, which the runtime
+// file carries as an index.
+struct InstanceValues {
+    std::vector<std::unique_ptr<kavo::model::ModelObject>> values;
+
+    InstanceValues() {
+        values.reserve(kObjects);
+        for (int i = 0; i < kObjects; ++i) values.push_back(make(i));
+    }
+
+    static std::unique_ptr<kavo::model::ModelObject> make(int i) {
+        std::unique_ptr<kavo::model::ViewModelInstanceValue> value;
+        switch (i % 5) {
+            case 0: {
+                auto number = std::make_unique<kavo::model::ViewModelInstanceNumber>();
+                number->setPropertyValue(0.5 * i + 0.25);
+                value = std::move(number);
+                break;
+            }
+            case 1: {
+                auto text = std::make_unique<kavo::model::ViewModelInstanceString>();
+                text->setPropertyValue("item " + std::to_string(i));
+                value = std::move(text);
+                break;
+            }
+            case 2: {
+                auto flag = std::make_unique<kavo::model::ViewModelInstanceBoolean>();
+                flag->setPropertyValue(true);
+                value = std::move(flag);
+                break;
+            }
+            case 3: {
+                auto colour = std::make_unique<kavo::model::ViewModelInstanceColor>();
+                colour->setPropertyValue(0xFF000000 | (i + 1));
+                value = std::move(colour);
+                break;
+            }
+            default: {
+                auto choice = std::make_unique<kavo::model::ViewModelInstanceEnum>();
+                choice->setPropertyValue(Id(1, 40));
+                value = std::move(choice);
+                break;
+            }
+        }
+        value->setViewModelInstanceId(Id(1, 30));  // never in runtime files
+        value->setViewModelPropertyId(Id(1, 31));
+        return value;
+    }
+};
+
+std::vector<uint8_t> writeInstanceValuesByHand() {
+    BinaryWriter writer(1 << 20);
+    for (int i = 0; i < kObjects; ++i) {
+        writer.writeVarUint(554);
+        writer.writeVarUint(kLinkIndex);
+        switch (i % 5) {
+            case 0:
+                writer.writeVarUint(575);
+                writer.writeFloat32(0.5 * i + 0.25);
+                break;
+            case 1:
+                writer.writeVarUint(561);
+                writer.writeString("item " + std::to_string(i));
+                break;
+            case 2:
+                writer.writeVarUint(593);
+                writer.writeUint8(1);
+                break;
+            case 3:
+                writer.writeVarUint(555);
+                writer.writeUint32(0xFF000000u | static_cast<uint32_t>(i + 1));
+                break;
+            default:
+                writer.writeVarUint(560);
+                writer.writeVarUint(kLinkIndex);
+                break;
+        }
+    }
+    return writer.toBytes();
+}
+
+void BM_InstanceValueRuntimeProperties(benchmark::State& state) {
+    static const InstanceValues data;
+    generatedNextToByHand(state, data.values, [] { return writeInstanceValuesByHand(); });
+}
+BENCHMARK(BM_InstanceValueRuntimeProperties)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kBinds = 10'000;
+
+// Data-bind contexts with a bound key, flags, a converter and a source path
+// of three ids (one index each).
+struct BindContexts {
+    std::vector<std::unique_ptr<kavo::model::DataBindContext>> binds;
+
+    BindContexts() {
+        binds.reserve(kBinds);
+        for (int i = 0; i < kBinds; ++i) {
+            auto bind = std::make_unique<kavo::model::DataBindContext>();
+            bind->setTargetId(Id(1, 50));  // never in runtime files
+            bind->setPropertyKey(13 + i % 3);
+            bind->setFlags(i % 2 == 0 ? 2 : 0);
+            bind->setConverterId(Id(1, 51));
+            bind->setSourcePathIds(kavo::core::IdList{Id(1, 60), Id(1, 61), Id(1, 62)});
+            binds.push_back(std::move(bind));
+        }
+    }
+};
+
+std::vector<uint8_t> writeBindContextsByHand() {
+    BinaryWriter writer(1 << 20);
+    for (int i = 0; i < kBinds; ++i) {
+        writer.writeVarUint(586);
+        writer.writeVarUint(static_cast<uint64_t>(13 + i % 3));
+        if (i % 2 == 0) {
+            writer.writeVarUint(587);
+            writer.writeVarUint(2);
+        }
+        writer.writeVarUint(660);
+        writer.writeVarUint(kLinkIndex);
+        writer.writeVarUint(588);
+        writer.writeVarUint(3);
+        for (int id = 0; id < 3; ++id) writer.writeVarUint(kLinkIndex);
+    }
+    return writer.toBytes();
+}
+
+void BM_DataBindContextRuntimeProperties(benchmark::State& state) {
+    static const BindContexts data;
+    generatedNextToByHand(state, data.binds, [] { return writeBindContextsByHand(); });
+}
+BENCHMARK(BM_DataBindContextRuntimeProperties)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -166,13 +166,15 @@ def _own_id_keys(t):
 
 
 def derived_id_keys(m, t):
-    """Own id keys, then the parent's set (with its mixins'), then the own mixins'."""
-    keys = _own_id_keys(t)
-    if t["parentType"] is not None:
-        keys += derived_id_keys(m, t["parentType"])
-    for mx in t.get("mixins", []):
-        keys += _own_id_keys(m.type_by_name[mx])
-    return keys
+    """A class with id keys of its own or of its own mixins lists its own, then
+    the own ones of each ancestor, nearest first, then its mixins'; the id keys
+    that an ancestor owes to its mixins are not listed. Any other class answers
+    its parent's set."""
+    mixin_keys = [k for mx in t.get("mixins", []) for k in _own_id_keys(m.type_by_name[mx])]
+    own = _own_id_keys(t)
+    if not own and not mixin_keys:
+        return derived_id_keys(m, t["parentType"]) if t["parentType"] is not None else []
+    return own + [k for a in ancestors(t) for k in _own_id_keys(a)] + mixin_keys
 
 
 def applied_mixins(m, t):

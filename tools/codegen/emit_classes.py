@@ -114,6 +114,17 @@ def has_animated(p):
     return p["setter"] in ("animatable", "animatableNoBind")
 
 
+def layered_computed(p):
+    """A computed key that animates and binds: its stored, animated and bound
+    values are the hand-written class's, reached through virtual accessors."""
+    return p["setter"] == "computed" and "A" in p["flags"]
+
+
+def computed_store(p):
+    """A computed key with a plain store of its own."""
+    return layered_computed(p) or (p["setter"] == "computed" and p.get("announcesOnly"))
+
+
 def has_bound(p):
     return p["setter"] in ("animatable", "boundOnly")
 
@@ -217,6 +228,8 @@ protected:
             o.append("    %s %s_{%s};\n" % (slot_type(p), ident(p), default_expr(p)))
         elif p["setter"] == "view" and c.word_of(p)["key"] in c.packed and "A" in p["flags"]:
             o.append("    KeyState %sKeyState_ = KeyState::none;\n" % ident(p))
+        elif layered_computed(p):
+            o.append("    KeyState %sKeyState_ = KeyState::none;\n" % ident(p))
         elif p["setter"] == "callback":
             o.append("    CallbackSlot %s_;\n" % ident(p))
     o.append("};\n\n}  // namespace kavo::model\n")
@@ -281,6 +294,33 @@ def member_decls(c, p):
         if has_bound(p):
             o.append("    std::optional<%s> %sBound() const { return %s_.bound; }\n" % (v, n, n))
             o.append("    void %sBind(std::optional<%s> value);\n" % (n, v))
+    elif layered_computed(p):
+        d = default_expr(p)
+        o.append("    %s %s() const;\n" % (v, n))
+        o.append("    void set%s(%s value);\n" % (N, v))
+        o.append("    void %sCore(%s value);\n" % (n, v))
+        o.append("    void set%sAnimated(std::optional<%s> value) { %sAnimate(value, false); }\n" % (N, v, n))
+        o.append("    void %sAnimate(std::optional<%s> value, bool autoKey);\n" % (n, v))
+        o.append("    void %sBind(std::optional<%s> value);\n" % (n, v))
+        o.append("    KeyState %sKeyState() const { return %sKeyState_; }\n" % (n, n))
+        o.append("    void set%sKeyState(KeyState state);\n" % N)
+        o.append("    // The values live in the hand-written class.\n")
+        o.append("    virtual %s %sCore() const { return %s; }\n" % (v, n, d))
+        o.append("    virtual std::optional<%s> %sAnimated() const { return std::nullopt; }\n" % (v, n))
+        o.append("    virtual std::optional<%s> %sBound() const { return std::nullopt; }\n" % (v, n))
+        o.append("    virtual void set%sValue(%s /*value*/) {}\n" % (N, v))
+        o.append("    virtual void set%sAnimatedValue(std::optional<%s> /*value*/) {}\n" % (N, v))
+        o.append("    virtual void set%sBoundValue(std::optional<%s> /*value*/) {}\n" % (N, v))
+    elif s == "computed" and p.get("announcesOnly"):
+        if p["field"] != "double":
+            raise dataset.DatasetError("key %d: only a double announces without storing" % p["key"])
+        o.append("    %s %s() const { return %sCore(); }\n" % (v, n, n))
+        o.append("    // Computed by the hand-written class; a differing value is announced, never stored.\n")
+        o.append("    virtual %s %sCore() const { return %s; }\n" % (v, n, default_expr(p)))
+        o.append("    void set%s(%s value) { %sCore(value); }\n" % (N, v, n))
+        o.append("    void %sCore(%s value);\n" % (n, v))
+        if "B" in p["flags"]:
+            o.append("    void %sBind(std::optional<%s> /*value*/) {}\n" % (n, v))
     elif s == "computed":
         o.append("    %s %s() const { return %sCore(); }\n" % (v, n, n))
         o.append("    // Computed by the hand-written class.\n")
@@ -453,6 +493,12 @@ def emit_members(c, p):
     elif s == "callback":
         o.append("void %s::set%sKeyState(KeyState state) { detail::setKeyState(*this, %d, %s_, state); }\n"
                  % (B, N, k, n))
+    elif layered_computed(p):
+        o.append(emit_layered_computed(c, p))
+    elif s == "computed" and p.get("announcesOnly"):
+        o.append("void %s::%sCore(%s value) {\n    const %s now = this->%sCore();\n"
+                 "    if (detail::sameValue(now, value) || std::isnan(value)) return;\n"
+                 "    onDoublePropertyChanged(%d, now, value);\n}\n" % (B, n, v, v, n, k))
     elif s == "view":
         w = c.word_of(p)
         wn, WN = ident(w), cap(ident(w))
@@ -506,6 +552,41 @@ def emit_members(c, p):
     return "".join(o)
 
 
+def emit_layered_computed(c, p):
+    """Members over the hand-written class's values: no hook, and the bind
+    member neither drops nor announces anything."""
+    B, n, N, v, k = c.base, ident(p), cap(ident(p)), PLAIN_VALUE[p["field"]], p["key"]
+    if p["field"] != "double":
+        raise dataset.DatasetError("key %d: a computed key that animates must be a double" % k)
+    return (
+        "%(v)s %(B)s::%(n)s() const {\n"
+        "    if (const auto bound = this->%(n)sBound()) return *bound;\n"
+        "    if (const auto animated = this->%(n)sAnimated()) return *animated;\n"
+        "    return this->%(n)sCore();\n}\n"
+        "void %(B)s::set%(N)s(%(v)s value) {\n"
+        "    if (detail::sameValue(value, this->%(n)s())) return;\n"
+        "    if (isAnimating().value_or(false)) {\n"
+        "        %(n)sAnimate(value, true);\n    } else {\n        %(n)sCore(value);\n    }\n}\n"
+        "void %(B)s::%(n)sCore(%(v)s value) {\n"
+        "    if (detail::sameValue(value, this->%(n)sCore()) || std::isnan(value)) return;\n"
+        "    const %(v)s old = this->%(n)s();\n"
+        "    set%(N)sValue(value);\n"
+        "    onDoublePropertyChanged(%(k)d, old, value);\n}\n"
+        "void %(B)s::%(n)sAnimate(std::optional<%(v)s> value, bool autoKey) {\n"
+        "    if (this->%(n)sAnimated() == value) return;\n"
+        "    const %(v)s old = this->%(n)s();\n"
+        "    set%(N)sAnimatedValue(value);\n"
+        "    onAnimatedDoublePropertyChanged(%(k)d, autoKey, old, this->%(n)s());\n}\n"
+        "void %(B)s::%(n)sBind(std::optional<%(v)s> value) {\n"
+        "    if (this->%(n)sBound() != value) set%(N)sBoundValue(value);\n}\n"
+        "void %(B)s::set%(N)sKeyState(KeyState state) {\n"
+        "    if (%(n)sKeyState_ == state) return;\n"
+        "    %(n)sKeyState_ = state;\n"
+        "    const core::CoreValue animated = detail::toValue(this->%(n)sAnimated());\n"
+        "    onAnimatedPropertyChanged(%(k)d, false, animated, animated);\n}\n"
+        % {"B": B, "n": n, "N": N, "v": v, "k": k})
+
+
 def runtime_gate(p):
     """What a key asks beyond exports() before it goes to a runtime file."""
     k = p["key"]
@@ -557,10 +638,11 @@ def emit_class_cpp(c):
     o.append("\nbool %s::setPropertyCore(core::PropertyKey propertyKey, const core::CoreValue& value) {\n"
              "    switch (propertyKey) {\n" % B)
     for p in c.props:
-        if p["setter"] in ("computed", "callback"):
+        if p["setter"] == "callback" or (p["setter"] == "computed" and not computed_store(p)):
             continue
         packed_view = p["setter"] == "view" and c.word_of(p)["key"] in c.packed
-        setter = "%sCore" % ident(p) if p["setter"] not in ("plain", "view") or packed_view else "set%s" % cap(ident(p))
+        setter = ("%sCore" % ident(p) if p["setter"] not in ("plain", "view") or packed_view
+                  else "set%s" % cap(ident(p)))
         o.append("        case %d:\n            this->%s(detail::fromValue<%s>(value, %d));\n            return true;\n"
                  % (p["key"], setter, PLAIN_VALUE[p["field"]], p["key"]))
     o.append("        default:\n            return %s::setPropertyCore(propertyKey, value);\n    }\n}\n" % P)
@@ -571,7 +653,7 @@ def emit_class_cpp(c):
             o.append("        case %d:\n            set%sAnimated(std::nullopt);\n            set%sKeyState(KeyState::none);\n"
                      "            return true;\n" % (p["key"], cap(ident(p)), cap(ident(p))))
     for p in c.props:
-        if p["setter"] == "view" and c.word_of(p)["key"] in c.packed and "A" in p["flags"]:
+        if (p["setter"] == "view" and c.word_of(p)["key"] in c.packed and "A" in p["flags"]) or layered_computed(p):
             o.append("        case %d:\n            %sAnimate(std::nullopt, false);\n            set%sKeyState(KeyState::none);\n"
                      "            return true;\n" % (p["key"], ident(p), cap(ident(p))))
     o.append("        default:\n            return %s::resetAnimated(propertyKey);\n    }\n}\n" % P)
@@ -580,7 +662,7 @@ def emit_class_cpp(c):
         if stores(p) and has_bound(p):
             o.append("        case %d:\n            %sBind(std::nullopt);\n            return true;\n" % (p["key"], ident(p)))
     for p in c.props:
-        if p["setter"] == "view" and c.word_of(p)["key"] in c.packed and "B" in p["flags"]:
+        if (p["setter"] == "view" and c.word_of(p)["key"] in c.packed and "B" in p["flags"]) or layered_computed(p):
             o.append("        case %d:\n            %sBind(std::nullopt);\n            return true;\n" % (p["key"], ident(p)))
     o.append("        default:\n            return %s::resetBinded(propertyKey);\n    }\n}\n" % P)
     # exports
@@ -652,9 +734,31 @@ def emit_class_cpp(c):
 
 
 def emit_placeholder(t):
+    layered = [p for p in t["own"] if layered_computed(p)]
+    body = ""
+    if layered:
+        # Until the hand-written class computes them, the values are kept here.
+        base = t["name"] + "Base"
+        lines = ["public:\n"]
+        for p in layered:
+            n, N, v = ident(p), cap(ident(p)), PLAIN_VALUE[p["field"]]
+            lines.append("    using %s::%sCore;\n" % (base, n))
+            lines.append("    %s %sCore() const override { return %sValues_.stored; }\n" % (v, n, n))
+            lines.append("    std::optional<%s> %sAnimated() const override { return %sValues_.animated; }\n" % (v, n, n))
+            lines.append("    std::optional<%s> %sBound() const override { return %sValues_.bound; }\n" % (v, n, n))
+            lines.append("    void set%sValue(%s value) override { %sValues_.stored = value; }\n" % (N, v, n))
+            lines.append("    void set%sAnimatedValue(std::optional<%s> value) override { %sValues_.animated = value; }\n"
+                         % (N, v, n))
+            lines.append("    void set%sBoundValue(std::optional<%s> value) override { %sValues_.bound = value; }\n"
+                         % (N, v, n))
+        lines.append("\nprivate:\n")
+        for p in layered:
+            lines.append("    AnimatableSlot<%s> %sValues_{%s};\n" % (VALUE[p["field"]], ident(p), default_expr(p)))
+        body = "".join(lines)
     return (HEADER + '#pragma once\n\n#include "%s"\n\nnamespace kavo::model {\n\n'
-            "// Stands in until the type's own class is written.\nclass %s : public %sBase {};\n\n"
-            "}  // namespace kavo::model\n" % (base_header_path(t), t["name"], t["name"]))
+            "// Stands in until the type's own class is written.\nclass %s : public %sBase {%s};\n\n"
+            "}  // namespace kavo::model\n" % (base_header_path(t), t["name"], t["name"],
+                                                "\n" + body if body else ""))
 
 
 def emit_factory(model, classes):
@@ -707,7 +811,7 @@ def emit(model):
         weights[i] += 8 + len(c.props)
     for i, shard in enumerate(shards):
         shard.sort(key=lambda c: c.t["key"])
-        o = [HEADER, "#include <limits>\n#include <memory>\n#include <utility>\n\n"
+        o = [HEADER, "#include <cmath>\n#include <limits>\n#include <memory>\n#include <utility>\n\n"
              '#include "core/runtime/runtime_id_converter.hpp"\n'
              '#include "kavo_core/base/property_setters.hpp"\n'
              '#include "kavo_core/base/runtime_writing.hpp"\n'

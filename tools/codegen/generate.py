@@ -25,6 +25,10 @@ Dataset, one JSON file per family, one entry a line:
   object the key stays out of runtime files; snapshots keep it), virtualGetter
   and virtualCore (the getter, or the stored-value setter, is one the
   hand-written class replaces).
+- A computed key that animates (flag A) keeps its stored, animated and bound
+  values in the hand-written class, behind virtual accessors that the plain
+  class holds in memory until then; announcesOnly marks a computed double whose
+  plain store announces a differing value without storing it.
 """
 
 import sys

@@ -226,9 +226,11 @@ bool changeOverlay(PackedWord& word, const WordView& view, const std::optional<i
     return true;
 }
 
+// A view's value as announced: its bits as the word would hold them, so a
+// byte view given a wider value announces the byte it keeps.
 core::CoreValue optionalViewValue(const std::optional<int64_t>& value, const WordView& view) {
     if (!value) return {};
-    return view.isBool ? core::CoreValue(*value != 0) : core::CoreValue(*value);
+    return viewValue(splice(0, view, *value), view);
 }
 
 }  // namespace
@@ -270,8 +272,13 @@ void setPackedWord(core::Core& self, core::PropertyKey wordKey, PackedWord& word
     word.overlay.reset();
     word.stored = value;
     // A stored change is recorded from the old stored word; the effective
-    // change is what the views and the hook see.
-    if (oldStored != value) self.onIntPropertyChanged(wordKey, oldStored, value);
+    // change is what the views and the hook see. Dropping an overlay alone
+    // changes nothing to journal or send, but the word's listeners hear it.
+    if (oldStored != value) {
+        self.onIntPropertyChanged(wordKey, oldStored, value);
+    } else if (before != value) {
+        self.onIntPropertyChanged(wordKey, before, value, false, false);
+    }
     if (before == value) return;
     announceChangedViews(self, views, before, value, ViewLayer::stored);
     if (self.isValidated()) hook(before, value);

@@ -1249,7 +1249,8 @@ struct FamilyRow {
     FieldKind field;
     CoreValue defaultValue;
     RuntimeMode runtime;
-    // B backup, S synced, A animates, D binds to data, H change hook, V editor view.
+    // B backup, S synced, A animates, D binds to data, H change hook, V editor view,
+    // U never journaled, P no value of its own (a view of a word, or computed).
     std::string_view traits;
 
     bool has(char trait) const { return traits.find(trait) != std::string_view::npos; }
@@ -1347,7 +1348,7 @@ const std::vector<FamilyRow>& animationFamilyRows() {
         {254, 53, 53, FieldKind::doubleValue, 220.0, RuntimeMode::none, "BV"},
         {255, 53, 53, FieldKind::doubleValue, 220.0, RuntimeMode::none, "BV"},
         {256, 31, 31, FieldKind::doubleValue, 0.0, RuntimeMode::none, "BV"},
-        {266, 31, 31, FieldKind::listId, core::IdList{}, RuntimeMode::none, "BHV"},
+        {266, 31, 31, FieldKind::listId, core::IdList{}, RuntimeMode::none, "BHVU"},
         {275, 31, 31, FieldKind::uint, int64_t{0}, RuntimeMode::none, "BV"},
         {278, 31, 31, FieldKind::boolean, false, RuntimeMode::none, "BV"},
         {280, 142, 142, FieldKind::string, std::string(), RuntimeMode::runtime, "BSDH"},
@@ -1441,9 +1442,11 @@ const std::vector<FamilyRow>& animationFamilyRows() {
     return rows;
 }
 
-TEST(AnimationFamilyTest, EveryRowMatchesItsDefinitionAndFreshObject) {
+// Each row agrees with the key's definition and with a fresh object, and every
+// key of the rows' classes has its row.
+void checkFamilyRows(const std::vector<FamilyRow>& rows) {
     std::set<int> seen;
-    for (const auto& row : animationFamilyRows()) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.key);
         seen.insert(row.key);
         const PropertyDefinition* def = findPropertyDefinition(row.key);
@@ -1462,43 +1465,66 @@ TEST(AnimationFamilyTest, EveryRowMatchesItsDefinitionAndFreshObject) {
         EXPECT_TRUE(object->hasProperty(row.key));
         if (row.field == FieldKind::callback) continue;
         EXPECT_EQ(object->getProperty(row.key), row.defaultValue);
-        EXPECT_FALSE(object->exports(row.key, plainScope));
+        // Views and computed keys are no own keys of exports: the root answers true.
+        EXPECT_EQ(object->exports(row.key, plainScope), !storesValue(*def));
     }
     // Every key the family's classes own has its row.
     for (const auto& def : propertyDefinitions()) {
-        const bool animationType =
-            std::any_of(animationFamilyRows().begin(), animationFamilyRows().end(),
-                        [&](const FamilyRow& row) { return row.ownerType == def.ownerType; });
-        if (animationType) {
+        const bool familyType = std::any_of(rows.begin(), rows.end(), [&](const FamilyRow& row) {
+            return row.ownerType == def.ownerType;
+        });
+        if (familyType) {
             EXPECT_TRUE(seen.count(def.key)) << def.key;
         }
     }
 }
 
+TEST(AnimationFamilyTest, EveryRowMatchesItsDefinitionAndFreshObject) {
+    checkFamilyRows(animationFamilyRows());
+}
+
 // A change of each row reaches the journal unless the row says otherwise and
 // the editor when the row is view state; re-announcing keeps unsynced rows
 // from the collaborators.
-TEST(AnimationFamilyTest, ChangesCarryEachRowsSyncAndEditorNotice) {
-    for (const auto& row : animationFamilyRows()) {
-        if (row.field == FieldKind::callback) continue;
+// Views are announced through their word and re-announced with it.
+void checkFamilyNotices(const std::vector<FamilyRow>& rows) {
+    for (const auto& row : rows) {
+        if (row.field == FieldKind::callback || row.has('P')) continue;
         SCOPED_TRACE(row.key);
         auto object = make(row.concreteType);
         const ChangeNotices notices = noticesOfAChange(*object, row.key);
-        // The store sends only synced keys; only the expanded rows make no undo step.
-        EXPECT_EQ(notices.changeFlags.first, row.key != 266);
+        // The store sends only synced keys.
+        EXPECT_EQ(notices.changeFlags.first, !row.has('U'));
         EXPECT_EQ(notices.editorKeys,
                   row.has('V') ? std::vector<int>{row.key} : std::vector<int>{});
-        EXPECT_EQ(notices.reannounceFlags, std::make_pair(row.key != 266, row.has('S')));
+        EXPECT_EQ(notices.reannounceFlags, std::make_pair(!row.has('U'), row.has('S')));
+    }
+}
+
+TEST(AnimationFamilyTest, ChangesCarryEachRowsSyncAndEditorNotice) {
+    checkFamilyNotices(animationFamilyRows());
+}
+
+// A class's type set and key sets as its table states them.
+struct ClassRow {
+    int typeKey;
+    std::vector<int> coreTypes;
+    std::vector<int> propertyKeys;
+    std::vector<int> idPropertyKeys;
+};
+
+void checkClassRows(const std::vector<ClassRow>& table) {
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.typeKey);
+        auto object = make(row.typeKey);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->coreTypes(), row.coreTypes);
+        EXPECT_EQ(object->propertyKeys(), row.propertyKeys);
+        EXPECT_EQ(object->idPropertyKeys(), row.idPropertyKeys);
     }
 }
 
 TEST(AnimationFamilyTest, EveryClassAnswersItsTypeAndKeySets) {
-    struct ClassRow {
-        int typeKey;
-        std::vector<int> coreTypes;
-        std::vector<int> propertyKeys;
-        std::vector<int> idPropertyKeys;
-    };
     const std::vector<ClassRow> table = {
         {25, {25, 405}, {51, 52}, {51, 52}},
         {26, {26, 405}, {71, 53}, {71}},
@@ -1601,14 +1627,7 @@ TEST(AnimationFamilyTest, EveryClassAnswersItsTypeAndKeySets) {
         {1038, {1038, 482, 476, 405}, {648, 649, 650, 153, 154}, {648, 649, 153}},
         {1067, {1067, 170, 29, 405}, {1068, 68, 69, 72, 67}, {69, 72}},
     };
-    for (const auto& row : table) {
-        SCOPED_TRACE(row.typeKey);
-        auto object = make(row.typeKey);
-        ASSERT_NE(object, nullptr);
-        EXPECT_EQ(object->coreTypes(), row.coreTypes);
-        EXPECT_EQ(object->propertyKeys(), row.propertyKeys);
-        EXPECT_EQ(object->idPropertyKeys(), row.idPropertyKeys);
-    }
+    checkClassRows(table);
 }
 
 // Animation members whose writing departs from "written when not the default".
@@ -2134,6 +2153,585 @@ TEST(ColourChannelTest, ChannelsHearTheColourBeforeItsHook) {
     EXPECT_EQ(heard,
               (std::vector<std::pair<int, CoreValue>>{
                   {37, int64_t{0x80741175}}, {210, int64_t{0x75}}, {-37, int64_t{0x80741175}}}));
+}
+
+// ---- Text family ----
+
+const std::vector<FamilyRow>& textFamilyRows() {
+    using F = FieldKind;
+    const auto run = RuntimeMode::runtime;
+    const auto none = RuntimeMode::none;
+    const auto full = RuntimeMode::editorOnly;
+    static const std::vector<FamilyRow> rows = {
+        {281, 134, 134, F::uint, int64_t{0}, run, "BSDH"},
+        {284, 134, 134, F::uint, int64_t{0}, run, "BSDH"},
+        {287, 134, 134, F::uint, int64_t{0}, run, "BSDH"},
+        {285, 134, 134, F::doubleValue, 0.0, run, "BSADH"},
+        {286, 134, 134, F::doubleValue, 0.0, run, "BSADH"},
+        {310, 134, 134, F::boolean, true, none, "BHV"},
+        {366, 134, 134, F::doubleValue, 0.0, run, "BSADH"},
+        {367, 134, 134, F::doubleValue, 0.0, run, "BSADH"},
+        {371, 134, 134, F::doubleValue, 0.0, run, "BSADH"},
+        {377, 134, 134, F::uint, int64_t{0}, run, "BSH"},
+        {683, 134, 134, F::uint, int64_t{0}, run, "BSDH"},
+        {446, 134, 134, F::uint, int64_t{0}, run, "BSDH"},
+        {685, 134, 134, F::uint, int64_t{0}, run, "BSDH"},
+        {703, 134, 134, F::boolean, true, run, "BSH"},
+        {315, 134, 134, F::boolean, true, run, "BSH"},
+        {932, 134, 134, F::id, Id(), run, "BSDH"},
+        {1026, 134, 134, F::uint, int64_t{0}, run, "BSH"},
+        // The trim bytes reach journal, peers and files only through 1026.
+        {1027, 134, 134, F::uint, int64_t{0}, none, "SADP"},
+        {1028, 134, 134, F::uint, int64_t{0}, none, "SADP"},
+        {272, 135, 135, F::id, Id(), run, "BSAH"},
+        {268, 135, 135, F::string, std::string(), run, "BSADH"},
+        {398, 135, 135, F::doubleValue, 98.0, none, "BV"},
+        {274, 573, 137, F::doubleValue, 12.0, run, "BSADH"},
+        {370, 573, 573, F::doubleValue, -1.0, run, "BSADH"},
+        {390, 573, 573, F::doubleValue, 0.0, run, "BSADH"},
+        {279, 573, 573, F::id, Id(), run, "BSDH"},
+        {341, 573, 573, F::string, std::string(), full, "BSH"},
+        {342, 573, 573, F::string, std::string(), full, "BS"},
+        {353, 573, 573, F::boolean, false, full, "BS"},
+        {289, 144, 144, F::uint, int64_t{0}, run, "BSH"},
+        {288, 144, 144, F::doubleValue, 0.0, run, "BSADH"},
+        {356, 164, 164, F::uint, int64_t{0}, run, "BSH"},
+        {357, 164, 164, F::uint, int64_t{1}, run, "BSAH"},
+        {1071, 1069, 1069, F::doubleValue, 0.0, run, "BSADH"},
+        {335, 159, 159, F::uint, int64_t{0}, run, "BSH"},
+        {328, 159, 159, F::doubleValue, 0.0, run, "BSADH"},
+        {329, 159, 159, F::doubleValue, 0.0, run, "BSADH"},
+        {324, 159, 159, F::doubleValue, 1.0, run, "BSADH"},
+        {322, 159, 159, F::doubleValue, 0.0, run, "BSADH"},
+        {323, 159, 159, F::doubleValue, 0.0, run, "BSADH"},
+        {332, 159, 159, F::doubleValue, 0.0, run, "BSADH"},
+        {330, 159, 159, F::doubleValue, 1.0, run, "BSADH"},
+        {331, 159, 159, F::doubleValue, 1.0, run, "BSADH"},
+        {327, 158, 158, F::doubleValue, 0.0, run, "BSADH"},
+        {336, 158, 158, F::doubleValue, 1.0, run, "BSADH"},
+        {334, 158, 158, F::doubleValue, 1.0, run, "BSADH"},
+        {316, 158, 158, F::uint, int64_t{0}, run, "BSH"},
+        {325, 158, 158, F::uint, int64_t{0}, run, "BSH"},
+        {326, 158, 158, F::uint, int64_t{0}, run, "BSH"},
+        {333, 158, 158, F::boolean, false, run, "BSH"},
+        {317, 158, 158, F::doubleValue, 0.0, run, "BSADH"},
+        {318, 158, 158, F::doubleValue, 1.0, run, "BSADH"},
+        {319, 158, 158, F::doubleValue, 0.0, run, "BSADH"},
+        {378, 158, 158, F::id, Id(), run, "BSH"},
+        {778, 546, 547, F::id, Id(), run, "BSH"},
+        {320, 162, 162, F::uint, int64_t{0}, run, "BSH"},
+        {321, 162, 162, F::doubleValue, 0.0, run, "BSADH"},
+        {779, 547, 547, F::boolean, false, run, "BSADH"},
+        {782, 547, 547, F::boolean, true, run, "BSADH"},
+        {783, 547, 547, F::doubleValue, 0.0, run, "BSADH"},
+        {784, 547, 547, F::doubleValue, 1.0, run, "BSADH"},
+        {785, 547, 547, F::doubleValue, 1.0, run, "BSADH"},
+        {786, 547, 547, F::doubleValue, 0.0, run, "BSADH"},
+        {817, 569, 569, F::string, std::string(), run, "BSDH"},
+        {818, 569, 569, F::doubleValue, 5.0, run, "BSADH"},
+        {819, 569, 569, F::doubleValue, 98.0, none, "BV"},
+        {979, 569, 569, F::boolean, true, run, "BSDH"},
+        {222, 569, 569, F::uint, int64_t{0}, run, "BSDH"},
+        {1094, 569, 569, F::uint, int64_t{0}, run, "BSDH"},
+        {1095, 569, 569, F::boolean, false, run, "BSDH"},
+        {1099, 569, 569, F::boolean, false, run, "BSD"},
+    };
+    return rows;
+}
+
+TEST(TextFamilyTest, EveryRowMatchesItsDefinitionAndFreshObject) {
+    checkFamilyRows(textFamilyRows());
+}
+
+// The editor properties (310, 398, 819) tell the file's delegates and are
+// re-announced journaled but never sent.
+TEST(TextFamilyTest, ChangesCarryEachRowsSyncAndEditorNotice) {
+    checkFamilyNotices(textFamilyRows());
+}
+
+TEST(TextFamilyTest, EveryClassAnswersItsTypeAndKeySets) {
+    const std::vector<int> component = {3, 4, 544, 5, 6, 130};
+    const std::vector<int> drawable = {23,  450, 477, 129, 13,  14,  176, 806, 807,
+                                       808, 809, 864, 865, 810, 811, 15,  16,  17,
+                                       244, 18,  3,   4,   544, 5,   6,   130};
+    const auto with = [](std::vector<int> own, const std::vector<int>& inherited) {
+        own.insert(own.end(), inherited.begin(), inherited.end());
+        return own;
+    };
+    const std::vector<int> drawableTypes = {13, 2, 38, 91, 11, 10, 405};
+    const std::vector<int> style = with({274, 370, 390, 279, 341, 342, 353}, component);
+    std::vector<ClassRow> table = {
+        {134,
+         with({134}, drawableTypes),
+         with({281, 284, 287, 285, 286, 310, 366, 367, 371, 377, 683, 446, 685, 703, 315, 932, 1026,
+               1027, 1028},
+              drawable),
+         {932, 5}},
+        {135, {135, 10, 405}, with({272, 268, 398}, component), {272, 5}},
+        {573, {573, 11, 10, 405}, style, {279, 5}},
+        {137, {137, 573, 11, 10, 405}, style, {279, 5}},
+        {144, {144, 10, 405}, with({289, 288}, component), {5}},
+        {164, {164, 10, 405}, with({356, 357}, component), {5}},
+        {1069, {1069, 11, 10, 405}, with({1071}, component), {5}},
+        {159,
+         {159, 11, 10, 405},
+         with({335, 328, 329, 324, 322, 323, 332, 330, 331}, component),
+         {5}},
+        {158,
+         {158, 11, 10, 405},
+         with({327, 336, 334, 316, 325, 326, 333, 317, 318, 319, 378}, component),
+         {378, 5}},
+        {162, {162, 161, 160, 10, 405}, with({320, 321}, component), {5}},
+        {547,
+         {547, 546, 160, 10, 405},
+         with({779, 782, 783, 784, 785, 786, 778}, component),
+         {778, 5}},
+        {569,
+         with({569}, drawableTypes),
+         with({817, 818, 819, 979, 222, 1094, 1095, 1099}, drawable),
+         {5}},
+    };
+    // The four text-input parts differ by their type key alone.
+    for (int part : {571, 572, 574, 575}) {
+        table.push_back({part, with({part, 570}, drawableTypes), drawable, {5}});
+    }
+    checkClassRows(table);
+    for (int abstractKey : {160, 161, 546, 570}) {
+        EXPECT_EQ(make(abstractKey), nullptr) << abstractKey;
+    }
+}
+
+// Text members whose writing departs from "written when not the default".
+TEST(TextFamilyTest, DeparturesWriteOnlyWhatTheirRulesAllow) {
+    const std::vector<IrregularCase> cases = {
+        {"highlighted runs off only in snapshots", 134, {{310, false}}, {}, {}, {310}},
+        {"run field height only in snapshots", 135, {{398, 120.0}}, {}, {}, {398}},
+        {"input field height only in snapshots", 569, {{819, 120.0}}, {}, {}, {819}},
+        {"trim bytes are written as their word",
+         134,
+         {{1028, int64_t{2}}, {1027, int64_t{3}}},
+         {1026},
+         {1026},
+         {1026}},
+        {"font names only in full runtime copies",
+         573,
+         {{353, true}, {342, std::string("Bold")}, {341, std::string("Inter")}},
+         {},
+         {341, 342, 353},
+         {341, 342, 353}},
+        {"paint style writes the style's keys", 137, {{370, 1.2}}, {370}, {370}, {370}},
+        {"line height back at its default", 573, {{370, 1.2}, {370, -1.0}}, {}, {}, {}},
+        {"feature value at its default 1", 164, {{357, int64_t{1}}}, {}, {}, {}},
+        {"feature value 0 is written", 164, {{357, int64_t{0}}}, {357}, {357}, {357}},
+        {"follow-path bools off their defaults",
+         547,
+         {{782, false}, {779, true}},
+         {779, 782},
+         {779, 782},
+         {779, 782}},
+        {"input writes its text before its flags",
+         569,
+         {{1099, true}, {817, std::string("a")}, {979, false}},
+         {817, 979, 1099},
+         {817, 979, 1099},
+         {817, 979, 1099}},
+    };
+    checkIrregularCases(cases);
+}
+
+// Ids go out as the converter's index and are left out without one; snapshots
+// keep the id either way.
+void checkIdsWithoutARuntimeIndex(const std::vector<std::pair<int, int>>& typeAndKey) {
+    for (auto [typeKey, key] : typeAndKey) {
+        SCOPED_TRACE(key);
+        auto object = make(typeKey);
+        object->setPropertyCore(key, Id(1, 4));
+        const auto written = runtimeKeys(runtimeBytes(*object, 7));
+        EXPECT_EQ(std::count(written.begin(), written.end(), key), 1);
+        EXPECT_EQ(runtimeKeys(runtimeBytes(*object, -1)), std::vector<int>{});
+        EXPECT_EQ(backupKeys(*object), std::vector<int64_t>{key});
+    }
+}
+
+TEST(TextFamilyTest, IdsWithoutARuntimeIndexAreLeftOut) {
+    checkIdsWithoutARuntimeIndex({{135, 272}, {573, 279}, {158, 378}, {547, 778}, {134, 932}});
+}
+
+// ---- Constraint, bone, skin and weight family ----
+
+const std::vector<FamilyRow>& constraintFamilyRows() {
+    using F = FieldKind;
+    const auto run = RuntimeMode::runtime;
+    const auto none = RuntimeMode::none;
+    static const std::vector<FamilyRow> rows = {
+        {89, 40, 40, F::doubleValue, 0.0, run, "BSADH"},
+        {90, 41, 41, F::doubleValue, 0.0, run, "BSADH"},
+        {91, 41, 41, F::doubleValue, 0.0, run, "BSADH"},
+        // Key order xx, yx, xy, yy, tx, ty: the elements 0, 2, 1, 3, 4, 5.
+        {104, 43, 43, F::doubleValue, 1.0, run, "BSH"},
+        {105, 43, 43, F::doubleValue, 0.0, run, "BSH"},
+        {106, 43, 43, F::doubleValue, 0.0, run, "BSH"},
+        {107, 43, 43, F::doubleValue, 1.0, run, "BSH"},
+        {108, 43, 43, F::doubleValue, 0.0, run, "BSH"},
+        {109, 43, 43, F::doubleValue, 0.0, run, "BSH"},
+        {95, 44, 44, F::id, Id(), run, "BS"},  // a tendon keeps the bone it was added with
+        {96, 44, 44, F::doubleValue, 1.0, run, "BSH"},
+        {97, 44, 44, F::doubleValue, 0.0, run, "BSH"},
+        {98, 44, 44, F::doubleValue, 0.0, run, "BSH"},
+        {99, 44, 44, F::doubleValue, 1.0, run, "BSH"},
+        {100, 44, 44, F::doubleValue, 0.0, run, "BSH"},
+        {101, 44, 44, F::doubleValue, 0.0, run, "BSH"},
+        {102, 45, 45, F::uint, int64_t{255}, run, "BSH"},
+        {103, 45, 45, F::uint, int64_t{1}, run, "BSH"},
+        {110, 46, 46, F::uint, int64_t{255}, run, "BSH"},
+        {111, 46, 46, F::uint, int64_t{1}, run, "BSH"},
+        {112, 46, 46, F::uint, int64_t{255}, run, "BSH"},
+        {113, 46, 46, F::uint, int64_t{1}, run, "BSH"},
+        {172, 79, 81, F::doubleValue, 1.0, run, "BSADH"},
+        {173, 80, 81, F::id, Id(), run, "BSH"},
+        {174, 81, 81, F::boolean, false, run, "BSADH"},
+        {175, 81, 81, F::uint, int64_t{0}, run, "BSH"},
+        {177, 82, 82, F::doubleValue, 100.0, run, "BSADH"},
+        {178, 82, 82, F::uint, int64_t{0}, run, "BSH"},
+        {179, 90, 83, F::uint, int64_t{0}, run, "BSH"},
+        {180, 90, 83, F::uint, int64_t{0}, run, "BSH"},
+        {372, 83, 83, F::doubleValue, 0.0, run, "BSADH"},
+        {373, 83, 83, F::doubleValue, 0.0, run, "BSADH"},
+        // Bindable-only doubles: a bound limit, no animated one.
+        {195, 85, 89, F::uint, int64_t{0}, run, "BSH"},
+        {182, 85, 89, F::doubleValue, 1.0, run, "BSDH"},
+        {183, 85, 89, F::doubleValue, 0.0, run, "BSDH"},
+        {184, 85, 89, F::doubleValue, 0.0, run, "BSDH"},
+        {188, 85, 89, F::boolean, false, run, "BSH"},
+        {189, 85, 89, F::boolean, true, run, "BSH"},
+        {190, 85, 89, F::boolean, false, run, "BSH"},
+        {191, 85, 89, F::boolean, false, run, "BSH"},
+        {185, 86, 87, F::doubleValue, 1.0, run, "BSDH"},
+        {186, 86, 88, F::doubleValue, 0.0, run, "BSDH"},
+        {187, 86, 87, F::doubleValue, 0.0, run, "BSDH"},
+        {192, 86, 87, F::boolean, true, run, "BSH"},
+        {193, 86, 88, F::boolean, false, run, "BSH"},
+        {194, 86, 87, F::boolean, false, run, "BSH"},
+        {363, 165, 165, F::doubleValue, 0.0, run, "BSADH"},
+        {364, 165, 625, F::boolean, true, run, "BSADH"},  // an animated bool
+        {365, 165, 165, F::boolean, false, run, "BSDH"},  // a bound bool, never animated
+        {888, 625, 625, F::doubleValue, 1.0, run, "BSADH"},
+        {889, 625, 625, F::doubleValue, 0.0, run, "BSADH"},
+        {722, 520, 522, F::uint, int64_t{1}, run, "BSADH"},
+        {759, 521, 521, F::doubleValue, 0.0, run, "BSADH"},
+        {760, 521, 521, F::doubleValue, 0.0, run, "BSADH"},
+        {761, 521, 521, F::doubleValue, 0.0, none, "SADP"},
+        {762, 521, 521, F::doubleValue, 0.0, none, "SADP"},
+        {763, 521, 521, F::doubleValue, 0.0, none, "SADP"},
+        {724, 521, 521, F::boolean, false, run, "BS"},
+        {727, 521, 521, F::uint, int64_t{0}, run, "BSH"},
+        {726, 521, 521, F::id, Id(), run, "BSH"},
+        {850, 521, 521, F::boolean, false, run, "BSH"},
+        {221, 521, 521, F::uint, int64_t{0}, run, "BSH"},
+        {851, 521, 521, F::boolean, false, run, "BS"},
+        {891, 521, 521, F::boolean, true, run, "BSAD"},
+        {894, 521, 521, F::doubleValue, 0.0, run, "BSAD"},
+        {1023, 521, 521, F::doubleValue, 0.0, none, "SDP"},
+        {1024, 521, 521, F::doubleValue, 0.0, none, "SDP"},
+        {1025, 521, 521, F::boolean, false, none, "SDP"},
+        {1029, 521, 521, F::doubleValue, 1.0, run, "BSAD"},
+        {1069, 521, 521, F::doubleValue, 0.0, none, "SDP"},
+        {1070, 521, 521, F::doubleValue, 0.0, none, "SDP"},
+        {466, 521, 521, F::uint, int64_t{1}, run, "BS"},
+        {467, 521, 521, F::boolean, true, none, "SADP"},
+        {725, 522, 522, F::id, Id(), run, "BSH"},
+        {734, 522, 522, F::boolean, true, run, "BSH"},
+        {731, 523, 524, F::id, Id(), run, "BSH"},
+        {728, 525, 525, F::doubleValue, 8.0, run, "BSD"},
+        {729, 525, 525, F::doubleValue, 1.0, run, "BSD"},
+        {730, 525, 525, F::doubleValue, 0.66, run, "BSD"},
+    };
+    return rows;
+}
+
+TEST(ConstraintFamilyTest, EveryRowMatchesItsDefinitionAndFreshObject) {
+    checkFamilyRows(constraintFamilyRows());
+}
+
+TEST(ConstraintFamilyTest, ChangesCarryEachRowsSyncAndEditorNotice) {
+    checkFamilyNotices(constraintFamilyRows());
+}
+
+TEST(ConstraintFamilyTest, EveryClassAnswersItsTypeAndKeySets) {
+    const std::vector<int> component = {3, 4, 544, 5, 6, 130};
+    const auto with = [](std::vector<int> own, const std::vector<int>& inherited) {
+        own.insert(own.end(), inherited.begin(), inherited.end());
+        return own;
+    };
+    const std::vector<int> targeted = with({173, 172}, component);
+    const std::vector<int> space = with({179, 180}, targeted);
+    const std::vector<int> channel = with({195, 182, 183, 184, 188, 189, 190, 191}, space);
+    const std::vector<int> channelY = with({185, 186, 187, 192, 193, 194}, channel);
+    const std::vector<int> followPath = with({363, 364, 365}, space);
+    const std::vector<int> draggable = with({722, 172}, component);
+    const std::vector<int> transform = with({15, 16, 17, 244, 18}, component);
+    const std::vector<ClassRow> table = {
+        {81, {81, 80, 79, 10, 405}, with({174, 175}, targeted), {173, 5}},
+        {82, {82, 80, 79, 10, 405}, with({177, 178}, targeted), {173, 5}},
+        {83, {83, 90, 80, 79, 10, 405}, with({372, 373}, space), {173, 5}},
+        {87, {87, 86, 85, 90, 80, 79, 10, 405}, channelY, {173, 5}},
+        {88, {88, 86, 85, 90, 80, 79, 10, 405}, channelY, {173, 5}},
+        {89, {89, 85, 90, 80, 79, 10, 405}, channel, {173, 5}},
+        {165, {165, 90, 80, 79, 10, 405}, followPath, {173, 5}},
+        {625, {625, 165, 90, 80, 79, 10, 405}, with({888, 889}, followPath), {173, 5}},
+        {521,
+         {521, 520, 79, 10, 405},
+         with({759, 760, 761,  762,  763,  724,  727,  726,  850, 221, 851,
+               891, 894, 1023, 1024, 1025, 1029, 1069, 1070, 466, 467},
+              draggable),
+         {726, 5}},
+        {522, {522, 520, 79, 10, 405}, with({725, 734}, draggable), {725, 5}},
+        {524, {524, 523, 10, 405}, with({731}, component), {731, 5}},
+        {525, {525, 523, 10, 405}, with({728, 729, 730, 731}, component), {731, 5}},
+        {40, {40, 39, 38, 91, 11, 10, 405}, with({89}, transform), {5}},
+        {41, {41, 40, 39, 38, 91, 11, 10, 405}, with({90, 91, 89}, transform), {5}},
+        {43, {43, 11, 10, 405}, with({104, 105, 106, 107, 108, 109}, component), {5}},
+        {44, {44, 10, 405}, with({95, 96, 97, 98, 99, 100, 101}, component), {95, 5}},
+        {45, {45, 10, 405}, with({102, 103}, component), {5}},
+        {46, {46, 45, 10, 405}, with({110, 111, 112, 113, 102, 103}, component), {5}},
+    };
+    checkClassRows(table);
+    for (int abstractKey : {79, 80, 85, 86, 90, 520, 523}) {
+        EXPECT_EQ(make(abstractKey), nullptr) << abstractKey;
+    }
+}
+
+TEST(ConstraintFamilyTest, DeparturesWriteOnlyWhatTheirRulesAllow) {
+    const std::vector<IrregularCase> cases = {
+        {"distance constraint at distance 0", 82, {{177, 0.0}}, {177}, {177}, {177}},
+        {"translation that stops copying y", 87, {{192, false}}, {192}, {192}, {192}},
+        {"follow path without orienting, with offset",
+         165,
+         {{365, true}, {364, false}},
+         {364, 365},
+         {364, 365},
+         {364, 365}},
+        {"list follow path end", 625, {{888, 0.5}}, {888}, {888}, {888}},
+        {"friction set to its default", 525, {{728, 8.0}}, {}, {}, {}},
+        {"elastic factor", 525, {{730, 0.65}}, {730}, {730}, {730}},
+        {"horizontal drag", 521, {{722, int64_t{0}}}, {722}, {722}, {722}},
+        {"wheel flag travels in its word", 521, {{467, false}}, {466}, {466}, {466}},
+        {"flags word without the wheel", 521, {{466, int64_t{0}}}, {466}, {466}, {466}},
+        {"computed scroll values are never written",
+         521,
+         {{761, 0.5}, {763, 2.0}, {1069, 30.0}},
+         {},
+         {},
+         {}},
+        {"not interactive", 521, {{891, false}}, {891}, {891}, {891}},
+        {"tendon bound with a translation only",
+         44,
+         {{101, 3.0}, {100, 2.0}},
+         {100, 101},
+         {100, 101},
+         {100, 101}},
+        {"bone and root bone at rest", 41, {{89, 0.0}, {90, 0.0}, {91, 0.0}}, {}, {}, {}},
+        {"cubic weight out of default", 46, {{113, int64_t{2}}}, {113}, {113}, {113}},
+    };
+    checkIrregularCases(cases);
+}
+
+TEST(ConstraintFamilyTest, IdsWithoutARuntimeIndexAreLeftOut) {
+    checkIdsWithoutARuntimeIndex({{44, 95}, {81, 173}, {522, 725}, {521, 726}, {525, 731}});
+}
+
+// Computed, read-only and passthrough keys stay out of every export; the
+// flags word and the stored keys go out at their defaults.
+TEST(ConstraintFamilyTest, ExportingEverythingLeavesOutWhatHasNoValueOfItsOwn) {
+    const core::ExportScope all({.exportAll = true});
+    auto scroll = make(521);
+    const auto written = runtimeKeys(runtimeBytes(*scroll, 5, all));
+    const auto kept = backupKeys(*scroll, all);
+    for (int key : {761, 762, 763, 1023, 1024, 1025, 1069, 1070, 467}) {
+        EXPECT_EQ(std::count(written.begin(), written.end(), key), 0) << key;
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), key), 0) << key;
+    }
+    for (int key : {466, 759, 891, 1029, 722, 726}) {
+        EXPECT_EQ(std::count(written.begin(), written.end(), key), 1) << key;
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), key), 1) << key;
+    }
+}
+
+// Copying between kinds takes the fields of the classes both share.
+TEST(ConstraintFamilyTest, CopyFromAnotherKindTakesOnlyTheSharedFields) {
+    auto plain = make(165);
+    plain->setPropertyCore(363, 0.25);
+    plain->setPropertyCore(173, Id(1, 7));
+    auto list = make(625);
+    list->setPropertyCore(888, 0.5);
+    list->copy(*plain);
+    EXPECT_EQ(list->getProperty(363), CoreValue(0.25));
+    EXPECT_EQ(list->getProperty(173), CoreValue(Id(1, 7)));
+    EXPECT_EQ(list->getProperty(888), CoreValue(0.5));
+
+    auto distance = make(82);
+    distance->setPropertyCore(172, 0.5);
+    distance->setPropertyCore(177, 3.0);
+    auto ik = make(81);
+    ik->copy(*distance);
+    EXPECT_EQ(ik->getProperty(172), CoreValue(0.5));
+    EXPECT_FALSE(ik->exports(174, plainScope));
+}
+
+// ---- View-model, instance, enum, data-bind, bindable-property and converter family ----
+
+TEST(ViewModelFamilyTest, EveryClassAnswersItsTypeAndKeySets) {
+    const std::vector<int> component = {3, 4, 544, 5, 6, 130};
+    const auto with = [](std::vector<int> own, const std::vector<int>& inherited) {
+        own.insert(own.end(), inherited.begin(), inherited.end());
+        return own;
+    };
+    // A view-model property lists neither the data-item nor the tag keys it holds.
+    const std::vector<int> property = {558, 559, 875, 957, 1012, 557};
+    const std::vector<int> value = with({553, 554}, component);
+    const std::vector<int> valueIds = {553, 554, 5};
+    const std::vector<int> converter = {661, 662};
+    const std::vector<int> converterIds = {842, 878};
+    const std::vector<int> token = {772, 773};
+    std::vector<ClassRow> table = {
+        {429, {429, 594, 600}, {557, 842, 878, 845, 382}, {842, 878}},
+        {435, {435, 429, 604}, {563, 564, 741, 981, 557, 849}, {564, 741}},
+        {577, {577, 435, 429, 560}, {820, 563, 564, 741, 981, 557, 805}, {820, 564, 741, 805}},
+        {430, {430, 429}, property, {558}},
+        {439, {439, 509, 430, 429}, with({574}, property), {574, 558}},
+        {511, {511, 509, 430, 429}, with({708, 735}, property), {735, 558}},
+        {436, {436, 430, 429}, with({565}, property), {565, 558}},
+        {580, {580, 439, 509, 430, 429, 560}, with({574}, with(property, {805})), {574, 558, 805}},
+        {628,
+         {628, 511, 509, 430, 429, 560},
+         with({708, 735}, with(property, {805})),
+         {735, 558, 805}},
+        {576, {576, 436, 430, 429, 560}, with({565}, with(property, {805})), {565, 558, 805}},
+        {510, {510, 594, 600}, {570, 842, 878, 845, 382}, {842, 878}},
+        {438, {438, 510, 604}, {571, 572, 570, 849}, {842, 878}},
+        {512, {512, 510}, {709, 570}, {842, 878}},
+        {445, {445}, {578, 579, 580, 581}, {580}},
+        {562, {562, 438, 510, 560}, {812, 571, 572, 570, 805}, {812, 805}},
+        {561, {561, 445, 560}, {578, 579, 580, 581, 805}, {580, 805}},
+        {437, {437, 11, 10, 405}, with({566, 567, 568, 569, 739, 740, 1034}, component), {566, 5}},
+        {428, {428, 10, 405}, value, valueIds},
+        {427, {427}, {742, 548, 549, 550, 552}, {548, 549, 550}},
+        {442, {442, 428, 10, 405}, with({575, 576}, value), valueIds},
+        {433, {433, 428, 10, 405}, with({561, 562}, value), valueIds},
+        {449, {449, 428, 10, 405}, with({593, 594}, value), valueIds},
+        {426, {426, 428, 10, 405}, with({555, 556}, value), valueIds},
+        {432, {432, 428, 10, 405}, with({560, 684}, value), with({560, 684}, valueIds)},
+        {501, {501, 428, 10, 405}, with({687, 688, 1016}, value), valueIds},
+        {586, {586, 428, 10, 405}, with({824, 822}, value), with({824, 822}, valueIds)},
+        {599, {599, 428, 10, 405}, with({846, 847}, value), with({846, 847}, valueIds)},
+        {441, {441, 428, 10, 405}, with({966}, value), with({966}, valueIds)},
+        {444, {444, 428, 10, 405}, with({577}, value), with({577}, valueIds)},
+        {566, {566, 565, 428, 10, 405}, with({814, 815}, value), valueIds},
+        {446, {446}, {585, 586, 587, 660}, {585, 660}},
+        {447, {447, 446}, {588, 585, 586, 587, 660}, {585, 660}},
+        {643, {643}, {920, 921}, {}},
+        {471, {471, 9}, {635, 633}, {633}},
+        {472, {472, 9}, {634, 633}, {633}},
+        {473, {473, 9}, {636, 633}, {633}},
+        {474, {474, 9}, {637, 633}, {637, 633}},
+        {475, {475, 9}, {638, 633}, {633}},
+        {567, {567, 9}, {686, 633}, {633}},
+        {503, {503, 567, 9}, {686, 633}, {633}},
+        {590, {590, 9}, {835, 633}, {835, 633}},
+        {597, {597, 596, 9}, {823, 633}, {823, 633}},
+        {588, {588, 596, 9}, {823, 633}, {823, 633}},
+        {662, {662, 596, 9}, {823, 633}, {823, 633}},
+        {536, {536, 488}, with({887}, converter), converterIds},
+        {537, {537}, token, {773}},
+        {538, {538, 537}, with({774}, token), {774, 773}},
+        {539, {539, 537}, token, {773}},
+        {540, {540, 539, 537}, token, {773}},
+        {541, {541, 537}, with({775}, token), {773}},
+        {542, {542, 539, 537}, with({776}, token), {773}},
+        {543, {543, 537}, with({777}, token), {773}},
+        {544, {544, 539, 537}, token, {773}},
+        {545, {545, 537}, token, {773}},
+        {516, {516, 488}, with({682}, converter), converterIds},
+        {500, {500, 516, 488}, with({681, 682}, converter), converterIds},
+        {517, {517, 516, 488}, with({711, 682}, converter), converterIds},
+        {514, {514, 500, 516, 488}, with({681, 682}, converter), converterIds},
+        {515, {515, 500, 516, 488}, with({681, 682}, converter), converterIds},
+        {499, {499, 488}, converter, converterIds},
+        {498, {498}, {678, 679, 680}, {679, 680}},
+        {519, {519, 488}, with({713, 714, 715, 716, 717, 718, 719}, converter), {714}},
+        {534, {534, 488}, with({757, 758, 756}, converter), {758}},
+        {568, {568, 488}, with({816}, converter), {816}},
+        {489, {489, 488}, with({669}, converter), converterIds},
+        {490, {490, 488}, with({764, 765, 766}, converter), converterIds},
+        {530, {530, 488}, with({743, 744, 745}, converter), converterIds},
+        {532, {532, 488}, with({746}, converter), converterIds},
+    };
+    const std::vector<std::pair<int, std::vector<int>>> typedProperties = {
+        {431, {431, 430, 429}},      {443, {443, 430, 429}},        {448, {448, 430, 429}},
+        {440, {440, 430, 429}},      {434, {434, 430, 429}},        {502, {502, 430, 429}},
+        {598, {598, 430, 429}},      {564, {564, 563, 430, 429}},   {584, {584, 430, 429}},
+        {585, {585, 584, 430, 429}}, {1034, {1034, 584, 430, 429}}, {1043, {1043, 584, 430, 429}},
+        {509, {509, 430, 429}}};
+    for (const auto& [typeKey, types] : typedProperties) {
+        table.push_back({typeKey, types, property, {558}});
+        // Its library twin adds the library component's key to both lists.
+    }
+    const std::vector<std::pair<int, int>> libraryTwins = {
+        {578, 431}, {581, 443}, {583, 448}, {582, 440},   {609, 434},  {579, 502},
+        {610, 598}, {607, 564}, {608, 585}, {1036, 1034}, {1045, 1043}};
+    for (const auto& [library, plain] : libraryTwins) {
+        const auto it =
+            std::find_if(typedProperties.begin(), typedProperties.end(),
+                         [plain = plain](const auto& row) { return row.first == plain; });
+        table.push_back(
+            {library, with({library}, with(it->second, {560})), with(property, {805}), {558, 805}});
+    }
+    for (int plain : {535, 526, 591, 531, 617, 504}) {
+        table.push_back({plain, {plain, 488}, converter, converterIds});
+    }
+    checkClassRows(table);
+    for (int abstractKey : {9, 488, 565, 596}) EXPECT_EQ(make(abstractKey), nullptr) << abstractKey;
+}
+
+// Instance values and data binds, key by key: the playback values are the
+// editor's own but for the enum's, which is shared with collaborators.
+const std::vector<FamilyRow>& instanceAndBindRows() {
+    using F = FieldKind;
+    const auto run = RuntimeMode::runtime;
+    const auto none = RuntimeMode::none;
+    static const std::vector<FamilyRow> rows = {
+        {553, 428, 442, F::id, Id(), none, "BS"},
+        {554, 428, 442, F::id, Id(), run, "BS"},
+        {575, 442, 442, F::doubleValue, 0.0, run, "BSADH"},
+        {576, 442, 442, F::doubleValue, 0.0, none, "BHV"},
+        {561, 433, 433, F::string, std::string(), run, "BSADH"},
+        {562, 433, 433, F::string, std::string(), none, "BHV"},
+        {593, 449, 449, F::boolean, false, run, "BSADH"},
+        {594, 449, 449, F::boolean, false, none, "BHV"},
+        {555, 426, 426, F::color, int64_t{0xFF000000}, run, "BSADH"},
+        {556, 426, 426, F::color, int64_t{0xFF000000}, none, "BHV"},
+        {560, 432, 432, F::id, Id(), run, "BSADH"},
+        {684, 432, 432, F::id, Id(), none, "BSH"},
+        {687, 501, 501, F::uint, int64_t{0}, run, "BSADH"},
+        {688, 501, 501, F::uint, int64_t{0}, none, "BHV"},
+        {1016, 501, 501, F::callback, CoreValue{}, none, "SA"},
+        {585, 446, 447, F::id, Id(), none, "BSH"},
+        {586, 446, 446, F::uint, int64_t{0}, run, "BSH"},
+        {587, 446, 446, F::uint, int64_t{0}, run, "BS"},
+        {660, 446, 446, F::id, Id(), run, "BSH"},
+        {588, 447, 447, F::listId, core::IdList{}, run, "BSH"},
+        {920, 643, 643, F::listId, core::IdList{}, run, "BS"},
+        {921, 643, 643, F::boolean, false, run, "BS"},
+    };
+    return rows;
+}
+
+TEST(ViewModelFamilyTest, InstanceAndBindRowsMatchTheirDefinitions) {
+    checkFamilyRows(instanceAndBindRows());
+}
+
+TEST(ViewModelFamilyTest, InstanceAndBindChangesCarryEachRowsSyncAndEditorNotice) {
+    checkFamilyNotices(instanceAndBindRows());
 }
 
 }  // namespace

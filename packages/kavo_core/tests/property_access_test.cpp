@@ -269,7 +269,8 @@ TEST(PropertyAccessTest, CoreWritesStoreEveryKeyAndRefuseOtherKinds) {
         EXPECT_EQ(object->getProperty(own), before) << def.key;
 
         typedWrite(*object, def, value);
-        if (def.setter == SetterKind::computed) {
+        // Computed values that animate are kept by the scroll constraint's class.
+        if (def.setter == SetterKind::computed && !def.animates()) {
             EXPECT_EQ(object->getProperty(own), before) << "computed " << def.key;
         } else {
             EXPECT_EQ(object->getProperty(own), value) << def.key;
@@ -391,8 +392,9 @@ TEST(PropertyAccessTest, AnimatedAndBoundValuesOfEveryKey) {
     int animated = 0;
     int bound = 0;
     for (const auto& def : propertyDefinitions()) {
-        if (def.setter == SetterKind::computed || def.setter == SetterKind::alias ||
-            def.field == FieldKind::callback) {
+        // Computed values that animate are kept by the scroll constraint's class.
+        if ((def.setter == SetterKind::computed && !def.animates()) ||
+            def.setter == SetterKind::alias || def.field == FieldKind::callback) {
             continue;
         }
         auto object = makeObject(animatedHolderOf(def));
@@ -421,9 +423,7 @@ TEST(PropertyAccessTest, AnimatedAndBoundValuesOfEveryKey) {
         }
         object->setContext(nullptr);
     }
-    // The scroll percentages and index (761-763) are computed by the generated
-    // bases and take no animated value there.
-    EXPECT_EQ(animated, 252);
+    EXPECT_EQ(animated, 255);
     EXPECT_GT(bound, 290);
 }
 
@@ -496,11 +496,8 @@ TEST(PropertyAccessTest, TableHasOneEntryPerKeyOfItsKind) {
         ++entries;
         EXPECT_EQ(entry->field, def->field) << key;
         EXPECT_EQ(entry->ops->field, def->field) << key;
-        const bool computed = def->setter == SetterKind::computed;
-        EXPECT_EQ(entry->ops->keyState != nullptr,
-                  def->animates() && !colourChannel(key) && !computed)
-            << key;
-        EXPECT_EQ(entry->ops->resetAnimated != nullptr, def->animates() && !computed) << key;
+        EXPECT_EQ(entry->ops->keyState != nullptr, def->animates() && !colourChannel(key)) << key;
+        EXPECT_EQ(entry->ops->resetAnimated != nullptr, def->animates()) << key;
     }
     EXPECT_EQ(entries, 1030);
 }
