@@ -13,7 +13,7 @@
 
 #include "core/runtime/runtime_id_converter.hpp"
 #include "kavo_core/generated/key_frame_double.hpp"
-#include "kavo_core/generated/rectangle.hpp"
+#include "kavo_core/shapes/parametric_shapes.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 #include "side_by_side.hpp"
 

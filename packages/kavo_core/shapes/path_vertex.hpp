@@ -1,0 +1,39 @@
+#pragma once
+
+#include "kavo_core/generated/path_vertex_base.hpp"
+#include "kavo_core/shapes/path_vertices.hpp"
+
+namespace kavo::model {
+
+class Path;
+
+// A vertex whose parent is a path; its moves and reorders dirty the path.
+class PathVertex : public PathVertexBase {
+public:
+    native::Vec2D translation() const { return {x(), y()}; }
+    void setTranslation(const native::Vec2D& point);
+    // Skin weights are not modelled yet, so the drawn position is the stored one.
+    native::Vec2D renderTranslation() const { return translation(); }
+    // The points the path draws from this vertex.
+    virtual VertexPoints points() const { return VertexPoints::straight(x(), y()); }
+
+    Path* path() const;
+    bool isCornerVertex() const { return isCornerVertex_; }
+    void setIsCornerVertex(bool value) { isCornerVertex_ = value; }
+    bool validate() override;
+    // "Vertex <1-based index>" in its path, "Orphaned Vertex???" without one.
+    std::string timelineName() const;
+
+protected:
+    void xChanged(double from, double to) override;
+    void yChanged(double from, double to) override;
+    void childOrderChanged(const fractional::FractionalIndex& from,
+                           const fractional::FractionalIndex& to) override;
+    virtual void translationChanged();
+    void markGeometryDirty();
+
+private:
+    bool isCornerVertex_ = false;
+};
+
+}  // namespace kavo::model
