@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "kavo_core/generated/cubic_vertex_base.hpp"
@@ -32,9 +33,38 @@ protected:
     void handlesChanged(bool dropIn, bool dropOut);
     // rotation moved by whole turns next to previous when continuousRotation is set.
     double wrapped(double previous, double rotation) const;
+    // The rotation and distance properties one handle is stored in.
+    struct HandleWriters {
+        std::function<double()> rotation;
+        std::function<void(double)> setRotation;
+        std::function<void(double)> setDistance;
+    };
+    // Stores point as a distance and a rotation (turned by turn), then caches it.
+    void writeHandle(const native::Vec2D& point, std::optional<native::Vec2D>& cache, double turn,
+                     const HandleWriters& writers);
 
     mutable std::optional<native::Vec2D> inCache_;
     mutable std::optional<native::Vec2D> outCache_;
+};
+
+// A vertex the editor shows (the two ends of a rounded corner, previews):
+// its points are stored as given and stay put when it moves. Reports the
+// abstract cubic type and never joins a document.
+class DisplayCubicVertex final : public CubicVertex {
+public:
+    // Marked valid so its hooks run outside a document.
+    static std::shared_ptr<DisplayCubicVertex> make();
+    void setInPoint(const native::Vec2D& point) override { in_ = point; }
+    void setOutPoint(const native::Vec2D& point) override { out_ = point; }
+
+protected:
+    native::Vec2D computeIn() const override { return in_; }
+    native::Vec2D computeOut() const override { return out_; }
+    void translationChanged() override { PathVertex::translationChanged(); }
+
+private:
+    native::Vec2D in_;
+    native::Vec2D out_;
 };
 
 }  // namespace kavo::model

@@ -7,6 +7,8 @@
 #include "kavo_core/base/runtime_writing.hpp"
 #include "kavo_core/context/field_types.hpp"
 #include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/shapes/cubic_vertex.hpp"
+#include "kavo_core/shapes/path_vertex.hpp"
 #include "kavo_core/shapes/shape.hpp"
 #include "kavo_native/render/render_contracts.hpp"
 
@@ -74,6 +76,7 @@ bool Path::buildPath(native::PathInterface& target) {
 
 bool Path::rebuild() {
     isValid_ = true;
+    displayVertices_.reset();
     if (!renderPath_ && installedPathFactory != nullptr) renderPath_ = installedPathFactory->makePath(true);
     if (renderPath_) renderPath_->reset();
     commands_.reset();
@@ -88,6 +91,48 @@ bool Path::rebuild() {
 void Path::collectVertices(std::vector<VertexPoints>& /*out*/) {}
 
 const std::vector<PathVertex*>& Path::vertexList() const { return noPathVertices(); }
+
+std::vector<std::shared_ptr<PathVertex>> Path::makeDisplayVertices(const std::vector<PathVertex*>& vertices,
+                                                                   bool isClosed) {
+    std::vector<std::shared_ptr<PathVertex>> out;
+    const size_t n = vertices.size();
+    for (size_t i = 0; i < n; ++i) {
+        PathVertex& vertex = *vertices[i];
+        const VertexPoints points = vertex.points();
+        const bool openEnd = !isClosed && (i == 0 || i == n - 1);
+        if (points.cubic || points.radius == 0 || openEnd) {
+            out.push_back(std::static_pointer_cast<PathVertex>(vertex.shared_from_this()));
+            continue;
+        }
+        const VertexPoints prev = vertices[(n + i - 1) % n]->points();
+        const VertexPoints next = vertices[(i + 1) % n]->points();
+        const RoundedCorner corner = roundCorner(points.position, points.radius, prev.cubic ? prev.out : prev.position,
+                                                 next.cubic ? next.in : next.position);
+        const fractional::FractionalIndex after =
+            i + 1 < n ? vertices[i + 1]->childOrder() : fractional::FractionalIndex::max();
+        auto first = DisplayCubicVertex::make();
+        auto second = DisplayCubicVertex::make();
+        first->setInPoint(corner.start);
+        first->setOutPoint(corner.c1);
+        first->setTranslation(corner.start);
+        first->setChildOrder(vertex.childOrder());
+        second->setInPoint(corner.c2);
+        second->setOutPoint(corner.end);
+        second->setTranslation(corner.end);
+        second->setChildOrder(fractional::FractionalIndex::between(vertex.childOrder(), after));
+        for (const auto& display : {first, second}) {
+            display->setSourceVertex(&vertex);
+            display->setIsCornerVertex(true);
+            out.push_back(display);
+        }
+    }
+    return out;
+}
+
+const std::vector<std::shared_ptr<PathVertex>>& Path::displayVertices() {
+    if (!displayVertices_) displayVertices_ = makeDisplayVertices(vertexList(), pathIsClosed());
+    return *displayVertices_;
+}
 
 void Path::markPathDirty() {
     addDirt(ComponentDirt::path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kavo_core/generated/path_base.hpp"
@@ -57,6 +58,13 @@ public:
     virtual int winding() const { return pathIsClockwise() ? 1 : -1; }
     // The document vertices in path order (empty for generated outlines).
     virtual const std::vector<PathVertex*>& vertexList() const;
+    // The vertices as the editor shows them: each rounded corner (except the
+    // ends of an open path) becomes the two display vertices that bound its
+    // arc, the second ordered between its source and the next vertex.
+    static std::vector<std::shared_ptr<PathVertex>> makeDisplayVertices(const std::vector<PathVertex*>& vertices,
+                                                                        bool isClosed);
+    // makeDisplayVertices of this path, cached until the next rebuild.
+    const std::vector<std::shared_ptr<PathVertex>>& displayVertices();
 
     virtual void markPathDirty();
     virtual int64_t computePathFlags() const;
@@ -113,6 +121,7 @@ private:
     ComposedPathBuffer commands_;
     std::vector<VertexPoints> points_;
     std::weak_ptr<Component> shape_;
+    std::optional<std::vector<std::shared_ptr<PathVertex>>> displayVertices_;
 };
 
 }  // namespace kavo::model

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "kavo_core/generated/path_vertex_base.hpp"
 #include "kavo_core/shapes/path_vertices.hpp"
 
@@ -20,6 +22,12 @@ public:
     Path* path() const;
     bool isCornerVertex() const { return isCornerVertex_; }
     void setIsCornerVertex(bool value) { isCornerVertex_ = value; }
+    // For display and preview vertices, the vertex they stand for; null on
+    // document vertices and once that vertex is gone.
+    PathVertex* sourceVertex() const;
+    void setSourceVertex(PathVertex* source);
+    // The document vertex at the end of the source chain.
+    const PathVertex& coreVertex() const;
     bool validate() override;
     // "Vertex <1-based index>" in its path, "Orphaned Vertex???" without one.
     std::string timelineName() const;
@@ -34,6 +42,7 @@ protected:
 
 private:
     bool isCornerVertex_ = false;
+    std::weak_ptr<core::Core> source_;
 };
 
 }  // namespace kavo::model

@@ -33,6 +33,24 @@ void PathVertex::setTranslation(const Vec2D& point) {
     setY(point.y);
 }
 
+PathVertex* PathVertex::sourceVertex() const { return static_cast<PathVertex*>(source_.lock().get()); }
+
+void PathVertex::setSourceVertex(PathVertex* source) {
+    source_.reset();
+    if (source != nullptr) source_ = source->shared_from_this();
+}
+
+const PathVertex& PathVertex::coreVertex() const {
+    const PathVertex* vertex = this;
+    // Bounded like every other walk: a source cycle ends it.
+    for (int i = 0; i < maxAncestorWalk; ++i) {
+        const PathVertex* source = vertex->sourceVertex();
+        if (source == nullptr) break;
+        vertex = source;
+    }
+    return *vertex;
+}
+
 Path* PathVertex::path() const { return dynamic_cast<Path*>(parent()); }
 
 bool PathVertex::validate() { return Component::validate() && path() != nullptr; }
@@ -115,18 +133,31 @@ double CubicVertex::wrapped(double previous, double rotation) const {
     return model::continuousRotation(previous, rotation);
 }
 
+void CubicVertex::writeHandle(const Vec2D& point, std::optional<Vec2D>& cache, double turn,
+                              const HandleWriters& writers) {
+    const double previous = writers.rotation();
+    const HandlePolar polar = handleFromPoint(translation(), point);
+    // Each write drops caches; the point set is cached after both, so it reads back exactly.
+    writers.setDistance(polar.distance);
+    writers.setRotation(polar.rotation + turn);
+    cache = point;
+    if (continuousRotation) writers.setRotation(wrapped(previous, writers.rotation()));
+}
+
+std::shared_ptr<DisplayCubicVertex> DisplayCubicVertex::make() {
+    auto vertex = std::make_shared<DisplayCubicVertex>();
+    vertex->setValidated(true);
+    return vertex;
+}
+
 // ---- CubicMirroredVertex ----
 
 Vec2D CubicMirroredVertex::computeIn() const { return handlePoint(translation(), rotation(), -distance()); }
 Vec2D CubicMirroredVertex::computeOut() const { return handlePoint(translation(), rotation(), distance()); }
 
 void CubicMirroredVertex::setOutPoint(const Vec2D& point) {
-    const double previous = rotation();
-    const HandlePolar polar = handleFromPoint(translation(), point);
-    setDistance(polar.distance);
-    setRotation(polar.rotation);
-    outCache_ = point;
-    if (continuousRotation) setRotation(wrapped(previous, rotation()));
+    writeHandle(point, outCache_, 0,
+                {[this] { return rotation(); }, [this](double v) { setRotation(v); }, [this](double v) { setDistance(v); }});
 }
 
 void CubicMirroredVertex::setInPoint(const Vec2D& point) {
@@ -151,21 +182,15 @@ Vec2D CubicDetachedVertex::computeIn() const { return handlePoint(translation(),
 Vec2D CubicDetachedVertex::computeOut() const { return handlePoint(translation(), outRotation(), outDistance()); }
 
 void CubicDetachedVertex::setInPoint(const Vec2D& point) {
-    const double previous = inRotation();
-    const HandlePolar polar = handleFromPoint(translation(), point);
-    setInDistance(polar.distance);
-    setInRotation(polar.rotation);
-    inCache_ = point;
-    if (continuousRotation) setInRotation(wrapped(previous, inRotation()));
+    writeHandle(point, inCache_, 0,
+                {[this] { return inRotation(); }, [this](double v) { setInRotation(v); },
+                 [this](double v) { setInDistance(v); }});
 }
 
 void CubicDetachedVertex::setOutPoint(const Vec2D& point) {
-    const double previous = outRotation();
-    const HandlePolar polar = handleFromPoint(translation(), point);
-    setOutDistance(polar.distance);
-    setOutRotation(polar.rotation);
-    outCache_ = point;
-    if (continuousRotation) setOutRotation(wrapped(previous, outRotation()));
+    writeHandle(point, outCache_, 0,
+                {[this] { return outRotation(); }, [this](double v) { setOutRotation(v); },
+                 [this](double v) { setOutDistance(v); }});
 }
 
 bool CubicDetachedVertex::exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const {
@@ -188,21 +213,16 @@ Vec2D CubicAsymmetricVertex::computeIn() const { return handlePoint(translation(
 Vec2D CubicAsymmetricVertex::computeOut() const { return handlePoint(translation(), rotation(), outDistance()); }
 
 void CubicAsymmetricVertex::setOutPoint(const Vec2D& point) {
-    const double previous = rotation();
-    const HandlePolar polar = handleFromPoint(translation(), point);
-    setOutDistance(polar.distance);
-    setRotation(polar.rotation);
-    outCache_ = point;
-    if (continuousRotation) setRotation(wrapped(previous, rotation()));
+    writeHandle(point, outCache_, 0,
+                {[this] { return rotation(); }, [this](double v) { setRotation(v); },
+                 [this](double v) { setOutDistance(v); }});
 }
 
 void CubicAsymmetricVertex::setInPoint(const Vec2D& point) {
-    const double previous = rotation();
-    const HandlePolar polar = handleFromPoint(translation(), point);
-    setInDistance(polar.distance);
-    setRotation(polar.rotation + std::numbers::pi);
-    inCache_ = point;
-    if (continuousRotation) setRotation(wrapped(previous, rotation()));
+    // The in handle lies opposite the rotation.
+    writeHandle(point, inCache_, std::numbers::pi,
+                {[this] { return rotation(); }, [this](double v) { setRotation(v); },
+                 [this](double v) { setInDistance(v); }});
 }
 
 }  // namespace kavo::model

@@ -314,6 +314,53 @@ TEST_F(ShapeModelTest, AVertexAddedTwiceIsListedOnce) {
     EXPECT_EQ(path->vertexList().size(), 1u);
 }
 
+// ---- Display vertices ----
+
+TEST_F(ShapeModelTest, RoundedCornersShowAsTwoDisplayVerticesInChildOrder) {
+    auto shape = addShape();
+    auto path = addChild<PointsPath>(*shape);
+    path->setIsClosed(true);
+    auto a = addVertex<StraightVertex>(*path, 0, 0);
+    auto b = addVertex<StraightVertex>(*path, 20, 0);
+    auto c = addVertex<StraightVertex>(*path, 20, 20);
+    for (const auto& v : {a, b, c}) v->setRadius(5);
+    settle();
+    const auto& shown = path->displayVertices();
+    ASSERT_EQ(shown.size(), 6u);
+    const std::vector<fractional::FractionalIndex> after = {b->childOrder(), c->childOrder(),
+                                                            fractional::FractionalIndex::max()};
+    const StraightVertex* sources[] = {a.get(), b.get(), c.get()};
+    for (size_t i = 0; i < 3; ++i) {
+        const PathVertex& first = *shown[2 * i];
+        const PathVertex& second = *shown[2 * i + 1];
+        EXPECT_EQ(first.coreType(), 36);
+        EXPECT_TRUE(first.isCornerVertex());
+        EXPECT_EQ(first.sourceVertex(), sources[i]);
+        EXPECT_EQ(&second.coreVertex(), sources[i]);
+        EXPECT_EQ(first.childOrder().compareTo(sources[i]->childOrder()), 0);
+        EXPECT_LT(sources[i]->childOrder(), second.childOrder());
+        EXPECT_LT(second.childOrder(), after[i]);
+    }
+    // The corner at b runs from 5 before it to 5 below it.
+    EXPECT_EQ(shapePointText(shown[2]->x(), shown[2]->y()), "15,0");
+    EXPECT_EQ(shapePointText(shown[3]->x(), shown[3]->y()), "20,5");
+    // Moving a display vertex keeps its stored points.
+    auto* display = dynamic_cast<CubicVertex*>(shown[2].get());
+    ASSERT_NE(display, nullptr);
+    const Vec2D in = display->inPoint();
+    display->setX(100);
+    EXPECT_EQ(display->inPoint(), in);
+
+    // Cached until the next rebuild; an open path leaves its ends alone.
+    EXPECT_EQ(&path->displayVertices(), &shown);
+    path->setIsClosed(false);
+    settle();
+    const auto& open = path->displayVertices();
+    ASSERT_EQ(open.size(), 4u);
+    EXPECT_EQ(open.front().get(), a.get());
+    EXPECT_EQ(open.back().get(), c.get());
+}
+
 // ---- Winding ----
 
 struct OutlineWindingCase {
