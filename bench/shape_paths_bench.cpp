@@ -179,6 +179,8 @@ struct ModelFixture {
             stars.push_back(std::move(star));
         }
         vectors.resize(stars.size());
+        // The native paths are made on the first build, outside the timing.
+        rebuild();
     }
     void rebuild() {
         for (auto& star : stars) {

@@ -1,8 +1,10 @@
 #include "kavo_core/shapes/shape.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kavo_core/shapes/path.hpp"
+#include "kavo_native/hit/hit_tester.hpp"
 #include "kavo_native/render/render_contracts.hpp"
 
 namespace kavo::model {
@@ -85,6 +87,8 @@ std::vector<Path*> Shape::paths() const {
     std::vector<Path*> out;
     out.reserve(live.size());
     for (Component* c : live) out.push_back(static_cast<Path*>(c));
+    // In child order, as they are drawn.
+    std::stable_sort(out.begin(), out.end(), [](const Path* a, const Path* b) { return a->childOrder() < b->childOrder(); });
     return out;
 }
 
@@ -127,8 +131,7 @@ bool Shape::wantsLocalPath() const {
 bool Shape::wantsWorldPath() const { return wants(ComposedPathKind::world); }
 bool Shape::wantsClockwisePath() const { return wants(ComposedPathKind::localClockwise); }
 
-native::AABB Shape::worldBounds() {
-    composer_.ensure();
+native::AABB Shape::worldBounds() const {
     if (!bounds_) {
         native::AABB box = native::AABB::emptyAccumulator();
         bool any = false;
@@ -139,12 +142,38 @@ native::AABB Shape::worldBounds() {
             box.expandToPoint({b.maxX(), b.maxY()});
             any = true;
         }
-        bounds_ = any ? box : native::AABB();
+        const native::Vec2D at = worldTranslation();
+        bounds_ = any ? box : native::AABB(at.x, at.y, at.x, at.y);
     }
     return *bounds_;
 }
 
-std::optional<native::AABB> Shape::paintedWorldBounds() const { return const_cast<Shape*>(this)->worldBounds(); }
+std::optional<native::AABB> Shape::paintedWorldBounds() const { return worldBounds(); }
+
+bool Shape::hitTestPoint(const native::Vec2D& point, bool /*clipOnly*/, bool isPrimary) const {
+    if (!isPrimary) return ShapeBase::hitTestPoint(point, true, false);
+    return hitTestAABB(point) && ShapeBase::hitTestPoint(point, true, true) && hitTestHiFi(point);
+}
+
+bool Shape::hitTestAABB(const native::Vec2D& point) const {
+    const native::AABB box = worldBounds();
+    // NaN compares false and so misses.
+    return point.x >= box.minX() && point.x <= box.maxX() && point.y >= box.minY() && point.y <= box.maxY();
+}
+
+bool Shape::hitTestHiFi(const native::Vec2D& point) const {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return false;
+    const auto rounded = [](double v) { return static_cast<int64_t>(std::round(v)); };
+    native::TransformingHitTester tester(
+        {rounded(point.x - 2), rounded(point.y - 2), rounded(point.x + 2), rounded(point.y + 2)});
+    for (Path* path : paths()) {
+        if (path->isCollapsed()) continue;
+        const native::Mat2D transform = path->pathTransform();
+        tester.setDeform([&transform](const native::Vec2D& p) { return transform * p; });
+        path->buildPath(tester);
+    }
+    return tester.test();
+}
 
 void Shape::update(int64_t dirt) {
     ShapeBase::update(dirt);

@@ -71,7 +71,7 @@ public:
     Shape();
     ~Shape() override;
 
-    // The live paths that joined, in joining order.
+    // The live paths that joined, in child order.
     std::vector<Path*> paths() const;
     void addPath(Path& path);
     void removePath(Path& path);
@@ -87,9 +87,17 @@ public:
     void addPaint(const std::shared_ptr<ShapePaintLink>& paint);
     void removePaint(const ShapePaintLink& paint);
 
-    // The world box of the composed outline, cached until the paths change.
-    native::AABB worldBounds();
+    // The world box of the paths, cached until they change; a shape without
+    // an outline is the point of its world translation.
+    native::AABB worldBounds() const;
     void markBoundsDirty() { bounds_.reset(); }
+
+    // Secondary tests ask the drawables above; a primary test needs the point
+    // in the world bounds, the drawables above and the outline itself.
+    bool hitTestPoint(const native::Vec2D& point, bool clipOnly, bool isPrimary) const override;
+    bool hitTestAABB(const native::Vec2D& point) const;
+    // Whether the filled outline covers a pixel centre within two units.
+    bool hitTestHiFi(const native::Vec2D& point) const;
     std::optional<native::AABB> paintedWorldBounds() const override;
 
     void render(native::Renderer& renderer) override;
@@ -104,7 +112,7 @@ private:
     PathComposer composer_;
     ComponentLinks paths_;
     std::vector<std::weak_ptr<ShapePaintLink>> paints_;
-    std::optional<native::AABB> bounds_;
+    mutable std::optional<native::AABB> bounds_;
 };
 
 }  // namespace kavo::model

@@ -721,6 +721,45 @@ TEST_F(ShapeModelTest, ComposerLeavesHiddenPathsOutAndStaysEmptyWithoutAnInverse
     EXPECT_EQ(worldAreas.areas.size(), 1u);
 }
 
+TEST_F(ShapeModelTest, PrimaryHitTestsNeedTheBoundsAndTheOutline) {
+    auto shape = addShape();
+    shape->setX(200);
+    auto triangle = addChild<Triangle>(*shape);
+    triangle->setWidth(100);
+    triangle->setHeight(100);
+    settle();
+    const native::AABB box = shape->worldBounds();
+    EXPECT_EQ(shapePointText(box.minX(), box.minY()), "150,-50");
+    EXPECT_EQ(shapePointText(box.maxX(), box.maxY()), "250,50");
+    struct Probe {
+        Vec2D point;
+        bool hits;
+    };
+    const Probe probes[] = {
+        {{200, 20}, true},                                         // inside
+        {{155, -45}, false},                                       // in the box, outside the outline
+        {{300, 0}, false},                                         // outside the box
+        {{std::numeric_limits<double>::quiet_NaN(), 0}, false},    // no position
+    };
+    for (const Probe& p : probes) {
+        EXPECT_EQ(shape->hitTestPoint(p.point, false, true), p.hits) << p.point.x << "," << p.point.y;
+    }
+    // A secondary test only asks the drawables above.
+    EXPECT_TRUE(shape->hitTestPoint({155, -45}, false, false));
+    shape->setFlag(ComponentFlags::editorHidden);
+    EXPECT_FALSE(shape->hitTestPoint({200, 20}, false, true));
+}
+
+TEST_F(ShapeModelTest, AShapeWithoutAnOutlineIsBoundedByItsPosition) {
+    auto shape = addShape();
+    shape->setX(7);
+    shape->setY(9);
+    settle();
+    const native::AABB box = shape->worldBounds();
+    EXPECT_EQ(shapePointText(box.minX(), box.minY()), "7,9");
+    EXPECT_EQ(shapePointText(box.maxX(), box.maxY()), "7,9");
+}
+
 TEST_F(ShapeModelTest, RemovedPathsLeaveTheirShape) {
     auto shape = addShape();
     auto path = addChild<Triangle>(*shape);
