@@ -29,6 +29,8 @@ public:
     // The document vertex at the end of the source chain.
     const PathVertex& coreVertex() const;
     bool validate() override;
+    // The editor's item of the vertex hears when its drawn position may have moved.
+    void userDataChanged(ComponentUserData* value) override;
     // "Vertex <1-based index>" in its path, "Orphaned Vertex???" without one.
     std::string timelineName() const;
 
@@ -43,6 +45,7 @@ protected:
 private:
     bool isCornerVertex_ = false;
     std::weak_ptr<core::Core> source_;
+    std::weak_ptr<ComponentUserData> boundsDelegate_;
 };
 
 }  // namespace kavo::model

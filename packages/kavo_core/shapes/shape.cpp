@@ -100,6 +100,12 @@ void Shape::removePath(Path& path) {
     if (paths_.remove(&path)) markComposerDirty();
 }
 
+void Shape::markBoundsDirty() {
+    bounds_.reset();
+    markBoundsChanged();
+    for (Path* path : paths()) path->markBoundsChanged();
+}
+
 void Shape::markComposerDirty() {
     composer_.markDirty();
     markBoundsDirty();

@@ -90,7 +90,9 @@ public:
     // The world box of the paths, cached until they change; a shape without
     // an outline is the point of its world translation.
     native::AABB worldBounds() const;
-    void markBoundsDirty() { bounds_.reset(); }
+    // Drops the cached bounds and tells the editor's items of the shape and
+    // of its paths.
+    void markBoundsDirty();
 
     // Secondary tests ask the drawables above; a primary test needs the point
     // in the world bounds, the drawables above and the outline itself.

@@ -2,6 +2,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "kavo_core/component/world_transform_component.hpp"
 #include "kavo_core/shapes/cubic_handles.hpp"
 #include "kavo_core/shapes/cubic_vertex.hpp"
 #include "kavo_core/shapes/cubic_vertices.hpp"
@@ -55,6 +56,13 @@ Path* PathVertex::path() const { return dynamic_cast<Path*>(parent()); }
 
 bool PathVertex::validate() { return Component::validate() && path() != nullptr; }
 
+void PathVertex::userDataChanged(ComponentUserData* value) {
+    boundsDelegate_.reset();
+    if (dynamic_cast<BoundsDelegate*>(value) != nullptr) boundsDelegate_ = userData();
+}
+
+
+
 std::string PathVertex::timelineName() const {
     Path* owner = path();
     if (owner == nullptr) return "Orphaned Vertex???";
@@ -71,6 +79,11 @@ void PathVertex::yChanged(double, double) { translationChanged(); }
 void PathVertex::translationChanged() {
     addDirt(ComponentDirt::worldTransform);
     markGeometryDirty();
+    // Told at once: vertices take no part in the update passes. The editor
+    // owns its item; one that went away is not told.
+    if (auto held = boundsDelegate_.lock()) {
+        if (auto* delegate = dynamic_cast<BoundsDelegate*>(held.get())) delegate->boundsChanged();
+    }
 }
 
 void PathVertex::childOrderChanged(const fractional::FractionalIndex& from, const fractional::FractionalIndex& to) {

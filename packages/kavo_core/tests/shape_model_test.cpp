@@ -760,6 +760,40 @@ TEST_F(ShapeModelTest, AShapeWithoutAnOutlineIsBoundedByItsPosition) {
     EXPECT_EQ(shapePointText(box.maxX(), box.maxY()), "7,9");
 }
 
+class CountingBoundsDelegate final : public BoundsDelegate {
+public:
+    int changes = 0;
+    void boundsChanged() override { ++changes; }
+};
+
+TEST_F(ShapeModelTest, EditorItemsHearWhenOutlinesAndVerticesMove) {
+    auto shape = addShape();
+    auto path = addChild<PointsPath>(*shape);
+    auto a = addVertex<StraightVertex>(*path, 0, 0);
+    addVertex<StraightVertex>(*path, 10, 0);
+    settle();
+    auto shapeItem = std::make_shared<CountingBoundsDelegate>();
+    auto pathItem = std::make_shared<CountingBoundsDelegate>();
+    auto vertexItem = std::make_shared<CountingBoundsDelegate>();
+    shape->setUserData(shapeItem);
+    path->setUserData(pathItem);
+    a->setUserData(vertexItem);
+
+    a->setY(5);
+    settle();
+    EXPECT_GT(shapeItem->changes, 0);
+    EXPECT_GT(pathItem->changes, 0);
+    EXPECT_EQ(vertexItem->changes, 1);
+    const native::AABB box = shape->worldBounds();
+    EXPECT_EQ(shapePointText(box.minX(), box.minY()), "0,0");
+    EXPECT_EQ(shapePointText(box.maxX(), box.maxY()), "10,5");
+
+    // An item that went away is not told.
+    vertexItem.reset();
+    a->setY(6);
+    settle();
+}
+
 TEST_F(ShapeModelTest, RemovedPathsLeaveTheirShape) {
     auto shape = addShape();
     auto path = addChild<Triangle>(*shape);
