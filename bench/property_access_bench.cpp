@@ -10,7 +10,7 @@
 #include "kavo_core/generated/layout_component.hpp"
 #include "kavo_core/generated/layout_component_style.hpp"
 #include "kavo_core/artboard/nested_artboard.hpp"
-#include "kavo_core/generated/rectangle.hpp"
+#include "kavo_core/shapes/parametric_shapes.hpp"
 #include "kavo_core/generated/scroll_constraint.hpp"
 #include "kavo_core/generated/text_follow_path_modifier.hpp"
 #include "kavo_core/generated/text_style.hpp"

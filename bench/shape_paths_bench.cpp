@@ -11,7 +11,10 @@
 #include <numbers>
 #include <vector>
 
+#include "kavo_core/shapes/parametric_vertices.hpp"
+#include "kavo_core/shapes/path.hpp"
 #include "kavo_core/shapes/path_vertices.hpp"
+#include "kavo_core/shapes/star.hpp"
 #include "kavo_native/render/ffi_render_path.hpp"
 #include "native_stack.hpp"
 #include "side_by_side.hpp"
@@ -96,7 +99,7 @@ struct Fixture {
             buffered.push_back(dynamic_cast<kn::BufferedRenderPath*>(native.back().get()));
         }
     }
-    void rebuildNative() {
+    void rebuild() {
         for (size_t i = 0; i < vertices.size(); ++i) {
             native[i]->reset();
             kavo::model::addVertices(*native[i], vertices[i], true);
@@ -108,10 +111,12 @@ struct Fixture {
     }
 };
 
-void BM_RebuildVsVector(benchmark::State& state) {
-    Fixture& f = Fixture::get();
+// Our rebuild of a fixture's paths next to the same commands appended to
+// std::vectors.
+template <class F>
+void rebuildVsVector(benchmark::State& state, F& f) {
     kavo::bench::sideBySide(
-        state, "std::vector", 0, [&] { f.rebuildNative(); },
+        state, "std::vector", 0, [&] { f.rebuild(); },
         [&] {
             for (size_t i = 0; i < f.vertices.size(); ++i) {
                 f.vectors[i].commands.clear();
@@ -120,15 +125,15 @@ void BM_RebuildVsVector(benchmark::State& state) {
             benchmark::ClobberMemory();
         });
 }
-BENCHMARK(BM_RebuildVsVector)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.5);
 
-void BM_RebuildVsCairo(benchmark::State& state) {
-    Fixture& f = Fixture::get();
+// ... and next to the same commands sent straight to Cairo.
+template <class F>
+void rebuildVsCairo(benchmark::State& state, F& f) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
     cairo_t* cr = cairo_create(surface);
     CairoPath cairoPath(cr);
     kavo::bench::sideBySide(
-        state, "Cairo", 0, [&] { f.rebuildNative(); },
+        state, "Cairo", 0, [&] { f.rebuild(); },
         [&] {
             for (const auto& path : f.vertices) {
                 cairo_new_path(cr);
@@ -138,6 +143,58 @@ void BM_RebuildVsCairo(benchmark::State& state) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
+
+void BM_RebuildVsVector(benchmark::State& state) { rebuildVsVector(state, Fixture::get()); }
+BENCHMARK(BM_RebuildVsVector)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.5);
+
+void BM_RebuildVsCairo(benchmark::State& state) { rebuildVsCairo(state, Fixture::get()); }
 BENCHMARK(BM_RebuildVsCairo)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.5);
+
+// The same load through the model: 5k shapes x 4 star paths of 25 points (50
+// vertices with rounded corners), each dirtied and rebuilt into its own
+// reused native path with one flush, next to the same commands appended to a
+// std::vector and sent straight to Cairo.
+struct ModelFixture {
+    std::vector<std::shared_ptr<kavo::model::Star>> stars;
+    std::vector<std::vector<VertexPoints>> vertices;
+    std::vector<VectorPath> vectors;
+
+    static ModelFixture& get() {
+        static ModelFixture f;
+        return f;
+    }
+    ModelFixture() {
+        kavo::model::setPathRenderFactory(&kavo::bench::Stack::get().texture->makeRenderer()->factory());
+        for (int s = 0; s < kShapes * kPathsPerShape; ++s) {
+            auto star = std::make_shared<kavo::model::Star>();
+            star->setWidth(16 + s % 7);
+            star->setHeight(16 + s % 5);
+            star->setPoints(kVerticesPerPath / 2);
+            star->setInnerRadius(0.6);
+            star->setCornerRadius(1.5);
+            std::vector<VertexPoints> points;
+            kavo::model::starVertices(points, {star->width(), star->height(), 0.5, 0.5}, kVerticesPerPath / 2, 1.5,
+                                      0.6);
+            vertices.push_back(std::move(points));
+            stars.push_back(std::move(star));
+        }
+        vectors.resize(stars.size());
+        // The native paths are made on the first build, outside the timing.
+        rebuild();
+    }
+    void rebuild() {
+        for (auto& star : stars) {
+            star->markPathDirty();
+            auto* buffered = dynamic_cast<kn::BufferedRenderPath*>(star->renderPath());
+            if (buffered != nullptr) buffered->update();
+        }
+    }
+};
+
+void BM_ModelRebuildVsVector(benchmark::State& state) { rebuildVsVector(state, ModelFixture::get()); }
+BENCHMARK(BM_ModelRebuildVsVector)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.5);
+
+void BM_ModelRebuildVsCairo(benchmark::State& state) { rebuildVsCairo(state, ModelFixture::get()); }
+BENCHMARK(BM_ModelRebuildVsCairo)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.5);
 
 }  // namespace

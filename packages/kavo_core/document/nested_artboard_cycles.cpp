@@ -7,7 +7,7 @@
 
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
-#include "kavo_core/generated/nested_artboard.hpp"
+#include "kavo_core/artboard/nested_artboard.hpp"
 #include "kavo_native/sort/dependency_sorter.hpp"
 
 namespace kavo::model {

@@ -35,6 +35,13 @@ void ComposedPathBuffer::cubicTo(double c1x, double c1y, double c2x, double c2y,
 
 void ComposedPathBuffer::close() { verbs_.push_back(Verb::close); }
 
+native::AABB ComposedPathBuffer::bounds(const Mat2D& transform) const {
+    if (points_.empty()) return {};
+    native::AABB box = native::AABB::emptyAccumulator();
+    for (const Vec2D& point : points_) box.expandToPoint(transform * point);
+    return box;
+}
+
 void ComposedPathBuffer::addTo(native::PathInterface& target, const Mat2D& transform) const {
     size_t p = 0;
     for (Verb verb : verbs_) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kavo_native/hit/path_interface.hpp"
+#include "kavo_native/math/aabb.hpp"
 #include "kavo_native/math/mat2d.hpp"
 
 namespace kavo::model {
@@ -26,6 +27,10 @@ public:
     void close() override;
 
     void addTo(native::PathInterface& target, const native::Mat2D& transform) const;
+    bool empty() const { return verbs_.empty(); }
+    // Box of every point under the transform, control points included (an
+    // outline's curves stay inside it); empty for no points.
+    native::AABB bounds(const native::Mat2D& transform) const;
     // Every contour reversed: it starts at its old end and runs back through
     // the same segments, closed when it was closed.
     void addBackwardsTo(native::PathInterface& target, const native::Mat2D& transform) const;

@@ -139,4 +139,38 @@ double signedArea(std::span<const VertexPoints> vertices) {
     return area / 2;
 }
 
+int measureWinding(std::span<const VertexPoints> vertices, bool isClosed) {
+    const size_t n = vertices.size();
+    if (n < 2) return 0;
+    const Vec2D origin = vertices[0].position;
+    auto cross = [](const Vec2D& a, const Vec2D& b) { return a.x * b.y - a.y * b.x; };
+    double sum = 0;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    auto track = [&](const Vec2D& p) {
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    };
+    const size_t segments = isClosed ? n : n - 1;
+    for (size_t i = 0; i < segments; ++i) {
+        const VertexPoints& from = vertices[i];
+        const VertexPoints& to = vertices[(i + 1) % n];
+        const Vec2D p0 = from.position - origin;
+        const Vec2D p3 = to.position - origin;
+        const Vec2D p1 = from.cubic ? from.out - origin : p0;
+        const Vec2D p2 = to.cubic ? to.in - origin : p3;
+        // Exact signed area swept by the cubic about the origin, times 20.
+        sum += 6 * cross(p0, p1) + 3 * cross(p0, p2) + cross(p0, p3) + 3 * cross(p1, p2) + 3 * cross(p1, p3) +
+               6 * cross(p2, p3);
+        track(p1);
+        track(p2);
+        track(p3);
+    }
+    const double area = sum / 20;
+    const double extent = std::max(maxX - minX, maxY - minY);
+    if (std::abs(area) > 1e-5 * extent * extent) return area >= 0 ? 1 : -1;
+    return 0;
+}
+
 }  // namespace kavo::model

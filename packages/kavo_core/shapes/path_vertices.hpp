@@ -58,4 +58,9 @@ bool addVertices(native::PathInterface& target, std::span<const VertexPoints> ve
 // they run clockwise on screen (y grows downwards).
 double signedArea(std::span<const VertexPoints> vertices);
 
+// The winding of the outline through the vertices, cubic segments included
+// (the closing segment only when closed): 1 clockwise on screen, -1
+// counter-clockwise, 0 for fewer than two vertices or a degenerate outline.
+int measureWinding(std::span<const VertexPoints> vertices, bool isClosed);
+
 }  // namespace kavo::model

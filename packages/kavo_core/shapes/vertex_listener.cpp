@@ -4,7 +4,7 @@
 #include <numbers>
 #include <utility>
 
-#include "kavo_core/generated/cubic_detached_vertex.hpp"
+#include "kavo_core/shapes/cubic_vertices.hpp"
 
 namespace kavo::model {
 

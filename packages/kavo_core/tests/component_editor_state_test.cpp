@@ -11,7 +11,7 @@
 #include "kavo_core/generated/joystick.hpp"
 #include "kavo_core/artboard/nested_artboard.hpp"
 #include "kavo_core/generated/nested_number.hpp"
-#include "kavo_core/generated/shape.hpp"
+#include "kavo_core/shapes/shape.hpp"
 #include "utilities/observable/change_notifier.hpp"
 
 namespace kavo::model {

@@ -21,7 +21,7 @@
 #include "kavo_core/generated/layout_component_style.hpp"
 #include "kavo_core/scripting/code/code_file.hpp"
 #include "kavo_core/scripting/code/code_units.hpp"
-#include "kavo_core/generated/nested_artboard.hpp"
+#include "kavo_core/artboard/nested_artboard.hpp"
 #include "kavo_core/generated/script_asset.hpp"
 #include "kavo_core/generated/shader_asset.hpp"
 #include "kavo_core/generated/state_machine_layer.hpp"

@@ -35,7 +35,9 @@
 #include "kavo_core/generated/nested_trigger.hpp"
 #include "kavo_core/generated/open_url_event.hpp"
 #include "kavo_core/generated/script_input_trigger.hpp"
-#include "kavo_core/generated/shape.hpp"
+#include "kavo_core/shapes/cubic_vertices.hpp"
+#include "kavo_core/shapes/path.hpp"
+#include "kavo_core/shapes/shape.hpp"
 #include "kavo_core/generated/solid_color.hpp"
 #include "kavo_core/generated/state_machine_layer.hpp"
 #include "kavo_core/generated/state_machine_number.hpp"
@@ -195,6 +197,11 @@ TEST(GeneratedBasesTest, EveryStoredPropertyReadsBackWhatItsSetterStored) {
     }
 }
 
+bool writesOwnShapeRule(const core::Core& object, int key) {
+    if (key == 128 && dynamic_cast<const Path*>(&object) != nullptr) return true;
+    return key >= 84 && key <= 87 && dynamic_cast<const CubicDetachedVertex*>(&object) != nullptr;
+}
+
 TEST(GeneratedBasesTest, FreshObjectsWriteNothingAndOneChangeIsWrittenOnce) {
     const core::ExportScope everyPart({.editorCopy = true, .conditionalExport = true});
     for (const auto& type : typeDefinitions()) {
@@ -215,6 +222,9 @@ TEST(GeneratedBasesTest, FreshObjectsWriteNothingAndOneChangeIsWrittenOnce) {
             if (dynamic_cast<Drawable*>(object.get()) != nullptr && (key == 129 || key == 477)) {
                 continue;
             }
+            // Paths write their flag word themselves, and a detached vertex
+            // writes a handle's angle only with its length (shape tests).
+            if (writesOwnShapeRule(*object, key)) continue;
             object->setPropertyCore(key, otherValue(*def, object->getProperty(key)));
             if (def->hiddenWhile != 0 && std::get<bool>(object->getProperty(def->hiddenWhile))) {
                 // A fresh object holds the switch on: the change stays unwritten.
@@ -1872,7 +1882,7 @@ TEST(AnimationFamilyTest, ExportingEverythingSnapshotsEveryCreatableType) {
             const PropertyDefinition* def = findPropertyDefinition(key);
             if (!storesValue(*def) || !def->backup || def->field == FieldKind::fractionalIndex)
                 continue;
-            if (def->hiddenWhile != 0) continue;
+            if (def->hiddenWhile != 0 || writesOwnShapeRule(*object, key)) continue;
             EXPECT_EQ(std::count(written.begin(), written.end(), key), 1)
                 << type.name << " " << key;
         }

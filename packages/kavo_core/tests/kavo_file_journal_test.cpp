@@ -14,7 +14,7 @@
 #include "kavo_core/generated/bindable_property_number.hpp"
 #include "kavo_core/generated/data_bind.hpp"
 #include "kavo_core/generated/script_asset.hpp"
-#include "kavo_core/generated/shape.hpp"
+#include "kavo_core/shapes/shape.hpp"
 #include "kavo_core/generated/selection_style.hpp"
 #include "kavo_core/generated/space.hpp"
 #include "kavo_core/generated/state_machine_layer.hpp"

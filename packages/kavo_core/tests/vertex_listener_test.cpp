@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "kavo_core/generated/cubic_detached_vertex.hpp"
+#include "kavo_core/shapes/cubic_vertices.hpp"
 #include "kavo_core/shapes/vertex_listener.hpp"
 
 namespace kavo::model {

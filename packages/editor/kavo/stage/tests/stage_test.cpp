@@ -10,7 +10,7 @@
 #include "editor/kavo/stage/stage_item.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
-#include "kavo_core/generated/nested_artboard.hpp"
+#include "kavo_core/artboard/nested_artboard.hpp"
 #include "kavo_native/canvas/ffi_tresk_factory.hpp"
 #include "kavo_native/canvas/tresk_bindings.hpp"
 #include "kavo_native/canvas/tresk_canvas.hpp"

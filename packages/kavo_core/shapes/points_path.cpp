@@ -1,0 +1,130 @@
+#include <algorithm>
+#include <numbers>
+
+#include "kavo_core/shapes/cubic_vertices.hpp"
+#include "kavo_core/shapes/path_vertex.hpp"
+#include "kavo_core/shapes/points_common_path.hpp"
+#include "kavo_core/shapes/points_path.hpp"
+
+namespace kavo::model {
+
+// ---- PointsCommonPath ----
+
+int64_t PointsCommonPath::computePathFlags() const {
+    int64_t value = Path::computePathFlags();
+    if (!isClockwise()) value |= PathFlags::counterClockwise;
+    return value;
+}
+
+void PointsCommonPath::update(int64_t dirt) {
+    updated_ = true;
+    PointsCommonPathBase::update(dirt);
+    if ((dirt & ComponentDirt::worldTransform) != 0) updateDesignTimeWinding();
+}
+
+bool PointsCommonPath::mayMeasureWinding() const { return !isAnimating().value_or(false); }
+
+void PointsCommonPath::updateDesignTimeWinding() {
+    if (!updated_ || !mayMeasureWinding()) return;
+    if (!isPathValid()) rebuild();
+    const int measured = measureWinding(builtPoints(), isClosed());
+    // A degenerate outline keeps the winding it had.
+    if (measured != 0) setIsClockwise(measured > 0);
+}
+
+// ---- PointsPath ----
+
+PointsPathEditMode PointsPath::editingMode() const {
+    const int64_t value = editingModeValue();
+    return value >= 0 && value <= 2 ? static_cast<PointsPathEditMode>(value) : PointsPathEditMode::off;
+}
+
+void PointsPath::childAdded(Component& child) {
+    PointsPathBase::childAdded(child);
+    auto* vertex = dynamic_cast<PathVertex*>(&child);
+    if (vertex == nullptr || std::find(vertices_.begin(), vertices_.end(), vertex) != vertices_.end()) return;
+    vertices_.push_back(vertex);
+    markPathDirty();
+    addDirt(ComponentDirt::vertices);
+}
+
+void PointsPath::childRemoved(Component& child) {
+    PointsPathBase::childRemoved(child);
+    auto it = std::find(vertices_.begin(), vertices_.end(), dynamic_cast<PathVertex*>(&child));
+    if (it == vertices_.end()) return;
+    vertices_.erase(it);
+    markPathDirty();
+}
+
+void PointsPath::detachLinks() {
+    vertices_.clear();
+    PointsPathBase::detachLinks();
+}
+
+void PointsPath::update(int64_t dirt) {
+    if ((dirt & ComponentDirt::vertices) != 0) sortVertices();
+    PointsPathBase::update(dirt);
+}
+
+void PointsPath::sortVertices() {
+    std::stable_sort(vertices_.begin(), vertices_.end(),
+                     [](const PathVertex* a, const PathVertex* b) { return a->childOrder() < b->childOrder(); });
+}
+
+void PointsPath::sortVerticesByOrder() {
+    sortVertices();
+    markPathDirty();
+}
+
+void PointsPath::collectVertices(std::vector<VertexPoints>& out) {
+    out.reserve(vertices_.size());
+    for (const PathVertex* vertex : vertices_) out.push_back(vertex->points());
+}
+
+int PointsPath::measureWinding() const {
+    std::vector<VertexPoints> points;
+    points.reserve(vertices_.size());
+    for (const PathVertex* vertex : vertices_) points.push_back(vertex->points());
+    return model::measureWinding(points, isClosed());
+}
+
+void PointsPath::reversePoints() {
+    const size_t n = vertices_.size();
+    if (n < 2) return;
+    std::vector<fractional::FractionalIndex> orders;
+    for (size_t i = 1; i < n; ++i) orders.push_back(vertices_[i]->childOrder());
+    const std::vector<PathVertex*> before = vertices_;
+    for (size_t k = 0; k < orders.size(); ++k) before[n - 1 - k]->setChildOrder(orders[k]);
+    for (PathVertex* vertex : before) {
+        if (auto* mirrored = dynamic_cast<CubicMirroredVertex*>(vertex)) {
+            mirrored->setRotation(mirrored->rotation() + std::numbers::pi);
+        } else if (auto* detached = dynamic_cast<CubicDetachedVertex*>(vertex)) {
+            const double inDistance = detached->inDistance();
+            const double inRotation = detached->inRotation();
+            detached->setInDistance(detached->outDistance());
+            detached->setOutDistance(inDistance);
+            detached->setInRotation(detached->outRotation());
+            detached->setOutRotation(inRotation);
+        } else if (auto* asymmetric = dynamic_cast<CubicAsymmetricVertex*>(vertex)) {
+            const double inDistance = asymmetric->inDistance();
+            asymmetric->setInDistance(asymmetric->outDistance());
+            asymmetric->setOutDistance(inDistance);
+            asymmetric->setRotation(asymmetric->rotation() + std::numbers::pi);
+        }
+    }
+    sortVerticesByOrder();
+}
+
+void PointsPath::makeFirst(PathVertex& vertex) {
+    const auto it = std::find(vertices_.begin(), vertices_.end(), &vertex);
+    if (it == vertices_.end()) return;
+    const size_t n = vertices_.size();
+    const size_t start = static_cast<size_t>(it - vertices_.begin());
+    std::vector<fractional::FractionalIndex> orders;
+    for (PathVertex* v : vertices_) orders.push_back(v->childOrder());
+    const std::vector<PathVertex*> before = vertices_;
+    for (size_t j = 0; j < n; ++j) before[(start + j) % n]->setChildOrder(orders[j]);
+    sortVerticesByOrder();
+}
+
+}  // namespace kavo::model
