@@ -6,7 +6,7 @@
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
-#include "kavo_core/generated/cubic_ease_interpolator.hpp"
+#include "kavo_core/animation/interpolators.hpp"
 #include "kavo_core/generated/image_asset.hpp"
 
 namespace kavo::model {

@@ -16,7 +16,7 @@
 #include "kavo_core/generated/data_bind.hpp"
 #include "kavo_core/generated/file_asset_contents.hpp"
 #include "kavo_core/generated/image_asset.hpp"
-#include "kavo_core/generated/key_frame_int.hpp"
+#include "kavo_core/animation/key_frame_kinds.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 
 namespace kavo::model {

@@ -5,7 +5,7 @@
 
 #include "document_test_support.hpp"
 #include "kavo_core/artboard/nested_artboard.hpp"
-#include "kavo_core/generated/linear_animation.hpp"
+#include "kavo_core/animation/linear_animation.hpp"
 #include "kavo_core/generated/nested_simple_animation.hpp"
 #include "kavo_core/generated/nested_state_machine.hpp"
 #include "kavo_core/generated/state_machine.hpp"
