@@ -51,6 +51,9 @@ Stage::Stage(OpenFileContext& openFile, Selection& selection, StageTool& initial
     pruneConnectionsCallback_ = callback([this] { pruneConnections(); });
     notifySelectionCallback_ = callback([this] { selection_.notifySelection(); });
     showBoundingBoxesCallback_ = callback([this] { showBoundingBoxes(); });
+    panningCursorCallback_ = callback([this] { showPanningCursor(); });
+    panIconCallback_ = callback([this] { updatePanIcon(); });
+    lastMouseUpTime_ = wallNow();
 
     if (environment_.hideChromeWhileDrawing != nullptr) {
         subscriptions_.push_back(
@@ -133,7 +136,7 @@ bool Stage::removeItem(StageItem& item) {
     bool wasSelected = item.isSelected();
     selection_.deselect(item, false);
     if (wasSelected) debounce(notifySelectionCallback_);
-    if (pressedItem_ == &item) pressedItem_ = nullptr;
+    forgetPointerItem(item);
     if (hoverItem_ == &item) {
         item.setHovered(false);
         hoverItem_ = nullptr;
@@ -177,7 +180,7 @@ void Stage::itemDestroyed(StageItem& item) noexcept {
         pathCaches_.forget(item.asPathCache_);
         deferredBounds_.erase(&item);
         selection_.forget(item);
-        if (pressedItem_ == &item) pressedItem_ = nullptr;
+        forgetPointerItem(item);
         if (const auto& current = soloItems_.value();
             current && std::find(current->begin(), current->end(), &item) != current->end()) {
             auto rest = std::make_shared<SoloSet>();
@@ -276,6 +279,8 @@ void Stage::setToolNow(StageTool& tool) {
     if (tool.activate(*this)) {
         if (&tool != tool_.value()) deactivateTool(*tool_.value());
         tool_.setValue(&tool);
+        completeDrag();
+        if (tool.wantsPointerOnActivate()) sendMouseMoveToTool();
         if (toolHidesSelectionChrome() != hidBefore) markNeedsRedraw();
         return;
     }
@@ -283,11 +288,13 @@ void Stage::setToolNow(StageTool& tool) {
 }
 
 void Stage::deactivateTool(StageTool& tool) {
+    if (&tool == draggingTool_) completeDrag();
     tool.deactivate();
 }
 
 bool Stage::validateTool() {
     if (tool().validate(*this)) return true;
+    completeDrag();
     if (tool_.value() != &fallbackTool_) setToolNow(fallbackTool_);
     return false;
 }
@@ -322,7 +329,15 @@ void Stage::onFileDeactivated() {
 }
 
 bool Stage::handleAction(const shortcuts::ShortcutAction& action) {
-    if (action.name() != "cancel" || !soloItems_.value()) return false;
+    if (action.name() == "cycle-hover") {
+        if (!pointerOverStage_) return false;
+        hoverCycle_ = std::max(hoverCycle_ + 1, 1);
+        updateHover();
+        return true;
+    }
+    if (action.name() != "cancel") return false;
+    if (environment_.accelerateCaptureJournalEntry) environment_.accelerateCaptureJournalEntry();
+    if (!soloItems_.value()) return false;
     SoloSet soloed = *soloItems_.value();
     solo(std::nullopt);
     selection_.selectMultiple(std::vector<SelectableItem*>(soloed.begin(), soloed.end()));
@@ -357,6 +372,11 @@ void Stage::advance(double elapsedSeconds) {
     advancers_.walk([&](Advancer& advancer) {
         if (advancer.advance(elapsedSeconds)) needsAdvance_ = true;
     });
+    if (StageViewport* viewport = activeViewport()) {
+        easeView(*viewport, elapsedSeconds);
+    } else {
+        tool().stageTransformChangeComplete();
+    }
     releaseRetired();
 }
 
@@ -707,6 +727,9 @@ void Stage::wipe() {
     tree_.clear();
     deferredBounds_.clear();
     pressedItem_ = nullptr;
+    pendingDeselectItem_ = nullptr;
+    pendingKeyItem_ = nullptr;
+    lastClickItem_ = nullptr;
     setHoverItem(nullptr);
     dragAborted_ = true;
     for (auto& entry : owned_) retired_.insert(std::move(entry));

@@ -114,6 +114,20 @@ public:
     virtual bool isHoverSelectable() { return isSelectable(); }
     bool isKeyItem() const;
     model::Artboard* artboard() const;
+
+    // ---- Hover ----
+    // Handles, gizmos and other editor chrome; a double click passes through them.
+    virtual bool isEditorControl() const { return false; }
+    virtual bool hoversOutsideArtboardClip() const { return false; }
+    virtual bool takesHoverPrecedence() const { return false; }
+    virtual bool redrawsOnPointerMove() const { return false; }
+    // The precise hit test; the box by default.
+    virtual bool hitHiFi(const native::Vec2D& world);
+    // The item selected and hovered in this one's place.
+    virtual StageItem* selectionTarget() { return this; }
+    // Whether the item's artboard clips its content away at that point; an item
+    // without an artboard counts as clipped.
+    virtual bool clippedByArtboardAt(const native::Vec2D& world) const;
     // The item through which it belongs to a solo set.
     virtual StageItem* soloParent() const { return nullptr; }
     virtual void onSoloChanged(bool /*soloed*/) {}
