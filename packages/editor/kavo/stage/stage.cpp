@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/kavo/kavo_exception.hpp"
 #include "editor/kavo/open_file_context.hpp"
 #include "editor/kavo/stage/design_stage_item.hpp"
 #include "editor/kavo/stage/stage_item.hpp"
@@ -329,6 +330,7 @@ void Stage::onFileDeactivated() {
 }
 
 bool Stage::handleAction(const shortcuts::ShortcutAction& action) {
+    if (action.name() == "crash") throw KavoException("User-initiated crash", true);
     if (action.name() == "cycle-hover") {
         if (!pointerOverStage_) return false;
         hoverCycle_ = std::max(hoverCycle_ + 1, 1);

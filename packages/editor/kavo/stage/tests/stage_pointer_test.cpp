@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "editor/kavo/stage/tests/stage_test_support.hpp"
+#include "editor/kavo/kavo_exception.hpp"
 #include "shortcuts/shortcut_action.hpp"
 
 namespace kavo::editor {
@@ -540,6 +541,19 @@ TEST_F(StagePointerTest, CycleHoverStepsThroughTheHitsInPrecedenceOrder) {
     EXPECT_EQ(stage->hoverItem(), top.get());
     stage->mouseExit(500, 500);
     EXPECT_FALSE(harness.file->triggerAction(cycle));
+}
+
+TEST_F(StagePointerTest, TheCrashActionThrowsACatastrophe) {
+    make();
+    try {
+        harness.file->triggerAction(shortcuts::ShortcutAction("crash"));
+        FAIL() << "no throw";
+    } catch (const KavoException& e) {
+        EXPECT_STREQ(e.what(), "User-initiated crash");
+        EXPECT_TRUE(e.catastrophic());
+    }
+    // Other actions go on to later handlers.
+    EXPECT_FALSE(harness.file->triggerAction(shortcuts::ShortcutAction("action-up")));
 }
 
 TEST_F(StagePointerTest, ThePanKeyShowsItsCursorOnlyWhenHeldPast200Ms) {
