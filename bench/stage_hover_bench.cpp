@@ -73,11 +73,13 @@ struct HoverScene {
 void BM_MouseMoveHoverIdle(benchmark::State& state) {
     HoverScene scene;
     std::size_t i = 0;
+    std::size_t hits = 0;
     for (auto _ : state) {
         const auto& p = scene.points[i++ % scene.points.size()];
         scene.stage->mouseMove(p.x, p.y);
-        benchmark::DoNotOptimize(scene.stage->hoverItem());
+        hits += scene.stage->hoverItem() != nullptr ? 1 : 0;
     }
+    state.counters["hit"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MouseMoveHoverIdle)->Unit(benchmark::kMicrosecond);
 
@@ -103,6 +105,7 @@ BENCHMARK(BM_MouseMoveHoverDuringZoomEase)->Unit(benchmark::kMicrosecond);
 void BM_BruteForceHoverScan(benchmark::State& state) {
     HoverScene scene;
     std::size_t i = 0;
+    std::size_t hits = 0;
     for (auto _ : state) {
         const auto& p = scene.points[i++ % scene.points.size()];
         native::Vec2D w = scene.viewport.viewToWorld(p);
@@ -117,8 +120,9 @@ void BM_BruteForceHoverScan(benchmark::State& state) {
             if (!box->isVisible() || !box->hitHiFi(w)) continue;
             if (best == nullptr || box->compareDrawOrderTo(*best) >= 0) best = box.get();
         }
-        benchmark::DoNotOptimize(best);
+        hits += best != nullptr ? 1 : 0;
     }
+    state.counters["hit"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BruteForceHoverScan)->Unit(benchmark::kMicrosecond);
 
