@@ -120,6 +120,7 @@ bool Stage::addItem(StageItem& item) {
     if (auto retired = retired_.extract(&item)) owned_.insert(std::move(retired));
     item.asAdvancer_ = dynamic_cast<Advancer*>(&item);
     item.asPathCache_ = dynamic_cast<ViewportPathCache*>(&item);
+    item.asResponder_ = dynamic_cast<StageMouseResponder*>(&item);
     item.addedToStage(*this);
     markNeedsAdvance();
     if (item.asAdvancer_ != nullptr) advancers_.add(item.asAdvancer_);

@@ -25,6 +25,7 @@ namespace kavo::editor {
 
 class Advancer;
 class Stage;
+class StageMouseResponder;
 class StageViewport;
 class ViewportPathCache;
 
@@ -157,6 +158,7 @@ private:
     // What the item is besides an item, taken while it is whole (a destructor cannot ask).
     Advancer* asAdvancer_ = nullptr;
     ViewportPathCache* asPathCache_ = nullptr;
+    StageMouseResponder* asResponder_ = nullptr;
     std::weak_ptr<void> stageLife_;
     std::weak_ptr<core::Core> object_;
     native::AABB aabb_;

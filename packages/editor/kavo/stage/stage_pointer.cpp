@@ -34,6 +34,10 @@ void Stage::forgetPointerItem(StageItem& item) noexcept {
     if (pendingDeselectItem_ == &item) pendingDeselectItem_ = nullptr;
     if (pendingKeyItem_ == &item) pendingKeyItem_ = nullptr;
     if (lastClickItem_ == &item) lastClickItem_ = nullptr;
+    // An item holding the capture lets go of it when it leaves.
+    if (item.asResponder_ != nullptr && mouseResponder_ == item.asResponder_) {
+        mouseResponder_ = nullptr;
+    }
 }
 
 // ---- Hover ----

@@ -306,6 +306,24 @@ TEST_F(StagePointerTest, APendingItemThatLeavesTheStageIsForgotten) {
     EXPECT_EQ(harness.file->selection.keyItem(), nullptr);
 }
 
+TEST_F(StagePointerTest, AnItemHoldingTheCaptureReleasesItWhenItLeavesOrIsDestroyed) {
+    make();
+    auto removed = add<ResponderBox>(AABB(0, 0, 50, 50));
+    stage->captureMouse(*removed);
+    stage->removeItem(*removed);
+    EXPECT_EQ(stage->mouseResponder(), nullptr);
+    auto destroyed = std::make_unique<ResponderBox>();
+    destroyed->setAabb(AABB(0, 0, 50, 50));
+    stage->addItem(*destroyed);
+    stage->captureMouse(*destroyed);
+    destroyed.reset();
+    EXPECT_EQ(stage->mouseResponder(), nullptr);
+    // The next pointer events reach no freed capture.
+    stage->mouseMove(10, 10);
+    stage->mouseDown(1, 10, 10);
+    stage->mouseUp(1, 10, 10);
+}
+
 TEST_F(StagePointerTest, ADragRefusedByTheToolIsCancelledForTheRestOfThePress) {
     make();
     tool.transforming = true;
