@@ -26,7 +26,6 @@ public:
     // The component whose flags and collapse decide; the item's component by default.
     virtual model::Component* visibilityComponent() const { return component(); }
     model::Component* guideComponent() const override { return visibilityComponent(); }
-    virtual bool isEditorControl() const { return false; }
     virtual bool affectedByShowCollapsed() const { return isEditorControl(); }
     virtual bool hiddenInFinalPlayback() const { return isEditorControl(); }
     // False for kinds that only follow their parents' hidden flags.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/kavo/kavo_exception.hpp"
 #include "editor/kavo/open_file_context.hpp"
 #include "editor/kavo/stage/design_stage_item.hpp"
 #include "editor/kavo/stage/stage_item.hpp"
@@ -51,6 +52,9 @@ Stage::Stage(OpenFileContext& openFile, Selection& selection, StageTool& initial
     pruneConnectionsCallback_ = callback([this] { pruneConnections(); });
     notifySelectionCallback_ = callback([this] { selection_.notifySelection(); });
     showBoundingBoxesCallback_ = callback([this] { showBoundingBoxes(); });
+    panningCursorCallback_ = callback([this] { showPanningCursor(); });
+    panIconCallback_ = callback([this] { updatePanIcon(); });
+    lastMouseUpTime_ = wallNow();
 
     if (environment_.hideChromeWhileDrawing != nullptr) {
         subscriptions_.push_back(
@@ -116,6 +120,7 @@ bool Stage::addItem(StageItem& item) {
     if (auto retired = retired_.extract(&item)) owned_.insert(std::move(retired));
     item.asAdvancer_ = dynamic_cast<Advancer*>(&item);
     item.asPathCache_ = dynamic_cast<ViewportPathCache*>(&item);
+    item.asResponder_ = dynamic_cast<StageMouseResponder*>(&item);
     item.addedToStage(*this);
     markNeedsAdvance();
     if (item.asAdvancer_ != nullptr) advancers_.add(item.asAdvancer_);
@@ -133,7 +138,7 @@ bool Stage::removeItem(StageItem& item) {
     bool wasSelected = item.isSelected();
     selection_.deselect(item, false);
     if (wasSelected) debounce(notifySelectionCallback_);
-    if (pressedItem_ == &item) pressedItem_ = nullptr;
+    forgetPointerItem(item);
     if (hoverItem_ == &item) {
         item.setHovered(false);
         hoverItem_ = nullptr;
@@ -177,7 +182,7 @@ void Stage::itemDestroyed(StageItem& item) noexcept {
         pathCaches_.forget(item.asPathCache_);
         deferredBounds_.erase(&item);
         selection_.forget(item);
-        if (pressedItem_ == &item) pressedItem_ = nullptr;
+        forgetPointerItem(item);
         if (const auto& current = soloItems_.value();
             current && std::find(current->begin(), current->end(), &item) != current->end()) {
             auto rest = std::make_shared<SoloSet>();
@@ -276,6 +281,8 @@ void Stage::setToolNow(StageTool& tool) {
     if (tool.activate(*this)) {
         if (&tool != tool_.value()) deactivateTool(*tool_.value());
         tool_.setValue(&tool);
+        completeDrag();
+        if (tool.wantsPointerOnActivate()) sendMouseMoveToTool();
         if (toolHidesSelectionChrome() != hidBefore) markNeedsRedraw();
         return;
     }
@@ -283,11 +290,13 @@ void Stage::setToolNow(StageTool& tool) {
 }
 
 void Stage::deactivateTool(StageTool& tool) {
+    if (&tool == draggingTool_) completeDrag();
     tool.deactivate();
 }
 
 bool Stage::validateTool() {
     if (tool().validate(*this)) return true;
+    completeDrag();
     if (tool_.value() != &fallbackTool_) setToolNow(fallbackTool_);
     return false;
 }
@@ -322,7 +331,16 @@ void Stage::onFileDeactivated() {
 }
 
 bool Stage::handleAction(const shortcuts::ShortcutAction& action) {
-    if (action.name() != "cancel" || !soloItems_.value()) return false;
+    if (action.name() == "crash") throw KavoException("User-initiated crash", true);
+    if (action.name() == "cycle-hover") {
+        if (!pointerOverStage_) return false;
+        hoverCycle_ = std::max(hoverCycle_ + 1, 1);
+        updateHover();
+        return true;
+    }
+    if (action.name() != "cancel") return false;
+    if (environment_.accelerateCaptureJournalEntry) environment_.accelerateCaptureJournalEntry();
+    if (!soloItems_.value()) return false;
     SoloSet soloed = *soloItems_.value();
     solo(std::nullopt);
     selection_.selectMultiple(std::vector<SelectableItem*>(soloed.begin(), soloed.end()));
@@ -357,6 +375,11 @@ void Stage::advance(double elapsedSeconds) {
     advancers_.walk([&](Advancer& advancer) {
         if (advancer.advance(elapsedSeconds)) needsAdvance_ = true;
     });
+    if (StageViewport* viewport = activeViewport()) {
+        easeView(*viewport, elapsedSeconds);
+    } else {
+        tool().stageTransformChangeComplete();
+    }
     releaseRetired();
 }
 
@@ -707,6 +730,9 @@ void Stage::wipe() {
     tree_.clear();
     deferredBounds_.clear();
     pressedItem_ = nullptr;
+    pendingDeselectItem_ = nullptr;
+    pendingKeyItem_ = nullptr;
+    lastClickItem_ = nullptr;
     setHoverItem(nullptr);
     dragAborted_ = true;
     for (auto& entry : owned_) retired_.insert(std::move(entry));

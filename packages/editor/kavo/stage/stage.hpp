@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "editor/kavo/stage/advancer.hpp"
 #include "editor/kavo/stage/stage_draw_pass.hpp"
 #include "editor/kavo/stage/walk_guarded_set.hpp"
+#include "editor/kavo/stage/zoomer.hpp"
 #include "kavo_native/render/render_contracts.hpp"
 #include "utilities/async/debouncer.hpp"
 #include "utilities/observable/value_notifier.hpp"
@@ -37,8 +40,10 @@ class ShortcutAction;
 
 namespace kavo::editor {
 
+class DragDuplicator;
 class OpenFileContext;
 class StageItem;
+class StageMouseResponder;
 class StageTool;
 class StageViewport;
 
@@ -58,6 +63,22 @@ struct StageEnvironment {
     utilities::Debouncer::Clock clock{};
     // The hide-chrome-while-drawing setting; on when absent.
     utilities::ValueNotifier<bool>* hideChromeWhileDrawing = nullptr;
+    // Whether a hold action ("multi-select", "pan", "mouse-wheel-zoom", ...) is held.
+    std::function<bool(std::string_view)> isHeld{};
+    // Runs the file's pending journal capture now.
+    std::function<void()> accelerateCaptureJournalEntry{};
+    // Captures one journal entry of the document.
+    std::function<void()> captureJournalEntry{};
+    // The open file's select-only filter; everything passes without it.
+    std::function<bool(StageItem&)> passesSelectOnly{};
+    // Reports the pointer to collaborators.
+    std::function<void(native::Vec2D)> cursorMoved{};
+    // The duplicate-on-drag of a translation of these items.
+    std::function<std::unique_ptr<DragDuplicator>(const std::vector<StageItem*>&)>
+        makeDragDuplicator{};
+    // Shows a custom cursor icon by name at a rotation; dropping the answer removes it.
+    // Without it the stage shows no custom cursors.
+    std::function<std::shared_ptr<void>(std::string_view icon, double rotation)> showCursor{};
 };
 
 // The canvas of one open file: one item per shown object in a bounding-box tree, the current
@@ -119,8 +140,97 @@ public:
     void setPressedItem(StageItem* item) { pressedItem_ = item; }
     bool isPointerOverStage() const { return pointerOverStage_; }
     void setPointerOverStage(bool over) { pointerOverStage_ = over; }
-    // Re-evaluates the hover item; the pointer routing gives it its body.
-    virtual void updateHover() {}
+    using HoverFilter = std::function<bool(StageItem&)>;
+    // Re-evaluates the hover item among the items under the pointer.
+    virtual void updateHover(const HoverFilter& filter = {}, StageViewport* viewport = nullptr);
+    // Larger is on top: the precedence flag first, then draw order.
+    static int compareHoverPrecedence(const StageItem& a, const StageItem& b);
+    // Calls `visit` with every item whose box meets the box around the pointer until it
+    // answers false; the box extends by `inset` (left, top, right, bottom) or by three view
+    // pixels and at least one world unit.
+    void forEachHover(const std::function<bool(StageItem&)>& visit,
+                      std::optional<std::array<double, 4>> inset = std::nullopt);
+    bool isItemSelectable(StageItem& item, StageViewport* viewport = nullptr);
+    bool isItemCollapsedAway(StageItem& item, StageViewport* viewport = nullptr);
+    int hoverCycle() const { return hoverCycle_; }
+
+    // ---- Pointer (view-local pixels; buttons 1 primary, 2 secondary, 4 middle) ----
+    void mouseDown(int button, double x, double y);
+    // True when the stage used the drag.
+    bool mouseDrag(int button, StageViewport* viewport, double x, double y);
+    void mouseUp(int button, double x, double y);
+    void mouseMove(double x, double y, StageViewport* viewport = nullptr);
+    void mouseEnter(double x, double y);
+    void mouseExit(double x, double y);
+    void mouseCancel();
+    void updateWorldMouse(double x, double y, StageViewport* viewport = nullptr);
+    const native::Vec2D& worldMouse() const { return worldMouse_; }
+    const native::Vec2D& lastLocalMouse() const { return lastLocalMouse_; }
+    bool isDragging() const { return draggingTool_ != nullptr; }
+    bool isDragStarted() const { return isDragStarted_; }
+    bool isPanning() const { return isPanning_; }
+    bool isDragCancelled() const { return isDragCancelled_; }
+    StageViewport* dragViewport() const;
+    StageItem* pendingDeselectItem() const { return pendingDeselectItem_; }
+    StageItem* pendingKeyItem() const { return pendingKeyItem_; }
+    // The responder takes the pointer before tools and items until released.
+    void captureMouse(StageMouseResponder& responder) { mouseResponder_ = &responder; }
+    void releaseMouse(StageMouseResponder& responder);
+    StageMouseResponder* mouseResponder() const { return mouseResponder_; }
+    virtual void select(StageItem& item);
+    virtual void onDoubleClick(StageItem* target);
+    // True when a menu was offered.
+    virtual bool onRightClick(StageItem* item, double x, double y);
+    virtual void cancelActiveDrag();
+    // Ends the drag or click in progress; true when the clicked tool handled the click.
+    bool completeDrag(bool dropIntoLayout = true, bool recordToJournal = true);
+    // Shows a custom cursor icon; empty without a cursor view. A given rotation adds the
+    // view's rotation.
+    std::shared_ptr<void> showCustomCursor(std::string_view icon,
+                                           std::optional<double> rotation = std::nullopt);
+    bool isPanIconShown() const { return panIcon_ != nullptr; }
+    bool isPanningCursorShown() const { return panningCursor_ != nullptr; }
+    // The pan hold action was pressed or released.
+    void panActionChanged(bool held);
+    bool isSnapperEnabled() const;
+
+    // ---- View navigation ----
+    ZoomRange zoomRange() const { return zoomRange_; }
+    void setZoomRange(ZoomRange range) { zoomRange_ = range; }
+    Zoomer& zoomer() { return zoomer_; }
+    void mouseWheel(bool isTrackpad, bool isInertia, double dx, double dy);
+    // Eased zoom keeping the view point (x, y) in place.
+    void zoomTo(double x, double y, double zoom, StageViewport* viewport = nullptr);
+    // Eased fit of a world box into the active viewport.
+    void zoomToBounds(const native::AABB& bounds);
+    // The zoom and position at once.
+    void setZoom(double zoom, double x, double y, StageViewport* viewport = nullptr);
+    struct ZoomFit {
+        bool animate = true;
+        std::vector<StageItem*> items;
+        std::optional<double> minZoom;
+        std::optional<double> maxZoom;
+        native::Vec2D offset;
+        StageViewport* viewport = nullptr;
+    };
+    void zoomFit(const ZoomFit& fit);
+    void zoomFit() { zoomFit(ZoomFit{}); }
+    virtual native::AABB defaultZoomFitBounds() const { return native::AABB(0, 0, 10, 10); }
+    void rotateTo(StageViewport& viewport, double x, double y, double angle);
+    void snapRotationTo(StageViewport& viewport, double x, double y, double angle);
+    void resetRotation(StageViewport& viewport);
+    // Sizes the active viewport; false without one or when the size is unchanged.
+    bool setViewport(double width, double height);
+    native::Vec2D localMouseToWorld(double x, double y, StageViewport* viewport = nullptr) const;
+    native::Vec2D viewportCenterWorld() const;
+    // Into (-pi, pi].
+    static double wrapAngle(double angle);
+    // The translation that keeps the world point under the view point (x, y) when the
+    // view turns by `angle`.
+    static native::Vec2D orbit(const native::Mat2D& matrix, double x, double y, double angle);
+    // The translation that maps `world` onto `anchor` at that zoom and rotation.
+    static native::Vec2D panHolding(const native::Vec2D& anchor, const native::Vec2D& world,
+                                    double zoom, double rotation);
 
     // ---- Viewports and delegates ----
     StageViewport* activeViewport() const { return activeViewport_.value(); }
@@ -217,6 +327,10 @@ protected:
     virtual void onFileDeactivated();
     virtual void onSelectionChanged() {}
     virtual bool handleAction(const shortcuts::ShortcutAction& action);
+    // After every eased change of the view made by the stage except a box fit.
+    virtual void onZoomChanged() {}
+    // After the view moved in an advance, before the inverse is recomputed.
+    virtual void onViewMoved() {}
     // The debounced connection pruning of the kinds.
     virtual void pruneConnections() {}
     // Runs the stage's construction steps that call its kind; the kinds' constructors call it.
@@ -225,6 +339,17 @@ protected:
 private:
     friend class StageItem;
     void setToolNow(StageTool& tool);
+    void sendMouseMoveToTool();
+    // The pointer state lets go of an item that leaves the stage.
+    void forgetPointerItem(StageItem& item) noexcept;
+    void updatePanIcon();
+    void showPanningCursor();
+    void removePanningCursor();
+    StageItem* doubleClickTarget();
+    static bool isDoubleClickTransparent(StageItem* item);
+    std::vector<StageItem*> selectedStageItems() const;
+    void easeView(StageViewport& viewport, double elapsedSeconds);
+    std::chrono::system_clock::time_point wallNow() const;
     bool validateTool();
     void deactivateTool(StageTool& tool);
     void selectionChanged();
@@ -266,6 +391,40 @@ private:
     bool pointerOverStage_ = false;
     bool cursorHidden_ = false;
     bool dragAborted_ = false;
+
+    // Pointer state.
+    native::Vec2D lastLocalMouse_;
+    native::Vec2D mouseDownLocal_;
+    native::Vec2D localMouse_;
+    native::Vec2D worldMouse_;
+    int downButton_ = 0;
+    bool isDragStarted_ = false;
+    bool hasMovedFromDown_ = false;
+    double wheelDistance_ = 0;
+    StageItem* lastClickItem_ = nullptr;
+    std::chrono::system_clock::time_point lastMouseUpTime_;
+    bool isMultiSelectDown_ = false;
+    StageItem* pendingDeselectItem_ = nullptr;
+    StageItem* pendingKeyItem_ = nullptr;
+    bool isPanning_ = false;
+    std::shared_ptr<void> panningCursor_;
+    std::shared_ptr<void> panIcon_;
+    bool isDragCancelled_ = false;
+    StageViewport* pointerViewport_ = nullptr;
+    bool isCompletingDrag_ = false;
+    StageTool* draggingTool_ = nullptr;
+    StageTool* clickedTool_ = nullptr;
+    std::unique_ptr<DragDuplicator> dragDuplicator_;
+    int hoverCycle_ = -1;
+    StageMouseResponder* mouseResponder_ = nullptr;
+    // Until the pointer first arrives there is nothing under it to hover.
+    bool isMouseOut_ = true;
+    bool wasCursorHiddenOnExit_ = false;
+    utilities::DebounceCallback panningCursorCallback_;
+    utilities::DebounceCallback panIconCallback_;
+    ZoomRange zoomRange_;
+    Zoomer zoomer_{[this] { return wallNow(); }};
+    double lastRotation_ = 0;
     bool disposed_ = false;
     std::vector<StageDrawPass> drawPasses_;
     std::vector<StageDrawPass> extraDrawPasses_;

@@ -324,6 +324,17 @@ model::Artboard* StageItem::artboard() const {
     return c == nullptr ? nullptr : c->artboard();
 }
 
+bool StageItem::hitHiFi(const native::Vec2D& world) {
+    return world.x >= aabb_.minX() && world.x <= aabb_.maxX() && world.y >= aabb_.minY() &&
+           world.y <= aabb_.maxY();
+}
+
+bool StageItem::clippedByArtboardAt(const native::Vec2D& world) const {
+    // The document model has no clip switch yet: artboards always clip.
+    model::Artboard* board = artboard();
+    return board == nullptr || !board->worldContains(world);
+}
+
 bool StageItem::isGuide() const {
     Stage* s = stage();
     if (s == nullptr || !s->featureFlag("ENABLE_GUIDE_LAYERS")) return false;

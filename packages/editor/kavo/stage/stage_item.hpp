@@ -25,6 +25,7 @@ namespace kavo::editor {
 
 class Advancer;
 class Stage;
+class StageMouseResponder;
 class StageViewport;
 class ViewportPathCache;
 
@@ -114,6 +115,20 @@ public:
     virtual bool isHoverSelectable() { return isSelectable(); }
     bool isKeyItem() const;
     model::Artboard* artboard() const;
+
+    // ---- Hover ----
+    // Handles, gizmos and other editor chrome; a double click passes through them.
+    virtual bool isEditorControl() const { return false; }
+    virtual bool hoversOutsideArtboardClip() const { return false; }
+    virtual bool takesHoverPrecedence() const { return false; }
+    virtual bool redrawsOnPointerMove() const { return false; }
+    // The precise hit test; the box by default.
+    virtual bool hitHiFi(const native::Vec2D& world);
+    // The item selected and hovered in this one's place.
+    virtual StageItem* selectionTarget() { return this; }
+    // Whether the item's artboard clips its content away at that point; an item
+    // without an artboard counts as clipped.
+    virtual bool clippedByArtboardAt(const native::Vec2D& world) const;
     // The item through which it belongs to a solo set.
     virtual StageItem* soloParent() const { return nullptr; }
     virtual void onSoloChanged(bool /*soloed*/) {}
@@ -143,6 +158,7 @@ private:
     // What the item is besides an item, taken while it is whole (a destructor cannot ask).
     Advancer* asAdvancer_ = nullptr;
     ViewportPathCache* asPathCache_ = nullptr;
+    StageMouseResponder* asResponder_ = nullptr;
     std::weak_ptr<void> stageLife_;
     std::weak_ptr<core::Core> object_;
     native::AABB aabb_;

@@ -32,6 +32,18 @@ void StageViewport::setYPos(double value) {
     if (std::isfinite(value)) viewTransform_[5] = static_cast<float>(value);
 }
 
+void StageViewport::setXPosTarget(double value) {
+    if (std::isfinite(value)) targetTransform_[4] = static_cast<float>(value);
+}
+
+void StageViewport::setYPosTarget(double value) {
+    if (std::isfinite(value)) targetTransform_[5] = static_cast<float>(value);
+}
+
+void StageViewport::setRotationTarget(double value) {
+    if (std::isfinite(value)) rotationTarget_ = value;
+}
+
 void StageViewport::setViewTransform(const native::Mat2D& transform) {
     for (int i = 0; i < 6; ++i) {
         if (!std::isfinite(transform[i])) return;

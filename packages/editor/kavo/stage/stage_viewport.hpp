@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "kavo_native/math/mat2d.hpp"
@@ -60,6 +61,19 @@ public:
     // Recomputes the inverse; a singular view leaves the previous inverse.
     void updateInverse();
 
+    // The position the stage eases towards (the target matrix's translation).
+    double xPosTarget() const { return targetTransform_[4]; }
+    double yPosTarget() const { return targetTransform_[5]; }
+    void setXPosTarget(double value);
+    void setYPosTarget(double value);
+    native::Vec2D translationTarget() const { return {targetTransform_[4], targetTransform_[5]}; }
+    const native::Mat2D& targetTransform() const { return targetTransform_; }
+    double rotationTarget() const { return rotationTarget_; }
+    void setRotationTarget(double value);
+    // A view point that keeps showing the same world point while a rotation eases.
+    const std::optional<native::Vec2D>& panHoldAnchor() const { return panHoldAnchor_; }
+    void setPanHoldAnchor(std::optional<native::Vec2D> anchor) { panHoldAnchor_ = anchor; }
+
     double width() const { return width_; }
     double height() const { return height_; }
     void setSize(double width, double height);
@@ -89,6 +103,9 @@ private:
     double rotation_ = 0;
     native::Mat2D viewTransform_;
     native::Mat2D inverseViewTransform_;
+    native::Mat2D targetTransform_;
+    double rotationTarget_ = 0;
+    std::optional<native::Vec2D> panHoldAnchor_;
     double width_ = 0;
     double height_ = 0;
     std::uint64_t options_ = 0;
