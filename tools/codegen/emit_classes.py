@@ -672,10 +672,12 @@ def emit_class_cpp(c):
     for p in c.props:
         if stores(p) and p.get("suppressedBy"):
             o.append("    if (propertyKey == %d && %s) return false;\n" % (p["key"], stored_expr(p["suppressedBy"])))
-    o.append("    if (scope.exportAll()) return true;\n    switch (propertyKey) {\n")
+    # Exporting everything answers for this class's own keys only: a key of a
+    # parent goes on to the parent, whose hand-written rules still hold.
+    o.append("    switch (propertyKey) {\n")
     for p in c.props:
         if stores(p):
-            o.append("        case %d:\n            return detail::differs(%s, %s);\n"
+            o.append("        case %d:\n            return scope.exportAll() || detail::differs(%s, %s);\n"
                      % (p["key"], stored_expr(p), default_expr(p)))
     o.append("        default:\n            return %s::exports(propertyKey, scope);\n    }\n}\n" % P)
     # writeRuntimeProperties: the parent's, then each mixin copy's, then the own

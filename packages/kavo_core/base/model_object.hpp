@@ -43,8 +43,8 @@ public:
     virtual bool resetAnimated(core::PropertyKey) { return false; }
     virtual bool resetBinded(core::PropertyKey) { return false; }
     // Whether the property is written to the runtime file and the backup:
-    // every key under a scope exporting all; keys no class of the chain owns
-    // answer true.
+    // every key under a scope exporting all, save those a class's own rule
+    // keeps out at any level of the chain; keys no class owns answer true.
     virtual bool exports(core::PropertyKey, const core::ExportScope&) const { return true; }
     // The object's snapshot record: the properties each class exports, parent
     // first, each class's in declaration order.

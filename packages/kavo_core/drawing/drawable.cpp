@@ -106,6 +106,16 @@ void Drawable::writeRuntimeProperties(native::BinaryWriter& writer,
     }
 }
 
+void Drawable::writeBackup(core::CoopFileObject& object, const core::ExportScope& scope) const {
+    DrawableBase::writeBackup(object, scope);
+    // A snapshot exporting everything keeps the stored word; it is the last
+    // of this class's keys, so it lands in its declared place.
+    if (scope.exportAll()) {
+        detail::writeBackup(object, drawableFlagsPropertyKey, FieldKind::uint,
+                            core::CoreValue(drawableFlags()), scope);
+    }
+}
+
 void Drawable::onAdded() {
     DrawableBase::onAdded();
     syncDrawableFlags();

@@ -101,6 +101,7 @@ public:
     void writeRuntimeProperties(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
                                 core::RuntimeIdConverter& idConverter,
                                 const core::ExportScope& scope) const override;
+    void writeBackup(core::CoopFileObject& object, const core::ExportScope& scope) const override;
 
 protected:
     void flagsChanged(int64_t from, int64_t to) override;

@@ -46,7 +46,7 @@ void ParametricPath::scaleXChanged(double from, double to) {
 
 bool Rectangle::exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const {
     const bool answer = RectangleBase::exports(propertyKey, scope);
-    if (!answer || propertyKey == pathFlagsPropertyKey) return false;
+    if (!answer) return false;
     switch (propertyKey) {
         case cornerRadiusTRPropertyKey:
         case cornerRadiusBLPropertyKey:

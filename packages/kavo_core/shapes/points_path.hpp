@@ -13,12 +13,6 @@ class PointsPath : public PointsPathBase {
 public:
     const std::vector<PathVertex*>& vertexList() const override { return vertices_; }
     PointsPathEditMode editingMode() const;
-    // The generated answer is true for every key while exporting everything;
-    // the flag word still goes out only through the path's own writer.
-    bool exports(core::PropertyKey key, const core::ExportScope& scope) const override {
-        return key != pathFlagsPropertyKey && PointsPathBase::exports(key, scope);
-    }
-
     void childAdded(Component& child) override;
     void childRemoved(Component& child) override;
     void update(int64_t dirt) override;

@@ -1889,6 +1889,33 @@ TEST(AnimationFamilyTest, ExportingEverythingSnapshotsEveryCreatableType) {
     }
 }
 
+// A key written by a hand-written level (the drawable and path flag words)
+// must not come out a second time from a generated one: readers take a record
+// with a key twice as corrupt, whichever scope wrote it.
+TEST(GeneratedBasesTest, NoCreatableTypeWritesAKeyTwice) {
+    const core::ExportScope all({.exportAll = true, .editorCopy = true, .conditionalExport = true});
+    const core::ExportScope parts({.editorCopy = true, .conditionalExport = true});
+    for (const auto& type : typeDefinitions()) {
+        if (type.isAbstract || type.isMixin) continue;
+        auto object = make(type.key);
+        for (const core::ExportScope* scope : {&plainScope, &parts, &all}) {
+            std::vector<int> written = runtimeKeys(runtimeBytes(*object, 5, *scope));
+            std::sort(written.begin(), written.end());
+            const auto twice = std::adjacent_find(written.begin(), written.end());
+            EXPECT_EQ(twice, written.end())
+                << type.name << " writes key " << (twice == written.end() ? -1 : *twice) << " twice";
+        }
+    }
+    // The flag words still go out once while everything is exported.
+    const auto countIn = [&](int typeKey, int key) {
+        const auto written = runtimeKeys(runtimeBytes(*make(typeKey), 5, all));
+        return std::count(written.begin(), written.end(), key);
+    };
+    EXPECT_EQ(countIn(3, 129), 1);   // shape
+    EXPECT_EQ(countIn(7, 128), 1);   // rectangle
+    EXPECT_EQ(countIn(619, 128), 1); // list path
+}
+
 // A nested animation whose hooks record what they saw.
 class RecordingSimpleAnimation : public NestedSimpleAnimation {
 public:
