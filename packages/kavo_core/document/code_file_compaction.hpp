@@ -11,7 +11,8 @@ public:
     virtual ~CompactableCodeFile() = default;
     // No other collaborator has the file open in a code editor.
     virtual bool canCompact() const = 0;
-    virtual bool needsCompaction() const = 0;
+    // Not const: reading the lines sorts them on demand.
+    virtual bool needsCompaction() = 0;
     // Compacts the runs of every line, in line order.
     virtual void compactLines() = 0;
 };

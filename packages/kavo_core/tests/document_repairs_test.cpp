@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/collab/coop_client.hpp"
+#include "core/collab/coop_protocol.hpp"
+#include "core/collab/int_settings.hpp"
+#include "core/tests/collab_test_support.hpp"
 #include "document_test_support.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/code_file_compaction.hpp"
@@ -20,6 +26,9 @@
 #include "kavo_core/generated/layout_component.hpp"
 #include "kavo_core/generated/layout_component_style.hpp"
 #include "kavo_core/scripting/code/code_file.hpp"
+#include "kavo_core/scripting/code/code_line.hpp"
+#include "kavo_core/scripting/code/code_operations.hpp"
+#include "kavo_core/scripting/code/code_player_data.hpp"
 #include "kavo_core/scripting/code/code_units.hpp"
 #include "kavo_core/artboard/nested_artboard.hpp"
 #include "kavo_core/generated/script_asset.hpp"
@@ -165,7 +174,7 @@ TEST(NestedArtboardCycles, ALongerCycleAndBrokenLinks) {
 
 // ---- Code file compaction ----
 
-class FakeCodeFile : public CodeFile, public CompactableCodeFile {
+class FakeCodeFile : public CodeFile {
 public:
     bool editedElsewhere = false;
     bool compacted = true;
@@ -173,7 +182,7 @@ public:
     std::function<void()> onCompact;
 
     bool canCompact() const override { return !editedElsewhere; }
-    bool needsCompaction() const override { return !compacted; }
+    bool needsCompaction() override { return !compacted; }
     void compactLines() override {
         ++compactions;
         compacted = true;
@@ -240,6 +249,115 @@ TEST(CodeFileCompaction, AThrowingFileLeavesEditsRecording) {
     codeFile->onCompact = nullptr;
     settlePendingChanges(doc.file);
     expectEditsStillRecorded(doc.file);
+}
+
+// A real code file as a connected client 5 loads it: line "ab" + "cd" in
+// two runs that one run can hold, with collaborator 6 on the document.
+class SharedCodeDocument {
+public:
+    SharedCodeDocument() {
+        doc.file.setIntSettings(std::make_shared<core::MemoryIntSettings>());
+        auto options = std::make_shared<core::CoopClientOptions>();
+        options->random = [] { return 0.0; };
+        doc.file.setCoopClientOptions(options);
+        auto pending = doc.file.connect(peer.host(), "1234");
+        EXPECT_TRUE(peer.waitForConnections(1));
+        peer.send(core::encodeHello(5, std::nullopt, 8));
+        EXPECT_TRUE(peer.waitForFrames(1));
+        peer.send(core::encodeKindOnly(core::CoopMessageKind::ready));
+        EXPECT_EQ(QCoro::waitFor(std::move(pending)).state, core::ConnectState::connected);
+
+        code = CodeFile::fromText("ab", doc.file, nullptr);
+        CodeLine& line = *code->lineAtIndex(0);
+        doc.file.batchSync([&] {
+            auto run = std::make_shared<CodeRun>();
+            run->setText("cd");
+            // The ids right after the first run's: the two runs can merge.
+            run->setId(doc.file.reserveObjectIds(run->implicitIdCount()));
+            run->setOrder({2, 1});
+            run->setLineId(line.id());
+            doc.file.addObject(run);
+        });
+        core::CaptureOptions loaded;
+        loaded.recordToJournal = false;
+        doc.file.captureJournalEntry(loaded);
+    }
+    ~SharedCodeDocument() { doc.file.dispose(); core::test::drainEventLoop(); }
+
+    // Collaborator 6 joins, its code cursors in `codeFileId` (none: no
+    // cursor message at all).
+    void collaboratorJoins(std::optional<core::Id> codeFileId) {
+        peer.send(core::encodePlayers({{5, 100}, {6, 101}}));
+        ASSERT_TRUE(kavo::test_support::processEventsUntil(
+            [&] { return doc.file.players().size() == 2; }));
+        if (!codeFileId) return;
+        WireCodeCursors cursors{*codeFileId, {WireCodeCursor{{1, 1}, {1, 1}, {}, {1, 1}, {1, 1}, {}}}};
+        peer.send(core::encodePlayerDataList(
+            {{6, codeCursorsPlayerDataKind, encodeCodeCursors(codeCursorsPlayerDataKind, cursors)}}));
+        ASSERT_TRUE(kavo::test_support::processEventsUntil([&] {
+            for (const auto& player : doc.file.players()) {
+                auto* codePlayer = dynamic_cast<CodePlayer*>(player.get());
+                if (player->clientId() == 6 && codePlayer && !codePlayer->cursors().empty()) return true;
+            }
+            return false;
+        }));
+    }
+
+    core::test::ScriptedPeer peer;
+    RepairDocument doc;
+    std::shared_ptr<CodeFile> code;
+};
+
+TEST(CodeFileCompaction, RealFilesAreCompactedUnlessACollaboratorMayBeEditingThem) {
+    struct Case {
+        const char* name;
+        bool collaborator;
+        bool cursorsInThisFile;
+        bool compacts;
+    };
+    const Case cases[] = {
+        {"alone", false, false, true},
+        {"collaborator in another file", true, false, true},
+        {"collaborator's cursors in it", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeRunsOn codeRuns(true);
+        SharedCodeDocument shared;
+        CodeFile& code = *shared.code;
+        if (c.collaborator) {
+            shared.collaboratorJoins(c.cursorsInThisFile ? code.id() : core::Id(6, 77));
+        }
+        ASSERT_TRUE(code.needsCompaction());
+        EXPECT_EQ(code.canCompact(), c.compacts);
+        shared.doc.validateLeavingNoUndo();
+        EXPECT_EQ(code.needsCompaction(), !c.compacts);
+        EXPECT_EQ(code.lineAtIndex(0)->sortedRuns().size(), c.compacts ? 1U : 2U);
+        EXPECT_EQ(code.text(), "abcd");
+    }
+}
+
+TEST(CodeFileCompaction, ACodeEditAfterCompactionIsJournaledInTheFile) {
+    CodeRunsOn codeRuns(true);
+    SharedCodeDocument shared;
+    CodeFile& code = *shared.code;
+    KavoFile& file = shared.doc.file;
+    shared.doc.validateLeavingNoUndo();
+    ASSERT_FALSE(code.needsCompaction());
+    // Compaction left no undo step of the file's own.
+    EXPECT_TRUE(file.journalById(code.id()).entries.empty());
+
+    const auto sent = file.freshChangeCount();
+    file.batchSyncAndCapture([&] {
+        AddOperation add(code);
+        code.insertCodeUnits(toCodeUnits("X"), CursorPosition{0, 4}, add);
+        add.process();
+    });
+    EXPECT_EQ(code.text(), "abcdX");
+    EXPECT_EQ(file.freshChangeCount(), sent + 1);
+    EXPECT_EQ(file.journalById(code.id()).entries.size(), 1U);
+    ASSERT_TRUE(file.undo(code.id()));
+    EXPECT_EQ(code.text(), "abcd");
 }
 
 // ---- Repairs for writers ----

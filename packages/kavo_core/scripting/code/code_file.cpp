@@ -4,11 +4,13 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/collab/coop_context.hpp"
 #include "core/store/core_context.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "core/store/core_property_changes.hpp"
 #include "kavo_core/scripting/code/code_line.hpp"
 #include "kavo_core/scripting/code/code_operations.hpp"
+#include "kavo_core/scripting/code/code_player_data.hpp"
 #include "kavo_core/scripting/code/local_cursor.hpp"
 #include "kavo_core/scripting/code/scripting_workspace.hpp"
 
@@ -195,6 +197,18 @@ void CodeFile::renumberLines() {
     int64_t next = 1;
     for (CodeLine* line : ordered) line->setOrder(fractional::FractionalIndex(next++, 1));
     needsLinesSorted_ = true;
+}
+
+bool CodeFile::canCompact() const {
+    const auto* coop = dynamic_cast<const core::CoopContext*>(nullableContext());
+    if (coop == nullptr) return true;
+    const std::optional<int64_t> self = coop->coopClientId();
+    for (const auto& player : coop->players()) {
+        if (self && player->clientId() == *self) continue;
+        const auto* codePlayer = dynamic_cast<const CodePlayer*>(player.get());
+        if (codePlayer == nullptr || codePlayer->codeFileId() == id()) return false;
+    }
+    return true;
 }
 
 bool CodeFile::needsCompaction() {

@@ -12,6 +12,7 @@
 
 #include "core/store/id.hpp"
 #include "fractional/fractional_index.hpp"
+#include "kavo_core/document/code_file_compaction.hpp"
 #include "kavo_core/generated/code_file_base.hpp"
 #include "kavo_core/scripting/code/code_object.hpp"
 #include "kavo_core/scripting/code/code_units.hpp"
@@ -57,7 +58,7 @@ struct InsertOptions {
 // The collaborative text of one script, shader or text document. Its lines,
 // runs, points and cursors are document objects journaled under the file's
 // own id, so undo in a code view stays inside the file. UI thread only.
-class CodeFile : public CodeFileBase, public CodeObject {
+class CodeFile : public CodeFileBase, public CodeObject, public CompactableCodeFile {
 public:
     ~CodeFile() override;
 
@@ -103,7 +104,12 @@ public:
     void addObject(const std::shared_ptr<core::Core>& object);
     // Gives the lines the orders 1/1, 2/1, ... in their current order.
     void renumberLines();
-    bool needsCompaction();
+    // False while another collaborator's code cursors were last in this file,
+    // or while a collaborator's code cursors cannot be known (a player of no
+    // code editor): it may be editing the file.
+    bool canCompact() const override;
+    bool needsCompaction() override;
+    void compactLines() override { compactRuns(); }
     int compactRuns();
     int convertPointsToRuns();
 
