@@ -159,11 +159,13 @@ void runConvergence(bool settleBetweenRounds, bool withUndo) {
 
 TEST(CodeConvergence, EditorsCrossingEachRoundReadOneText) { runConvergence(true, false); }
 
-// Quarantined: when an id comes back (undo re-adds an object, or a run piece
-// takes the id of a piece removed before) while the other editor removes it,
-// the object can stay on one side only: the store drops a received removal
-// while its own addition of that id is unconfirmed. Seen within a few runs
-// with undo in the scripts, and now and then without settling between rounds.
+// Quarantined: the texts still part. With undo in the scripts they differ
+// after round 21 on every run; without settling between rounds, about one
+// run in twenty. The store's rule for an id that is removed on one side and
+// comes back on the other is not the cause: a received removal is rightly
+// skipped while an own addition is unconfirmed (the server commits that
+// addition after the removal and re-creates the object), and a received
+// addition is now skipped while an own removal is unconfirmed.
 TEST(CodeConvergence, DISABLED_EditorsUndoingReadOneText) { runConvergence(true, true); }
 TEST(CodeConvergence, DISABLED_ConcurrentEditorsReadOneText) { runConvergence(false, false); }
 

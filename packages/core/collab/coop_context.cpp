@@ -261,6 +261,10 @@ CoopContext::EncodedChanges CoopContext::encodeChanges(const CorePropertyChanges
         if (const ChangeEntry* removal = propertyChanges->changes().find(removeKey)) {
             if (auto typeKey = intValue(isUndo ? removal->from : removal->to)) {
                 objectChanges.changes.push_back(Change{removedPropertyKey, varUintBytes(*typeKey)});
+                // The server commits this removal after any addition of the id
+                // received meanwhile, so such an addition must not bring the
+                // object back here: the removal holds the object's life in flight.
+                encoded.counted.emplace_back(id, addedPropertyKey);
             }
         } else {
             for (const auto& [key, entry] : propertyChanges->changes()) {

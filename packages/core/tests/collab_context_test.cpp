@@ -186,6 +186,73 @@ TEST_F(CoopContextTest, InFlightKeysAreSkippedUntilAccepted) {
     EXPECT_EQ(document.abandoned, (std::vector<int64_t>{33, 34}));
 }
 
+// Two stores and a relay that commits their sets in a chosen order, as the
+// server does: a set is accepted to its sender and forwarded to the other
+// store in commit order, and an addition re-creates an object the server no
+// longer holds. A re-adds an object (undo of its removal) while B removes it;
+// whatever the order, both end where the server ends.
+struct LifeRace {
+    const char* order;  // A's removal, A's re-addition, B's removal
+    bool serverHolds;
+};
+
+class CoopContextLifeRaceTest : public ::testing::TestWithParam<LifeRace> {
+protected:
+    void SetUp() override { test_support::ensureCoreApplication(); }
+    void TearDown() override {
+        a.dispose();
+        b.dispose();
+        test::drainEventLoop();
+    }
+
+    // Commits `set` of `from`: its sender hears the accept, the other store the set.
+    void commit(TestCoopDocument& from, const std::shared_ptr<ChangeSet>& set) {
+        from.changesAcceptedByNumber(set->id());
+        auto& other = &from == &a ? b : a;
+        other.receiveCoopChanges(std::make_shared<ChangeSet>(serverNumber++, set->objects()));
+    }
+
+    TestCoopDocument a;
+    TestCoopDocument b;
+    int64_t serverNumber = 100;
+};
+
+TEST_P(CoopContextLifeRaceTest, BothStoresEndWhereTheServerEnds) {
+    auto node = a.add();
+    node->setName("n");
+    ASSERT_TRUE(a.captureJournalEntry());
+    commit(a, a.persistedSets.back());
+    const Id id = node->id();
+    ASSERT_TRUE(b.resolve<TestNode>(id));
+
+    a.removeObject(*node);
+    ASSERT_TRUE(a.captureJournalEntry());
+    auto removalA = a.persistedSets.back();
+    ASSERT_TRUE(a.undo());
+    auto readdition = a.persistedSets.back();
+    ASSERT_NE(readdition, removalA);
+    b.removeObject(*b.resolve<TestNode>(id));
+    ASSERT_TRUE(b.captureJournalEntry());
+    auto removalB = b.persistedSets.back();
+
+    for (const char* step = GetParam().order; *step; step++) {
+        switch (*step) {
+            case 'r': commit(a, removalA); break;
+            case 'a': commit(a, readdition); break;
+            case 'R': commit(b, removalB); break;
+        }
+    }
+    EXPECT_EQ(a.has(id), GetParam().serverHolds);
+    EXPECT_EQ(b.has(id), GetParam().serverHolds);
+    if (auto held = b.resolve<TestNode>(id)) {
+        EXPECT_EQ(held->name, "n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CommitOrders, CoopContextLifeRaceTest,
+                         ::testing::Values(LifeRace{"raR", false}, LifeRace{"rRa", true},
+                                           LifeRace{"Rra", true}));
+
 TEST_F(CoopContextTest, AcceptOfASetOnlyOnDiskRemovesItThere) {
     document.changesAcceptedByNumber(77);
     EXPECT_EQ(document.abandoned, std::vector<int64_t>{77});
