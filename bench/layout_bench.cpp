@@ -1,7 +1,8 @@
 // Layout engine: a full layout of about 10k nodes (rows and columns nested
 // four deep, ten children each) and a relayout after one leaf changes, each
 // next to Yoga called directly on a tree of the same shape and styles; and a
-// 40 x 40 grid, which has no Yoga counterpart.
+// 40 x 40 grid and a grid of items with wide spans, which have no Yoga
+// counterpart.
 #include <yoga/Yoga.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@ namespace {
 constexpr int kFanOut = 10;
 constexpr int kDepth = 4;
 enum : int32_t { kPoint = 1 };
+enum : int32_t { kLineSpan = 2 };
 
 // Containers alternate row and column and grow; leaves are 4 x 4 with a
 // margin of 1 and grow too.
@@ -149,5 +151,38 @@ void BM_LayoutGrid40x40(benchmark::State& state) {
     disposeYogaStyle(cellStyle);
 }
 BENCHMARK(BM_LayoutGrid40x40)->Unit(benchmark::kMillisecond);
+
+// Auto-placed items 100 or 150 columns and 200 rows wide: each one that does
+// not fit beside the last searches past rows the earlier ones take.
+void BM_LayoutGridWideSpans(benchmark::State& state) {
+    KavoLayoutNode* grid = makeYogaNode();
+    KavoLayoutStyle* style = makeYogaStyle();
+    yogaStyleSetDisplay(style, 2);
+    yogaNodeSetStyle(grid, style);
+    std::vector<KavoLayoutStyle*> cellStyles;
+    for (int32_t columns : {100, 150}) {
+        KavoLayoutStyle* cellStyle = makeYogaStyle();
+        yogaStyleSetGridLine(cellStyle, 1, kLineSpan, columns);
+        yogaStyleSetGridLine(cellStyle, 3, kLineSpan, 200);
+        cellStyles.push_back(cellStyle);
+    }
+    std::vector<KavoLayoutNode*> cells;
+    for (int i = 0; i < 40; ++i) {
+        KavoLayoutNode* cell = makeYogaNode();
+        yogaNodeSetStyle(cell, cellStyles[static_cast<std::size_t>(i % 2)]);
+        yogaNodeInsertChild(grid, cell, i);
+        cells.push_back(cell);
+    }
+    float width = 2000;
+    for (auto _ : state) {
+        yogaNodeCalculateLayout(grid, width, NAN, 1);
+        width = width == 2000 ? 2001 : 2000;
+    }
+    for (auto* c : cells) disposeYogaNode(c);
+    disposeYogaNode(grid);
+    disposeYogaStyle(style);
+    for (auto* s : cellStyles) disposeYogaStyle(s);
+}
+BENCHMARK(BM_LayoutGridWideSpans)->Unit(benchmark::kMillisecond);
 
 }  // namespace
