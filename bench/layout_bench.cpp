@@ -121,55 +121,17 @@ void BM_LayoutRelayoutOneLeaf(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutRelayoutOneLeaf)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_LayoutGrid40x40(benchmark::State& state) {
+// Lays the grid out with one cell per style in turn (cell i takes style
+// i % styles), alternating the width so that every run recalculates; then
+// releases the nodes and styles.
+void layoutBenchGrid(benchmark::State& state, KavoLayoutStyle* style,
+                     const std::vector<KavoLayoutStyle*>& cellStyles, int cellCount) {
     KavoLayoutNode* grid = makeYogaNode();
-    KavoLayoutStyle* style = makeYogaStyle();
-    yogaStyleSetDisplay(style, 2);
-    yogaStyleSetGap(style, 0, 2, kPoint);
-    yogaStyleSetGap(style, 1, 2, kPoint);
-    yogaStyleSetGridTrackCount(style, 0, 40);
-    for (uint32_t i = 0; i < 40; ++i) yogaStyleSetGridTrack(style, 0, i, 3, 1);
-    yogaStyleSetGridTrackCount(style, 1, 40);
     yogaNodeSetStyle(grid, style);
-    KavoLayoutStyle* cellStyle = makeYogaStyle();
-    yogaStyleSetDimension(cellStyle, 1, 10, kPoint);
     std::vector<KavoLayoutNode*> cells;
-    for (int i = 0; i < 1600; ++i) {
+    for (int i = 0; i < cellCount; ++i) {
         KavoLayoutNode* cell = makeYogaNode();
-        yogaNodeSetStyle(cell, cellStyle);
-        yogaNodeInsertChild(grid, cell, i);
-        cells.push_back(cell);
-    }
-    float width = 2000;
-    for (auto _ : state) {
-        yogaNodeCalculateLayout(grid, width, NAN, 1);
-        width = width == 2000 ? 2001 : 2000;
-    }
-    for (auto* c : cells) disposeYogaNode(c);
-    disposeYogaNode(grid);
-    disposeYogaStyle(style);
-    disposeYogaStyle(cellStyle);
-}
-BENCHMARK(BM_LayoutGrid40x40)->Unit(benchmark::kMillisecond);
-
-// Auto-placed items 100 or 150 columns and 200 rows wide: each one that does
-// not fit beside the last searches past rows the earlier ones take.
-void BM_LayoutGridWideSpans(benchmark::State& state) {
-    KavoLayoutNode* grid = makeYogaNode();
-    KavoLayoutStyle* style = makeYogaStyle();
-    yogaStyleSetDisplay(style, 2);
-    yogaNodeSetStyle(grid, style);
-    std::vector<KavoLayoutStyle*> cellStyles;
-    for (int32_t columns : {100, 150}) {
-        KavoLayoutStyle* cellStyle = makeYogaStyle();
-        yogaStyleSetGridLine(cellStyle, 1, kLineSpan, columns);
-        yogaStyleSetGridLine(cellStyle, 3, kLineSpan, 200);
-        cellStyles.push_back(cellStyle);
-    }
-    std::vector<KavoLayoutNode*> cells;
-    for (int i = 0; i < 40; ++i) {
-        KavoLayoutNode* cell = makeYogaNode();
-        yogaNodeSetStyle(cell, cellStyles[static_cast<std::size_t>(i % 2)]);
+        yogaNodeSetStyle(cell, cellStyles[static_cast<std::size_t>(i) % cellStyles.size()]);
         yogaNodeInsertChild(grid, cell, i);
         cells.push_back(cell);
     }
@@ -182,6 +144,35 @@ void BM_LayoutGridWideSpans(benchmark::State& state) {
     disposeYogaNode(grid);
     disposeYogaStyle(style);
     for (auto* s : cellStyles) disposeYogaStyle(s);
+}
+
+void BM_LayoutGrid40x40(benchmark::State& state) {
+    KavoLayoutStyle* style = makeYogaStyle();
+    yogaStyleSetDisplay(style, 2);
+    yogaStyleSetGap(style, 0, 2, kPoint);
+    yogaStyleSetGap(style, 1, 2, kPoint);
+    yogaStyleSetGridTrackCount(style, 0, 40);
+    for (uint32_t i = 0; i < 40; ++i) yogaStyleSetGridTrack(style, 0, i, 3, 1);
+    yogaStyleSetGridTrackCount(style, 1, 40);
+    KavoLayoutStyle* cellStyle = makeYogaStyle();
+    yogaStyleSetDimension(cellStyle, 1, 10, kPoint);
+    layoutBenchGrid(state, style, {cellStyle}, 1600);
+}
+BENCHMARK(BM_LayoutGrid40x40)->Unit(benchmark::kMillisecond);
+
+// Auto-placed items 100 or 150 columns and 200 rows wide: each one that does
+// not fit beside the last searches past rows the earlier ones take.
+void BM_LayoutGridWideSpans(benchmark::State& state) {
+    KavoLayoutStyle* style = makeYogaStyle();
+    yogaStyleSetDisplay(style, 2);
+    std::vector<KavoLayoutStyle*> cellStyles;
+    for (int32_t columns : {100, 150}) {
+        KavoLayoutStyle* cellStyle = makeYogaStyle();
+        yogaStyleSetGridLine(cellStyle, 1, kLineSpan, columns);
+        yogaStyleSetGridLine(cellStyle, 3, kLineSpan, 200);
+        cellStyles.push_back(cellStyle);
+    }
+    layoutBenchGrid(state, style, cellStyles, 40);
 }
 BENCHMARK(BM_LayoutGridWideSpans)->Unit(benchmark::kMillisecond);
 
