@@ -1,7 +1,8 @@
 // Layout engine: a full layout of about 10k nodes (rows and columns nested
 // four deep, ten children each) and a relayout after one leaf changes, each
 // next to Yoga called directly on a tree of the same shape and styles; and a
-// 40 x 40 grid, which has no Yoga counterpart.
+// 40 x 40 grid and a grid of items with wide spans, which have no Yoga
+// counterpart.
 #include <yoga/Yoga.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@ namespace {
 constexpr int kFanOut = 10;
 constexpr int kDepth = 4;
 enum : int32_t { kPoint = 1 };
+enum : int32_t { kLineSpan = 2 };
 
 // Containers alternate row and column and grow; leaves are 4 x 4 with a
 // margin of 1 and grow too.
@@ -119,22 +121,17 @@ void BM_LayoutRelayoutOneLeaf(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutRelayoutOneLeaf)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_LayoutGrid40x40(benchmark::State& state) {
+// Lays the grid out with one cell per style in turn (cell i takes style
+// i % styles), alternating the width so that every run recalculates; then
+// releases the nodes and styles.
+void layoutBenchGrid(benchmark::State& state, KavoLayoutStyle* style,
+                     const std::vector<KavoLayoutStyle*>& cellStyles, int cellCount) {
     KavoLayoutNode* grid = makeYogaNode();
-    KavoLayoutStyle* style = makeYogaStyle();
-    yogaStyleSetDisplay(style, 2);
-    yogaStyleSetGap(style, 0, 2, kPoint);
-    yogaStyleSetGap(style, 1, 2, kPoint);
-    yogaStyleSetGridTrackCount(style, 0, 40);
-    for (uint32_t i = 0; i < 40; ++i) yogaStyleSetGridTrack(style, 0, i, 3, 1);
-    yogaStyleSetGridTrackCount(style, 1, 40);
     yogaNodeSetStyle(grid, style);
-    KavoLayoutStyle* cellStyle = makeYogaStyle();
-    yogaStyleSetDimension(cellStyle, 1, 10, kPoint);
     std::vector<KavoLayoutNode*> cells;
-    for (int i = 0; i < 1600; ++i) {
+    for (int i = 0; i < cellCount; ++i) {
         KavoLayoutNode* cell = makeYogaNode();
-        yogaNodeSetStyle(cell, cellStyle);
+        yogaNodeSetStyle(cell, cellStyles[static_cast<std::size_t>(i) % cellStyles.size()]);
         yogaNodeInsertChild(grid, cell, i);
         cells.push_back(cell);
     }
@@ -146,8 +143,37 @@ void BM_LayoutGrid40x40(benchmark::State& state) {
     for (auto* c : cells) disposeYogaNode(c);
     disposeYogaNode(grid);
     disposeYogaStyle(style);
-    disposeYogaStyle(cellStyle);
+    for (auto* s : cellStyles) disposeYogaStyle(s);
+}
+
+void BM_LayoutGrid40x40(benchmark::State& state) {
+    KavoLayoutStyle* style = makeYogaStyle();
+    yogaStyleSetDisplay(style, 2);
+    yogaStyleSetGap(style, 0, 2, kPoint);
+    yogaStyleSetGap(style, 1, 2, kPoint);
+    yogaStyleSetGridTrackCount(style, 0, 40);
+    for (uint32_t i = 0; i < 40; ++i) yogaStyleSetGridTrack(style, 0, i, 3, 1);
+    yogaStyleSetGridTrackCount(style, 1, 40);
+    KavoLayoutStyle* cellStyle = makeYogaStyle();
+    yogaStyleSetDimension(cellStyle, 1, 10, kPoint);
+    layoutBenchGrid(state, style, {cellStyle}, 1600);
 }
 BENCHMARK(BM_LayoutGrid40x40)->Unit(benchmark::kMillisecond);
+
+// Auto-placed items 100 or 150 columns and 200 rows wide: each one that does
+// not fit beside the last searches past rows the earlier ones take.
+void BM_LayoutGridWideSpans(benchmark::State& state) {
+    KavoLayoutStyle* style = makeYogaStyle();
+    yogaStyleSetDisplay(style, 2);
+    std::vector<KavoLayoutStyle*> cellStyles;
+    for (int32_t columns : {100, 150}) {
+        KavoLayoutStyle* cellStyle = makeYogaStyle();
+        yogaStyleSetGridLine(cellStyle, 1, kLineSpan, columns);
+        yogaStyleSetGridLine(cellStyle, 3, kLineSpan, 200);
+        cellStyles.push_back(cellStyle);
+    }
+    layoutBenchGrid(state, style, cellStyles, 40);
+}
+BENCHMARK(BM_LayoutGridWideSpans)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,9 +3,13 @@
 // operations the engine itself would abort on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <set>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "kavo_native/kavo_native_abi.h"
@@ -489,6 +493,111 @@ TEST(LayoutEngine, GridPlacementsByLineSpanNegativeLineAndAuto) {
     EXPECT_FLOAT_EQ(children[1]->box().a, 0);
     EXPECT_FLOAT_EQ(children[1]->box().b, 10);
     EXPECT_FLOAT_EQ(grid.box().d, 60);
+}
+
+// Cell-by-cell placement: the plain form of the grid's placement rules, for
+// checking the engine's own on many small grids.
+struct GridAreaSketch {
+    int column, columnSpan, row, rowSpan;  // start -1: automatic
+};
+
+std::vector<GridAreaSketch> placeCellByCell(std::vector<GridAreaSketch> items, int explicitColumns) {
+    int columns = std::max(explicitColumns, 1);
+    for (const auto& it : items) columns = std::max(columns, std::max(it.column, 0) + it.columnSpan);
+    std::set<std::pair<int, int>> taken;
+    auto free = [&](int row, int column, const GridAreaSketch& it) {
+        if (column + it.columnSpan > columns) return false;
+        for (int r = row; r < row + it.rowSpan; ++r) {
+            for (int c = column; c < column + it.columnSpan; ++c) {
+                if (taken.count({r, c})) return false;
+            }
+        }
+        return true;
+    };
+    auto take = [&](const GridAreaSketch& it) {
+        for (int r = it.row; r < it.row + it.rowSpan; ++r) {
+            for (int c = it.column; c < it.column + it.columnSpan; ++c) taken.insert({r, c});
+        }
+    };
+    for (const auto& it : items) {
+        if (it.column >= 0 && it.row >= 0) take(it);
+    }
+    for (auto& it : items) {
+        if (it.row < 0 || it.column >= 0) continue;
+        int c = 0;
+        while (c + it.columnSpan <= columns && !free(it.row, c, it)) ++c;
+        it.column = c + it.columnSpan <= columns ? c : 0;
+        take(it);
+    }
+    int cursorRow = 0, cursorColumn = 0;
+    for (auto& it : items) {
+        if (it.row >= 0) continue;
+        if (it.column >= 0) {
+            if (it.column < cursorColumn) ++cursorRow;
+            while (!free(cursorRow, it.column, it)) ++cursorRow;
+            cursorColumn = it.column + it.columnSpan;
+        } else {
+            for (;;) {
+                if (cursorColumn + it.columnSpan > columns) {
+                    cursorColumn = 0;
+                    ++cursorRow;
+                }
+                if (free(cursorRow, cursorColumn, it)) break;
+                ++cursorColumn;
+            }
+            it.column = cursorColumn;
+            cursorColumn += it.columnSpan;
+        }
+        it.row = cursorRow;
+        take(it);
+    }
+    return items;
+}
+
+TEST(LayoutEngine, GridPlacementMatchesCellByCellPlacement) {
+    // 10-point tracks everywhere and 10-high stretched items: an item's box
+    // gives its column, row and column span.
+    std::mt19937 random(7);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int round = 0; round < 300; ++round) {
+        const int explicitColumns = pick(0, 4);
+        TestNode grid;
+        yogaStyleSetDisplay(grid.style, 2);
+        yogaStyleSetGridTrackCount(grid.style, 0, static_cast<uint32_t>(explicitColumns));
+        for (int i = 0; i < explicitColumns; ++i) {
+            yogaStyleSetGridTrack(grid.style, 0, static_cast<uint32_t>(i), kTrackPoints, 10);
+        }
+        for (int32_t collection : {2, 3}) {
+            yogaStyleSetGridTrackCount(grid.style, collection, 1);
+            yogaStyleSetGridTrack(grid.style, collection, 0, kTrackPoints, 10);
+        }
+        grid.apply();
+        std::vector<GridAreaSketch> areas(static_cast<std::size_t>(pick(1, 10)));
+        std::vector<std::unique_ptr<TestNode>> children;
+        for (auto& area : areas) {
+            area = {pick(0, 1) ? -1 : pick(0, 5), pick(1, 3), pick(0, 1) ? -1 : pick(0, 4), pick(1, 3)};
+            auto child = std::make_unique<TestNode>();
+            for (int32_t axis : {0, 2}) {
+                const int start = axis == 0 ? area.column : area.row;
+                const int span = axis == 0 ? area.columnSpan : area.rowSpan;
+                if (start >= 0) yogaStyleSetGridLine(child->style, axis, kLineIndex, start + 1);
+                yogaStyleSetGridLine(child->style, axis + 1, kLineSpan, span);
+            }
+            yogaStyleSetDimension(child->style, kHeight, 10, kPoint);
+            child->apply();
+            yogaNodeInsertChild(grid.node, child->node, static_cast<int32_t>(children.size()));
+            children.push_back(std::move(child));
+        }
+        layoutRoot(grid);
+        const auto expected = placeCellByCell(areas, explicitColumns);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const KavoYGLayout b = children[i]->box();
+            const GridAreaSketch& e = expected[i];
+            ASSERT_FLOAT_EQ(b.a, 10.0f * static_cast<float>(e.column)) << "round " << round << " item " << i;
+            ASSERT_FLOAT_EQ(b.b, 10.0f * static_cast<float>(e.row)) << "round " << round << " item " << i;
+            ASSERT_FLOAT_EQ(b.c, 10.0f * static_cast<float>(e.columnSpan)) << "round " << round << " item " << i;
+        }
+    }
 }
 
 struct StackCase {

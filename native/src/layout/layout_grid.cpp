@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <vector>
 
 namespace kavo::native::layout {
@@ -69,43 +71,99 @@ void gridResolveSpan(GridLine start, GridLine end, int explicitCount, int& outSt
     }
 }
 
-// Taken cells, row by row. Past kGridCellLimit cells an item is not placed:
-// spans from a stored file must not make the engine allocate without bound.
+// Taken cells as runs of rows that share one set of taken column intervals,
+// so that checks and takes cost the number of runs and intervals, not the
+// area of the spans. Past kGridCellLimit cells an item is not placed: spans
+// from a stored file must not make the engine allocate without bound.
 constexpr std::size_t kGridCellLimit = std::size_t{1} << 22;
+
+// Where a checked area is blocked: the lowest start row past rows that are
+// all blocked, and the first start column past columns that are all blocked.
+struct GridBlock {
+    bool free = true;
+    int nextRow = 0;
+    int nextColumn = 0;
+};
 
 class GridOccupancy {
 public:
     explicit GridOccupancy(int columns) : columns_(std::max(columns, 1)) {}
-    int rows() const { return static_cast<int>(cells_.size() / static_cast<std::size_t>(columns_)); }
-    bool free(int row, int column, int rowSpan, int columnSpan) const {
-        if (column + columnSpan > columns_) return false;
-        for (int r = row; r < std::min(row + rowSpan, rows()); ++r) {
-            for (int c = column; c < column + columnSpan; ++c) {
-                if (cells_[index(r, c)]) return false;
-            }
+
+    GridBlock block(int row, int column, int rowSpan, int columnSpan) const {
+        GridBlock out{true, row + 1, column + 1};
+        if (column + columnSpan > columns_) {
+            out.free = false;
+            return out;
         }
-        return true;
+        const int rowEnd = std::min(row + rowSpan, rows_);
+        if (row >= rowEnd) return out;
+        auto run = std::prev(runs_.upper_bound(row));
+        for (; run != runs_.end() && run->first < rowEnd; ++run) {
+            const auto& set = run->second;
+            // First interval ending past the column; intervals are disjoint
+            // and sorted, so ends are sorted too.
+            auto hit = std::upper_bound(set.begin(), set.end(), column,
+                                        [](int c, const Interval& iv) { return c < iv.end; });
+            if (hit == set.end() || hit->start >= column + columnSpan) continue;
+            // Every start row up to the run's last blocked row overlaps that
+            // row, and every start column before the interval's end overlaps it.
+            const auto next = std::next(run);
+            const int runEnd = next == runs_.end() ? rows_ : next->first;
+            out.free = false;
+            out.nextRow = std::max(out.nextRow, std::min(runEnd, rowEnd));
+            out.nextColumn = std::max(out.nextColumn, hit->end);
+        }
+        return out;
     }
+
     bool take(int row, int column, int rowSpan, int columnSpan) {
+        const int rowEnd = row + rowSpan;
         const std::size_t needed =
-            static_cast<std::size_t>(row + rowSpan) * static_cast<std::size_t>(columns_);
+            static_cast<std::size_t>(rowEnd) * static_cast<std::size_t>(columns_);
         if (needed > kGridCellLimit) return false;
-        if (needed > cells_.size()) cells_.resize(needed);
-        for (int r = row; r < row + rowSpan; ++r) {
-            for (int c = column; c < std::min(column + columnSpan, columns_); ++c) {
-                cells_[index(r, c)] = true;
-            }
+        if (rowEnd > rows_) {
+            runs_.emplace(rows_, std::vector<Interval>{});
+            rows_ = rowEnd;
+        }
+        splitAt(row);
+        splitAt(rowEnd);
+        const Interval added{column, std::min(column + columnSpan, columns_)};
+        if (added.start >= added.end) return true;
+        for (auto run = runs_.find(row); run != runs_.end() && run->first < rowEnd; ++run) {
+            addInterval(run->second, added);
         }
         return true;
     }
 
 private:
-    std::size_t index(int row, int column) const {
-        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
-               static_cast<std::size_t>(column);
+    struct Interval {
+        int start, end;
+    };
+
+    // Makes a run start at the row (within the rows so far).
+    void splitAt(int row) {
+        if (row >= rows_ || runs_.count(row)) return;
+        const auto before = std::prev(runs_.upper_bound(row));
+        runs_.emplace_hint(std::next(before), row, before->second);
     }
+
+    // Adds the columns, merging with intervals they overlap or touch.
+    static void addInterval(std::vector<Interval>& set, Interval added) {
+        auto first = std::lower_bound(set.begin(), set.end(), added.start,
+                                      [](const Interval& iv, int c) { return iv.end < c; });
+        auto last = first;
+        while (last != set.end() && last->start <= added.end) {
+            added.start = std::min(added.start, last->start);
+            added.end = std::max(added.end, last->end);
+            ++last;
+        }
+        set.insert(set.erase(first, last), added);
+    }
+
     int columns_;
-    std::vector<bool> cells_;
+    int rows_ = 0;
+    // First row of each run to its intervals; the last run ends at rows_.
+    std::map<int, std::vector<Interval>> runs_;
 };
 
 void gridPlaceItems(std::vector<GridItem>& items, int explicitColumns) {
@@ -128,7 +186,11 @@ void gridPlaceItems(std::vector<GridItem>& items, int explicitColumns) {
         GridItem& it = items[i];
         if (it.row < 0 || it.column >= 0) continue;
         int c = 0;
-        while (c + it.columnSpan <= columns && !taken.free(it.row, c, it.rowSpan, it.columnSpan)) ++c;
+        while (c + it.columnSpan <= columns) {
+            const GridBlock b = taken.block(it.row, c, it.rowSpan, it.columnSpan);
+            if (b.free) break;
+            c = b.nextColumn;
+        }
         it.column = c + it.columnSpan <= columns ? c : 0;
         place(i);
     }
@@ -139,7 +201,11 @@ void gridPlaceItems(std::vector<GridItem>& items, int explicitColumns) {
         if (it.row >= 0) continue;
         if (it.column >= 0) {
             if (it.column < cursorColumn) ++cursorRow;
-            while (!taken.free(cursorRow, it.column, it.rowSpan, it.columnSpan)) ++cursorRow;
+            for (;;) {
+                const GridBlock b = taken.block(cursorRow, it.column, it.rowSpan, it.columnSpan);
+                if (b.free) break;
+                cursorRow = b.nextRow;
+            }
             it.row = cursorRow;
             cursorColumn = it.column + it.columnSpan;
         } else {
@@ -148,8 +214,9 @@ void gridPlaceItems(std::vector<GridItem>& items, int explicitColumns) {
                     cursorColumn = 0;
                     ++cursorRow;
                 }
-                if (taken.free(cursorRow, cursorColumn, it.rowSpan, it.columnSpan)) break;
-                ++cursorColumn;
+                const GridBlock b = taken.block(cursorRow, cursorColumn, it.rowSpan, it.columnSpan);
+                if (b.free) break;
+                cursorColumn = b.nextColumn;
             }
             it.row = cursorRow;
             it.column = cursorColumn;
