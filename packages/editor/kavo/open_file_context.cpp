@@ -212,7 +212,7 @@ void OpenFileContext::attachBackboard() {
 }
 
 void OpenFileContext::completeConnection(std::unique_ptr<EditorKavoFile> core,
-                                         std::unique_ptr<DesignStage> stage) {
+                                         std::unique_ptr<FileStage> stage) {
     if (disposed_) throw std::logic_error("connection completed on a disposed file");
     if (core) {
         if (core_) core_->dispose();

@@ -150,9 +150,9 @@ public:
 };
 
 // The canvas as the open file owns it.
-class DesignStage {
+class FileStage {
 public:
-    virtual ~DesignStage() = default;
+    virtual ~FileStage() = default;
     virtual void dispose() {}
 };
 
@@ -235,7 +235,7 @@ public:
     // A completed connection: takes the model file (when given) and the new stage, then
     // rebuilds the editing models.
     void completeConnection(std::unique_ptr<EditorKavoFile> core,
-                            std::unique_ptr<DesignStage> stage);
+                            std::unique_ptr<FileStage> stage);
     void resetManagers();
     // Writes the model file's unsaved local changes; `done` gets true when nothing is left
     // unwritten (also without a model file).
@@ -256,7 +256,7 @@ public:
     bool isActive() const { return isActiveNotifier.value(); }
     void setActive(bool active);
     EditorKavoFile* core() const { return core_.get(); }
-    DesignStage* stage() const { return stageNotifier.value(); }
+    FileStage* stage() const { return stageNotifier.value(); }
     void updateLibrary();
     // The file manager's cached record for this file, when it has one.
     void onFileDetails(const std::optional<File>& cached);
@@ -327,7 +327,7 @@ public:
     std::string errorMessage;
     bool hasConnected = false;
     utilities::ValueNotifier<bool> isActiveNotifier{false};
-    utilities::ValueNotifier<DesignStage*> stageNotifier{nullptr};
+    utilities::ValueNotifier<FileStage*> stageNotifier{nullptr};
     utilities::ChangeNotifier coreAttached;
     SelectionContext<SelectableItem> selection;
     utilities::ValueNotifier<EditorMode> editorModeNotifier{EditorMode::design};
@@ -369,7 +369,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool disposed_ = false;
     std::unique_ptr<EditorKavoFile> core_;
-    std::unique_ptr<DesignStage> stage_;
+    std::unique_ptr<FileStage> stage_;
     std::array<std::unique_ptr<FileManager>, static_cast<std::size_t>(FileManagerSlot::count)>
         managers_;
     std::array<std::unique_ptr<FileManager>, static_cast<std::size_t>(EditingModelSlot::count)>

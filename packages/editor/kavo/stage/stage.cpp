@@ -8,6 +8,7 @@
 #include "editor/kavo/kavo_exception.hpp"
 #include "editor/kavo/open_file_context.hpp"
 #include "editor/kavo/stage/design_stage_item.hpp"
+#include "editor/kavo/stage/pixel_grid.hpp"
 #include "editor/kavo/stage/stage_item.hpp"
 #include "editor/kavo/stage/stage_tool.hpp"
 #include "editor/kavo/stage/stage_viewport.hpp"
@@ -609,6 +610,21 @@ void Stage::collectPasses(StageViewport& viewport) {
         prepItemDraw(*item, viewport);
         return true;
     });
+    for (StageDrawPass& pass : pixelGrid().drawPasses(viewport)) {
+        drawPasses_.push_back(std::move(pass));
+    }
+    appendOverlayPasses(viewport, drawPasses_);
+}
+
+PixelGrid& Stage::pixelGrid() {
+    if (!pixelGrid_) pixelGrid_ = std::make_unique<PixelGrid>();
+    return *pixelGrid_;
+}
+
+void Stage::viewportDisposed(StageViewport& viewport) {
+    pathCaches_.walk([&](ViewportPathCache& cache) { cache.releaseViewport(viewport); });
+    backgroundPaths_.erase(&viewport);
+    if (pixelGrid_) pixelGrid_->releaseViewport(viewport);
 }
 
 void Stage::drawPasses(native::Renderer& renderer, StageViewport& viewport) {
@@ -745,6 +761,7 @@ void Stage::dispose() {
     keyItemSubscription_ = {};
     backgroundPaths_.clear();
     backgroundPaints_.clear();
+    pixelGrid_.reset();
     advancers_.clear();
     pathCaches_.clear();
     drawPasses_.clear();

@@ -42,6 +42,7 @@ namespace kavo::editor {
 
 class DragDuplicator;
 class OpenFileContext;
+class PixelGrid;
 class StageItem;
 class StageMouseResponder;
 class StageTool;
@@ -104,8 +105,8 @@ public:
     // ---- Items ----
     // Makes, links and adds the item of one object when the stage has a kind for it.
     StageItem* initComponent(const std::shared_ptr<core::Core>& object);
-    bool addItem(StageItem& item);
-    bool removeItem(StageItem& item);
+    virtual bool addItem(StageItem& item);
+    virtual bool removeItem(StageItem& item);
     // Moves the item's leaf after its bounds changed.
     void updateBounds(StageItem& item);
 
@@ -242,6 +243,8 @@ public:
     StageDelegate* delegate() const;
     // False on the base stage; the design stage answers for items outside the viewport's space.
     virtual bool isItemOutOfSpace(StageItem& /*item*/, StageViewport* /*viewport*/) { return false; }
+    // A view closed: what was kept for it is released.
+    virtual void viewportDisposed(StageViewport& viewport);
     // Whether collapsed things show: the viewport's option, or every known viewport's.
     virtual bool showsCollapsed(StageViewport* viewport = nullptr);
 
@@ -300,6 +303,8 @@ public:
     double guideOpacity() const;
     std::vector<StageDrawPass> guideDimmed(StageItem& item, std::vector<StageDrawPass> passes);
     virtual native::Color backgroundColor(StageViewport& viewport);
+    // Made on first use.
+    PixelGrid& pixelGrid();
     // The shared stroke paint of bounds rectangles for that factory (blue, thickness 1).
     native::RenderPaint& boundsRenderPaint(native::Factory& factory);
     bool featureFlag(std::string_view name) const;
@@ -331,15 +336,20 @@ protected:
     virtual void onZoomChanged() {}
     // After the view moved in an advance, before the inverse is recomputed.
     virtual void onViewMoved() {}
+    // Passes of the kind's overlays, collected after the items'.
+    virtual void appendOverlayPasses(StageViewport& /*viewport*/,
+                                     std::vector<StageDrawPass>& /*passes*/) {}
+    // Re-sends the pointer to the tool as a move.
+    void sendMouseMoveToTool();
     // The debounced connection pruning of the kinds.
     virtual void pruneConnections() {}
+    void schedulePruneConnections() { debounce(pruneConnectionsCallback_); }
     // Runs the stage's construction steps that call its kind; the kinds' constructors call it.
     void start();
 
 private:
     friend class StageItem;
     void setToolNow(StageTool& tool);
-    void sendMouseMoveToTool();
     // The pointer state lets go of an item that leaves the stage.
     void forgetPointerItem(StageItem& item) noexcept;
     void updatePanIcon();
@@ -435,6 +445,7 @@ private:
     std::unordered_map<StageViewport*, FactoryPath> backgroundPaths_;
     std::unordered_map<native::Factory*, std::unique_ptr<native::RenderPaint>> backgroundPaints_;
     std::unordered_map<native::Factory*, std::unique_ptr<native::RenderPaint>> boundsPaints_;
+    std::unique_ptr<PixelGrid> pixelGrid_;
     bool hasDrawn_ = false;
     double devicePixelRatio_ = 1.0;
     // Items the stage made for objects; a removed one waits for the next advance.

@@ -65,6 +65,8 @@ public:
     const std::optional<OBB>& obb() const { return obb_; }
     void setObb(std::optional<OBB> box);
     virtual native::AABB worldSpaceBounds() const { return aabb_; }
+    // What distances are measured against: joints and bones measure as points.
+    virtual native::AABB measureBounds() const { return worldSpaceBounds(); }
     // True: every bounds change re-inserts the leaf, so a shrinking item never keeps a
     // larger stored box.
     virtual bool alwaysReinsert() const { return false; }

@@ -88,7 +88,7 @@ protected:
     }
     void connect() {
         file->completeConnection(std::make_unique<LoggedCore>(log),
-                                 std::make_unique<Logged<DesignStage>>(log, "stage"));
+                                 std::make_unique<Logged<FileStage>>(log, "stage"));
     }
     Log logFrom(std::size_t start) const {
         return Log(log.begin() + static_cast<long>(start), log.end());
