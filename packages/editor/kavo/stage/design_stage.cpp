@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "editor/kavo/stage/focus_overlay.hpp"
 #include "editor/kavo/stage/measure_overlay.hpp"
@@ -157,14 +158,13 @@ DesignStage::DesignStage(OpenFileContext& file, StageTool& autoTool,
       autoTool_(autoTool),
       environment_(std::move(environment)) {
     registerTable();
-    pruneCallback_ = guarded([this] { pruneConnections(); });
-    spacesFrameCallback_ = guarded([this] {
+    spacesFrameCallback_ = callback([this] {
         if (environment_.adoptUnscopedStageTabs) environment_.adoptUnscopedStageTabs();
         if (environment_.repairArtboardSpacesOnSpaceChange) {
             environment_.repairArtboardSpacesOnSpaceChange();
         }
     });
-    viewportFrameCallback_ = guarded([this] {
+    viewportFrameCallback_ = callback([this] {
         if (environment_.syncActiveArtboardToFocusedSpace) {
             environment_.syncActiveArtboardToFocusedSpace();
         }
@@ -182,6 +182,43 @@ DesignStage::DesignStage(OpenFileContext& file, StageTool& autoTool,
     listeners_.push_back(activeViewportNotifier().listen([this] { activeViewportChanged(); }));
     measureOverlay_ = std::make_unique<MeasureOverlay>(*this);
     focusOverlay_ = std::make_unique<FocusOverlay>(*this);
+    if (featureFlag("enableKavArtboardHeader")) startHeaderLoads();
+}
+
+void DesignStage::startHeaderLoads() {
+    std::weak_ptr<bool> life = designLife_;
+    if (environment_.loadDefaultArtboardMarker) {
+        environment_.loadDefaultArtboardMarker(*this, [this, life](std::shared_ptr<StageItem> marker) {
+            if (!marker) return;
+            // A stage disposed meanwhile takes the marker off again.
+            if (life.expired()) {
+                if (Stage* on = marker->stage()) on->removeItem(*marker);
+                return;
+            }
+            defaultArtboardMarker_ = std::move(marker);
+        });
+    }
+    if (environment_.loadHeaderManager) {
+        environment_.loadHeaderManager(
+            *this, [this, life](std::shared_ptr<StageHeaderManager> manager) {
+                if (!manager) return;
+                if (life.expired()) {
+                    manager->dispose();
+                    return;
+                }
+                headerManager_ = std::move(manager);
+                auto board = std::exchange(headerNameToOpen_, {}).lock();
+                if (!board) return;
+                if (StageArtboardHeader* header = headerManager_->headerFor(*board)) {
+                    header->focusNameForRename();
+                }
+            });
+    }
+}
+
+void DesignStage::openHeaderNameWhenReady(model::Artboard& artboard) {
+    if (!featureFlag("enableKavArtboardHeader")) return;
+    headerNameToOpen_ = std::static_pointer_cast<model::Artboard>(artboard.shared_from_this());
 }
 
 DesignStage::~DesignStage() {
@@ -192,13 +229,6 @@ DesignStage::~DesignStage() {
             // Nothing to tell from a destructor; what could be released is.
         }
     }
-}
-
-utilities::DebounceCallback DesignStage::guarded(std::function<void()> body) {
-    std::weak_ptr<bool> life = designLife_;
-    return utilities::makeDebounceCallback([life, body = std::move(body)] {
-        if (!life.expired()) body();
-    });
 }
 
 void DesignStage::registerTable() {
@@ -217,6 +247,8 @@ std::shared_ptr<StageItem> DesignStage::makeItem(const core::Core& object) {
 void DesignStage::dispose() {
     if (disposed_) return;
     disposed_ = true;
+    if (auto manager = std::move(headerManager_)) manager->dispose();
+    if (auto marker = std::move(defaultArtboardMarker_)) removeItem(*marker);
     utilities::cancelFrameDebounce(spacesFrameCallback_);
     utilities::cancelFrameDebounce(viewportFrameCallback_);
     designLife_.reset();
@@ -379,6 +411,51 @@ native::Color DesignStage::backgroundColorFor(StageViewport& viewport) {
         designPurpleContrastColor = kDesignPurpleOnDark;
     }
     return result;
+}
+
+// ---- Pointer ----
+
+void DesignStage::updateComponents() {
+    model::Artboard* board = activeArtboard();
+    if (environment_.document == nullptr || board == nullptr) return;
+    if (environment_.setFallbackFonts) environment_.setFallbackFonts(false);
+    bool changed = false;
+    try {
+        changed = board->updateComponents();
+    } catch (...) {
+        if (environment_.setFallbackFonts) environment_.setFallbackFonts(true);
+        throw;
+    }
+    if (environment_.setFallbackFonts) environment_.setFallbackFonts(true);
+    if (changed) markNeedsAdvance();
+}
+
+void DesignStage::mouseDown(int button, double x, double y) {
+    if (mouseInteractionSuppressed_) {
+        swallowedPointerDown_ = true;
+        return;
+    }
+    swallowedPointerDown_ = false;
+    Stage::mouseDown(button, x, y);
+    updateComponents();
+}
+
+bool DesignStage::mouseDrag(int button, StageViewport* viewport, double x, double y) {
+    if (mouseInteractionSuppressed_) return false;
+    if (!Stage::mouseDrag(button, viewport, x, y)) return false;
+    updateComponents();
+    return true;
+}
+
+void DesignStage::mouseUp(int button, double x, double y) {
+    if (swallowedPointerDown_) {
+        swallowedPointerDown_ = false;
+        updateComponents();
+        return;
+    }
+    Stage::mouseUp(button, x, y);
+    updateComponents();
+    if (mouseInteractionSuppressed_) restoreMouseInteraction();
 }
 
 // ---- Mouse suppression ----

@@ -33,6 +33,19 @@ public:
     virtual void setIsExpanded(bool value) = 0;
 };
 
+// The artboard header chrome, loaded from the application's header animation.
+class StageArtboardHeader {
+public:
+    virtual ~StageArtboardHeader() = default;
+    virtual void focusNameForRename() = 0;
+};
+class StageHeaderManager {
+public:
+    virtual ~StageHeaderManager() = default;
+    virtual StageArtboardHeader* headerFor(model::Artboard& artboard) = 0;
+    virtual void dispose() = 0;
+};
+
 // What the design stage reaches of the open file and of subsystems that have no home of
 // their own yet. Members left empty answer "nothing".
 struct DesignStageEnvironment : StageEnvironment {
@@ -69,6 +82,12 @@ struct DesignStageEnvironment : StageEnvironment {
     std::function<native::Vec2D(const core::Core&)> instancePosition{};
     // The text shaper's fallback-font mode around component updates.
     std::function<void(bool)> setFallbackFonts{};
+    // Loads of the default-artboard marker and of the header manager; each calls back once,
+    // on the event loop, with what it made or null. A marker adds itself to the stage.
+    std::function<void(DesignStage&, std::function<void(std::shared_ptr<StageItem>)>)>
+        loadDefaultArtboardMarker{};
+    std::function<void(DesignStage&, std::function<void(std::shared_ptr<StageHeaderManager>)>)>
+        loadHeaderManager{};
 };
 
 // The kind a design stage item was made as from the table; empty for other items.
@@ -123,6 +142,18 @@ public:
     native::RenderPaint& contrastStrokeRenderPaint(native::Factory& factory);
     native::RenderPaint& purpleContrastRenderPaint(native::Factory& factory);
 
+    // ---- Pointer ----
+    // Each updates the active artboard's components after the generic handler; a press made
+    // while interaction is suppressed is swallowed with its release.
+    void mouseDown(int button, double x, double y) override;
+    bool mouseDrag(int button, StageViewport* viewport, double x, double y) override;
+    void mouseUp(int button, double x, double y) override;
+
+    // ---- Artboard header chrome ----
+    void openHeaderNameWhenReady(model::Artboard& artboard);
+    StageHeaderManager* headerManager() const { return headerManager_.get(); }
+    StageItem* defaultArtboardMarker() const { return defaultArtboardMarker_.get(); }
+
     // ---- Mouse suppression ----
     void updateHover(const HoverFilter& filter = {}, StageViewport* viewport = nullptr) override;
     bool suppressMouseInteraction();
@@ -163,8 +194,8 @@ private:
     void updateConnectionStageItem(const ArtboardViewModelInstanceConnection& key,
                                    const std::shared_ptr<model::Artboard>& artboard,
                                    const std::shared_ptr<core::Core>& instance);
-    void schedulePrune();
-    utilities::DebounceCallback guarded(std::function<void()> body);
+    void updateComponents();
+    void startHeaderLoads();
 
     StageTool& autoTool_;
     DesignStageEnvironment environment_;
@@ -174,6 +205,10 @@ private:
     utilities::ValueNotifier<bool> enableLayoutAnimation_{true};
     bool mouseInteractionSuppressed_ = false;
     bool mouseSuppressedUntilMoved_ = false;
+    bool swallowedPointerDown_ = false;
+    std::shared_ptr<StageHeaderManager> headerManager_;
+    std::shared_ptr<StageItem> defaultArtboardMarker_;
+    std::weak_ptr<model::Artboard> headerNameToOpen_;
     std::vector<StageExpandable*> expandedNodes_;
     bool clearingExpandedNodes_ = false;
     struct Pending {
@@ -185,7 +220,6 @@ private:
                        std::shared_ptr<ArtboardViewModelConnectionStageItem>,
                        ArtboardViewModelInstanceConnectionHash>
         connectionItems_;
-    utilities::DebounceCallback pruneCallback_;
     utilities::DebounceCallback spacesFrameCallback_;
     utilities::DebounceCallback viewportFrameCallback_;
     FactoryPaints contrastPaints_;

@@ -156,14 +156,14 @@ public:
     int hoverCycle() const { return hoverCycle_; }
 
     // ---- Pointer (view-local pixels; buttons 1 primary, 2 secondary, 4 middle) ----
-    void mouseDown(int button, double x, double y);
+    virtual void mouseDown(int button, double x, double y);
     // True when the stage used the drag.
-    bool mouseDrag(int button, StageViewport* viewport, double x, double y);
-    void mouseUp(int button, double x, double y);
+    virtual bool mouseDrag(int button, StageViewport* viewport, double x, double y);
+    virtual void mouseUp(int button, double x, double y);
     void mouseMove(double x, double y, StageViewport* viewport = nullptr);
     void mouseEnter(double x, double y);
     void mouseExit(double x, double y);
-    void mouseCancel();
+    virtual void mouseCancel();
     void updateWorldMouse(double x, double y, StageViewport* viewport = nullptr);
     const native::Vec2D& worldMouse() const { return worldMouse_; }
     const native::Vec2D& lastLocalMouse() const { return lastLocalMouse_; }
@@ -346,6 +346,8 @@ protected:
     void schedulePruneConnections() { debounce(pruneConnectionsCallback_); }
     // Runs the stage's construction steps that call its kind; the kinds' constructors call it.
     void start();
+    // A debounced task that does nothing once the stage is gone.
+    utilities::DebounceCallback callback(std::function<void()> body);
 
 private:
     friend class StageItem;
@@ -372,7 +374,6 @@ private:
     bool restoreHandles();
     bool restoreSelection();
     bool restoreSelectionBounds();
-    utilities::DebounceCallback callback(std::function<void()> body);
 
     OpenFileContext& openFile_;
     Selection& selection_;

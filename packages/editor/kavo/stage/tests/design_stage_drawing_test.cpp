@@ -156,14 +156,18 @@ protected:
         };
         viewport.setViewTransform(native::Mat2D(1, 0, 0, 1, 0.5, 0.5));
     }
+    // A stage with `selected` selected and `target` hovered.
+    void measureBetween(AABB selected, AABB target) {
+        make();
+        auto& selectedBox = box(selected);
+        auto& targetBox = box(target);
+        harness.file->selection.select(selectedBox);
+        stage->setHoverItem(&targetBox);
+    }
 };
 
 TEST_F(MeasureDrawingTest, TargetBelowGetsOneVerticalLineThroughTheOverlap) {
-    make();
-    auto& selected = box(AABB(0, 0, 20, 10));
-    auto& target = box(AABB(10, 30, 40, 40));
-    harness.file->selection.select(selected);
-    stage->setHoverItem(&target);
+    measureBetween(AABB(0, 0, 20, 10), AABB(10, 30, 40, 40));
 
     auto probe = draw(viewport);
     ASSERT_TRUE(hasPassOfOrder(MeasureOverlay::passOrder));
@@ -179,11 +183,7 @@ TEST_F(MeasureDrawingTest, TargetBelowGetsOneVerticalLineThroughTheOverlap) {
 }
 
 TEST_F(MeasureDrawingTest, TargetUpLeftGetsAnLWithGuides) {
-    make();
-    auto& selected = box(AABB(50, 50, 70, 70));
-    auto& target = box(AABB(10, 10, 20.5, 30));
-    harness.file->selection.select(selected);
-    stage->setHoverItem(&target);
+    measureBetween(AABB(50, 50, 70, 70), AABB(10, 10, 20.5, 30));
     auto probe = draw(viewport);
     EXPECT_EQ(stage->measureOverlay().verticalText().value(), 20) << "50 - 30";
     EXPECT_EQ(stage->measureOverlay().horizontalText().value(), 29.5) << "50 - 20.5";
@@ -242,10 +242,7 @@ TEST(MeasureTextTest, LabelsShowTwoDecimalsAtMost) {
 // ---- Connection lines ----
 
 TEST_F(DesignStageDrawingTest, ConnectionLineFromArtboardCentreToInstance) {
-    artboard->setX(0);
-    artboard->setY(0);
-    artboard->setWidth(20);
-    artboard->setHeight(20);
+    placeArtboard(AABB(0, 0, 20, 20));
     auto instance = placeInstance({90, 10});
     bindings[artboard.get()] = instance;
     backboard->setColorValue(static_cast<int64_t>(0xFFFFFFFF));
@@ -268,11 +265,7 @@ TEST_F(DesignStageDrawingTest, ConnectionLineFromArtboardCentreToInstance) {
 TEST_F(MeasureDrawingTest, DisposingAViewportFreesOnlyItsPaths) {
     environment.focusTarget = [] { return FocusTarget{AABB(0, 30, 10, 40), false}; };
     playing = true;
-    make();
-    auto& selected = box(AABB(0, 0, 20, 10));
-    auto& target = box(AABB(10, 30, 40, 40));
-    harness.file->selection.select(selected);
-    stage->setHoverItem(&target);
+    measureBetween(AABB(0, 0, 20, 10), AABB(10, 30, 40, 40));
     StageViewport second;
     second.setSize(120, 80);
     for (StageViewport* view : {&viewport, &second}) {

@@ -63,10 +63,7 @@ TEST_F(DesignStageFixture, ObjectsGetItemsByTheirTypeKey) {
 }
 
 TEST_F(DesignStageFixture, AnArtboardsPlaceholderTakesItsBounds) {
-    artboard->setX(100);
-    artboard->setY(200);
-    artboard->setWidth(400);
-    artboard->setHeight(500);
+    placeArtboard(AABB(100, 200, 500, 700));
     make();
     StageItem* item = stage->initComponent(artboard);
     ASSERT_NE(item, nullptr);
@@ -261,10 +258,7 @@ TEST(ConnectionKeyTest, KeysCompareByIdentity) {
 }
 
 TEST_F(DesignStageFixture, BindingCreatesOneLineAtTheNextAlignment) {
-    artboard->setX(100);
-    artboard->setY(50);
-    artboard->setWidth(200);
-    artboard->setHeight(100);
+    placeArtboard(AABB(100, 50, 300, 150));
     auto instance = placeInstance({0, 300});
     bindings[artboard.get()] = instance;
     make();
@@ -422,6 +416,140 @@ TEST(VolumeUnitMeterTest, TinyLevelsSnapToSilence) {
     EXPECT_DOUBLE_EQ(meter.level(), 0.0012);
     meter.advance(engine, 3, 0.01);
     EXPECT_EQ(meter.level(), 0) << "0.00096 is below 0.001";
+}
+
+}  // namespace
+}  // namespace kavo::editor
+
+namespace kavo::editor {
+namespace {
+
+using design_test::DesignStageFixture;
+
+// ---- Pointer hooks ----
+
+class ClickCountingTool : public design_test::MoveCountingTool {
+public:
+    void validateClick() override { ++clicks; }
+    int clicks = 0;
+};
+
+TEST_F(DesignStageFixture, APressWhileSuppressedIsSwallowedWithItsRelease) {
+    ClickCountingTool clicking;
+    std::vector<bool> fonts;
+    environment.setFallbackFonts = [&](bool on) { fonts.push_back(on); };
+    stage = std::make_unique<DesignStage>(*harness.file, clicking, environment);
+    activeArtboard.setValue(artboard.get());
+    StageViewport viewport;
+    viewport.setSize(100, 100);
+    stage->setActiveViewport(&viewport);
+
+    stage->suppressMouseInteraction();
+    stage->mouseDown(1, 5, 5);
+    EXPECT_EQ(clicking.clicks, 0) << "the press reaches neither the tool nor the stage";
+    EXPECT_TRUE(fonts.empty());
+    EXPECT_FALSE(stage->mouseDrag(1, &viewport, 30, 30));
+    stage->mouseUp(1, 30, 30);
+    EXPECT_EQ(clicking.clicks, 0);
+    EXPECT_EQ(fonts, (std::vector<bool>{false, true})) << "components still update on release";
+    EXPECT_TRUE(stage->isMouseInteractionSuppressed()) << "lasts to the next real press";
+
+    fonts.clear();
+    stage->restoreMouseInteraction();
+    stage->mouseDown(1, 5, 5);
+    stage->mouseUp(1, 5, 5);
+    EXPECT_EQ(clicking.clicks, 1);
+    EXPECT_EQ(fonts, (std::vector<bool>{false, true, false, true}));
+    stage->setActiveViewport(nullptr);
+    stage->dispose();  // before its tool goes
+}
+
+TEST_F(DesignStageFixture, ComponentsUpdateOnlyWithAnActiveArtboard) {
+    std::vector<bool> fonts;
+    environment.setFallbackFonts = [&](bool on) { fonts.push_back(on); };
+    make();
+    stage->mouseDown(1, 5, 5);
+    stage->mouseUp(1, 5, 5);
+    EXPECT_TRUE(fonts.empty());
+}
+
+// ---- Header chrome loads ----
+
+class Header : public StageArtboardHeader {
+public:
+    void focusNameForRename() override { ++focused; }
+    int focused = 0;
+};
+
+class HeaderManager : public StageHeaderManager {
+public:
+    StageArtboardHeader* headerFor(model::Artboard& board) override {
+        return &board == artboard ? &header : nullptr;
+    }
+    void dispose() override { ++disposed; }
+    model::Artboard* artboard = nullptr;
+    Header header;
+    int disposed = 0;
+};
+
+class HeaderLoadTest : public DesignStageFixture {
+protected:
+    HeaderLoadTest() {
+        environment.featureFlag = [this](std::string_view name) {
+            return flagOn && name == "enableKavArtboardHeader";
+        };
+        environment.loadHeaderManager =
+            [this](DesignStage&, std::function<void(std::shared_ptr<StageHeaderManager>)> done) {
+                ++headerLoads;
+                completeHeader = std::move(done);
+            };
+        environment.loadDefaultArtboardMarker =
+            [this](DesignStage& on, std::function<void(std::shared_ptr<StageItem>)> done) {
+                completeMarker = [&on, done = std::move(done)](std::shared_ptr<StageItem> marker) {
+                    on.addItem(*marker);
+                    done(marker);
+                };
+            };
+        manager->artboard = artboard.get();
+    }
+    bool flagOn = true;
+    int headerLoads = 0;
+    std::function<void(std::shared_ptr<StageHeaderManager>)> completeHeader;
+    std::function<void(std::shared_ptr<StageItem>)> completeMarker;
+    std::shared_ptr<HeaderManager> manager = std::make_shared<HeaderManager>();
+};
+
+TEST_F(HeaderLoadTest, ALoadedManagerOpensTheWaitingArtboardName) {
+    make();
+    ASSERT_TRUE(completeHeader);
+    stage->openHeaderNameWhenReady(*artboard);
+    completeHeader(manager);
+    EXPECT_EQ(stage->headerManager(), manager.get());
+    EXPECT_EQ(manager->header.focused, 1);
+    auto marker = std::make_shared<stage_test::BoxItem>();
+    completeMarker(marker);
+    EXPECT_EQ(stage->defaultArtboardMarker(), marker.get());
+
+    stage->dispose();
+    EXPECT_EQ(manager->disposed, 1);
+    EXPECT_EQ(marker->stage(), nullptr);
+}
+
+TEST_F(HeaderLoadTest, LoadsThatFinishAfterDisposeUndoThemselves) {
+    make();
+    auto marker = std::make_shared<stage_test::BoxItem>();
+    stage->dispose();
+    completeHeader(manager);
+    EXPECT_EQ(manager->disposed, 1);
+    completeMarker(marker);
+    EXPECT_EQ(marker->proxyId(), -1) << "taken off the stage again";
+}
+
+TEST_F(HeaderLoadTest, NothingLoadsWithTheFlagOff) {
+    flagOn = false;
+    make();
+    EXPECT_EQ(headerLoads, 0);
+    stage->openHeaderNameWhenReady(*artboard);  // ignored
 }
 
 }  // namespace

@@ -71,6 +71,13 @@ protected:
         return *stage;
     }
 
+    void placeArtboard(const native::AABB& box) {
+        artboard->setX(box.minX());
+        artboard->setY(box.minY());
+        artboard->setWidth(box.width());
+        artboard->setHeight(box.height());
+    }
+
     // A document object standing in for a view-model instance placed at `at`.
     std::shared_ptr<core::Core> placeInstance(native::Vec2D at) {
         // Parented, so the document keeps it.
