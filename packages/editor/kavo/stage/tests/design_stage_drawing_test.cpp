@@ -229,6 +229,56 @@ TEST_F(MeasureDrawingTest, NothingForOverlapsOrWhenInactive) {
     }
 }
 
+TEST_F(MeasureDrawingTest, DeepClickMeasuresTheFrontMostHitComponent) {
+    placeArtboard(AABB(0, 0, 120, 80));
+    make();
+    auto inArtboard = [&](AABB bounds) -> stage_test::BoxItem& {
+        auto node = std::make_shared<model::Node>();
+        node->setParentId(artboard->id());
+        document.addObject(node);
+        auto& item = *boxes.emplace_back(std::make_unique<stage_test::BoxItem>());
+        item.initialize(node);
+        item.setAabb(bounds);
+        stage->addItem(item);
+        added.push_back(&item);
+        return item;
+    };
+    auto& selected = inArtboard(AABB(0, 0, 20, 10));
+    auto& hovered = inArtboard(AABB(10, 30, 40, 40));
+    inArtboard(AABB(60, 30, 80, 40));  // behind
+    inArtboard(AABB(60, 30, 80, 40));  // in front: equal order, the later wins
+    ASSERT_EQ(selected.artboard(), artboard.get());
+    harness.file->selection.select(selected);
+    stage->setHoverItem(&hovered);
+    stage->setActiveViewport(&viewport);
+    stage->updateWorldMouse(70.5, 35.5, &viewport);
+
+    draw(viewport);
+    EXPECT_EQ(stage->measureOverlay().verticalText().value(), 20);
+    EXPECT_EQ(stage->measureOverlay().horizontalText().value(), 0) << "below: no horizontal line";
+
+    held.insert("deep-click");
+    EXPECT_NE(stage->measureOverlay().resolveHoverTarget(), &hovered);
+    draw(viewport);
+    EXPECT_EQ(stage->measureOverlay().horizontalText().value(), 40) << "60 - 20";
+}
+
+TEST_F(MeasureDrawingTest, SelectionsInOtherArtboardsAreIgnored) {
+    placeArtboard(AABB(0, 0, 120, 80));
+    make();
+    auto node = std::make_shared<model::Node>();
+    node->setParentId(artboard->id());
+    document.addObject(node);
+    auto& selected = box(AABB(0, 0, 20, 10));  // in no artboard
+    auto& target = box(AABB(10, 30, 40, 40));
+    target.initialize(node);
+    harness.file->selection.select(selected);
+    stage->setHoverItem(&target);
+    auto probe = draw(viewport);
+    EXPECT_EQ(stage->measureOverlay().verticalText().value(), 0) << "nothing measured";
+    EXPECT_EQ(probe.at(15, 20), kDark);
+}
+
 TEST(MeasureTextTest, LabelsShowTwoDecimalsAtMost) {
     struct Case {
         double value;
