@@ -60,8 +60,7 @@ native::Color designStageArgb(const model::SrgbColor& c) {
     auto channel = [](double v) {
         return static_cast<native::Color>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
     };
-    return channel(c.alpha) << 24 | channel(c.red) << 16 | channel(c.green) << 8 |
-           channel(c.blue);
+    return channel(c.alpha) << 24 | channel(c.red) << 16 | channel(c.green) << 8 | channel(c.blue);
 }
 
 native::Color designStageWithOpacity(native::Color rgb, double opacity) {
@@ -174,7 +173,8 @@ DesignStage::DesignStage(OpenFileContext& file, StageTool& autoTool,
     }
     start();
     if (environment_.activeArtboard != nullptr) {
-        listeners_.push_back(environment_.activeArtboard->listen([this] { activeArtboardChanged(); }));
+        listeners_.push_back(
+            environment_.activeArtboard->listen([this] { activeArtboardChanged(); }));
     }
     if (environment_.spacesChanged != nullptr) {
         listeners_.push_back(environment_.spacesChanged->listen([this] { spacesChanged(); }));
@@ -188,15 +188,18 @@ DesignStage::DesignStage(OpenFileContext& file, StageTool& autoTool,
 void DesignStage::startHeaderLoads() {
     std::weak_ptr<bool> life = designLife_;
     if (environment_.loadDefaultArtboardMarker) {
-        environment_.loadDefaultArtboardMarker(*this, [this, life](std::shared_ptr<StageItem> marker) {
-            if (!marker) return;
-            // A stage disposed meanwhile takes the marker off again.
-            if (life.expired()) {
-                if (Stage* on = marker->stage()) on->removeItem(*marker);
-                return;
-            }
-            defaultArtboardMarker_ = std::move(marker);
-        });
+        environment_.loadDefaultArtboardMarker(*this,
+                                               [this, life](std::shared_ptr<StageItem> marker) {
+                                                   if (!marker) return;
+                                                   // A stage disposed meanwhile takes the marker
+                                                   // off again.
+                                                   if (life.expired()) {
+                                                       if (Stage* on = marker->stage())
+                                                           on->removeItem(*marker);
+                                                       return;
+                                                   }
+                                                   defaultArtboardMarker_ = std::move(marker);
+                                               });
     }
     if (environment_.loadHeaderManager) {
         environment_.loadHeaderManager(
@@ -234,8 +237,8 @@ DesignStage::~DesignStage() {
 void DesignStage::registerTable() {
     for (const TableRow& row : stageItemTable()) {
         std::string_view kind = row.itemKind;
-        stageItemFactories_.emplace(row.typeKey,
-                                    [kind] { return std::make_shared<PlaceholderStageItem>(kind); });
+        stageItemFactories_.emplace(
+            row.typeKey, [kind] { return std::make_shared<PlaceholderStageItem>(kind); });
     }
 }
 
@@ -337,8 +340,8 @@ std::vector<model::Artboard*> DesignStage::spaceScopedArtboards(StageViewport* v
     if (environment_.document == nullptr) return out;
     if (viewport == nullptr) viewport = dragViewport();
     if (viewport == nullptr) viewport = activeViewport();
-    bool scoped = environment_.document->hasSpaces() && viewport != nullptr &&
-                  environment_.artboardSpaceId;
+    bool scoped =
+        environment_.document->hasSpaces() && viewport != nullptr && environment_.artboardSpaceId;
     for (const auto& board : environment_.document->artboards()) {
         if (!scoped || viewport->showsSpaceId(environment_.artboardSpaceId(*board))) {
             out.push_back(board.get());
@@ -358,8 +361,12 @@ void DesignStage::setEnableLayoutAnimation(bool value) {
 
 // ---- Background ----
 
-native::Color DesignStage::contrastColor() { return designContrastColor; }
-native::Color DesignStage::purpleContrastColor() { return designPurpleContrastColor; }
+native::Color DesignStage::contrastColor() {
+    return designContrastColor;
+}
+native::Color DesignStage::purpleContrastColor() {
+    return designPurpleContrastColor;
+}
 
 native::RenderPaint& DesignStage::contrastRenderPaint(native::Factory& factory) {
     native::RenderPaint& paint = contrastPaints_.paint(factory, native::PaintingStyle::fill);
@@ -381,13 +388,14 @@ native::RenderPaint& DesignStage::purpleContrastRenderPaint(native::Factory& fac
 }
 
 native::Color DesignStage::backgroundColorFor(StageViewport& viewport) {
-    model::Backboard* backboard = environment_.document != nullptr &&
-                                          environment_.document->hasBackboard()
-                                      ? &environment_.document->backboard()
-                                      : nullptr;
+    model::Backboard* backboard =
+        environment_.document != nullptr && environment_.document->hasBackboard()
+            ? &environment_.document->backboard()
+            : nullptr;
     std::optional<native::Color> space;
     if (environment_.spaceColor) {
-        space = environment_.spaceColor(viewport, backboard != nullptr && backboard->editorMode() != 0);
+        space =
+            environment_.spaceColor(viewport, backboard != nullptr && backboard->editorMode() != 0);
     }
     std::optional<native::Color> board;
     if (backboard != nullptr) board = designStageArgb(backboard->color());
@@ -523,7 +531,8 @@ void DesignStage::updateConnectionStageItem(const ArtboardViewModelInstanceConne
                                             const std::shared_ptr<core::Core>& instance) {
     auto it = connectionItems_.find(key);
     if (it == connectionItems_.end()) {
-        auto item = std::make_shared<ArtboardViewModelConnectionStageItem>(*this, artboard, instance);
+        auto item =
+            std::make_shared<ArtboardViewModelConnectionStageItem>(*this, artboard, instance);
         it = connectionItems_.emplace(key, item).first;
         // Its box is measured before it joins the tree.
         item->updateBounds();

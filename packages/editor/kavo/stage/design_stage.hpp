@@ -16,7 +16,7 @@
 namespace kavo::model {
 class Artboard;
 class KavoFile;
-}
+}  // namespace kavo::model
 
 namespace kavo::editor {
 

@@ -56,7 +56,8 @@ void FocusOverlay::render(native::Renderer& renderer, const StageDrawPass& pass,
     const auto& theme = stage_.environment().themeColor;
     std::optional<native::Color> color;
     if (theme) color = theme(target.inHostedArtboard ? "iconNeutral" : "focus");
-    native::RenderPaint& paint = paints_.paint(renderer.factory(), native::PaintingStyle::stroke, 2);
+    native::RenderPaint& paint =
+        paints_.paint(renderer.factory(), native::PaintingStyle::stroke, 2);
     paint.setColor(color.value_or(target.inHostedArtboard ? kFocusNeutralFallback : fallbackColor));
     renderer.drawPath(path, paint);
 }

@@ -76,7 +76,8 @@ bool MeasureText::updateDouble(double value, native::Factory& factory, const Sha
 MeasureOverlay::MeasureOverlay(DesignStage& stage) : stage_(stage) {
     const auto& listenHeld = stage_.environment().listenHeld;
     if (listenHeld) {
-        for (std::string_view key : {"alternate", "deep-click", "invert-toggle-includes-children"}) {
+        for (std::string_view key :
+             {"alternate", "deep-click", "invert-toggle-includes-children"}) {
             subscriptions_.push_back(listenHeld(key, [this] { invalidate(); }));
         }
     }
@@ -155,8 +156,8 @@ void MeasureOverlay::appendDrawPasses(StageViewport& viewport, std::vector<Stage
 }
 
 void MeasureOverlay::updateRectColor(model::Component* component) {
-    rectColor_ = DesignStageItem::boundColorFor(component != nullptr ? component->artboard()
-                                                                     : nullptr);
+    rectColor_ =
+        DesignStageItem::boundColorFor(component != nullptr ? component->artboard() : nullptr);
 }
 
 void MeasureOverlay::render(native::Renderer& renderer, const StageDrawPass& pass) {

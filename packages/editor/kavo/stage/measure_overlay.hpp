@@ -100,8 +100,8 @@ private:
     void render(native::Renderer& renderer, const StageDrawPass& pass);
     void drawMeasurementLine(native::Renderer& renderer, native::Vec2D from, bool vertical,
                              native::RenderPaint& paint, native::Vec2D to, double value);
-    void drawDashed(native::Renderer& renderer, native::Vec2D from, native::Vec2D to,
-                    double dash, double gap, native::RenderPaint& paint);
+    void drawDashed(native::Renderer& renderer, native::Vec2D from, native::Vec2D to, double dash,
+                    double gap, native::RenderPaint& paint);
     void updateRectColor(model::Component* component);
 
     DesignStage& stage_;

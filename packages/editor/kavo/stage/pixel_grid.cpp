@@ -18,8 +18,7 @@ void PixelGrid::render(native::Renderer& renderer, const StageDrawPass& pass) {
     StageViewport& viewport = *pass.viewport;
     native::RenderPath& path = paths_.path(viewport, renderer.factory());
     path.reset();
-    native::RenderPaint& paint =
-        paints_.paint(renderer.factory(), native::PaintingStyle::stroke);
+    native::RenderPaint& paint = paints_.paint(renderer.factory(), native::PaintingStyle::stroke);
     paint.setBlendMode(native::BlendMode::difference);
     paint.setColor(0x30888888);
     paint.setThickness(1 / viewport.zoom());

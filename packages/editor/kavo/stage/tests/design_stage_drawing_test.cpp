@@ -37,8 +37,7 @@ protected:
         auto texture = nativeLib.makeTexture();
         EXPECT_NE(texture, nullptr);
         if (!texture) return {};
-        texture->makeRenderTexture(static_cast<int>(view.width()),
-                                   static_cast<int>(view.height()));
+        texture->makeRenderTexture(static_cast<int>(view.width()), static_cast<int>(view.height()));
         EXPECT_TRUE(texture->clear(0xFFFFFFFF));
         stage->drawKavoRenderer(*texture, {0, 0}, {view.width(), view.height()}, view,
                                 {view.width(), view.height()}, 1.0, true);
@@ -212,8 +211,7 @@ TEST_F(MeasureDrawingTest, NothingForOverlapsOrWhenInactive) {
         std::function<void()> unset;
     };
     const Case cases[] = {
-        {"alternate released", [&] { held.erase("alternate"); },
-         [&] { held.insert("alternate"); }},
+        {"alternate released", [&] { held.erase("alternate"); }, [&] { held.insert("alternate"); }},
         {"another tool", [&] { stage->setTool(other); }, [&] { stage->setTool(tool); }},
         {"empty selection", [&] { harness.file->selection.clear(); },
          [&] { harness.file->selection.select(selected); }},
@@ -284,8 +282,8 @@ TEST(MeasureTextTest, LabelsShowTwoDecimalsAtMost) {
         double value;
         const char* text;
     };
-    const Case cases[] = {{12, "12"}, {12.5, "12.5"}, {3.14159, "3.14"}, {0.005, "0.01"},
-                          {2.999, "3"}, {0, "0"}};
+    const Case cases[] = {{12, "12"},      {12.5, "12.5"}, {3.14159, "3.14"},
+                          {0.005, "0.01"}, {2.999, "3"},   {0, "0"}};
     for (const Case& c : cases) EXPECT_EQ(MeasureText::format(c.value), c.text) << c.value;
 }
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
-#include <memory>
 
 #include "editor/kavo/stage/design_stage.hpp"
 #include "kavo_core/artboard/artboard.hpp"
@@ -57,7 +57,9 @@ protected:
             if (it == theme.end()) return std::nullopt;
             return it->second;
         };
-        environment.isHeld = [this](std::string_view key) { return held.contains(std::string(key)); };
+        environment.isHeld = [this](std::string_view key) {
+            return held.contains(std::string(key));
+        };
         environment.isPlaying = [this] { return playing; };
     }
     ~DesignStageFixture() override {
