@@ -29,7 +29,7 @@ protected:
             for (auto* box : added) stage->removeItem(*box);
             stage->setActiveViewport(nullptr);
             stage->dispose();
-            stage.reset();
+            stage.reset();  // before the library its paths came from
         }
     }
 

@@ -65,6 +65,9 @@ protected:
     ~DesignStageFixture() override {
         if (stage) stage->dispose();
         stage.reset();
+        // The end of a frame asked for here must come before these timers go, or the next
+        // test's frame work would wait for it forever.
+        harness.timers.advance(std::chrono::milliseconds(0));
     }
 
     DesignStage& make() {
