@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kavo_core/document/backboard.hpp"
+#include "kavo_core/text/font_asset.hpp"
 #include "kavo_core/text/styled_text.hpp"
 #include "kavo_native/ffi/raw_text_bindings.hpp"
 #include "kavo_native/text/shaped_text.hpp"
@@ -204,6 +205,36 @@ TEST_F(TextTest, RemovedTextFreesItsShapes) {
 }
 
 // ---- Runs and styles ----
+
+TEST_F(TextTest, StylesShapeWithTheirFontAsset) {
+    auto style = addStyle(20);
+    addRun("Hello", style.get());
+    auto asset = file.addObject(std::make_shared<FontAsset>());
+    style->setFontAssetId(asset->id());
+    EXPECT_EQ(style->asset(), asset.get());
+    EXPECT_EQ(style->font(), nullptr);
+    EXPECT_EQ(style->autoLineHeight(), 0);
+    settle();
+
+    // Bytes that are no font leave the asset without one and the text as it was.
+    const std::vector<uint8_t> junk = {1, 2, 3, 4};
+    EXPECT_FALSE(asset->decode(junk));
+    EXPECT_EQ(text->dirt() & ComponentDirt::path, 0);
+
+    const auto bytes = text_fonts::readBundledAsset(text_fonts::defaultFontAsset);
+    ASSERT_TRUE(asset->decode(bytes));
+    ASSERT_NE(style->font(), nullptr);
+    EXPECT_NE(style->font(), text_fonts::defaultFont());
+    EXPECT_GT(style->autoLineHeight(), 0);
+    // The decoded font reshapes the texts of its styles.
+    EXPECT_NE(text->dirt() & ComponentDirt::path, 0);
+    EXPECT_EQ(text->makeStyled(text_fonts::defaultFont(), false).runs()[0].font, style->font());
+
+    // Clearing the id drops the asset and its callback.
+    style->setFontAssetId(core::Id());
+    EXPECT_EQ(style->asset(), nullptr);
+    EXPECT_TRUE(asset->referencers().empty());
+}
 
 TEST_F(TextTest, RemovingAStyleMovesItsRunsOrRemovesThem) {
     auto first = addStyle();
@@ -543,6 +574,8 @@ TEST_F(TextTest, MeasureAnswersFromItsCacheUntilReshaped) {
     EXPECT_EQ(text->measureShapings(), 1);
     EXPECT_EQ(text->measure(undefined, undefined, 0, 0), first);
     EXPECT_EQ(text->measureShapings(), 1);
+    // The measured shape waits for the next dispose; its lines are gone already.
+    EXPECT_EQ(text->pendingShapeResults(), 1u);
 
     const auto exactly = LayoutMeasureMode::exactly;
     const auto narrow = text->measure(exactly, undefined, 60, 0);
