@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "kavo_core/text/styled_text.hpp"
 #include "kavo_native/ffi/raw_text_bindings.hpp"
 #include "kavo_native/text/shaped_text.hpp"
+#include "utilities/async/fake_timers.hpp"
 #include "text_test_support.hpp"
 
 namespace kavo::model {
@@ -21,7 +23,11 @@ using text_test::TextFixture;
 
 class TextTest : public ::testing::Test, public TextFixture {
 protected:
-    void SetUp() override { ASSERT_TRUE(text_fonts::loadDefaultFont()); }
+    void SetUp() override {
+        utilities::setTimerSource(&timers);
+        ASSERT_TRUE(text_fonts::loadDefaultFont());
+    }
+    void TearDown() override { utilities::setTimerSource(nullptr); }
 
     // Width of the single line that `content` shapes to at `size`.
     double lineWidthAt(const std::string& content, double size) {
@@ -58,6 +64,8 @@ protected:
         }
         return out;
     }
+
+    utilities::FakeTimers timers;
 };
 
 // ---- Dirt and update ----
@@ -163,6 +171,29 @@ TEST_F(TextTest, UpdateReshapesOnlyForShapeDirt) {
     EXPECT_NE(text->lines(), nullptr);
     EXPECT_FALSE(text->spacingDirty());
     EXPECT_EQ(text->pendingShapeResults(), 1u);
+}
+
+TEST_F(TextTest, BuildsNotifyOnceTheyGoQuiet) {
+    int notified = 0;
+    auto sub = text->renderChangeNotifier().listen([&] { ++notified; });
+    auto style = addStyle();
+    addRun("Hello", style.get());
+    for (int frame = 0; frame < 3; ++frame) {
+        style->setFontSize(20 + frame);
+        settle();
+        timers.advance(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(text->renderBuilds(), 3);
+    EXPECT_EQ(notified, 0);
+    timers.advance(std::chrono::milliseconds(15));
+    EXPECT_EQ(notified, 1);
+
+    // A removed text drops its pending notification.
+    style->setFontSize(40);
+    settle();
+    file.removeObject(*text);
+    timers.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(notified, 1);
 }
 
 TEST_F(TextTest, ATextWithoutRunsHasAZeroBoxAndNoBuild) {

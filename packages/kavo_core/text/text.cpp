@@ -17,6 +17,7 @@
 #include "kavo_native/ffi/raw_text_bindings.hpp"
 #include "kavo_native/text/font.hpp"
 #include "kavo_native/text/shaped_text.hpp"
+#include "utilities/async/debounce.hpp"
 #include "utilities/observable/change_notifier.hpp"
 
 namespace kavo::model {
@@ -113,6 +114,9 @@ struct Text::Impl {
     std::map<int, std::weak_ptr<core::Core>> styleById;
     utilities::ChangeNotifier stylesNotifier;
     utilities::ChangeNotifier renderChange;
+    // One notification per quiet period of builds; cancelled with the text.
+    utilities::DebounceCallback renderChangeLater =
+        utilities::makeDebounceCallback([this] { renderChange.notifyListeners(); });
     utilities::ChangeNotifier highlight;
     struct MeasureCache {
         TextSize request;
@@ -124,6 +128,7 @@ struct Text::Impl {
 Text::Text() : impl_(std::make_unique<Impl>()) {}
 
 Text::~Text() {
+    utilities::cancelDebounce(impl_->renderChangeLater);
     listeners_.clear();
     if (lines_) lines_->dispose();
     for (auto& result : toDispose_) result->dispose();
@@ -268,8 +273,10 @@ void Text::sortChildren() {
 
 void Text::childAdded(Component& child) {
     TextBase::childAdded(child);
-    if (dynamic_cast<TextValueRun*>(&child) != nullptr) {
-        impl_->runs.add(child);
+    // Follow the children at once, in child order, not only at the next sort.
+    if (dynamic_cast<TextValueRun*>(&child) != nullptr ||
+        dynamic_cast<TextStylePaint*>(&child) != nullptr) {
+        syncRuns();
         markShapeDirty();
     }
 }
@@ -746,7 +753,7 @@ void Text::resetLayoutSizeOverride() {
 
 void Text::renderBuilt() {
     ++renderBuilds_;
-    impl_->renderChange.notifyListeners();
+    utilities::debounce(impl_->renderChangeLater);
     markBoundsChanged();
     clearMeasureCache();
     markLayoutNodeDirty();
@@ -776,6 +783,7 @@ void Text::onAdded() {
 }
 
 void Text::onRemoved() {
+    utilities::cancelDebounce(impl_->renderChangeLater);
     TextBase::onRemoved();
     disposeShape();
     if (lines_) {
