@@ -10,7 +10,7 @@
 #include "announcement_test_support.hpp"
 #include "document_test_support.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
-#include "kavo_core/generated/text.hpp"
+#include "kavo_core/text/text.hpp"
 #include "kavo_core/generated/text_input.hpp"
 
 namespace kavo::model {
