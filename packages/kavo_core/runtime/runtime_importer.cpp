@@ -58,6 +58,17 @@ private:
     std::vector<Record> records_;
 };
 
+// Components written without a parent belong to their artboard.
+void parentImportedOrphans(const ObjectSlots& objects, const core::Id& artboardId) {
+    if (artboardId.isZero()) return;
+    for (std::size_t i = 1; i < objects.size(); ++i) {
+        auto* component = dynamic_cast<Component*>(objects[i].get());
+        if (component != nullptr && component->parentId().isZero()) {
+            component->setParentId(artboardId);
+        }
+    }
+}
+
 // The latest object of one kind, with the lists and remaps of its scope.
 class ImportScope {
 public:
@@ -122,15 +133,7 @@ public:
 protected:
     void resolve() override {
         ImportScope::resolve();
-        const core::Id& artboardId = object()->id();
-        if (artboardId.isZero()) return;
-        // Components written without a parent belong to the artboard.
-        for (std::size_t i = 1; i < objects.size(); ++i) {
-            auto* component = dynamic_cast<Component*>(objects[i].get());
-            if (component != nullptr && component->parentId().isZero()) {
-                component->setParentId(artboardId);
-            }
-        }
+        parentImportedOrphans(objects, object()->id());
     }
 };
 
@@ -443,13 +446,7 @@ bool RuntimeImporterV6::import(std::span<const uint8_t> bytes) {
             }
             remap.resolve();
             remaps = {};
-            for (std::size_t i = 1; i < objects.size(); ++i) {
-                auto* component = dynamic_cast<Component*>(objects[i].get());
-                if (component != nullptr && component->parentId().isZero() &&
-                    !artboard->id().isZero()) {
-                    component->setParentId(artboard->id());
-                }
-            }
+            parentImportedOrphans(objects, artboard->id());
         }
         recordStart = reader.readIndex();
     });

@@ -68,6 +68,9 @@ protected:
     int recordType_ = -1;
 };
 
+// True while a version-7 import runs (nested ones counted), however it ends.
+bool isRuntimeImporting();
+
 // The current format: records back to back, ownership by order.
 class RuntimeImporterV7 final : public RuntimeImporter {
 public:

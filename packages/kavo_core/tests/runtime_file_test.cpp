@@ -480,6 +480,7 @@ TEST(RuntimeImporterTest, ABrokenFileLeavesNothingAndTheNextEditIsJournaled) {
         }
         EXPECT_EQ(file.objects().size(), before);
         EXPECT_FALSE(file.isBatching());
+        EXPECT_FALSE(isRuntimeImporting());
     }
     file.captureJournalEntry();
 
@@ -488,6 +489,41 @@ TEST(RuntimeImporterTest, ABrokenFileLeavesNothingAndTheNextEditIsJournaled) {
     EXPECT_TRUE(file.captureJournalEntry());
     file.undo();
     EXPECT_NE(artboard->width(), 321);
+}
+
+TEST(RuntimeImporterTest, UnknownKeysAreSkippedByTheTableOfContentsOrRefused) {
+    auto file = [](bool listed) {
+        native::BinaryWriter writer;
+        core::PropertyToField toc;
+        if (listed) toc[4000] = &KavoStringType::instance();
+        RuntimeHeader::write(writer, toc, 0);
+        writeRecord(writer, Backboard::typeKey);
+        writer.writeVarUint(Artboard::typeKey);
+        writer.writeVarUint(4000);
+        writer.writeString("ignored");
+        writer.writeVarUint(0);
+        return writer.toBytes();
+    };
+    timeline_test::FakeTimerScope timers;
+    KavoFile document;
+    const std::size_t before = document.objects().size();
+    {
+        RuntimeImporterV7 importer(document);
+        EXPECT_TRUE(importer.import(file(true)));
+        EXPECT_EQ(importer.importedObjects().size(), 2u);
+    }
+    KavoFile other;
+    const std::size_t otherBefore = other.objects().size();
+    try {
+        RuntimeImporterV7(other).import(file(false));
+        ADD_FAILURE() << "no exception";
+    } catch (const RuntimeImportError& error) {
+        EXPECT_NE(std::string(error.what()).find("Unsupported property key 4000"),
+                  std::string::npos);
+        EXPECT_EQ(error.record, 2u);
+    }
+    EXPECT_EQ(other.objects().size(), otherBefore);
+    EXPECT_EQ(document.objects().size(), before + 2);
 }
 
 Bytes version6(const std::vector<uint64_t>& counts) {
