@@ -42,7 +42,8 @@ void InterpolatorExporter::addKeyedObject(const KeyedObject& keyedObject) {
             if (interpolating == nullptr || interpolating->interpolatorId().isZero()) continue;
             const auto* context = keyframe->nullableContext();
             if (context == nullptr) continue;
-            addInterpolator(context->resolve<KeyFrameInterpolator>(interpolating->interpolatorId()));
+            addInterpolator(
+                context->resolve<KeyFrameInterpolator>(interpolating->interpolatorId()));
         }
     }
 }

@@ -87,7 +87,8 @@ std::optional<core::Bytes> RuntimeExporter::exportBytes(const RuntimeExportOptio
     Backboard* backboard = nullptr;
     for (const auto& [id, object] : file_.objects()) {
         if (auto* candidate = dynamic_cast<Backboard*>(object.get())) {
-            if (backboard == nullptr || idBefore(candidate->id(), backboard->id())) backboard = candidate;
+            if (backboard == nullptr || idBefore(candidate->id(), backboard->id()))
+                backboard = candidate;
         }
     }
     if (backboard == nullptr) return std::nullopt;
@@ -130,8 +131,8 @@ std::optional<core::Bytes> RuntimeExporter::exportBytes(const RuntimeExportOptio
         }
         // An artboard is its own index 0 inside, its global index for the
         // references between artboards.
-        converter.add(artboard->id(), fileConverter.from(artboard->id()),
-                      exportArtboardPropertyKey, false);
+        converter.add(artboard->id(), fileConverter.from(artboard->id()), exportArtboardPropertyKey,
+                      false);
         for (core::Core* object : objects) {
             object->writeRuntime(host, propertyToField, converter, hooks, scope);
         }

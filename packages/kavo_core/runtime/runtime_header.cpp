@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "core/codec/wire_reading.hpp"
 #include "kavo_core/context/field_types.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
@@ -12,8 +13,6 @@ namespace kavo::model {
 
 namespace {
 constexpr std::array<char, 4> runtimeFingerprint = {'K', 'A', 'V', 'O'};
-
-constexpr uint64_t maxRuntimeKey = 0x7FFFFFFF;
 
 int narrowVersion(uint64_t value) {
     return value > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(value);
@@ -59,13 +58,8 @@ RuntimeHeader RuntimeHeader::read(native::BinaryReader& reader,
     // range error instead of growing without bound.
     std::vector<core::PropertyKey> keys;
     while (true) {
-        const uint64_t key = reader.readVarUint();
+        const int64_t key = core::readKey(reader, "Table of contents");
         if (key == 0) break;
-        if (key > maxRuntimeKey) {
-            throw KavoFormatErrorException("table of contents key " + std::to_string(key) +
-                                           " out of range at byte " +
-                                           std::to_string(reader.readIndex()));
-        }
         keys.push_back(static_cast<core::PropertyKey>(key));
     }
     if ((keys.size() + 3) / 4 * 4 > reader.remaining()) {
@@ -85,8 +79,9 @@ RuntimeHeader RuntimeHeader::read(native::BinaryReader& reader,
     return header;
 }
 
-void RuntimeHeader::write(native::BinaryWriter& writer, const core::PropertyToField& propertyToField,
-                          uint64_t fileId, bool editorCopy) {
+void RuntimeHeader::write(native::BinaryWriter& writer,
+                          const core::PropertyToField& propertyToField, uint64_t fileId,
+                          bool editorCopy) {
     for (char c : runtimeFingerprint) writer.writeUint8(static_cast<uint8_t>(c));
     writer.writeVarUint(writtenMajor);
     writer.writeVarUint(writtenMinor);
@@ -102,8 +97,7 @@ void RuntimeHeader::write(native::BinaryWriter& writer, const core::PropertyToFi
         if (!editorCopy && key < firstListedKey) continue;
         const int code = codeOfFieldType(fieldType);
         if (code < 0) {
-            throw std::logic_error("No runtime field code for property key " +
-                                   std::to_string(key));
+            throw std::logic_error("No runtime field code for property key " + std::to_string(key));
         }
         writer.writeVarUint(key);
         word |= static_cast<uint32_t>(code) << position;

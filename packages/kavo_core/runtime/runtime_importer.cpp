@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/codec/wire_reading.hpp"
 #include "core/runtime/runtime_remap.hpp"
 #include "core/store/core_context.hpp"
 #include "kavo_core/animation/key_frame.hpp"
@@ -106,15 +107,14 @@ private:
 // Ids handled by other scopes than the artboard's objects (inputs, states,
 // animations, the exit blend, artboards, nested inputs, converters, values).
 const std::unordered_set<core::PropertyKey>& keysNotOfArtboardObjects() {
-    static const std::unordered_set<core::PropertyKey> keys{
-        155, 168, 167, 227, 151, 149, 165, 301, 302, 171, 197, 237, 660, 653, 637};
+    static const std::unordered_set<core::PropertyKey> keys{155, 168, 167, 227, 151, 149, 165, 301,
+                                                            302, 171, 197, 237, 660, 653, 637};
     return keys;
 }
 
 class BackboardScope final : public ImportScope {
 public:
-    explicit BackboardScope(std::shared_ptr<core::Core> object)
-        : ImportScope(std::move(object)) {
+    explicit BackboardScope(std::shared_ptr<core::Core> object) : ImportScope(std::move(object)) {
         addRemap(artboards, {}, std::unordered_set<core::PropertyKey>{197});
     }
     ObjectSlots artboards;
@@ -151,13 +151,16 @@ public:
         auto found = scopes_.find(key);
         if (found == scopes_.end()) return;
         for (const auto& remap : found->second->remaps()) {
-            active_.erase(std::find(active_.begin(), active_.end(), remap.get()));
+            auto active = std::find(active_.begin(), active_.end(), remap.get());
+            if (active != active_.end()) active_.erase(active);
         }
         found->second->resolveOnce();
         scopes_.erase(found);
     }
     void makeLatest(const std::shared_ptr<core::Core>& object) {
         const int key = object->coreType();
+        // Never leave a replaced scope's remaps in the active list.
+        endScope(key);
         std::unique_ptr<ImportScope> scope;
         if (dynamic_cast<Backboard*>(object.get()) != nullptr) {
             scope = std::make_unique<BackboardScope>(object);
@@ -167,10 +170,7 @@ public:
                    key == KeyedProperty::typeKey) {
             scope = std::make_unique<ImportScope>(object);
         }
-        if (!scope) {
-            scopes_.erase(key);
-            return;
-        }
+        if (!scope) return;
         for (const auto& remap : scope->remaps()) active_.push_back(remap.get());
         scopes_[key] = std::move(scope);
     }
@@ -179,9 +179,8 @@ public:
     void resolveAll() {
         std::vector<ImportScope*> open;
         for (const auto& [key, scope] : scopes_) open.push_back(scope.get());
-        std::sort(open.begin(), open.end(), [this](ImportScope* a, ImportScope* b) {
-            return order(*a) < order(*b);
-        });
+        std::sort(open.begin(), open.end(),
+                  [this](ImportScope* a, ImportScope* b) { return order(*a) < order(*b); });
         for (ImportScope* scope : open) scope->resolveOnce();
     }
 
@@ -252,23 +251,11 @@ public:
     ImportDepth& operator=(const ImportDepth&) = delete;
 };
 
-// A count read from the stream, each item of which takes at least
-// `minBytes`: more than the data left can hold is a corrupt file, refused
-// before anything is sized by it.
-uint64_t readBoundedImportCount(native::BinaryReader& reader, uint64_t minBytes, const char* what) {
-    const std::size_t at = reader.readIndex();
-    const uint64_t count = reader.readVarUint();
-    if (count > reader.remaining() / minBytes) {
-        throw KavoFormatErrorException(std::string(what) + " count " + std::to_string(count) +
-                                       " at byte " + std::to_string(at) +
-                                       " exceeds the data left");
-    }
-    return count;
-}
-
 }  // namespace
 
-bool isRuntimeImporting() { return importDepth > 0; }
+bool isRuntimeImporting() {
+    return importDepth > 0;
+}
 
 namespace {
 class UnsupportedImporter final : public RuntimeImporter {
@@ -316,8 +303,8 @@ void RuntimeImporter::guarded(native::BinaryReader& reader, F&& read) {
         context_.batchSync([&] { read(recordStart); });
     } catch (const std::exception& error) {
         rollBack();
-        std::string where = "at byte " + std::to_string(recordStart) + " (record " +
-                            std::to_string(record_);
+        std::string where =
+            "at byte " + std::to_string(recordStart) + " (record " + std::to_string(record_);
         if (recordType_ >= 0) where += ", type " + std::to_string(recordType_);
         throw RuntimeImportError(std::string(error.what()) + " " + where + ")", recordStart,
                                  record_);
@@ -350,7 +337,7 @@ bool RuntimeImporterV7::import(std::span<const uint8_t> bytes) {
                 continue;
             }
             recordType_ = object->coreType();
-            stack.endScope(recordType_);
+            // A new object of a kind ends the previous one's scope.
             stack.makeLatest(object);
             if (attachImported(stack, object) && !options_.skipTypes.contains(recordType_)) {
                 add(object);
@@ -386,13 +373,14 @@ bool RuntimeImporterV6::import(std::span<const uint8_t> bytes) {
             throw KavoFormatErrorException("expected first object to be a Backboard");
         }
         add(backboard);
-        const uint64_t artboardCount = readBoundedImportCount(reader, minArtboard, "Artboard");
+        const uint64_t artboardCount =
+            core::readBoundedCount(reader, minArtboard, "Artboard count");
         for (uint64_t a = 0; a < artboardCount; ++a) {
             ObjectSlots objects;
             RuntimeIdRemap remap(objects, {}, std::nullopt);
             core::RuntimeRemap* artboardRemaps[] = {&remap};
             remaps = artboardRemaps;
-            const uint64_t objectCount = readBoundedImportCount(reader, minRecord, "Object");
+            const uint64_t objectCount = core::readBoundedCount(reader, minRecord, "Object count");
             objects.reserve(objectCount);
             for (uint64_t i = 0; i < objectCount; ++i) {
                 auto object = read();
@@ -407,7 +395,8 @@ bool RuntimeImporterV6::import(std::span<const uint8_t> bytes) {
             }
             // Children of a record of an unknown or misplaced type are read
             // and left out with it.
-            const uint64_t animationCount = readBoundedImportCount(reader, minParent, "Animation");
+            const uint64_t animationCount =
+                core::readBoundedCount(reader, minParent, "Animation count");
             for (uint64_t n = 0; n < animationCount; ++n) {
                 auto animation = std::dynamic_pointer_cast<LinearAnimation>(read());
                 if (animation) {
@@ -415,7 +404,7 @@ bool RuntimeImporterV6::import(std::span<const uint8_t> bytes) {
                     animation->setArtboardId(artboard->id());
                 }
                 const uint64_t keyedCount =
-                    readBoundedImportCount(reader, minParent, "Keyed object");
+                    core::readBoundedCount(reader, minParent, "Keyed object count");
                 for (uint64_t k = 0; k < keyedCount; ++k) {
                     auto keyed = animation ? std::dynamic_pointer_cast<KeyedObject>(read())
                                            : (read(), nullptr);
@@ -424,7 +413,7 @@ bool RuntimeImporterV6::import(std::span<const uint8_t> bytes) {
                         keyed->setAnimationId(animation->id());
                     }
                     const uint64_t propertyCount =
-                        readBoundedImportCount(reader, minParent, "Keyed property");
+                        core::readBoundedCount(reader, minParent, "Keyed property count");
                     for (uint64_t p = 0; p < propertyCount; ++p) {
                         auto property = keyed ? std::dynamic_pointer_cast<KeyedProperty>(read())
                                               : (read(), nullptr);
@@ -433,7 +422,7 @@ bool RuntimeImporterV6::import(std::span<const uint8_t> bytes) {
                             property->setKeyedObjectId(keyed->id());
                         }
                         const uint64_t frameCount =
-                            readBoundedImportCount(reader, minRecord, "Keyframe");
+                            core::readBoundedCount(reader, minRecord, "Keyframe count");
                         for (uint64_t f = 0; f < frameCount; ++f) {
                             auto keyframe = std::dynamic_pointer_cast<KeyFrame>(read());
                             if (keyframe && property) {

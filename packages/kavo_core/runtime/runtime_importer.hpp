@@ -81,7 +81,8 @@ public:
         // The stream has no header or table of contents.
         bool skipHeader = false;
     };
-    explicit RuntimeImporterV7(core::CoreContext& context) : RuntimeImporterV7(context, Options{}) {}
+    explicit RuntimeImporterV7(core::CoreContext& context)
+        : RuntimeImporterV7(context, Options{}) {}
     RuntimeImporterV7(core::CoreContext& context, Options options);
     bool import(std::span<const uint8_t> bytes) override;
 

@@ -83,13 +83,11 @@ TEST(RuntimeHeaderTest, TableOfContentsPacksFourCodesPerWord) {
 }
 
 TEST(RuntimeHeaderTest, CodesFollowTheFieldTypesAndLowKeysNeedAnEditorCopy) {
-    core::PropertyToField keys{{5, &KavoUintType::instance()},
-                               {300, &KavoBoolType::instance()},
-                               {301, &KavoIntType::instance()},
-                               {302, &KavoStringType::instance()},
-                               {303, &KavoBytesType::instance()},
-                               {304, &KavoDoubleType::instance()},
-                               {305, &KavoColorType::instance()}};
+    core::PropertyToField keys{
+        {5, &KavoUintType::instance()},    {300, &KavoBoolType::instance()},
+        {301, &KavoIntType::instance()},   {302, &KavoStringType::instance()},
+        {303, &KavoBytesType::instance()}, {304, &KavoDoubleType::instance()},
+        {305, &KavoColorType::instance()}};
     {
         const Bytes bytes = headerBytes(keys);
         native::BinaryReader reader(bytes);
@@ -345,10 +343,10 @@ TEST(RuntimeRoundTripTest, AValueCurveIsNeverMergedIntoAnEaseOfTheSamePoints) {
             makeCubic(std::make_shared<CubicEaseInterpolator>());
         auto property = fixture.keyNodeX({{0, 1.0}, {10, 2.0}});
         auto frames = property->keyframes();
-        dynamic_cast<InterpolatingKeyFrame&>(*frames[0]).setInterpolatorId(
-            (valueFirst ? value : ease)->id());
-        dynamic_cast<InterpolatingKeyFrame&>(*frames[1]).setInterpolatorId(
-            (valueFirst ? ease : value)->id());
+        dynamic_cast<InterpolatingKeyFrame&>(*frames[0])
+            .setInterpolatorId((valueFirst ? value : ease)->id());
+        dynamic_cast<InterpolatingKeyFrame&>(*frames[1])
+            .setInterpolatorId((valueFirst ? ease : value)->id());
         file.cleanDirt();
 
         const Bytes bytes = exportFile(file);
@@ -421,9 +419,9 @@ TEST(RuntimeImporterTest, UnknownTypesKeepTheirSlotAndOrphansAreDropped) {
     writer.write(versionedHeader(7, 0));
     writeRecord(writer, Backboard::typeKey);
     writeRecord(writer, Artboard::typeKey);
-    writeRecord(writer, 9999);                             // unknown: slot 1
-    writeRecord(writer, Node::typeKey, {{5, 0}});          // slot 2, child of the artboard
-    writeRecord(writer, Node::typeKey, {{5, 2}});          // child of the node in slot 2
+    writeRecord(writer, 9999);                                // unknown: slot 1
+    writeRecord(writer, Node::typeKey, {{5, 0}});             // slot 2, child of the artboard
+    writeRecord(writer, Node::typeKey, {{5, 2}});             // child of the node in slot 2
     writeRecord(writer, KeyFrameDouble::typeKey, {{67, 4}});  // no keyed property: dropped
     timeline_test::FakeTimerScope timers;
     KavoFile file;
@@ -582,8 +580,7 @@ TEST(RuntimeImporterV6Test, ReadsCountedListsAndRefusesCountsPastTheData) {
             RuntimeImporterV6(file).import(version6(c.counts));
             ADD_FAILURE() << "no exception";
         } catch (const RuntimeImportError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
-                << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
         EXPECT_EQ(file.objects().size(), before);
     }
