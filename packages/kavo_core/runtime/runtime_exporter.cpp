@@ -1,0 +1,181 @@
+#include "kavo_core/runtime/runtime_exporter.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/runtime/runtime_id_converter.hpp"
+#include "kavo_core/animation/key_frame.hpp"
+#include "kavo_core/animation/key_frame_interpolator.hpp"
+#include "kavo_core/animation/keyed_object.hpp"
+#include "kavo_core/animation/keyed_property.hpp"
+#include "kavo_core/animation/linear_animation.hpp"
+#include "kavo_core/artboard/artboard.hpp"
+#include "kavo_core/document/backboard.hpp"
+#include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/runtime/runtime_header.hpp"
+#include "kavo_native/binary/binary_writer.hpp"
+
+namespace kavo::model {
+
+namespace {
+
+// The property key under which an artboard's global index is asked for.
+constexpr core::PropertyKey exportArtboardPropertyKey = 197;
+
+// Counts the records written and the artboards among them.
+class ExportCountingHooks final : public core::RuntimeObjectHooks {
+public:
+    void onWriteStart(native::BinaryWriter&, core::PropertyToField&, core::RuntimeIdConverter&,
+                      const core::Core&) override {}
+    void onWriteEnd(native::BinaryWriter&, core::PropertyToField&, core::RuntimeIdConverter&,
+                    const core::Core& object) override {
+        ++objectsWritten;
+        if (dynamic_cast<const Artboard*>(&object) != nullptr) ++artboardsWritten;
+    }
+    int objectsWritten = 0;
+    int artboardsWritten = 0;
+};
+
+bool idBefore(const core::Id& a, const core::Id& b) {
+    return LinearAnimation::IdLess{}(a, b);
+}
+
+int64_t writerCapacity(std::size_t objectCount) {
+    return std::clamp<int64_t>(static_cast<int64_t>(objectCount) * 64, 1024, 1 << 20);
+}
+
+}  // namespace
+
+RuntimeExporter::RuntimeExporter(KavoFile& file, uint64_t fileId) : file_(file), fileId_(fileId) {}
+
+std::vector<core::Core*> RuntimeExporter::artboardObjects(Artboard& artboard) {
+    std::vector<core::Core*> objects{&artboard};
+    std::unordered_set<const core::Core*> seen{&artboard};
+    artboard.forEachChild([&](Component& component) {
+        if (!component.exportsWith(artboard)) return false;
+        if (seen.insert(&component).second) objects.push_back(&component);
+        return true;
+    });
+    return objects;
+}
+
+std::vector<LinearAnimation*> RuntimeExporter::exportedAnimations(
+    const Artboard& artboard, const LinearAnimation* mainAnimation) {
+    std::vector<LinearAnimation*> animations;
+    const auto* context = artboard.nullableContext();
+    if (context == nullptr || artboard.id().isZero()) return animations;
+    for (const auto& [id, object] : context->objects()) {
+        auto* animation = dynamic_cast<LinearAnimation*>(object.get());
+        if (animation != nullptr && animation->artboardId() == artboard.id()) {
+            animations.push_back(animation);
+        }
+    }
+    // The timeline order, ties (imported animations carry none) in the order
+    // they were added, which is the order they were read in.
+    std::sort(animations.begin(), animations.end(), [](const auto* a, const auto* b) {
+        if (a->order() < b->order()) return true;
+        if (b->order() < a->order()) return false;
+        return idBefore(a->id(), b->id());
+    });
+    auto main = std::find(animations.begin(), animations.end(), mainAnimation);
+    if (main != animations.end()) std::rotate(animations.begin(), main, main + 1);
+    return animations;
+}
+
+std::optional<core::Bytes> RuntimeExporter::exportBytes(const RuntimeExportOptions& options) {
+    artboardIds_.clear();
+    Backboard* backboard = nullptr;
+    for (const auto& [id, object] : file_.objects()) {
+        if (auto* candidate = dynamic_cast<Backboard*>(object.get())) {
+            if (backboard == nullptr || idBefore(candidate->id(), backboard->id()))
+                backboard = candidate;
+        }
+    }
+    if (backboard == nullptr) return std::nullopt;
+
+    const core::ExportScope scope(core::ExportScope::Switches{
+        .conditionalExport = options.conditionallyExportRuntime, .singleDoubles = true});
+    core::PropertyToField propertyToField;
+    ExportCountingHooks hooks;
+    native::BinaryWriter host(writerCapacity(file_.objects().size()));
+    backboard->writeRuntime(host, propertyToField, core::RuntimeIdConverter::none(), hooks, scope);
+
+    // The main artboard always goes first; then the others in document order.
+    Artboard* main = options.mainArtboard;
+    if (main == nullptr) main = backboard->mainArtboard();
+    if (main == nullptr) main = backboard->activeArtboard();
+    std::vector<Artboard*> artboards;
+    if (main != nullptr) artboards.push_back(main);
+    for (const auto& artboard : file_.artboards()) {
+        if (artboard.get() != main) artboards.push_back(artboard.get());
+    }
+
+    MappedIdConverter fileConverter;
+    for (std::size_t i = 0; i < artboards.size(); ++i) {
+        fileConverter.add(artboards[i]->id(), static_cast<int64_t>(i));
+        artboardIds_.push_back(artboards[i]->id());
+    }
+    for (Artboard* artboard : artboards) {
+        auto animations = exportedAnimations(*artboard, options.mainAnimation);
+        for (std::size_t i = 0; i < animations.size(); ++i) {
+            fileConverter.add(animations[i]->id(), static_cast<int64_t>(i));
+        }
+    }
+
+    for (Artboard* artboard : artboards) {
+        MappedIdConverter converter;
+        converter.merge(fileConverter);
+        const auto objects = artboardObjects(*artboard);
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            converter.add(objects[i]->id(), static_cast<int64_t>(i));
+        }
+        // An artboard is its own index 0 inside, its global index for the
+        // references between artboards.
+        converter.add(artboard->id(), fileConverter.from(artboard->id()), exportArtboardPropertyKey,
+                      false);
+        for (core::Core* object : objects) {
+            object->writeRuntime(host, propertyToField, converter, hooks, scope);
+        }
+
+        const auto animations = exportedAnimations(*artboard, options.mainAnimation);
+        InterpolatorExporter interpolators(converter);
+        for (LinearAnimation* animation : animations) {
+            for (const auto& [objectId, keyed] : animation->keyedObjects()) {
+                interpolators.addKeyedObject(*keyed);
+            }
+        }
+        interpolators.writeInterpolators([&](const KeyFrameInterpolator& interpolator) {
+            interpolator.writeRuntime(host, propertyToField, converter, hooks, scope);
+        });
+        for (LinearAnimation* animation : animations) {
+            animation->writeRuntime(host, propertyToField, converter, hooks, scope);
+            // Keyed objects in their targets' index order, which survives a
+            // round trip (their ids do not).
+            std::vector<const KeyedObject*> keyedObjects;
+            for (const auto& [objectId, keyed] : animation->keyedObjects()) {
+                keyedObjects.push_back(keyed.get());
+            }
+            std::stable_sort(keyedObjects.begin(), keyedObjects.end(),
+                             [&](const KeyedObject* a, const KeyedObject* b) {
+                                 return static_cast<uint64_t>(converter.from(a->objectId())) <
+                                        static_cast<uint64_t>(converter.from(b->objectId()));
+                             });
+            for (const KeyedObject* keyed : keyedObjects) {
+                keyed->writeRuntime(host, propertyToField, converter, hooks, scope);
+                for (const auto& [key, property] : keyed->keyedProperties()) {
+                    property->writeRuntime(host, propertyToField, converter, hooks, scope);
+                    for (const auto& keyframe : property->keyframes()) {
+                        keyframe->writeRuntime(host, propertyToField, converter, hooks, scope);
+                    }
+                }
+            }
+        }
+    }
+
+    native::BinaryWriter output(host.writeIndex() + 256);
+    RuntimeHeader::write(output, propertyToField, fileId_);
+    output.write(host.uint8Buffer());
+    return output.toBytes();
+}
+
+}  // namespace kavo::model

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/store/core_value.hpp"
+#include "kavo_core/runtime/mapped_id_converter.hpp"
+
+namespace kavo::model {
+
+class Artboard;
+class KavoFile;
+class LinearAnimation;
+
+// Options of one export.
+struct RuntimeExportOptions {
+    // Exported first (the backboard's main artboard, else its active one, when absent).
+    Artboard* mainArtboard = nullptr;
+    // Exported first among its artboard's animations.
+    const LinearAnimation* mainAnimation = nullptr;
+    // Writes the conditional part of every class too.
+    bool conditionallyExportRuntime = false;
+};
+
+// Writes a document's backboard, artboards with their objects, interpolators
+// and linear animations (keyed objects, keyed properties, keyframes) as one
+// runtime file. What each object writes is its own class's business, so new
+// model classes take part without changes here. Indices are handed out in
+// the exact order the importer rebuilds its lists. One exporter per export;
+// UI thread only.
+class RuntimeExporter {
+public:
+    explicit RuntimeExporter(KavoFile& file, uint64_t fileId = 0);
+
+    // The file's bytes; nothing when the document has no backboard.
+    std::optional<core::Bytes> exportBytes(const RuntimeExportOptions& options = {});
+
+    // The artboards in export order (their global indices).
+    const std::vector<core::Id>& artboardIds() const { return artboardIds_; }
+
+    // The order in which an artboard's components are numbered: the artboard
+    // first, then its subtree depth first, parents before children.
+    static std::vector<core::Core*> artboardObjects(Artboard& artboard);
+    // The artboard's linear animations in export order, the main one first.
+    static std::vector<LinearAnimation*> exportedAnimations(const Artboard& artboard,
+                                                            const LinearAnimation* mainAnimation);
+
+private:
+    KavoFile& file_;
+    uint64_t fileId_;
+    std::vector<core::Id> artboardIds_;
+};
+
+}  // namespace kavo::model

@@ -1,0 +1,590 @@
+// Runtime files: header and table of contents, export of generated
+// documents, import back into a document, and what a broken file leaves.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kavo_core/animation/interpolators.hpp"
+#include "kavo_core/animation/key_frame_kinds.hpp"
+#include "kavo_core/animation/keyed_object.hpp"
+#include "kavo_core/animation/keyed_property.hpp"
+#include "kavo_core/animation/linear_animation.hpp"
+#include "kavo_core/artboard/artboard.hpp"
+#include "kavo_core/component/node.hpp"
+#include "kavo_core/context/field_types.hpp"
+#include "kavo_core/document/backboard.hpp"
+#include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/runtime/runtime_exporter.hpp"
+#include "kavo_core/runtime/runtime_header.hpp"
+#include "kavo_core/runtime/runtime_importer.hpp"
+#include "kavo_core/shapes/parametric_shapes.hpp"
+#include "kavo_core/shapes/shape.hpp"
+#include "kavo_native/binary/binary_reader.hpp"
+#include "kavo_native/binary/binary_writer.hpp"
+#include "timeline_test_support.hpp"
+
+namespace kavo::model {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+core::PropertyToField keysOfKind(int count, const core::AnyCoreFieldType& type) {
+    core::PropertyToField keys;
+    for (int i = 0; i < count; ++i) keys[200 + i] = &type;
+    return keys;
+}
+
+Bytes headerBytes(const core::PropertyToField& keys, bool editorCopy = false) {
+    native::BinaryWriter writer;
+    RuntimeHeader::write(writer, keys, 9, editorCopy);
+    return writer.toBytes();
+}
+
+Bytes versionedHeader(int major, int minor) {
+    native::BinaryWriter writer;
+    for (char c : std::string("KAVO")) writer.writeUint8(static_cast<uint8_t>(c));
+    writer.writeVarUint(static_cast<uint64_t>(major));
+    writer.writeVarUint(static_cast<uint64_t>(minor));
+    if (major == 6) writer.writeVarUint(3);
+    writer.writeVarUint(1);  // file id
+    writer.writeVarUint(0);  // no keys
+    return writer.toBytes();
+}
+
+TEST(RuntimeHeaderTest, TableOfContentsPacksFourCodesPerWord) {
+    struct Case {
+        int keys;
+        std::size_t words;
+    };
+    for (const Case& c : {Case{0, 0}, Case{4, 1}, Case{5, 2}}) {
+        SCOPED_TRACE(c.keys);
+        auto keys = keysOfKind(c.keys, KavoColorType::instance());
+        const Bytes bytes = headerBytes(keys);
+        // fingerprint, 7, 4, file id, keys (2 bytes each), 0, words
+        const std::size_t keyBytes = 2 * static_cast<std::size_t>(c.keys);
+        ASSERT_EQ(bytes.size(), 4 + 3 + keyBytes + 1 + 4 * c.words);
+        native::BinaryReader reader(bytes);
+        const auto header = RuntimeHeader::read(reader);
+        EXPECT_TRUE(reader.isEOF());
+        EXPECT_EQ(header.version.major, 7);
+        EXPECT_EQ(header.version.minor, 4);
+        ASSERT_EQ(header.propertyToFieldIndex.size(), static_cast<std::size_t>(c.keys));
+        for (const auto& [key, code] : header.propertyToFieldIndex) EXPECT_EQ(code, 3);
+        if (c.keys == 5) {
+            // The fifth code alone in bits 0-1 of the second word.
+            EXPECT_EQ(bytes[bytes.size() - 4], 3);
+            EXPECT_EQ(bytes[bytes.size() - 3], 0);
+        }
+    }
+}
+
+TEST(RuntimeHeaderTest, CodesFollowTheFieldTypesAndLowKeysNeedAnEditorCopy) {
+    core::PropertyToField keys{
+        {5, &KavoUintType::instance()},    {300, &KavoBoolType::instance()},
+        {301, &KavoIntType::instance()},   {302, &KavoStringType::instance()},
+        {303, &KavoBytesType::instance()}, {304, &KavoDoubleType::instance()},
+        {305, &KavoColorType::instance()}};
+    {
+        const Bytes bytes = headerBytes(keys);
+        native::BinaryReader reader(bytes);
+        const auto header = RuntimeHeader::read(reader);
+        EXPECT_FALSE(header.propertyToFieldIndex.contains(5));
+        const std::map<core::PropertyKey, int> expected{{300, 0}, {301, 0}, {302, 1},
+                                                        {303, 1}, {304, 2}, {305, 3}};
+        const std::map<core::PropertyKey, int> read(header.propertyToFieldIndex.begin(),
+                                                    header.propertyToFieldIndex.end());
+        EXPECT_EQ(read, expected);
+    }
+    const Bytes copy = headerBytes(keys, true);
+    native::BinaryReader reader(copy);
+    EXPECT_EQ(RuntimeHeader::read(reader).propertyToFieldIndex.at(5), 0);
+
+    // A field type without a code fails the write.
+    core::PropertyToField ids{{400, &KavoIdType::instance()}};
+    EXPECT_THROW(headerBytes(ids), std::logic_error);
+}
+
+TEST(RuntimeHeaderTest, VersionsAndFingerprint) {
+    struct Case {
+        int major;
+        int minor;
+        std::optional<RuntimeVersion> expected;
+        std::string error;  // empty: passes
+    };
+    const std::vector<Case> cases{
+        {7, 0, std::nullopt, ""},
+        {7, 9, std::nullopt, ""},
+        {7, 9, RuntimeVersion{7, 0}, ""},
+        {6, 2, std::nullopt, ""},
+        {5, 0, std::nullopt, ""},
+        {8, 0, std::nullopt, "File contains version 8.0. This runtime supports version 7.4"},
+        {6, 3, RuntimeVersion{7, 0},
+         "File contains version 6.3. This runtime supports version 7.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
+        const Bytes bytes = versionedHeader(c.major, c.minor);
+        native::BinaryReader reader(bytes);
+        if (c.error.empty()) {
+            const auto header = RuntimeHeader::read(reader, c.expected);
+            EXPECT_EQ(header.version.major, c.major);
+            EXPECT_EQ(header.version.minor, c.minor);
+            EXPECT_TRUE(reader.isEOF());  // the extra varuint of 6 was skipped
+        } else {
+            try {
+                RuntimeHeader::read(reader, c.expected);
+                ADD_FAILURE() << "no exception";
+            } catch (const KavoUnsupportedVersionException& error) {
+                EXPECT_EQ(std::string(error.what()), c.error);
+                EXPECT_EQ(error.fileMajor, c.major);
+            }
+        }
+    }
+    Bytes wrong = versionedHeader(7, 0);
+    wrong[0] = 'X';
+    native::BinaryReader reader(wrong);
+    try {
+        RuntimeHeader::read(reader);
+        ADD_FAILURE() << "no exception";
+    } catch (const KavoFormatErrorException& error) {
+        EXPECT_EQ(error.message, "Fingerprint doesn't match.");
+    }
+}
+
+TEST(RuntimeHeaderTest, ATableOfContentsLongerThanTheDataIsRefused) {
+    native::BinaryWriter writer;
+    for (char c : std::string("KAVO")) writer.writeUint8(static_cast<uint8_t>(c));
+    writer.writeVarUint(7);
+    writer.writeVarUint(0);
+    writer.writeVarUint(0);
+    for (int i = 0; i < 40; ++i) writer.writeVarUint(200 + static_cast<uint64_t>(i));
+    writer.writeVarUint(0);
+    writer.writeUint32(0);  // one word where ten are needed
+    const Bytes bytes = writer.toBytes();
+    native::BinaryReader reader(bytes);
+    EXPECT_THROW(RuntimeHeader::read(reader), KavoFormatErrorException);
+}
+
+// A generated document: artboards with nodes and shapes, and timelines
+// keying them through shared, duplicated and differently typed interpolators.
+class GeneratedDocument {
+public:
+    explicit GeneratedDocument(unsigned seed, int nodes = 12) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> value(-100, 100);
+        file.batchSync([&] {
+            backboard = file.addObject(std::make_shared<Backboard>());
+            for (int a = 0; a < 2; ++a) {
+                auto artboard = std::make_shared<Artboard>();
+                artboard->setName("Artboard " + std::to_string(a));
+                artboard->setWidth(200 + a);
+                file.addObject(artboard);
+                artboards.push_back(artboard);
+                std::vector<core::Id> parents{artboard->id()};
+                std::vector<std::shared_ptr<Node>> placed;
+                for (int i = 0; i < nodes; ++i) {
+                    auto node = std::make_shared<Node>();
+                    node->setParentId(parents[random() % parents.size()]);
+                    node->setName("n" + std::to_string(i));
+                    node->setX(value(random));
+                    node->setY(value(random));
+                    file.addObject(node);
+                    parents.push_back(node->id());
+                    placed.push_back(node);
+                }
+                auto shape = std::make_shared<Shape>();
+                shape->setParentId(artboard->id());
+                file.addObject(shape);
+                auto rectangle = std::make_shared<Rectangle>();
+                rectangle->setParentId(shape->id());
+                rectangle->setWidth(value(random));
+                file.addObject(rectangle);
+
+                auto ease = addInterpolator<CubicEaseInterpolator>(0.42, 0, 0.58, 1);
+                auto sameEase = addInterpolator<CubicEaseInterpolator>(0.42, 0, 0.58, 1);
+                auto curve = addInterpolator<CubicValueInterpolator>(0.42, 0, 0.58, 1);
+                for (int n = 0; n < 2; ++n) {
+                    auto animation = std::make_shared<LinearAnimation>();
+                    animation->setArtboardId(artboard->id());
+                    animation->setName("anim " + std::to_string(n));
+                    animation->setDuration(60 + n);
+                    file.addObject(animation);
+                    for (std::size_t i = 0; i < placed.size(); i += 2) {
+                        auto keyed = std::make_shared<KeyedObject>();
+                        keyed->setObjectId(placed[i]->id());
+                        keyed->setAnimationId(animation->id());
+                        file.addObject(keyed);
+                        auto property = std::make_shared<KeyedProperty>();
+                        property->setKeyedObjectId(keyed->id());
+                        property->setPropertyKey(timeline_test::nodeX);
+                        file.addObject(property);
+                        for (int f = 0; f < 3; ++f) {
+                            auto frame = std::make_shared<KeyFrameDouble>();
+                            frame->setKeyedPropertyId(property->id());
+                            frame->setFrame(f * 10);
+                            frame->setValue(value(random));
+                            frame->setInterpolation(KeyFrameInterpolation::cubic);
+                            frame->setInterpolatorId(f == 0   ? ease->id()
+                                                     : f == 1 ? sameEase->id()
+                                                              : curve->id());
+                            file.addObject(frame);
+                        }
+                    }
+                }
+            }
+        });
+        file.cleanDirt();
+    }
+
+    template <class T>
+    std::shared_ptr<T> addInterpolator(double x1, double y1, double x2, double y2) {
+        auto interpolator = std::make_shared<T>();
+        interpolator->setX1(x1);
+        interpolator->setY1(y1);
+        interpolator->setX2(x2);
+        interpolator->setY2(y2);
+        return file.addObject(interpolator);
+    }
+
+    timeline_test::FakeTimerScope timers;
+    KavoFile file;
+    std::shared_ptr<Backboard> backboard;
+    std::vector<std::shared_ptr<Artboard>> artboards;
+};
+
+Bytes exportFile(KavoFile& file) {
+    auto bytes = RuntimeExporter(file).exportBytes();
+    EXPECT_TRUE(bytes.has_value());
+    return bytes.value_or(Bytes{});
+}
+
+// The objects of exactly the type T (an artboard is a node too).
+template <class T>
+std::vector<T*> objectsOf(const KavoFile& file) {
+    std::vector<T*> result;
+    for (const auto& [id, object] : file.objects()) {
+        if (object->coreType() == T::typeKey) result.push_back(static_cast<T*>(object.get()));
+    }
+    return result;
+}
+
+TEST(RuntimeRoundTripTest, ExportImportExportGivesEqualBytes) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        GeneratedDocument document(seed);
+        const Bytes first = exportFile(document.file);
+
+        timeline_test::FakeTimerScope timers;
+        KavoFile copy;
+        auto importer = RuntimeImporter::makeRightVersion(copy, first);
+        ASSERT_TRUE(importer->import(first));
+        copy.cleanDirt();
+        EXPECT_EQ(objectsOf<Artboard>(copy).size(), 2u);
+        EXPECT_EQ(objectsOf<LinearAnimation>(copy).size(), 4u);
+        EXPECT_EQ(exportFile(copy), first);
+    }
+}
+
+TEST(RuntimeRoundTripTest, ImportRebuildsOwnershipAndReferences) {
+    GeneratedDocument document(5, 4);
+    const Bytes bytes = exportFile(document.file);
+    timeline_test::FakeTimerScope timers;
+    KavoFile copy;
+    RuntimeImporterV7 importer(copy);
+    ASSERT_TRUE(importer.import(bytes));
+    copy.cleanDirt();
+
+    for (auto* animation : objectsOf<LinearAnimation>(copy)) {
+        auto artboard = copy.resolve<Artboard>(animation->artboardId());
+        ASSERT_NE(artboard, nullptr);
+        ASSERT_EQ(animation->keyedObjects().size(), 2u);
+        for (const auto& [target, keyed] : animation->keyedObjects()) {
+            auto node = copy.resolve<Node>(target);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->artboard(), artboard.get());
+            const auto& frames = keyed->keyedProperties().at(timeline_test::nodeX)->keyframes();
+            ASSERT_EQ(frames.size(), 3u);
+            auto* first = dynamic_cast<InterpolatingKeyFrame*>(frames[0].get());
+            auto* second = dynamic_cast<InterpolatingKeyFrame*>(frames[1].get());
+            auto* third = dynamic_cast<InterpolatingKeyFrame*>(frames[2].get());
+            // The two equal eases became one; the value curve kept its kind.
+            EXPECT_EQ(first->interpolatorId(), second->interpolatorId());
+            EXPECT_NE(copy.resolve<CubicEaseInterpolator>(first->interpolatorId()), nullptr);
+            EXPECT_NE(copy.resolve<CubicValueInterpolator>(third->interpolatorId()), nullptr);
+        }
+    }
+    EXPECT_EQ(objectsOf<CubicEaseInterpolator>(copy).size(), 2u);
+    EXPECT_EQ(objectsOf<CubicValueInterpolator>(copy).size(), 2u);
+    EXPECT_EQ(objectsOf<Rectangle>(copy).size(), 2u);
+}
+
+TEST(RuntimeRoundTripTest, AValueCurveIsNeverMergedIntoAnEaseOfTheSamePoints) {
+    // The value curve is offered first here: its equality refuses the ease,
+    // but the ease's own equality accepts any cubic of the same points.
+    for (bool valueFirst : {true, false}) {
+        SCOPED_TRACE(valueFirst);
+        timeline_test::TimelineFixture fixture;
+        auto& file = fixture.file;
+        auto backboard = file.addObject(std::make_shared<Backboard>());
+        auto makeCubic = [&](auto made) {
+            made->setX1(0.1);
+            made->setY1(0.2);
+            made->setX2(0.3);
+            made->setY2(0.4);
+            return file.addObject(made);
+        };
+        std::shared_ptr<KeyFrameInterpolator> value =
+            makeCubic(std::make_shared<CubicValueInterpolator>());
+        std::shared_ptr<KeyFrameInterpolator> ease =
+            makeCubic(std::make_shared<CubicEaseInterpolator>());
+        auto property = fixture.keyNodeX({{0, 1.0}, {10, 2.0}});
+        auto frames = property->keyframes();
+        dynamic_cast<InterpolatingKeyFrame&>(*frames[0])
+            .setInterpolatorId((valueFirst ? value : ease)->id());
+        dynamic_cast<InterpolatingKeyFrame&>(*frames[1])
+            .setInterpolatorId((valueFirst ? ease : value)->id());
+        file.cleanDirt();
+
+        const Bytes bytes = exportFile(file);
+        timeline_test::FakeTimerScope timers;
+        KavoFile copy;
+        RuntimeImporterV7(copy).import(bytes);
+        copy.cleanDirt();
+        EXPECT_EQ(objectsOf<CubicValueInterpolator>(copy).size(), 1u);
+        EXPECT_EQ(objectsOf<CubicEaseInterpolator>(copy).size(), 1u);
+        for (auto* keyed : objectsOf<KeyedProperty>(copy)) {
+            const auto& copied = keyed->keyframes();
+            ASSERT_EQ(copied.size(), 2u);
+            auto idOf = [](const std::shared_ptr<KeyFrame>& frame) {
+                return dynamic_cast<InterpolatingKeyFrame&>(*frame).interpolatorId();
+            };
+            EXPECT_NE(copy.resolve<CubicValueInterpolator>(idOf(copied[valueFirst ? 0 : 1])),
+                      nullptr);
+            EXPECT_NE(copy.resolve<CubicEaseInterpolator>(idOf(copied[valueFirst ? 1 : 0])),
+                      nullptr);
+        }
+    }
+}
+
+TEST(RuntimeExporterTest, ADocumentWithoutBackboardExportsNothing) {
+    timeline_test::FakeTimerScope timers;
+    KavoFile file;
+    file.addObject(std::make_shared<Artboard>());
+    EXPECT_FALSE(RuntimeExporter(file).exportBytes().has_value());
+}
+
+TEST(RuntimeExporterTest, TheMainArtboardGoesFirst) {
+    GeneratedDocument document(9, 2);
+    auto second = document.artboards[1];
+    RuntimeExporter exporter(document.file);
+    RuntimeExportOptions options;
+    options.mainArtboard = second.get();
+    ASSERT_TRUE(exporter.exportBytes(options).has_value());
+    ASSERT_EQ(exporter.artboardIds().size(), 2u);
+    EXPECT_EQ(exporter.artboardIds().front(), second->id());
+}
+
+TEST(RuntimeImporterTest, VersionDispatch) {
+    timeline_test::FakeTimerScope timers;
+    KavoFile file;
+    const std::size_t before = file.objects().size();
+    auto old = RuntimeImporter::makeRightVersion(file, versionedHeader(5, 0));
+    EXPECT_FALSE(old->import(versionedHeader(5, 0)));
+    EXPECT_EQ(file.objects().size(), before);
+    EXPECT_THROW(RuntimeImporter::makeRightVersion(file, versionedHeader(8, 0)),
+                 KavoUnsupportedVersionException);
+    // A 7.9 file of no records imports nothing and succeeds.
+    auto current = RuntimeImporter::makeRightVersion(file, versionedHeader(7, 9));
+    EXPECT_TRUE(current->import(versionedHeader(7, 9)));
+    EXPECT_EQ(file.objects().size(), before);
+}
+
+// Appends one record to a runtime stream.
+void writeRecord(native::BinaryWriter& writer, int type,
+                 const std::vector<std::pair<int, uint64_t>>& uints = {}) {
+    writer.writeVarUint(static_cast<uint64_t>(type));
+    for (const auto& [key, value] : uints) {
+        writer.writeVarUint(static_cast<uint64_t>(key));
+        writer.writeVarUint(value);
+    }
+    writer.writeVarUint(0);
+}
+
+TEST(RuntimeImporterTest, UnknownTypesKeepTheirSlotAndOrphansAreDropped) {
+    native::BinaryWriter writer;
+    writer.write(versionedHeader(7, 0));
+    writeRecord(writer, Backboard::typeKey);
+    writeRecord(writer, Artboard::typeKey);
+    writeRecord(writer, 9999);                                // unknown: slot 1
+    writeRecord(writer, Node::typeKey, {{5, 0}});             // slot 2, child of the artboard
+    writeRecord(writer, Node::typeKey, {{5, 2}});             // child of the node in slot 2
+    writeRecord(writer, KeyFrameDouble::typeKey, {{67, 4}});  // no keyed property: dropped
+    timeline_test::FakeTimerScope timers;
+    KavoFile file;
+    RuntimeImporterV7 importer(file);
+    ASSERT_TRUE(importer.import(writer.toBytes()));
+    ASSERT_EQ(importer.importedObjects().size(), 4u);
+    auto nodes = objectsOf<Node>(file);
+    ASSERT_EQ(nodes.size(), 2u);
+    auto* parent = dynamic_cast<Node*>(importer.importedObjects()[2].get());
+    auto* child = dynamic_cast<Node*>(importer.importedObjects()[3].get());
+    EXPECT_EQ(parent->parentId(), importer.importedObjects()[1]->id());
+    EXPECT_EQ(child->parentId(), parent->id());
+    EXPECT_TRUE(objectsOf<KeyFrameDouble>(file).empty());
+}
+
+TEST(RuntimeImporterTest, ABrokenFileLeavesNothingAndTheNextEditIsJournaled) {
+    GeneratedDocument document(4, 3);
+    const Bytes bytes = exportFile(document.file);
+    const std::size_t header = [&] {
+        native::BinaryReader reader(bytes);
+        RuntimeHeader::read(reader);
+        return reader.readIndex();
+    }();
+
+    timeline_test::FakeTimerScope timers;
+    KavoFile file;
+    auto artboard = file.addObject(std::make_shared<Artboard>());
+    file.captureJournalEntry();
+    const std::size_t before = file.objects().size();
+
+    // Every cut inside the records, and a byte flipped to an unknown key.
+    std::vector<Bytes> broken;
+    for (std::size_t cut = header + 1; cut < bytes.size(); cut += 7) {
+        broken.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    }
+    Bytes corrupt = bytes;
+    corrupt[bytes.size() - 1] = 0x7F;  // the last record never ends
+    broken.push_back(corrupt);
+    for (const Bytes& data : broken) {
+        SCOPED_TRACE(data.size());
+        RuntimeImporterV7 importer(file);
+        try {
+            importer.import(data);
+            // A cut exactly between records is a shorter, valid file; undo it.
+            for (auto it = importer.importedObjects().rbegin();
+                 it != importer.importedObjects().rend(); ++it) {
+                file.removeObject(**it);
+            }
+        } catch (const RuntimeImportError& error) {
+            EXPECT_GE(error.byteOffset, header);
+            EXPECT_LE(error.byteOffset, data.size());
+            EXPECT_NE(std::string(error.what()).find("at byte"), std::string::npos);
+            EXPECT_TRUE(importer.importedObjects().empty());
+        }
+        EXPECT_EQ(file.objects().size(), before);
+        EXPECT_FALSE(file.isBatching());
+        EXPECT_FALSE(isRuntimeImporting());
+    }
+    file.captureJournalEntry();
+
+    // The document still records and journals the user's next edit.
+    artboard->setWidth(321);
+    EXPECT_TRUE(file.captureJournalEntry());
+    file.undo();
+    EXPECT_NE(artboard->width(), 321);
+}
+
+TEST(RuntimeImporterTest, UnknownKeysAreSkippedByTheTableOfContentsOrRefused) {
+    auto file = [](bool listed) {
+        native::BinaryWriter writer;
+        core::PropertyToField toc;
+        if (listed) toc[4000] = &KavoStringType::instance();
+        RuntimeHeader::write(writer, toc, 0);
+        writeRecord(writer, Backboard::typeKey);
+        writer.writeVarUint(Artboard::typeKey);
+        writer.writeVarUint(4000);
+        writer.writeString("ignored");
+        writer.writeVarUint(0);
+        return writer.toBytes();
+    };
+    timeline_test::FakeTimerScope timers;
+    KavoFile document;
+    const std::size_t before = document.objects().size();
+    {
+        RuntimeImporterV7 importer(document);
+        EXPECT_TRUE(importer.import(file(true)));
+        EXPECT_EQ(importer.importedObjects().size(), 2u);
+    }
+    KavoFile other;
+    const std::size_t otherBefore = other.objects().size();
+    try {
+        RuntimeImporterV7(other).import(file(false));
+        ADD_FAILURE() << "no exception";
+    } catch (const RuntimeImportError& error) {
+        EXPECT_NE(std::string(error.what()).find("Unsupported property key 4000"),
+                  std::string::npos);
+        EXPECT_EQ(error.record, 2u);
+    }
+    EXPECT_EQ(other.objects().size(), otherBefore);
+    EXPECT_EQ(document.objects().size(), before + 2);
+}
+
+Bytes version6(const std::vector<uint64_t>& counts) {
+    native::BinaryWriter writer;
+    writer.write(versionedHeader(6, 0));
+    writeRecord(writer, Backboard::typeKey);
+    for (uint64_t count : counts) writer.writeVarUint(count);
+    return writer.toBytes();
+}
+
+TEST(RuntimeImporterV6Test, ReadsCountedListsAndRefusesCountsPastTheData) {
+    timeline_test::FakeTimerScope timers;
+    {
+        // One artboard with a node, one animation keying the node's x.
+        native::BinaryWriter writer;
+        writer.write(versionedHeader(6, 0));
+        writeRecord(writer, Backboard::typeKey);
+        writer.writeVarUint(1);
+        writer.writeVarUint(2);
+        writeRecord(writer, Artboard::typeKey);
+        writeRecord(writer, Node::typeKey);
+        writer.writeVarUint(1);
+        writeRecord(writer, LinearAnimation::typeKey);
+        writer.writeVarUint(1);
+        writeRecord(writer, KeyedObject::typeKey, {{51, 1}});
+        writer.writeVarUint(1);
+        writeRecord(writer, KeyedProperty::typeKey, {{53, 13}});
+        writer.writeVarUint(1);
+        writeRecord(writer, KeyFrameDouble::typeKey, {{67, 5}});
+        KavoFile file;
+        RuntimeImporterV6 importer(file);
+        ASSERT_TRUE(importer.import(writer.toBytes()));
+        file.cleanDirt();
+        auto nodes = objectsOf<Node>(file);
+        auto keyed = objectsOf<KeyedObject>(file);
+        ASSERT_EQ(nodes.size(), 1u);
+        ASSERT_EQ(keyed.size(), 1u);
+        EXPECT_EQ(keyed[0]->objectId(), nodes[0]->id());
+        EXPECT_EQ(nodes[0]->parentId(), objectsOf<Artboard>(file).at(0)->id());
+        EXPECT_EQ(objectsOf<KeyFrameDouble>(file).size(), 1u);
+    }
+    struct Case {
+        std::vector<uint64_t> counts;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{uint64_t{1} << 40}, "Artboard count"},
+        {{1, 0xFFFFFFFF}, "Object count"},
+        {{1, 0}, "expected first object in the artboard list to be the artboard itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        KavoFile file;
+        const std::size_t before = file.objects().size();
+        try {
+            RuntimeImporterV6(file).import(version6(c.counts));
+            ADD_FAILURE() << "no exception";
+        } catch (const RuntimeImportError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(file.objects().size(), before);
+    }
+}
+
+}  // namespace
+}  // namespace kavo::model
