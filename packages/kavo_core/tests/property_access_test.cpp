@@ -15,7 +15,7 @@
 #include "kavo_core/generated/event.hpp"
 #include "kavo_core/generated/fill.hpp"
 #include "kavo_core/generated/focus_data.hpp"
-#include "kavo_core/generated/solid_color.hpp"
+#include "kavo_core/shapes/paint/solid_color.hpp"
 #include "property_test_support.hpp"
 
 namespace kavo::model {
