@@ -1,17 +1,19 @@
 // Paints, their colours and their effect chains, as document objects.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "document_test_support.hpp"
-#include "kavo_core/generated/fill.hpp"
-#include "kavo_core/generated/stroke.hpp"
+#include "kavo_core/shapes/paint/fill_stroke.hpp"
 #include "kavo_core/shapes/paint/path_effects.hpp"
 #include "kavo_core/shapes/paint/shape_paint.hpp"
 #include "kavo_core/shapes/paint/solid_color.hpp"
+#include "kavo_core/shapes/parametric_shapes.hpp"
 #include "kavo_core/shapes/path.hpp"
 #include "kavo_core/shapes/shape.hpp"
 #include "kavo_native/render/render_contracts.hpp"
@@ -27,9 +29,10 @@ public:
     void lineTo(double, double) override {}
     void cubicTo(double, double, double, double, double, double) override {}
     void close() override {}
-    void setFillType(native::PathFillType) override {}
-    native::PathFillType fillType() const override { return native::PathFillType::nonZero; }
+    void setFillType(native::PathFillType type) override { rule = type; }
+    native::PathFillType fillType() const override { return rule; }
     void reset() override {}
+    native::PathFillType rule = native::PathFillType::nonZero;
     void addPath(native::RenderPath&, const native::Mat2D&) override {}
     native::AABB computeBounds(const native::Mat2D&) override { return {}; }
     bool hitTest(const native::Vec2D&, double, const native::Mat2D&) override { return false; }
@@ -39,16 +42,53 @@ public:
 class RecordingPaint final : public native::RenderPaint {
 public:
     native::Color color = 0;
-    void setStyle(native::PaintingStyle) override {}
+    native::PaintingStyle style = native::PaintingStyle::fill;
+    double thickness = -1;
+    native::StrokeJoin join = native::StrokeJoin::round;
+    native::StrokeCap cap = native::StrokeCap::round;
+    native::StrokePosition position = native::StrokePosition::outside;
+    native::BlendMode blend = native::BlendMode::clear;
+    double additiveness = -1;
+    void setStyle(native::PaintingStyle v) override { style = v; }
     void setColor(native::Color v) override { color = v; }
-    void setThickness(double) override {}
-    void setJoin(native::StrokeJoin) override {}
-    void setCap(native::StrokeCap) override {}
-    void setBlendMode(native::BlendMode) override {}
+    void setThickness(double v) override { thickness = v; }
+    void setJoin(native::StrokeJoin v) override { join = v; }
+    void setCap(native::StrokeCap v) override { cap = v; }
+    void setBlendMode(native::BlendMode v) override { blend = v; }
     void setFeather(double) override {}
-    void setAdditiveness(double) override {}
-    void setStrokePosition(native::StrokePosition) override {}
+    void setAdditiveness(double v) override { additiveness = v; }
+    void setStrokePosition(native::StrokePosition v) override { position = v; }
     void setGradient(std::shared_ptr<const native::RenderGradient>) override {}
+};
+
+// Logs what a shape asks of the renderer.
+class LoggingRenderer final : public native::Renderer {
+public:
+    explicit LoggingRenderer(native::Factory& factory) : factory_(factory) {}
+    std::vector<std::string> log;
+    native::Factory& factory() override { return factory_; }
+    void save() override { log.push_back("save"); }
+    void restore() override { log.push_back("restore"); }
+    void transform(const native::Mat2D&) override { log.push_back("transform"); }
+    void clipPath(native::RenderPath&) override { log.push_back("clip"); }
+    void drawPath(native::RenderPath& path, native::RenderPaint& paint) override {
+        auto& p = static_cast<RecordingPaint&>(paint);
+        std::string kind = p.style == native::PaintingStyle::stroke ? "stroke" : "fill";
+        log.push_back("draw " + kind + " " + std::to_string(p.color & 0xFF) + " rule " +
+                      std::to_string(static_cast<int>(path.fillType())));
+    }
+    void drawImage(native::RenderImage&, native::BlendMode, double, std::optional<native::ImageSampler>,
+                   std::optional<double>) override {}
+    void drawImageMesh(native::RenderImage&, native::RenderBuffer&, native::RenderBuffer&, native::RenderBuffer&,
+                       native::BlendMode, double, std::optional<native::ImageSampler>,
+                       std::optional<double>) override {}
+    void modulateOpacity(double) override {}
+    bool beginMask(native::MaskMode, const native::AABB&, uint64_t, double) override { return false; }
+    void beginMaskSource() override {}
+    void endMask() override {}
+
+private:
+    native::Factory& factory_;
 };
 
 class PaintFactory final : public native::Factory {
@@ -338,6 +378,173 @@ TEST_F(PaintEffectsTest, DeepGroupChainsStopAtTheNestingCap) {
     add<TargetEffect>(*stroke)->setTargetId(groups.front()->id());
     // The far end is past the cap: drawing passes through instead of recursing on.
     EXPECT_EQ(draw(*stroke), "<none>");
+}
+
+// ---- Render paint state, order and drawing ----
+
+RecordingPaint& recorded(const ShapePaint& paint) { return *static_cast<RecordingPaint*>(paint.renderPaint()); }
+
+TEST_F(PaintEffectsTest, StrokeSettingsReachTheRenderPaint) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int64_t cap, join, position;
+        double thickness;
+        native::StrokeCap wantCap;
+        native::StrokeJoin wantJoin;
+        native::StrokePosition wantPosition;
+        bool renders;
+    };
+    const Case cases[] = {
+        {"defaults", 0, 0, 1, 1, native::StrokeCap::butt, native::StrokeJoin::miter, native::StrokePosition::center, true},
+        {"round, inside", 1, 1, 0, 2, native::StrokeCap::round, native::StrokeJoin::round, native::StrokePosition::inside, true},
+        {"square, bevel, outside", 2, 2, 2, 3, native::StrokeCap::square, native::StrokeJoin::bevel,
+         native::StrokePosition::outside, true},
+        {"past the tables", 3, 9, 7, 0.01, native::StrokeCap::butt, native::StrokeJoin::miter,
+         native::StrokePosition::center, true},
+        {"negative position, no thickness", 1, 1, -1, 0, native::StrokeCap::round, native::StrokeJoin::round,
+         native::StrokePosition::center, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Set before the paint is valid (as a file is read) and again after.
+        std::shared_ptr<Stroke> stroke;
+        doc.file.batchSync([&] {
+            stroke = add<Stroke>(*shape);
+            stroke->setCap(c.cap);
+            stroke->setJoin(c.join);
+            stroke->setPosition(c.position);
+            stroke->setThickness(c.thickness);
+            add<SolidColor>(*stroke);
+        });
+        auto check = [&](const RecordingPaint& p) {
+            EXPECT_EQ(p.style, native::PaintingStyle::stroke);
+            EXPECT_EQ(p.cap, c.wantCap);
+            EXPECT_EQ(p.join, c.wantJoin);
+            EXPECT_EQ(p.position, c.wantPosition);
+            EXPECT_DOUBLE_EQ(p.thickness, c.thickness);
+        };
+        check(recorded(*stroke));
+        EXPECT_EQ(stroke->doesRender(), c.renders);
+        // A new colour makes a new render paint with the same settings.
+        add<SolidColor>(*stroke);
+        check(recorded(*stroke));
+        stroke->setThickness(nan);
+        EXPECT_FALSE(stroke->doesRender() && std::isnan(stroke->thickness()));
+        doc.file.removeObject(*stroke);
+    }
+    // Hooks after the paint is valid.
+    auto stroke = addPaint<Stroke>();
+    stroke->setThickness(4);
+    stroke->setCap(2);
+    stroke->setPosition(0);
+    EXPECT_DOUBLE_EQ(recorded(*stroke).thickness, 4);
+    EXPECT_EQ(recorded(*stroke).cap, native::StrokeCap::square);
+    EXPECT_EQ(recorded(*stroke).position, native::StrokePosition::inside);
+}
+
+TEST_F(PaintEffectsTest, BlendModeComesFromThePaintOrItsShape) {
+    struct Case {
+        int64_t paintMode, paintAmount, shapeMode, shapeAmount;
+        native::BlendMode want;
+        double additiveness;
+    };
+    const Case cases[] = {
+        {127, 255, 24, 255, native::BlendMode::multiply, 0},  // the shape's multiply
+        {127, 255, 12, 51, native::BlendMode::plus, 0.2},     // the shape's plus and amount
+        {12, 255, 3, 0, native::BlendMode::plus, 1},          // its own plus, its own amount
+        {3, 100, 12, 255, native::BlendMode::srcOver, 0},
+        {60, 255, 12, 255, native::BlendMode::srcOver, 0},    // no such mode
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paintMode);
+        auto fill = addPaint<Fill>();
+        fill->setBlendModeValue(c.paintMode);
+        fill->setAdditiveAmount(c.paintAmount);
+        shape->setBlendModeValue(c.shapeMode);
+        shape->setAdditiveAmount(c.shapeAmount);
+        shape->addDirt(ComponentDirt::blendMode);
+        doc.artboard->updateComponents();
+        EXPECT_EQ(recorded(*fill).blend, c.want);
+        EXPECT_DOUBLE_EQ(recorded(*fill).additiveness, c.additiveness);
+        doc.file.removeObject(*fill);
+    }
+}
+
+TEST_F(PaintEffectsTest, PaintOrderPutsLegacyFillsBeforeLegacyStrokes) {
+    struct Paint {
+        bool stroke;
+        int64_t version;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Paint> paints;  // in child order
+        std::vector<int> drawn;     // indices into paints
+    };
+    const Case cases[] = {
+        {"legacy stroke, legacy fill, new fill", {{true, 0}, {false, 0}, {false, 1}}, {1, 2, 0}},
+        {"new fill first", {{false, 1}, {true, 0}}, {1, 0}},
+        {"only new", {{true, 1}, {false, 1}, {true, 1}}, {0, 1, 2}},
+        {"only legacy", {{true, 0}, {false, 0}, {true, 0}, {false, 0}}, {1, 3, 0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = add<Shape>(*doc.artboard);
+        std::vector<ShapePaint*> made;
+        doc.file.batchSync([&] {
+            for (const auto& p : c.paints) {
+                std::shared_ptr<ShapePaint> paint;
+                if (p.stroke) {
+                    paint = add<Stroke>(*host);
+                } else {
+                    paint = add<Fill>(*host);
+                }
+                paint->setVersion(p.version);
+                add<SolidColor>(*paint);
+                made.push_back(paint.get());
+            }
+        });
+        ASSERT_EQ(host->shapePaints(), made);
+        std::vector<ShapePaint*> want;
+        for (int i : c.drawn) want.push_back(made[i]);
+        EXPECT_EQ(host->sortedShapePaints(), want);
+    }
+}
+
+TEST_F(PaintEffectsTest, PaintSetChangesAreToldOnce) {
+    int told = 0;
+    shape->shapePaintsChanged = [&] { ++told; };
+    auto fill = addPaint<Fill>();
+    EXPECT_EQ(told, 1);
+    shape->updateShapePaints();
+    EXPECT_EQ(told, 1);  // same paints, same order
+    doc.file.removeObject(*fill);
+    EXPECT_EQ(told, 2);
+    EXPECT_TRUE(shape->shapePaints().empty());
+}
+
+TEST_F(PaintEffectsTest, ShapeDrawsEachPaintWithItsPathAndTransform) {
+    add<Rectangle>(*shape);
+    auto fill = addPaint<Fill>(0xFF000001);
+    fill->setFillRule(1);
+    auto local = addPaint<Stroke>(0xFF000002);
+    auto world = addPaint<Stroke>(0xFF000003);
+    world->setTransformAffectsStroke(false);
+    auto hidden = addPaint<Fill>(0xFF000004);
+    hidden->setIsVisible(false);
+    doc.artboard->updateComponents();
+    LoggingRenderer renderer(factory);
+    shape->render(renderer);
+    EXPECT_EQ(renderer.log, (std::vector<std::string>{
+                                "save", "transform", "draw fill 1 rule 1", "restore",   // even-odd local path
+                                "save", "transform", "draw stroke 2 rule 1", "restore",  // the same local path
+                                "draw stroke 3 rule 0",                                  // world path, untransformed
+                            }));
+    // A dashed stroke draws the dasher's output instead.
+    addDashPath(*local, {3, 1});
+    renderer.log.clear();
+    shape->render(renderer);
+    EXPECT_EQ(engine.calls.back(), "dash2");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "kavo_core/context/property_access.hpp"
 #include "kavo_core/definitions/model_tables.hpp"
 #include "kavo_core/generated/event.hpp"
-#include "kavo_core/generated/fill.hpp"
+#include "kavo_core/shapes/paint/fill_stroke.hpp"
 #include "kavo_core/generated/focus_data.hpp"
 #include "kavo_core/shapes/paint/solid_color.hpp"
 #include "property_test_support.hpp"

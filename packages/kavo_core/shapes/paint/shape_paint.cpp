@@ -1,7 +1,8 @@
 #include "kavo_core/shapes/paint/shape_paint.hpp"
 
-#include "kavo_core/generated/stroke.hpp"
+#include "kavo_core/shapes/paint/fill_stroke.hpp"
 #include "kavo_core/shapes/path.hpp"
+#include "kavo_core/shapes/shape.hpp"
 #include "kavo_native/render/render_contracts.hpp"
 
 namespace kavo::model {
@@ -36,21 +37,49 @@ void ShapePaint::makeRenderPaint() {
     native::Factory* factory = pathRenderFactory();
     renderPaint_ = factory != nullptr ? factory->makePaint() : nullptr;
     if (renderPaint_ == nullptr) return;
-    if (!isStroke()) {
-        renderPaint_->setStyle(native::PaintingStyle::fill);
-        return;
+    renderPaint_->setStyle(native::PaintingStyle::fill);
+    // A stroke being constructed is not one yet: its constructor writes these.
+    if (isStroke()) static_cast<Stroke*>(this)->writeStrokeSettings(renderPaint_.get());
+}
+
+void ShapePaint::onAdded() {
+    ShapePaintBase::onAdded();
+    if (auto* shape = dynamic_cast<Shape*>(parent())) shape->updateShapePaints();
+}
+
+void ShapePaint::onRemoved() {
+    ContainerComponent* container = parent();
+    ShapePaintBase::onRemoved();
+    if (auto* shape = dynamic_cast<Shape*>(container)) shape->updateShapePaints();
+}
+
+void ShapePaint::applyBlendMode(native::BlendMode inheritedMode, int64_t inheritedAdditiveAmount) {
+    native::BlendMode mode = inheritedMode;
+    int64_t amount = inheritedAdditiveAmount;
+    int64_t own = blendModeValue();
+    if (own != 127) {
+        // Numbers naming no mode draw as plain source-over.
+        mode = own >= 0 && own <= 28 ? static_cast<native::BlendMode>(own) : native::BlendMode::srcOver;
+        amount = additiveAmount();
     }
-    const auto& stroke = static_cast<const StrokeBase&>(*this);
-    renderPaint_->setStyle(native::PaintingStyle::stroke);
-    renderPaint_->setThickness(stroke.thickness());
-    // Numbers past an enumeration's table read as its first value.
-    auto pick = [](int64_t v, int64_t count) { return v >= 0 && v < count ? v : 0; };
-    renderPaint_->setCap(static_cast<native::StrokeCap>(pick(stroke.cap(), 3)));
-    renderPaint_->setJoin(static_cast<native::StrokeJoin>(pick(stroke.join(), 3)));
-    int64_t position = stroke.position();
-    renderPaint_->setStrokePosition(position == 1   ? native::StrokePosition::inside
-                                    : position == 2 ? native::StrokePosition::outside
-                                                    : native::StrokePosition::center);
+    if (renderPaint_ == nullptr) return;
+    renderPaint_->setBlendMode(mode);
+    renderPaint_->setAdditiveness(mode == native::BlendMode::plus ? static_cast<double>(amount) / 255 : 0);
+}
+
+void ShapePaint::render(native::Renderer& renderer, native::RenderPath& path, const native::Mat2D& transform) {
+    if (renderPaint_ == nullptr) return;
+    bool saved = false;
+    if (!isStroke() || static_cast<const Stroke&>(*this).transformAffectsStroke()) {
+        renderer.save();
+        saved = true;
+        renderer.transform(transform);
+    }
+    native::RenderPath* effect = resolveEffectPath(path);
+    native::RenderPath& drawn = effect != nullptr ? *effect : path;
+    if (!isStroke()) drawn.setFillType(static_cast<const Fill&>(*this).fillType());
+    renderer.drawPath(drawn, *renderPaint_);
+    if (saved) renderer.restore();
 }
 
 void ShapePaint::changeMutator(ShapePaintMutator* mutator) {

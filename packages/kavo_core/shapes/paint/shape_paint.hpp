@@ -7,13 +7,17 @@
 #include "kavo_core/shapes/paint/stroke_effect.hpp"
 
 namespace kavo::native {
+class Mat2D;
 class RenderPaint;
 class RenderPath;
+class Renderer;
+enum class BlendMode : uint8_t;
 }  // namespace kavo::native
 
 namespace kavo::model {
 
 class ShapePaint;
+enum class ComposedPathKind : uint8_t;
 
 // What colours a paint (a solid colour or a gradient): writes into the
 // paint's render paint, which the paint owns.
@@ -47,7 +51,14 @@ public:
     native::RenderPaint* renderPaint() const { return renderPaint_.get(); }
     ShapePaintMutator* paintMutator() const { return paintMutator_; }
     double renderOpacity() const { return paintMutator_ != nullptr ? paintMutator_->renderOpacity() : 0; }
-    bool doesRender() const { return isVisible() && renderOpacity() != 0; }
+    virtual bool doesRender() const { return isVisible() && renderOpacity() != 0; }
+    // Which of the container's composed paths it draws.
+    virtual ComposedPathKind wantedPath() const = 0;
+    // The container's blend mode and additive amount stand in for 127.
+    void applyBlendMode(native::BlendMode inheritedMode, int64_t inheritedAdditiveAmount);
+    // Draws `path` (the container's, as `wantedPath` picks it) through the
+    // effects; local paths with `transform` applied.
+    void render(native::Renderer& renderer, native::RenderPath& path, const native::Mat2D& transform);
 
     // The path after the effects, or null when they left it as it was.
     native::RenderPath* resolveEffectPath(native::RenderPath& path);
@@ -56,6 +67,8 @@ public:
     void addStrokeEffect(StrokeEffect& effect) override;
     void invalidateEffects(StrokeEffect* invalidatingEffect = nullptr) override;
 
+    void onAdded() override;
+    void onRemoved() override;
     void childAdded(Component& child) override;
     void childRemoved(Component& child) override;
     bool validate() override;
