@@ -60,12 +60,15 @@ PathData dashPath(DashEffect& effect, const PathData& path) {
         double length = c.length();
         std::vector<double> pattern;
         double period = 0;
+        bool usable = true;
         for (const auto& d : effect.dashes) {
             double v = d.percentage ? d.length * length : d.length;
-            v = std::isfinite(v) ? std::max(v, 0.0) : 0.0;
+            // A negative or non-finite length makes the whole pattern meaningless.
+            if (!std::isfinite(v) || v < 0) usable = false;
             pattern.push_back(v);
             period += v;
         }
+        if (!usable || !std::isfinite(period)) pattern.clear();
         // An odd list repeats so that dashes and gaps alternate.
         if (pattern.size() % 2 == 1) {
             pattern.insert(pattern.end(), pattern.begin(), pattern.end());
@@ -87,9 +90,11 @@ PathData dashPath(DashEffect& effect, const PathData& path) {
         // reaches the end goes on into it, as one piece.
         double heldEnd = -1;
         bool first = true;
-        // Guard against patterns so fine they would never finish.
-        std::size_t budget = 1'000'000;
-        while (d < length && budget-- > 0) {
+        // A pattern far finer than the contour stops after a bounded number of
+        // dashes (and of pattern steps, which zero-length dashes also take).
+        std::size_t dashesLeft = kMaxDashesPerContour;
+        std::size_t stepsLeft = 2 * kMaxDashesPerContour + pattern.size();
+        while (d < length && dashesLeft > 0 && stepsLeft-- > 0) {
             double len = pattern[i];
             if (i % 2 == 0 && len > 0) {
                 double a = std::max(d, 0.0);
@@ -105,6 +110,7 @@ PathData dashPath(DashEffect& effect, const PathData& path) {
                         c.extract(a, b, out, true);
                     }
                     first = false;
+                    --dashesLeft;
                 }
             }
             d += len;

@@ -58,6 +58,10 @@ struct DashEffect {
     bool offsetIsPercentage = false;
     float pathLength = 0;
 };
+// Dashes are cut at most this many times per contour.
+inline constexpr std::size_t kMaxDashesPerContour = 10'000;
+// A pattern with a negative or non-finite length, or with no length at all,
+// leaves the path as it is.
 PathData dashPath(DashEffect& effect, const PathData& path);
 
 struct TrimEffect {

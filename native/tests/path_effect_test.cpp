@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
+#include <vector>
 
+#include "../src/engine.hpp"
 #include "../src/objects.hpp"
 #include "kavo_native/kavo_native_abi.h"
 #include "native_test_support.hpp"
@@ -59,6 +62,64 @@ TEST_F(PathEffects, DashesByLengthAndPercentage) {
         EXPECT_NEAR(length(out), c.total, 0.01);
     }
     EXPECT_EQ(dashPathEffectPath(kavoFactory(), nullptr, line), nullptr);
+    deleteDashPathEffect(dash);
+}
+
+TEST_F(PathEffects, UnusableDashPatternsKeepThePath) {
+    auto* line = keep(Commands().move(0, 0).line(100, 0).make());
+    auto* dash = makeDashPathEffect();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<float> lengths;
+        bool percentage;
+    };
+    const Case cases[] = {
+        {"all zero", {0, 0, 0}, false},
+        {"negative dash", {-5, 10}, false},
+        {"negative gap", {10, -5}, false},
+        {"negative sum", {-10, 5}, false},
+        {"NaN", {nan, 10}, false},
+        {"infinite", {inf, 10}, false},
+        {"NaN fraction", {0.1f, nan}, true},
+        {"overflowing sum", {3e38f, 3e38f}, false},
+    };
+    for (const auto& c : cases) {
+        dashPathClearDashes(dash);
+        for (float v : c.lengths) dashPathAddDash(dash, v, c.percentage);
+        auto* out = keep(dashPathEffectPath(kavoFactory(), dash, line));
+        EXPECT_EQ(moves(out), 1) << c.name;
+        EXPECT_NEAR(length(out), 100, 0.01) << c.name;
+    }
+    deleteDashPathEffect(dash);
+}
+
+TEST_F(PathEffects, FinePatternsStopAtTheDashCap) {
+    // Two contours, each far longer than the pattern allows dashes for.
+    auto* lines = keep(Commands().move(0, 0).line(1e6f, 0).move(0, 10).line(1e6f, 10).make());
+    auto* dash = makeDashPathEffect();
+    struct Case {
+        const char* name;
+        std::vector<float> lengths;
+    };
+    const Case cases[] = {
+        {"tiny dash and gap", {1e-3f, 1e-3f}},
+        {"zero dashes, tiny gaps", {0, 1e-3f}},
+        {"odd list", {1e-3f}},
+    };
+    for (const auto& c : cases) {
+        dashPathClearDashes(dash);
+        for (float v : c.lengths) dashPathAddDash(dash, v, false);
+        auto* out = keep(dashPathEffectPath(kavoFactory(), dash, lines));
+        EXPECT_LE(moves(out), 2 * static_cast<int>(kavo::native::engine::kMaxDashesPerContour)) << c.name;
+    }
+    // The cap is per contour: both lines still get dashes.
+    dashPathClearDashes(dash);
+    dashPathAddDash(dash, 1e-3f, false);
+    dashPathAddDash(dash, 1e-3f, false);
+    auto* out = keep(dashPathEffectPath(kavoFactory(), dash, lines));
+    EXPECT_EQ(moves(out), 2 * static_cast<int>(kavo::native::engine::kMaxDashesPerContour));
     deleteDashPathEffect(dash);
 }
 

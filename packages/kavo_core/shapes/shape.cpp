@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavo_core/shapes/paint/shape_paint.hpp"
 #include "kavo_core/shapes/path.hpp"
 #include "kavo_native/hit/hit_tester.hpp"
 #include "kavo_native/render/render_contracts.hpp"
@@ -124,7 +125,57 @@ void Shape::removePaint(const ShapePaintLink& paint) {
     markComposerDirty();
 }
 
+void Shape::updateShapePaints() {
+    std::vector<ShapePaint*> found;
+    for (Component* child : children()) {
+        if (auto* paint = dynamic_cast<ShapePaint*>(child)) found.push_back(paint);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const ShapePaint* a, const ShapePaint* b) { return a->childOrder() < b->childOrder(); });
+    if (found == shapePaints_) return;
+    shapePaints_ = std::move(found);
+    sortedPaints_.reset();
+    if (shapePaintsChanged) shapePaintsChanged();
+    paintChanged();
+}
+
+const std::vector<ShapePaint*>& Shape::sortedShapePaints() {
+    if (sortedPaints_) return *sortedPaints_;
+    std::vector<ShapePaint*> order;
+    for (bool strokes : {false, true}) {
+        for (ShapePaint* paint : shapePaints_) {
+            if (paint->version() == 0 && paint->isStroke() == strokes) order.push_back(paint);
+        }
+    }
+    const bool anyLegacy = !order.empty();
+    for (std::size_t p = 0; p < shapePaints_.size(); ++p) {
+        ShapePaint* paint = shapePaints_[p];
+        if (paint->version() <= 0) continue;
+        if (p > 0 && anyLegacy) {
+            auto before = std::find(order.begin(), order.end(), shapePaints_[p - 1]);
+            order.insert(before == order.end() ? order.begin() : before + 1, paint);
+        } else {
+            order.push_back(paint);
+        }
+    }
+    sortedPaints_ = std::move(order);
+    return *sortedPaints_;
+}
+
+void Shape::paintChanged() {
+    markComposerDirty();
+    addDirt(ComponentDirt::paint);
+}
+
+void Shape::sortChildren() {
+    ShapeBase::sortChildren();
+    updateShapePaints();
+}
+
 bool Shape::wants(ComposedPathKind kind) const {
+    for (const ShapePaint* paint : shapePaints_) {
+        if (paint->wantedPath() == kind) return true;
+    }
     return std::any_of(paints_.begin(), paints_.end(), [&](const std::weak_ptr<ShapePaintLink>& link) {
         auto live = link.lock();
         return live && live->wantedPath() == kind;
@@ -183,12 +234,26 @@ bool Shape::hitTestHiFi(const native::Vec2D& point) const {
 
 void Shape::update(int64_t dirt) {
     ShapeBase::update(dirt);
-    if ((dirt & ComponentDirt::worldTransform) != 0) markComposerDirty();
+    if ((dirt & ComponentDirt::blendMode) != 0) {
+        for (ShapePaint* paint : shapePaints_) paint->applyBlendMode(blendMode(), additiveAmount());
+    }
+    if ((dirt & ComponentDirt::worldTransform) != 0) {
+        markComposerDirty();
+        for (ShapePaint* paint : shapePaints_) {
+            if (auto* mutator = paint->paintMutator()) mutator->setRenderOpacity(renderOpacity());
+        }
+    }
 }
 
 void Shape::render(native::Renderer& renderer) {
     if (isHidden() || renderHidesShapesAndImages) return;
     composer_.ensure();
+    for (ShapePaint* paint : sortedShapePaints()) {
+        if (!paint->doesRender()) continue;
+        if (native::RenderPath* path = composer_.renderPath(paint->wantedPath())) {
+            paint->render(renderer, *path, worldTransform());
+        }
+    }
     for (const auto& link : paints_) {
         auto paint = link.lock();
         if (!paint || !paint->isVisible()) continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +17,7 @@ namespace kavo::model {
 
 class Path;
 class Shape;
+class ShapePaint;
 
 // Which of the shape's composed paths a paint draws.
 enum class ComposedPathKind : uint8_t { local, world, localClockwise };
@@ -87,6 +89,17 @@ public:
     void addPaint(const std::shared_ptr<ShapePaintLink>& paint);
     void removePaint(const ShapePaintLink& paint);
 
+    // The fills and strokes among the children, in child order.
+    const std::vector<ShapePaint*>& shapePaints() const { return shapePaints_; }
+    // Re-collects them; tells `shapePaintsChanged` only when they changed.
+    void updateShapePaints();
+    // Drawing order: legacy (version 0) fills, then legacy strokes, each
+    // newer paint right after the paint before it in child order.
+    const std::vector<ShapePaint*>& sortedShapePaints();
+    // A paint changed which path it wants or how it draws.
+    void paintChanged();
+    std::function<void()> shapePaintsChanged;
+
     // The world box of the paths, cached until they change; a shape without
     // an outline is the point of its world translation.
     native::AABB worldBounds() const;
@@ -104,6 +117,7 @@ public:
 
     void render(native::Renderer& renderer) override;
     void update(int64_t dirt) override;
+    void sortChildren() override;
     bool hidesWithShapesAndImages() const override { return true; }
     std::string defaultName() const override { return "Shape"; }
     void detachLinks() override;
@@ -114,6 +128,8 @@ private:
     PathComposer composer_;
     ComponentLinks paths_;
     std::vector<std::weak_ptr<ShapePaintLink>> paints_;
+    std::vector<ShapePaint*> shapePaints_;
+    std::optional<std::vector<ShapePaint*>> sortedPaints_;
     mutable std::optional<native::AABB> bounds_;
 };
 

@@ -38,7 +38,7 @@
 #include "kavo_core/shapes/cubic_vertices.hpp"
 #include "kavo_core/shapes/path.hpp"
 #include "kavo_core/shapes/shape.hpp"
-#include "kavo_core/generated/solid_color.hpp"
+#include "kavo_core/shapes/paint/solid_color.hpp"
 #include "kavo_core/generated/state_machine_layer.hpp"
 #include "kavo_core/generated/state_machine_number.hpp"
 #include "kavo_core/generated/state_transition.hpp"

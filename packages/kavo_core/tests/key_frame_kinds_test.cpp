@@ -7,7 +7,7 @@
 #include "kavo_core/animation/interpolators.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/component/semantic_data.hpp"
-#include "kavo_core/generated/solid_color.hpp"
+#include "kavo_core/shapes/paint/solid_color.hpp"
 #include "timeline_test_support.hpp"
 #include "utilities/logging/log_dispatch.hpp"
 #include "utilities/logging/log_record.hpp"

@@ -7,7 +7,7 @@
 
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/generated/event.hpp"
-#include "kavo_core/generated/solid_color.hpp"
+#include "kavo_core/shapes/paint/solid_color.hpp"
 #include "timeline_test_support.hpp"
 
 namespace kavo::model {

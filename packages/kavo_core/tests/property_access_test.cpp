@@ -13,9 +13,9 @@
 #include "kavo_core/context/property_access.hpp"
 #include "kavo_core/definitions/model_tables.hpp"
 #include "kavo_core/generated/event.hpp"
-#include "kavo_core/generated/fill.hpp"
+#include "kavo_core/shapes/paint/fill_stroke.hpp"
 #include "kavo_core/generated/focus_data.hpp"
-#include "kavo_core/generated/solid_color.hpp"
+#include "kavo_core/shapes/paint/solid_color.hpp"
 #include "property_test_support.hpp"
 
 namespace kavo::model {
