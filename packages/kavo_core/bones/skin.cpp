@@ -13,22 +13,15 @@ namespace kavo::model {
 
 namespace {
 
-void setSkinBindProperties(Skin& skin, const native::Mat2D& m) {
-    skin.setXx(m[0]);
-    skin.setXy(m[1]);
-    skin.setYx(m[2]);
-    skin.setYy(m[3]);
-    skin.setTx(m[4]);
-    skin.setTy(m[5]);
-}
-
-void setTendonBindProperties(Tendon& tendon, const native::Mat2D& m) {
-    tendon.setXx(m[0]);
-    tendon.setXy(m[1]);
-    tendon.setYx(m[2]);
-    tendon.setYy(m[3]);
-    tendon.setTx(m[4]);
-    tendon.setTy(m[5]);
+// Writes a matrix into the six bind properties (skin or tendon).
+template <class T>
+void setBindProperties(T& object, const native::Mat2D& m) {
+    object.setXx(m[0]);
+    object.setXy(m[1]);
+    object.setYx(m[2]);
+    object.setYy(m[3]);
+    object.setTx(m[4]);
+    object.setTy(m[5]);
 }
 
 // The stored matrix properties in element order xx, xy, yx, yy, tx, ty.
@@ -62,14 +55,14 @@ std::shared_ptr<Tendon> Skin::bind(SkeletalComponent& bone, Skinnable& skinnable
         file->addObject(made);
         host->appendChild(*made);
         skinnable.initWeights();
-        setSkinBindProperties(*made, skinnable.skinnableWorldTransform());
+        setBindProperties(*made, skinnable.skinnableWorldTransform());
         skin = made.get();
     } else if (skin->indexOfTendonForBone(bone) >= 0) {
         return nullptr;
     }
     auto tendon = std::make_shared<Tendon>();
     tendon->setBoneId(bone.id());
-    setTendonBindProperties(*tendon, bone.worldTransform());
+    setBindProperties(*tendon, bone.worldTransform());
     tendon->setParentId(skin->id());
     file->addObject(tendon);
     skin->appendChild(*tendon);
@@ -181,6 +174,8 @@ void Skin::childAdded(Component& child) {
 void Skin::childRemoved(Component& child) {
     SkinBase::childRemoved(child);
     if (child.coreType() != Tendon::typeKey) return;
+    // Removing itself below may drop the document's hold on this skin.
+    auto self = shared_from_this();
     std::erase(tendons_, static_cast<Tendon*>(&child));
     if (!tendons_.empty()) {
         addDirt(ComponentDirt::worldTransform);

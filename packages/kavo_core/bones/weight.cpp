@@ -262,13 +262,7 @@ uint32_t ControlPointWeight::weights() const {
 }
 
 void ControlPointWeight::setWeights(uint32_t value) {
-    CubicWeight* cubic = weight();
-    if (cubic == nullptr) return;
-    if (point_ == Point::in) {
-        cubic->setInValues(value);
-    } else {
-        cubic->setOutValues(value);
-    }
+    if (CubicWeight* cubic = weight()) (point_ == Point::in ? cubic->setInValues(value) : cubic->setOutValues(value));
 }
 
 uint32_t ControlPointWeight::weightIndices() const {
@@ -278,13 +272,7 @@ uint32_t ControlPointWeight::weightIndices() const {
 }
 
 void ControlPointWeight::setWeightIndices(uint32_t value) {
-    CubicWeight* cubic = weight();
-    if (cubic == nullptr) return;
-    if (point_ == Point::in) {
-        cubic->setInIndices(value);
-    } else {
-        cubic->setOutIndices(value);
-    }
+    if (CubicWeight* cubic = weight()) (point_ == Point::in ? cubic->setInIndices(value) : cubic->setOutIndices(value));
 }
 
 }  // namespace kavo::model
