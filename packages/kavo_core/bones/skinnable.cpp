@@ -32,8 +32,9 @@ struct PausedDeformState {
 };
 
 PausedDeformState& pausedDeformState() {
-    static PausedDeformState state;
-    return state;
+    // Never destroyed: shapes held in statics leave it at exit.
+    static auto* state = new PausedDeformState();
+    return *state;
 }
 
 bool removePausedSkinnable(Skinnable& skinnable) {

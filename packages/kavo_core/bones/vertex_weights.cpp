@@ -23,6 +23,12 @@ void appendNewWeight(Vertex& vertex) {
     vertex.appendChild(*weight);
 }
 
+// The weight as a cubic weight, without a cast walk on the deformation path.
+CubicWeight* cubicWeightOf(Weight* weight) {
+    return weight != nullptr && weight->coreType() == CubicWeight::typeKey ? static_cast<CubicWeight*>(weight)
+                                                                           : nullptr;
+}
+
 }  // namespace
 
 Weight* Vertex::weight() const { return weight_.expired() ? nullptr : weightPointer_; }
@@ -96,12 +102,12 @@ native::Vec2D PathVertex::renderTranslation() const {
 }
 
 native::Vec2D CubicVertex::renderIn() const {
-    const auto* own = dynamic_cast<const CubicWeight*>(weight());
+    const CubicWeight* own = cubicWeightOf(weight());
     return own != nullptr && !deformPaused() ? own->deformedIn() : inPoint();
 }
 
 native::Vec2D CubicVertex::renderOut() const {
-    const auto* own = dynamic_cast<const CubicWeight*>(weight());
+    const CubicWeight* own = cubicWeightOf(weight());
     return own != nullptr && !deformPaused() ? own->deformedOut() : outPoint();
 }
 
@@ -116,7 +122,7 @@ std::vector<std::unique_ptr<WeightedVertex>> CubicVertex::makeWeightHelpers() {
 
 void CubicVertex::deform(const native::Mat2D& world, const std::vector<float>& boneTransforms) {
     PathVertex::deform(world, boneTransforms);
-    auto* own = dynamic_cast<CubicWeight*>(weight());
+    CubicWeight* own = cubicWeightOf(weight());
     if (own == nullptr) return;
     const native::Vec2D out = outPoint();
     Weight::deform(static_cast<uint32_t>(own->outIndices()), static_cast<uint32_t>(own->outValues()), world,
