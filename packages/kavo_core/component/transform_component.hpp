@@ -61,7 +61,7 @@ public:
     void calculateWorldTransform();
     // Changes the local properties so that the component keeps `world`
     // (default: its current world transform) under its current parent.
-    void compensate(const native::Mat2D* world = nullptr);
+    virtual void compensate(const native::Mat2D* world = nullptr);
     virtual void compensatePosition(double /*x*/, double /*y*/) {}
     virtual native::Mat2D localTransformForWorld(const native::Mat2D& world,
                                                  const native::Mat2D& inverseParentWorld) const;

@@ -15,8 +15,12 @@ public:
     native::Vec2D outPoint() const;
     virtual void setInPoint(const native::Vec2D& point) = 0;
     virtual void setOutPoint(const native::Vec2D& point) = 0;
-    native::Vec2D renderIn() const { return inPoint(); }
-    native::Vec2D renderOut() const { return outPoint(); }
+    // Deformed like renderTranslation, while weighted and not paused.
+    native::Vec2D renderIn() const;
+    native::Vec2D renderOut() const;
+    void initWeight() override;
+    std::vector<std::unique_ptr<WeightedVertex>> makeWeightHelpers() override;
+    void deform(const native::Mat2D& world, const std::vector<float>& boneTransforms) override;
     VertexPoints points() const override {
         return VertexPoints::curve(renderTranslation(), renderIn(), renderOut());
     }

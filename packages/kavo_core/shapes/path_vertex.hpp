@@ -14,10 +14,16 @@ class PathVertex : public PathVertexBase {
 public:
     native::Vec2D translation() const { return {x(), y()}; }
     void setTranslation(const native::Vec2D& point);
-    // Skin weights are not modelled yet, so the drawn position is the stored one.
-    native::Vec2D renderTranslation() const { return translation(); }
+    // The skin's deformed position while the vertex is weighted and its
+    // path's deformation is not paused; else the stored one.
+    native::Vec2D renderTranslation() const;
+    // The parent path is skinnable and its deformation is paused.
+    bool deformPaused() const;
     // The points the path draws from this vertex.
-    virtual VertexPoints points() const { return VertexPoints::straight(x(), y()); }
+    virtual VertexPoints points() const {
+        const native::Vec2D at = renderTranslation();
+        return VertexPoints::straight(at.x, at.y);
+    }
 
     Path* path() const;
     bool isCornerVertex() const { return isCornerVertex_; }

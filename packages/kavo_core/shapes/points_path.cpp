@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <numbers>
 
+#include "kavo_core/bones/skin.hpp"
 #include "kavo_core/shapes/cubic_vertices.hpp"
 #include "kavo_core/shapes/path_vertex.hpp"
 #include "kavo_core/shapes/points_common_path.hpp"
@@ -57,12 +58,16 @@ void PointsPath::childRemoved(Component& child) {
 }
 
 void PointsPath::detachLinks() {
+    // The document is closing: its shapes leave the paused set.
+    forgetPausedDeform();
     vertices_.clear();
     PointsPathBase::detachLinks();
 }
 
 void PointsPath::update(int64_t dirt) {
     if ((dirt & ComponentDirt::vertices) != 0) sortVertices();
+    // The path depends on its skin, whose bone transforms are fresh by now.
+    if ((dirt & ComponentDirt::path) != 0 && isSkinned()) skin()->deform(*this);
     PointsPathBase::update(dirt);
 }
 
@@ -125,6 +130,72 @@ void PointsPath::makeFirst(PathVertex& vertex) {
     const std::vector<PathVertex*> before = vertices_;
     for (size_t j = 0; j < n; ++j) before[(start + j) % n]->setChildOrder(orders[j]);
     sortVerticesByOrder();
+}
+
+// ---- Skinning ----
+
+int PointsPath::measureStoredWinding() const {
+    std::vector<VertexPoints> points;
+    points.reserve(vertices_.size());
+    for (const PathVertex* vertex : vertices_) {
+        if (const auto* cubic = dynamic_cast<const CubicVertex*>(vertex)) {
+            points.push_back(VertexPoints::curve(cubic->translation(), cubic->inPoint(), cubic->outPoint()));
+        } else {
+            points.push_back(VertexPoints::straight(vertex->x(), vertex->y()));
+        }
+    }
+    return model::measureWinding(points, isClosed());
+}
+
+Vertex* PointsPath::skinVertex(size_t index) const { return vertices_[index]; }
+
+void PointsPath::markPathDirty() {
+    designWinding_.reset();
+    deformedWinding_ = 0;
+    if (Skin* own = skin()) own->addDirt(ComponentDirt::path);
+    PointsPathBase::markPathDirty();
+}
+
+native::Mat2D PointsPath::pathTransform() const {
+    return isSkinned() ? native::Mat2D() : PointsPathBase::pathTransform();
+}
+
+native::Mat2D PointsPath::inversePathTransform() const {
+    return isSkinned() ? native::Mat2D() : PointsPathBase::inversePathTransform();
+}
+
+int PointsPath::winding() const {
+    const int stored = PointsPathBase::winding();
+    if (!isSkinned()) return stored;
+    const Skin& own = *skin();
+    if (!designWinding_) designWinding_ = measureStoredWinding();
+    // The stored outline's winding as the skin's bind frame shows it.
+    int framed = *designWinding_ * Skin::orientation(own.xx(), own.xy(), own.yx(), own.yy());
+    if (framed == 0) framed = deformedWinding_;
+    const int bones = own.windingSign();
+    if (bones != 0 && framed != 0) return framed * bones;
+    const int measured = measureWinding();
+    if (measured == 0) return stored;
+    if (bones != 0) deformedWinding_ = bones * measured;
+    return measured;
+}
+
+void PointsPath::buildDependencies() {
+    PointsPathBase::buildDependencies();
+    if (Skin* own = skin()) own->addDependent(*this);
+}
+
+void PointsPath::onDirty(int64_t dirt) {
+    PointsPathBase::onDirty(dirt);
+    if ((this->dirt() & ComponentDirt::path) == 0 || skin() == nullptr) return;
+    for (PathVertex* vertex : vertices_) {
+        if ((vertex->dirt() & ComponentDirt::worldTransform) == 0) vertex->addDirt(ComponentDirt::worldTransform);
+    }
+}
+
+void PointsPath::onRemoved() {
+    unregisterPausedDeform();
+    PointsPathBase::onRemoved();
 }
 
 }  // namespace kavo::model

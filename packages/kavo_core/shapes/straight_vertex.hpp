@@ -9,7 +9,10 @@ class StraightVertex : public StraightVertexBase {
 public:
     // Valid outside any document, so its hooks run (generated outlines, previews).
     static std::shared_ptr<StraightVertex> procedural();
-    VertexPoints points() const override { return VertexPoints::straight(x(), y(), radius()); }
+    VertexPoints points() const override {
+        const native::Vec2D at = renderTranslation();
+        return VertexPoints::straight(at.x, at.y, radius());
+    }
     std::string toString() const override;
 
 protected:
