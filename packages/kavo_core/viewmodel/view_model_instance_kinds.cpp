@@ -30,9 +30,10 @@ void ViewModelInstanceTrigger::fire(const CallbackData& /*data*/) {
 }
 
 void ViewModelInstanceTrigger::advanced(VisitedInstances& visited) {
-    ViewModelInstanceValue::advanced(visited);
     setPlaybackValue(0);
     propertyValueAnimate(std::nullopt, false);
+    // Last: the reset itself is no change the next frame should see.
+    ViewModelInstanceValue::advanced(visited);
 }
 
 }  // namespace kavo::model

@@ -116,6 +116,7 @@ public:
 
     void fire(const CallbackData& data) override;
     void trigger() { setPlaybackValue(playbackValue() + 1); }
+    using ViewModelInstanceValue::advanced;
     void advanced(VisitedInstances& visited) override;
     utilities::ChangeNotifier& triggerNotifier() { return triggerNotifier_; }
 
