@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "kavo_core/generated/data_enum_custom.hpp"
+#include "kavo_core/viewmodel/data_enum_custom.hpp"
 #include "kavo_core/generated/view_model_property_number.hpp"
 #include "kavo_core/generated/view_model_property_symbol_list_index.hpp"
 #include "kavo_core/viewmodel/identifier_validator.hpp"

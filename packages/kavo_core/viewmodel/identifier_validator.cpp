@@ -6,7 +6,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "kavo_core/generated/data_enum_custom.hpp"
+#include "kavo_core/viewmodel/data_enum_custom.hpp"
 #include "kavo_core/viewmodel/view_model.hpp"
 #include "kavo_core/generated/view_model_property_symbol_list_index.hpp"
 

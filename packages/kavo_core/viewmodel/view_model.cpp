@@ -4,7 +4,7 @@
 
 #include "core/store/core_context.hpp"
 #include "kavo_core/document/kavo_file.hpp"
-#include "kavo_core/generated/data_enum.hpp"
+#include "kavo_core/viewmodel/data_enum.hpp"
 #include "kavo_core/generated/view_model_instance_asset_blob.hpp"
 #include "kavo_core/generated/view_model_instance_asset_font.hpp"
 #include "kavo_core/generated/view_model_instance_asset_image.hpp"

@@ -3,7 +3,7 @@
 #include "core/store/core_context.hpp"
 #include "kavo_core/viewmodel/view_model_property_enum_custom.hpp"
 
-#include "kavo_core/generated/data_enum.hpp"
+#include "kavo_core/viewmodel/data_enum.hpp"
 #include "kavo_core/viewmodel/view_model.hpp"
 
 namespace kavo::model {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/store/core_context.hpp"
-#include "kavo_core/generated/data_enum.hpp"
+#include "kavo_core/viewmodel/data_enum.hpp"
 #include "kavo_core/generated/library_view_model_property_view_model.hpp"
 #include "kavo_core/generated/view_model_property_artboard.hpp"
 #include "kavo_core/generated/view_model_property_asset_blob.hpp"
