@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kavo_core/document/coop_importer.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/generated/library_view_model_property_asset_blob.hpp"
 #include "kavo_core/generated/library_view_model_property_asset_font.hpp"
@@ -287,6 +288,37 @@ TEST_F(InstanceLoopFixture, PathLookupFollowsNestedInstances) {
     EXPECT_EQ(a->defaultInstance()->propertyFromPath({}), nullptr);
     EXPECT_EQ(a->defaultInstance()->propertyFromPath({aNumber->viewModelPropertyId(), toB}), nullptr);
     EXPECT_THROW(a->defaultInstance()->property(core::Id(9, 9)), std::out_of_range);
+}
+
+// The same loops read from a snapshot, as a file or a peer delivers them.
+TEST_F(InstanceLoopFixture, LoopsLoadedFromASnapshotEndInEveryWalk) {
+    file.captureJournalEntry();
+    const auto bytes = CoopExporter(file).exportBytes();
+    KavoFile loaded;
+    ASSERT_TRUE(CoopImporter(loaded).import(bytes));
+    auto loadedA = loaded.resolve<ViewModel>(a->id());
+    auto loadedB = loaded.resolve<ViewModel>(b->id());
+    ASSERT_NE(loadedA, nullptr);
+    ASSERT_NE(loadedB, nullptr);
+    ASSERT_EQ(loadedA->viewModelProperties().length(), 3u);
+    auto instance = loadedA->defaultInstance();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->propertyValues().size(), 3u);
+
+    EXPECT_FALSE(loadedA->hasValidDefinition());
+    EXPECT_EQ(loadedA->getPathProperties().size(), 5u);
+    int calls = 0;
+    loadedB->forEachReferencedDataObject([&](const auto&, ViewModelProperty&) { return ++calls > 0; });
+    EXPECT_EQ(calls, 3);
+
+    const auto before = loaded.objects().size();
+    instance->duplicate(std::nullopt, true);
+    EXPECT_EQ(loaded.objects().size(), before + 2 + 5);
+    instance->markStatefulRecursive();
+    EXPECT_TRUE(loadedB->defaultInstance()->stateful());
+    instance->advanced();
+    loaded.batchSyncAndCapture([&] { instance->removeVMITree(); });
+    EXPECT_FALSE(loaded.isHolding(*instance));
 }
 
 // ---- Value layers and playback ----

@@ -65,17 +65,11 @@ public:
     std::vector<InstanceRef> userInstances() const;
     template <class T = ViewModelProperty>
     std::shared_ptr<T> property(const core::Id& id) const {
-        for (const auto& p : properties_)
-            if (p->id() == id)
-                if (auto typed = std::dynamic_pointer_cast<T>(p)) return typed;
-        return nullptr;
+        return firstProperty<T>([&](const ViewModelProperty& p) { return p.id() == id; });
     }
     template <class T = ViewModelProperty>
     std::shared_ptr<T> propertyByName(const std::string& name) const {
-        for (const auto& p : properties_)
-            if (p->name() == name)
-                if (auto typed = std::dynamic_pointer_cast<T>(p)) return typed;
-        return nullptr;
+        return firstProperty<T>([&](const ViewModelProperty& p) { return p.name() == name; });
     }
     PropertyRef propertyByPropertySymbol(int64_t symbol) const;
     bool canAddSymbol() const;
@@ -150,6 +144,13 @@ protected:
     fractional::FractionalIndex topPropertyOrder() const;
 
 private:
+    template <class T, class Matches>
+    std::shared_ptr<T> firstProperty(Matches&& matches) const {
+        for (const auto& p : properties_)
+            if (matches(*p))
+                if (auto typed = std::dynamic_pointer_cast<T>(p)) return typed;
+        return nullptr;
+    }
     void walkReferenced(const ReferencedDataCallback& callback,
                         std::unordered_set<const ViewModel*>& visited);
     void collectPaths(const PropertyPath& prefix, std::vector<PropertyPath>& paths,

@@ -5,14 +5,25 @@
 
 namespace kavo::model {
 
-bool DataValueNumber::compare(const DataValue& other) const {
-    const auto* number = dynamic_cast<const DataValueNumber*>(&other);
-    return number != nullptr && number->value == value;
+namespace {
+
+// Only a value of the same kind compares or takes a copy.
+template <class Kind>
+bool equalsSameKind(const Kind& self, const DataValue& other) {
+    const auto* same = dynamic_cast<const Kind*>(&other);
+    return same != nullptr && same->value == self.value;
 }
 
-void DataValueNumber::copyValue(DataValue& target) const {
-    if (auto* number = dynamic_cast<DataValueNumber*>(&target)) number->value = value;
+template <class Kind>
+void copyToSameKind(const Kind& self, DataValue& target) {
+    if (auto* same = dynamic_cast<Kind*>(&target)) same->value = self.value;
 }
+
+}  // namespace
+
+bool DataValueNumber::compare(const DataValue& other) const { return equalsSameKind(*this, other); }
+
+void DataValueNumber::copyValue(DataValue& target) const { copyToSameKind(*this, target); }
 
 void DataValueNumber::interpolate(const DataValue& to, DataValue& into, double t) const {
     const auto* end = dynamic_cast<const DataValueNumber*>(&to);
@@ -21,14 +32,9 @@ void DataValueNumber::interpolate(const DataValue& to, DataValue& into, double t
     out->value = end->value * t + value * (1 - t);
 }
 
-bool DataValueColor::compare(const DataValue& other) const {
-    const auto* color = dynamic_cast<const DataValueColor*>(&other);
-    return color != nullptr && color->value == value;
-}
+bool DataValueColor::compare(const DataValue& other) const { return equalsSameKind(*this, other); }
 
-void DataValueColor::copyValue(DataValue& target) const {
-    if (auto* color = dynamic_cast<DataValueColor*>(&target)) color->value = value;
-}
+void DataValueColor::copyValue(DataValue& target) const { copyToSameKind(*this, target); }
 
 void DataValueColor::interpolate(const DataValue& to, DataValue& into, double t) const {
     const auto* end = dynamic_cast<const DataValueColor*>(&to);
