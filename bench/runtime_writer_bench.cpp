@@ -17,12 +17,8 @@
 #include "core/runtime/runtime_id_converter.hpp"
 #include "kavo_core/animation/key_frame_kinds.hpp"
 #include "kavo_core/generated/data_bind_context.hpp"
-#include "kavo_core/generated/view_model_instance_boolean.hpp"
-#include "kavo_core/generated/view_model_instance_color.hpp"
-#include "kavo_core/generated/view_model_instance_enum.hpp"
-#include "kavo_core/generated/view_model_instance_number.hpp"
-#include "kavo_core/generated/view_model_instance_string.hpp"
 #include "kavo_core/shapes/parametric_shapes.hpp"
+#include "kavo_core/viewmodel/view_model_instance_kinds.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 #include "side_by_side.hpp"
 

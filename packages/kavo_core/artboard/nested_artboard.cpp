@@ -7,8 +7,8 @@
 
 #include "kavo_core/artboard/component_origin.hpp"
 #include "kavo_core/document/kavo_file.hpp"
-#include "kavo_core/generated/view_model.hpp"
-#include "kavo_core/generated/view_model_instance.hpp"
+#include "kavo_core/viewmodel/view_model.hpp"
+#include "kavo_core/viewmodel/view_model_instance.hpp"
 
 namespace kavo::model {
 

@@ -42,7 +42,7 @@
 #include "kavo_core/generated/state_machine_layer.hpp"
 #include "kavo_core/generated/state_machine_number.hpp"
 #include "kavo_core/generated/state_transition.hpp"
-#include "kavo_core/generated/view_model_instance_trigger.hpp"
+#include "kavo_core/viewmodel/view_model_instance_kinds.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 #include "runtime_test_support.hpp"
@@ -202,10 +202,14 @@ bool writesOwnShapeRule(const core::Core& object, int key) {
     return key >= 84 && key <= 87 && dynamic_cast<const CubicDetachedVertex*>(&object) != nullptr;
 }
 
+// A view-model instance always closes its runtime record with its name
+// (view-model instance tests).
+constexpr core::TypeKey alwaysNamedInstanceType = 437;
+
 TEST(GeneratedBasesTest, FreshObjectsWriteNothingAndOneChangeIsWrittenOnce) {
     const core::ExportScope everyPart({.editorCopy = true, .conditionalExport = true});
     for (const auto& type : typeDefinitions()) {
-        if (type.isAbstract) continue;
+        if (type.isAbstract || type.key == alwaysNamedInstanceType) continue;
         auto fresh = make(type.key);
         EXPECT_TRUE(runtimeBytes(*fresh, 5, everyPart).empty()) << type.name;
         EXPECT_TRUE(backupKeys(*fresh).empty()) << type.name;

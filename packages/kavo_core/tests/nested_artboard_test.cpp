@@ -9,8 +9,8 @@
 #include "data_binding_test_support.hpp"
 #include "document_test_support.hpp"
 #include "kavo_core/artboard/nested_artboard.hpp"
-#include "kavo_core/generated/view_model.hpp"
-#include "kavo_core/generated/view_model_instance.hpp"
+#include "kavo_core/viewmodel/view_model.hpp"
+#include "kavo_core/viewmodel/view_model_instance.hpp"
 
 namespace kavo::model {
 namespace {
