@@ -168,6 +168,7 @@ void CodeFile::addCodeComponent(CodeComponent& component) {
         lines_.push_back(std::static_pointer_cast<CodeLine>(line->shared_from_this()));
         needsLinesSorted_ = true;
         markTextChanged();
+        adoptWaitingElements(*line);
     } else if (auto* cursor = dynamic_cast<LocalCursor*>(&component)) {
         localCursors_.push_back(std::static_pointer_cast<LocalCursor>(cursor->shared_from_this()));
         localCursorsNeedSort_ = true;
@@ -182,6 +183,28 @@ void CodeFile::removeCodeComponent(CodeComponent& component) {
     } else if (dynamic_cast<LocalCursor*>(&component) != nullptr) {
         std::erase_if(localCursors_, [&](const auto& cursor) { return cursor.get() == &component; });
         localCursorsNeedSort_ = true;
+    }
+}
+
+void CodeFile::holdForLine(const core::Id& lineId, core::Core& element) {
+    auto& waiting = waitingForLine_[lineId];
+    std::erase_if(waiting, [](const auto& held) { return held.expired(); });
+    waiting.push_back(element.weak_from_this());
+}
+
+void CodeFile::adoptWaitingElements(CodeLine& line) {
+    auto found = waitingForLine_.find(line.id());
+    if (found == waitingForLine_.end()) return;
+    auto waiting = std::move(found->second);
+    waitingForLine_.erase(found);
+    for (const auto& held : waiting) {
+        auto element = held.lock();
+        if (!element || !element->isHeld()) continue;
+        if (auto* run = dynamic_cast<CodeRun*>(element.get())) {
+            if (run->line() == nullptr && run->lineId() == line.id()) run->setLine(&line);
+        } else if (auto* point = dynamic_cast<CodePoint*>(element.get())) {
+            if (point->line() == nullptr && point->lineId() == line.id()) point->setLine(&line);
+        }
     }
 }
 
@@ -321,6 +344,7 @@ void CodeFile::onRemoved() {
     }
     for (auto& line : lines_) line->detachCodeFile();
     for (auto& cursor : localCursors_) cursor->detachCodeFile();
+    waitingForLine_.clear();
     lines_.clear();
     sortedLines_.clear();
     localCursors_.clear();

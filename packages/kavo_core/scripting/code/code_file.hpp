@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -148,7 +149,13 @@ public:
     bool validate() override { return true; }
     void onRemoved() override;
 
+    // A run or point whose line a collaborator or an undo removed: the line
+    // may come back under its id (an undo, a redo) and takes it again.
+    void holdForLine(const core::Id& lineId, core::Core& element);
+
 private:
+    void adoptWaitingElements(CodeLine& line);
+
     void sortLinesIfNeeded();
     size_t lineIndexOfOrder(const fractional::FractionalIndex& order);
     void makeRoomForLineAfter(CodeLine& line);
@@ -170,6 +177,7 @@ private:
     int batchGroupDepth_ = 0;
     bool skipCursorOnlyEntries_ = false;
     std::set<LocalCursor*> timeTravelCursors_;
+    std::unordered_map<core::Id, std::vector<std::weak_ptr<core::Core>>> waitingForLine_;
 };
 
 }  // namespace kavo::model

@@ -82,6 +82,12 @@ void CodeLineElement<Base>::onAddedDirty() {
     if (context == nullptr) return;
     auto line = context->template resolve<CodeLine>(this->lineId());
     setLine(line.get());
+    waitsForLine_ = line == nullptr && !this->lineId().isZero() && context->isApplyingJournalEntry();
+    if (!waitsForLine_) return;
+    // Which file the line belonged to is not known here: every file may see it come back.
+    for (const auto& file : context->template cachedObjectsOfType<CodeFile>().template as<CodeFile>()) {
+        file->holdForLine(this->lineId(), *this);
+    }
 }
 
 template <class Base>
@@ -641,11 +647,15 @@ void CodeLine::detachChildren() {
 
 void CodeLine::onRemoved() {
     auto* context = nullableContext();
+    std::vector<std::shared_ptr<core::Core>> children;
+    for (auto& point : points_) children.push_back(point);
+    for (auto& run : runs_) children.push_back(run);
     if (context != nullptr && !context->isApplyingJournalEntry()) {
-        std::vector<std::shared_ptr<core::Core>> children;
-        for (auto& point : points_) children.push_back(point);
-        for (auto& run : runs_) children.push_back(run);
         for (auto& child : children) context->removeObject(*child);
+    } else if (CodeFile* file = codeFile()) {
+        // A collaborator's removal or an undo: the runs stay in the document
+        // and come back with the line.
+        for (auto& child : children) file->holdForLine(id(), *child);
     }
     detachChildren();
     CodeComponent::onRemoved();

@@ -305,5 +305,49 @@ TEST(CodeOrderGrowth, RandomEditsMatchAPlainString) {
     }
 }
 
+// A line that a collaborator or an undo removes and that comes back (the
+// other side's undo, a redo) takes its runs again, also a run that arrived
+// while it was gone: every client reads what an opener of the file reads.
+TEST(CodeLineLife, LineComingBackTakesItsRunsAgain) {
+    for (const bool runArrivesMeanwhile : {false, true}) {
+        code_test::RunMode runs(true);
+        CodeFixture f("ab\ncd\nef");
+        CodeLine& middle = f.line(1);
+        const Id lineId = middle.id();
+        auto removal = f.file.makeJournalEntry();
+        removal->recordChange(lineId, CodeLine::typeKey, f.code->id(), core::removedPropertyKey,
+                              int64_t{1}, int64_t{CodeLine::typeKey}, true);
+        for (const core::PropertyKey key : {CodeLine::orderPropertyKey, CodeLine::codeFileIdPropertyKey}) {
+            const core::CoreValue value = middle.getProperty(key);
+            removal->recordChange(lineId, CodeLine::typeKey, f.code->id(), key, value, value, true);
+        }
+        f.file.applyJournalEntry(*removal, false, false);
+        ASSERT_EQ(f.code->text(), "ab\nef");
+
+        if (runArrivesMeanwhile) {
+            auto arrival = f.file.makeJournalEntry();
+            const Id runId(9, 1);
+            const std::pair<core::PropertyKey, core::CoreValue> values[] = {
+                {CodeRun::textPropertyKey, std::string("X")},
+                {CodeRun::orderPropertyKey, FractionalIndex(1000, 1)},
+                {CodeRun::lineIdPropertyKey, lineId}};
+            arrival->recordChange(runId, CodeRun::typeKey, f.code->id(), core::addedPropertyKey, int64_t{2},
+                                  int64_t{CodeRun::typeKey}, true);
+            for (const auto& [key, value] : values) {
+                arrival->recordChange(runId, CodeRun::typeKey, f.code->id(), key, value, value, true);
+            }
+            f.file.applyJournalEntry(*arrival, false, false);
+            ASSERT_NE(f.file.resolve<CodeRun>(runId), nullptr);
+            EXPECT_EQ(f.code->text(), "ab\nef");
+        }
+
+        f.file.applyJournalEntry(*removal, true, false);
+        EXPECT_EQ(f.code->text(), runArrivesMeanwhile ? "ab\ncdX\nef" : "ab\ncd\nef");
+        // Editing the line afterwards works on the runs it took back.
+        f.type({1, 2}, "!");
+        EXPECT_EQ(f.code->text(), runArrivesMeanwhile ? "ab\ncd!X\nef" : "ab\ncd!\nef");
+    }
+}
+
 }  // namespace
 }  // namespace kavo::model
