@@ -216,10 +216,20 @@ void CodeFile::addObject(const std::shared_ptr<core::Core>& object) {
 }
 
 void CodeFile::renumberLines() {
-    std::vector<CodeLine*> ordered = lines();
-    int64_t next = 1;
-    for (CodeLine* line : ordered) line->setOrder(fractional::FractionalIndex(next++, 1));
-    needsLinesSorted_ = true;
+    keepingCursorColumns([this] {
+        std::vector<CodeLine*> ordered = lines();
+        int64_t next = 1;
+        for (CodeLine* line : ordered) line->setOrder(fractional::FractionalIndex(next++, 1));
+        needsLinesSorted_ = true;
+    });
+}
+
+void CodeFile::keepingCursorColumns(const std::function<void()>& renumber) {
+    std::vector<std::pair<std::shared_ptr<LocalCursor>, Cursor>> columns;
+    for (const auto& cursor : localCursors_) columns.emplace_back(cursor, cursor->computeCursor(*this));
+    renumber();
+    for (const auto& [cursor, cursorColumns] : columns) cursorToLocalCursor(cursorColumns, *cursor, false);
+    localCursorsNeedSort_ = true;
 }
 
 bool CodeFile::canCompact() const {

@@ -103,7 +103,8 @@ public:
     void removeCodeComponent(CodeComponent& component);
     // Gives a code component this file's id, then adds it to the document.
     void addObject(const std::shared_ptr<core::Core>& object);
-    // Gives the lines the orders 1/1, 2/1, ... in their current order.
+    // Gives the lines the orders 1/1, 2/1, ... in their current order; the
+    // local cursors keep their columns.
     void renumberLines();
     // False while another collaborator's code cursors were last in this file,
     // or while a collaborator's code cursors cannot be known (a player of no
@@ -159,6 +160,9 @@ private:
     void sortLinesIfNeeded();
     size_t lineIndexOfOrder(const fractional::FractionalIndex& order);
     void makeRoomForLineAfter(CodeLine& line);
+    // Runs a renumbering of orders and puts the local cursors back on the
+    // columns they had, which their stored orders no longer name.
+    void keepingCursorColumns(const std::function<void()>& renumber);
 
     std::shared_ptr<const ModuleDetails> moduleDetails_ = std::make_shared<InitialModuleDetails>();
     std::vector<std::shared_ptr<CodeLine>> lines_;

@@ -257,6 +257,32 @@ TEST(CodeOrderGrowth, OrdersAtTheLimitAreRenumberedFirst) {
     EXPECT_EQ(f.line(0).text(), "abc");
 }
 
+// A renumbering changes the orders a local cursor is stored by: it stays on
+// its character, for characters and for lines.
+TEST(CodeOrderGrowth, RenumberingKeepsLocalCursorsOnTheirCharacters) {
+    const int64_t big = FractionalIndex::termLimit - 5;
+    CodeFixture f;
+    f.addPoint(f.line(0), 'a', {big - 1, big});
+    f.addPoint(f.line(0), 'c', {big, big + 1 - 2});
+    auto second = f.addLine({big, 1});
+    f.addPoint(*second, 'x', {1, 1});
+    f.addPoint(*second, 'y', {2, 1});
+    auto onC = LocalCursor::withViewId(1);
+    auto onY = LocalCursor::withViewId(2);
+    f.file.batchSyncAndCapture([&] {
+        for (auto& cursor : {onC, onY}) f.code->addObject(cursor);
+        f.code->cursorToLocalCursor(Cursor(CursorPosition{0, 1}), *onC);
+        f.code->cursorToLocalCursor(Cursor(CursorPosition{1, 1}), *onY);
+    });
+    f.type({0, 1}, "b");
+    ASSERT_EQ(f.code->text(), "abc\nxy");
+    EXPECT_EQ(onC->cursor(), Cursor(CursorPosition{0, 2}));
+    f.type({0, 3}, "\n");
+    ASSERT_EQ(f.code->text(), "abc\n\nxy");
+    EXPECT_LT(second->order().numerator(), big);
+    EXPECT_EQ(onY->cursor(), Cursor(CursorPosition{2, 1}));
+}
+
 TEST(CodeOrderGrowth, RandomEditsMatchAPlainString) {
     for (bool runs : {true, false}) {
         RunMode mode(runs);
