@@ -8,6 +8,7 @@
 #include "core/store/core_context.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "core/store/core_property_changes.hpp"
+#include "core/store/scope_exit.hpp"
 #include "kavo_core/scripting/code/code_line.hpp"
 #include "kavo_core/scripting/code/code_operations.hpp"
 #include "kavo_core/scripting/code/code_player_data.hpp"
@@ -350,6 +351,8 @@ void CodeFile::onRemoved() {
     auto* context = nullableContext();
     std::vector<std::shared_ptr<CodeLine>> lines = lines_;
     if (context != nullptr && !context->isApplyingJournalEntry()) {
+        isBeingRemoved_ = true;
+        core::ScopeExit removed([this] { isBeingRemoved_ = false; });
         for (auto& line : lines) context->removeObject(*line);
     }
     for (auto& line : lines_) line->detachCodeFile();

@@ -149,6 +149,8 @@ public:
     void onAddedDirty() override;
     bool validate() override { return true; }
     void onRemoved() override;
+    // While this file's removal takes its lines along.
+    bool isBeingRemoved() const { return isBeingRemoved_; }
 
     // A run or point whose line a collaborator or an undo removed: the line
     // may come back under its id (an undo, a redo) and takes it again.
@@ -182,6 +184,7 @@ private:
     bool skipCursorOnlyEntries_ = false;
     std::set<LocalCursor*> timeTravelCursors_;
     std::unordered_map<core::Id, std::vector<std::weak_ptr<core::Core>>> waitingForLine_;
+    bool isBeingRemoved_ = false;
 };
 
 }  // namespace kavo::model

@@ -67,10 +67,10 @@ void CodeLineElement<Base>::setLine(CodeLine* line) {
 
 template <class Base>
 core::Id CodeLineElement<Base>::journalId() const {
-    if (CodeLine* line = this->line()) return line->codeFileId();
+    if (CodeLine* line = this->line()) return line->journalId();
     if (auto* context = this->nullableContext()) {
         if (auto line = context->template resolve<CodeLine>(this->lineId())) {
-            return line->codeFileId();
+            return line->journalId();
         }
     }
     return lastJournalId_;
@@ -93,7 +93,7 @@ void CodeLineElement<Base>::onAddedDirty() {
 template <class Base>
 void CodeLineElement<Base>::onRemoved() {
     if (CodeLine* line = this->line()) {
-        lastJournalId_ = line->codeFileId();
+        lastJournalId_ = line->journalId();
         if constexpr (std::is_same_v<Base, CodeRunBase>) {
             line->removeRun(static_cast<CodeRun&>(*this));
         } else {
