@@ -14,6 +14,7 @@
 #include "kavo_core/scripting/code/code_player_data.hpp"
 #include "kavo_core/scripting/code/local_cursor.hpp"
 #include "kavo_core/scripting/code/scripting_workspace.hpp"
+#include "utilities/async/frame_debounce.hpp"
 
 namespace kavo::model {
 
@@ -108,6 +109,8 @@ void CodeFile::markTextChanged() {
         });
     }
     document->dirty(cleanStep_);
+    // A view that draws before the next cleaning pass still gets fresh highlighting.
+    utilities::frameDebounce(cleanStep_);
 }
 
 void CodeFile::endBatchGroup() {
@@ -358,6 +361,7 @@ void CodeFile::onRemoved() {
     for (auto& line : lines_) line->detachCodeFile();
     for (auto& cursor : localCursors_) cursor->detachCodeFile();
     waitingForLine_.clear();
+    if (cleanStep_) utilities::cancelFrameDebounce(cleanStep_);
     lines_.clear();
     sortedLines_.clear();
     localCursors_.clear();
