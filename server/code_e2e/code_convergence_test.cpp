@@ -159,14 +159,10 @@ void runConvergence(bool settleBetweenRounds, bool withUndo) {
 
 TEST(CodeConvergence, EditorsCrossingEachRoundReadOneText) { runConvergence(true, false); }
 
-// Quarantined: the texts still part. With undo in the scripts they differ
-// after round 21 on every run; without settling between rounds, about one
-// run in twenty. The store's rule for an id that is removed on one side and
-// comes back on the other is not the cause: a received removal is rightly
-// skipped while an own addition is unconfirmed (the server commits that
-// addition after the removal and re-creates the object), and a received
-// addition is now skipped while an own removal is unconfirmed.
-TEST(CodeConvergence, DISABLED_EditorsUndoingReadOneText) { runConvergence(true, true); }
+TEST(CodeConvergence, EditorsUndoingReadOneText) { runConvergence(true, true); }
+
+// Quarantined: without settling between rounds the texts still part in about
+// one run in six (a run of one editor stays in a line on its side only).
 TEST(CodeConvergence, DISABLED_ConcurrentEditorsReadOneText) { runConvergence(false, false); }
 
 }  // namespace

@@ -7,6 +7,11 @@ namespace kavo::model {
 
 CodeFile* CodeComponent::codeFile() const { return codeFile_.lock().get(); }
 
+core::Id CodeComponent::journalId() const {
+    if (CodeFile* file = codeFile(); file != nullptr && file->isBeingRemoved()) return file->journalId();
+    return codeFileId();
+}
+
 void CodeComponent::setCodeFile(CodeFile* file) {
     CodeFile* old = codeFile();
     if (old == file) return;

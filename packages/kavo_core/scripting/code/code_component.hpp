@@ -10,7 +10,7 @@ namespace kavo::model {
 class CodeFile;
 
 // An object of a code file that names its file by codeFileId: lines, local
-// cursors and the diff. Its changes are journaled under the file's id.
+// cursors and the diff.
 class CodeComponent : public CodeComponentBase, public CodeObject {
 public:
     CodeFile* codeFile() const;
@@ -19,7 +19,9 @@ public:
     // Forgets the file without touching codeFileId (the file went away).
     void detachCodeFile() { codeFile_.reset(); }
 
-    core::Id journalId() const override { return codeFileId(); }
+    // The file's id; while the file itself is being removed, the file's own
+    // journal, so that undoing the removal brings the lines back with it.
+    core::Id journalId() const override;
     void onAddedDirty() override;
     bool validate() override { return codeFile() != nullptr; }
     void onRemoved() override;

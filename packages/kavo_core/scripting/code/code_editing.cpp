@@ -88,7 +88,7 @@ void CodeFile::insertCodeUnits(const CodeUnits& units, const CursorPosition& pos
         crowded = codeOrderNearLimit(point != nullptr ? point->order() : run->order());
         return !crowded;
     });
-    if (crowded) target->renumberElements();
+    if (crowded) keepingCursorColumns([target] { target->renumberElements(); });
     const bool hasBreak = std::any_of(units.begin(), units.end(), codeIsLineBreak);
     if (hasBreak) {
         makeRoomForLineAfter(*target);

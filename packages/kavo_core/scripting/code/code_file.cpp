@@ -8,11 +8,13 @@
 #include "core/store/core_context.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "core/store/core_property_changes.hpp"
+#include "core/store/scope_exit.hpp"
 #include "kavo_core/scripting/code/code_line.hpp"
 #include "kavo_core/scripting/code/code_operations.hpp"
 #include "kavo_core/scripting/code/code_player_data.hpp"
 #include "kavo_core/scripting/code/local_cursor.hpp"
 #include "kavo_core/scripting/code/scripting_workspace.hpp"
+#include "utilities/async/frame_debounce.hpp"
 
 namespace kavo::model {
 
@@ -107,6 +109,8 @@ void CodeFile::markTextChanged() {
         });
     }
     document->dirty(cleanStep_);
+    // A view that draws before the next cleaning pass still gets fresh highlighting.
+    utilities::frameDebounce(cleanStep_);
 }
 
 void CodeFile::endBatchGroup() {
@@ -168,6 +172,7 @@ void CodeFile::addCodeComponent(CodeComponent& component) {
         lines_.push_back(std::static_pointer_cast<CodeLine>(line->shared_from_this()));
         needsLinesSorted_ = true;
         markTextChanged();
+        adoptWaitingElements(*line);
     } else if (auto* cursor = dynamic_cast<LocalCursor*>(&component)) {
         localCursors_.push_back(std::static_pointer_cast<LocalCursor>(cursor->shared_from_this()));
         localCursorsNeedSort_ = true;
@@ -185,6 +190,28 @@ void CodeFile::removeCodeComponent(CodeComponent& component) {
     }
 }
 
+void CodeFile::holdForLine(const core::Id& lineId, core::Core& element) {
+    auto& waiting = waitingForLine_[lineId];
+    std::erase_if(waiting, [](const auto& held) { return held.expired(); });
+    waiting.push_back(element.weak_from_this());
+}
+
+void CodeFile::adoptWaitingElements(CodeLine& line) {
+    auto found = waitingForLine_.find(line.id());
+    if (found == waitingForLine_.end()) return;
+    auto waiting = std::move(found->second);
+    waitingForLine_.erase(found);
+    for (const auto& held : waiting) {
+        auto element = held.lock();
+        if (!element || !element->isHeld()) continue;
+        if (auto* run = dynamic_cast<CodeRun*>(element.get())) {
+            if (run->line() == nullptr && run->lineId() == line.id()) run->setLine(&line);
+        } else if (auto* point = dynamic_cast<CodePoint*>(element.get())) {
+            if (point->line() == nullptr && point->lineId() == line.id()) point->setLine(&line);
+        }
+    }
+}
+
 void CodeFile::addObject(const std::shared_ptr<core::Core>& object) {
     if (auto* component = dynamic_cast<CodeComponent*>(object.get())) {
         component->setCodeFileId(id());
@@ -193,10 +220,20 @@ void CodeFile::addObject(const std::shared_ptr<core::Core>& object) {
 }
 
 void CodeFile::renumberLines() {
-    std::vector<CodeLine*> ordered = lines();
-    int64_t next = 1;
-    for (CodeLine* line : ordered) line->setOrder(fractional::FractionalIndex(next++, 1));
-    needsLinesSorted_ = true;
+    keepingCursorColumns([this] {
+        std::vector<CodeLine*> ordered = lines();
+        int64_t next = 1;
+        for (CodeLine* line : ordered) line->setOrder(fractional::FractionalIndex(next++, 1));
+        needsLinesSorted_ = true;
+    });
+}
+
+void CodeFile::keepingCursorColumns(const std::function<void()>& renumber) {
+    std::vector<std::pair<std::shared_ptr<LocalCursor>, Cursor>> columns;
+    for (const auto& cursor : localCursors_) columns.emplace_back(cursor, cursor->computeCursor(*this));
+    renumber();
+    for (const auto& [cursor, cursorColumns] : columns) cursorToLocalCursor(cursorColumns, *cursor, false);
+    localCursorsNeedSort_ = true;
 }
 
 bool CodeFile::canCompact() const {
@@ -317,10 +354,14 @@ void CodeFile::onRemoved() {
     auto* context = nullableContext();
     std::vector<std::shared_ptr<CodeLine>> lines = lines_;
     if (context != nullptr && !context->isApplyingJournalEntry()) {
+        isBeingRemoved_ = true;
+        core::ScopeExit removed([this] { isBeingRemoved_ = false; });
         for (auto& line : lines) context->removeObject(*line);
     }
     for (auto& line : lines_) line->detachCodeFile();
     for (auto& cursor : localCursors_) cursor->detachCodeFile();
+    waitingForLine_.clear();
+    if (cleanStep_) utilities::cancelFrameDebounce(cleanStep_);
     lines_.clear();
     sortedLines_.clear();
     localCursors_.clear();

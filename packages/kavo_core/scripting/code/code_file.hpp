@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -102,7 +103,8 @@ public:
     void removeCodeComponent(CodeComponent& component);
     // Gives a code component this file's id, then adds it to the document.
     void addObject(const std::shared_ptr<core::Core>& object);
-    // Gives the lines the orders 1/1, 2/1, ... in their current order.
+    // Gives the lines the orders 1/1, 2/1, ... in their current order; the
+    // local cursors keep their columns.
     void renumberLines();
     // False while another collaborator's code cursors were last in this file,
     // or while a collaborator's code cursors cannot be known (a player of no
@@ -147,11 +149,22 @@ public:
     void onAddedDirty() override;
     bool validate() override { return true; }
     void onRemoved() override;
+    // While this file's removal takes its lines along.
+    bool isBeingRemoved() const { return isBeingRemoved_; }
+
+    // A run or point whose line a collaborator or an undo removed: the line
+    // may come back under its id (an undo, a redo) and takes it again.
+    void holdForLine(const core::Id& lineId, core::Core& element);
 
 private:
+    void adoptWaitingElements(CodeLine& line);
+
     void sortLinesIfNeeded();
     size_t lineIndexOfOrder(const fractional::FractionalIndex& order);
     void makeRoomForLineAfter(CodeLine& line);
+    // Runs a renumbering of orders and puts the local cursors back on the
+    // columns they had, which their stored orders no longer name.
+    void keepingCursorColumns(const std::function<void()>& renumber);
 
     std::shared_ptr<const ModuleDetails> moduleDetails_ = std::make_shared<InitialModuleDetails>();
     std::vector<std::shared_ptr<CodeLine>> lines_;
@@ -170,6 +183,8 @@ private:
     int batchGroupDepth_ = 0;
     bool skipCursorOnlyEntries_ = false;
     std::set<LocalCursor*> timeTravelCursors_;
+    std::unordered_map<core::Id, std::vector<std::weak_ptr<core::Core>>> waitingForLine_;
+    bool isBeingRemoved_ = false;
 };
 
 }  // namespace kavo::model

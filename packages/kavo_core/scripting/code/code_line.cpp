@@ -67,10 +67,10 @@ void CodeLineElement<Base>::setLine(CodeLine* line) {
 
 template <class Base>
 core::Id CodeLineElement<Base>::journalId() const {
-    if (CodeLine* line = this->line()) return line->codeFileId();
+    if (CodeLine* line = this->line()) return line->journalId();
     if (auto* context = this->nullableContext()) {
         if (auto line = context->template resolve<CodeLine>(this->lineId())) {
-            return line->codeFileId();
+            return line->journalId();
         }
     }
     return lastJournalId_;
@@ -82,12 +82,18 @@ void CodeLineElement<Base>::onAddedDirty() {
     if (context == nullptr) return;
     auto line = context->template resolve<CodeLine>(this->lineId());
     setLine(line.get());
+    waitsForLine_ = line == nullptr && !this->lineId().isZero() && context->isApplyingJournalEntry();
+    if (!waitsForLine_) return;
+    // Which file the line belonged to is not known here: every file may see it come back.
+    for (const auto& file : context->template cachedObjectsOfType<CodeFile>().template as<CodeFile>()) {
+        file->holdForLine(this->lineId(), *this);
+    }
 }
 
 template <class Base>
 void CodeLineElement<Base>::onRemoved() {
     if (CodeLine* line = this->line()) {
-        lastJournalId_ = line->codeFileId();
+        lastJournalId_ = line->journalId();
         if constexpr (std::is_same_v<Base, CodeRunBase>) {
             line->removeRun(static_cast<CodeRun&>(*this));
         } else {
@@ -641,11 +647,15 @@ void CodeLine::detachChildren() {
 
 void CodeLine::onRemoved() {
     auto* context = nullableContext();
+    std::vector<std::shared_ptr<core::Core>> children;
+    for (auto& point : points_) children.push_back(point);
+    for (auto& run : runs_) children.push_back(run);
     if (context != nullptr && !context->isApplyingJournalEntry()) {
-        std::vector<std::shared_ptr<core::Core>> children;
-        for (auto& point : points_) children.push_back(point);
-        for (auto& run : runs_) children.push_back(run);
         for (auto& child : children) context->removeObject(*child);
+    } else if (CodeFile* file = codeFile()) {
+        // A collaborator's removal or an undo: the runs stay in the document
+        // and come back with the line.
+        for (auto& child : children) file->holdForLine(id(), *child);
     }
     detachChildren();
     CodeComponent::onRemoved();

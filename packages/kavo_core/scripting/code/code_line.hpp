@@ -26,7 +26,7 @@ public:
     void detachLine() { line_.reset(); }
     core::Id journalId() const override;
     void onAddedDirty() override;
-    bool validate() override { return line() != nullptr; }
+    bool validate() override { return line() != nullptr || waitsForLine_; }
     void onRemoved() override;
 
 protected:
@@ -37,6 +37,9 @@ private:
     std::weak_ptr<CodeLine> line_;
     // Kept after the line leaves so that a removal is journaled with the rest.
     core::Id lastJournalId_;
+    // Arrived from a collaborator or an undo before its line (or after its
+    // removal): kept, since the line may come back.
+    bool waitsForLine_ = false;
 };
 
 // One character of a line.

@@ -82,6 +82,33 @@ TEST(CodeUndo, UndoStaysInTheFileAndHandsCursorsBack) {
     EXPECT_EQ(cursor->cursor(), Cursor(CursorPosition{0, 11}));
 }
 
+// The lines, runs and points go with their file in one undo step of the
+// document; the file's own history still applies afterwards.
+TEST(CodeUndo, UndoingAFileRemovalBringsItsTextBack) {
+    for (const bool runs : {true, false}) {
+        code_test::RunMode mode(runs);
+        CodeFixture f("ab\ncd");
+        f.type({1, 2}, "e");
+        const core::Id fileId = f.code->id();
+        f.file.batchSyncAndCapture([&] { f.file.removeObject(*f.code); });
+        f.code.reset();
+        EXPECT_EQ(f.file.resolve<CodeFile>(fileId), nullptr);
+        EXPECT_EQ(code_test::countOf<CodeLine>(f.file), 0U);
+
+        ASSERT_TRUE(f.file.undo());
+        auto restored = f.file.resolve<CodeFile>(fileId);
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(restored->text(), "ab\ncde");
+        ASSERT_TRUE(f.file.redo());
+        EXPECT_EQ(f.file.resolve<CodeFile>(fileId), nullptr);
+        ASSERT_TRUE(f.file.undo());
+        restored = f.file.resolve<CodeFile>(fileId);
+        ASSERT_NE(restored, nullptr);
+        ASSERT_TRUE(f.file.undo(fileId));
+        EXPECT_EQ(restored->text(), "ab\ncd");
+    }
+}
+
 TEST(CodeUndo, UndoInOneViewTakesTheRestoredCursors) {
     CodeFixture f("abc");
     auto mine = LocalCursor::withViewId(1);

@@ -257,6 +257,32 @@ TEST(CodeOrderGrowth, OrdersAtTheLimitAreRenumberedFirst) {
     EXPECT_EQ(f.line(0).text(), "abc");
 }
 
+// A renumbering changes the orders a local cursor is stored by: it stays on
+// its character, for characters and for lines.
+TEST(CodeOrderGrowth, RenumberingKeepsLocalCursorsOnTheirCharacters) {
+    const int64_t big = FractionalIndex::termLimit - 5;
+    CodeFixture f;
+    f.addPoint(f.line(0), 'a', {big - 1, big});
+    f.addPoint(f.line(0), 'c', {big, big + 1 - 2});
+    auto second = f.addLine({big, 1});
+    f.addPoint(*second, 'x', {1, 1});
+    f.addPoint(*second, 'y', {2, 1});
+    auto onC = LocalCursor::withViewId(1);
+    auto onY = LocalCursor::withViewId(2);
+    f.file.batchSyncAndCapture([&] {
+        for (auto& cursor : {onC, onY}) f.code->addObject(cursor);
+        f.code->cursorToLocalCursor(Cursor(CursorPosition{0, 1}), *onC);
+        f.code->cursorToLocalCursor(Cursor(CursorPosition{1, 1}), *onY);
+    });
+    f.type({0, 1}, "b");
+    ASSERT_EQ(f.code->text(), "abc\nxy");
+    EXPECT_EQ(onC->cursor(), Cursor(CursorPosition{0, 2}));
+    f.type({0, 3}, "\n");
+    ASSERT_EQ(f.code->text(), "abc\n\nxy");
+    EXPECT_LT(second->order().numerator(), big);
+    EXPECT_EQ(onY->cursor(), Cursor(CursorPosition{2, 1}));
+}
+
 TEST(CodeOrderGrowth, RandomEditsMatchAPlainString) {
     for (bool runs : {true, false}) {
         RunMode mode(runs);
@@ -302,6 +328,50 @@ TEST(CodeOrderGrowth, RandomEditsMatchAPlainString) {
             ASSERT_EQ(toCodeUnits(f.code->text()), CodeUnits(joined.begin(), joined.end()))
                 << "step " << step << " runs " << runs;
         }
+    }
+}
+
+// A line that a collaborator or an undo removes and that comes back (the
+// other side's undo, a redo) takes its runs again, also a run that arrived
+// while it was gone: every client reads what an opener of the file reads.
+TEST(CodeLineLife, LineComingBackTakesItsRunsAgain) {
+    for (const bool runArrivesMeanwhile : {false, true}) {
+        code_test::RunMode runs(true);
+        CodeFixture f("ab\ncd\nef");
+        CodeLine& middle = f.line(1);
+        const Id lineId = middle.id();
+        auto removal = f.file.makeJournalEntry();
+        removal->recordChange(lineId, CodeLine::typeKey, f.code->id(), core::removedPropertyKey,
+                              int64_t{1}, int64_t{CodeLine::typeKey}, true);
+        for (const core::PropertyKey key : {CodeLine::orderPropertyKey, CodeLine::codeFileIdPropertyKey}) {
+            const core::CoreValue value = middle.getProperty(key);
+            removal->recordChange(lineId, CodeLine::typeKey, f.code->id(), key, value, value, true);
+        }
+        f.file.applyJournalEntry(*removal, false, false);
+        ASSERT_EQ(f.code->text(), "ab\nef");
+
+        if (runArrivesMeanwhile) {
+            auto arrival = f.file.makeJournalEntry();
+            const Id runId(9, 1);
+            const std::pair<core::PropertyKey, core::CoreValue> values[] = {
+                {CodeRun::textPropertyKey, std::string("X")},
+                {CodeRun::orderPropertyKey, FractionalIndex(1000, 1)},
+                {CodeRun::lineIdPropertyKey, lineId}};
+            arrival->recordChange(runId, CodeRun::typeKey, f.code->id(), core::addedPropertyKey, int64_t{2},
+                                  int64_t{CodeRun::typeKey}, true);
+            for (const auto& [key, value] : values) {
+                arrival->recordChange(runId, CodeRun::typeKey, f.code->id(), key, value, value, true);
+            }
+            f.file.applyJournalEntry(*arrival, false, false);
+            ASSERT_NE(f.file.resolve<CodeRun>(runId), nullptr);
+            EXPECT_EQ(f.code->text(), "ab\nef");
+        }
+
+        f.file.applyJournalEntry(*removal, true, false);
+        EXPECT_EQ(f.code->text(), runArrivesMeanwhile ? "ab\ncdX\nef" : "ab\ncd\nef");
+        // Editing the line afterwards works on the runs it took back.
+        f.type({1, 2}, "!");
+        EXPECT_EQ(f.code->text(), runArrivesMeanwhile ? "ab\ncd!X\nef" : "ab\ncd!\nef");
     }
 }
 

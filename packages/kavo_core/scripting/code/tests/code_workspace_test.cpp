@@ -100,6 +100,19 @@ TEST(CodeWorkspace, EditsWaitForTheModuleAndCoalesceIntoOneRequest) {
     EXPECT_EQ(f.code->highlight()->rows.front().front(), 7U);
 }
 
+// The next frame sends the text too, without waiting for a cleaning pass;
+// the pass that follows finds nothing left to send.
+TEST(CodeWorkspace, NextFrameSendsTheText) {
+    WorkspaceFixture f;
+    f.assignModule();
+    f.type({0, 8}, "!");
+    settle();
+    ASSERT_EQ(f.workspace->requests.size(), 1U);
+    EXPECT_EQ(f.workspace->requests.front().source, "print(1)!");
+    f.file.cleanDirt();
+    EXPECT_EQ(f.workspace->requests.size(), 1U);
+}
+
 TEST(CodeWorkspace, LateAnswerOfAnOlderRevisionChangesNothing) {
     WorkspaceFixture f;
     f.assignModule();
