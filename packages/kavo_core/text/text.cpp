@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/generated/layout_component.hpp"
