@@ -87,6 +87,14 @@ void LayerState::onAddedDirty() {
     }
     layer_ = owner;
     owner->internalAddState(*this);
+    // Undo brings a removed state back as a new object: the transitions
+    // that lead into it still hold the one that went.
+    const std::vector<StateTransition*> listed = owner->transitions();
+    for (StateTransition* transition : listed) {
+        if (transition->stateToId() == id() && transition->stateTo() != this) {
+            transition->internalResolveTarget();
+        }
+    }
 }
 
 void LayerState::onRemoved() {

@@ -106,10 +106,14 @@ void StateTransition::stateFromIdChanged(const core::Id& /*from*/, const core::I
     if (next != nullptr) next->internalAddTransition(*this);
 }
 
-void StateTransition::stateToIdChanged(const core::Id& /*from*/, const core::Id& to) {
+void StateTransition::stateToIdChanged(const core::Id& /*from*/, const core::Id& /*to*/) {
+    internalResolveTarget();
+}
+
+void StateTransition::internalResolveTarget() {
     auto source = stateFrom_.lock();
     if (source != nullptr) source->internalRemoveTransition(*this);
-    stateTo_ = resolveState(to);
+    stateTo_ = resolveState(stateToId());
     if (source != nullptr) source->internalAddTransition(*this);
 }
 

@@ -43,6 +43,9 @@ public:
     bool isDisabled() const { return (flags() & disabledFlag) != 0; }
     // Both ends present and apart.
     bool isValidTransition() const;
+    // Resolves the target again through the source state, so the state that
+    // `stateToId` names now (one brought back by undo) knows of it.
+    void internalResolveTarget();
 
     // Called by conditions as they join and leave.
     bool internalAddCondition(TransitionCondition& condition);
