@@ -60,12 +60,8 @@ void LayerState::internalRemoveTransition(StateTransition& transition) {
 }
 
 void LayerState::transitionOrderChanged() {
-    queueCleanStep(*this, sortTransitionsSlot_, [](core::Core& self) {
-        auto& state = static_cast<LayerState&>(self);
-        state.transitions_.validateFractional();
-        state.transitions_.sortFractional();
-        state.transitionsNotifier_.notify();
-    });
+    queueListSort(*this, sortTransitionsSlot_, &LayerState::transitions_,
+                  &LayerState::transitionsNotifier_);
 }
 
 void LayerState::internalForgetLayer(const StateMachineLayer& owner) {
@@ -99,13 +95,7 @@ void LayerState::onAddedDirty() {
 
 void LayerState::onRemoved() {
     if (StateMachineLayer* owner = layer()) owner->internalRemoveState(*this);
-    auto* context = nullableContext();
-    // Replayed and received changes remove the transitions themselves.
-    if (context != nullptr && !context->isApplyingJournalEntry()) {
-        std::vector<StateTransition*> copy = transitions_.values();
-        transitions_.removeAll();
-        for (StateTransition* transition : copy) context->removeObject(*transition);
-    }
+    removeDependants(*this, transitions_);
     StateMachineLayerComponent::onRemoved();
 }
 

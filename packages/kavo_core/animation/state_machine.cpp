@@ -62,14 +62,7 @@ void StateMachine::listenerAdded() { listChanged(MachineList::listeners); }
 void StateMachine::layerAdded() { listChanged(MachineList::layers); }
 
 void StateMachine::sortComponents(StateMachineComponents& list, bool validate) {
-    auto* context = nullableContext();
-    // Replayed and received changes carry their own orders.
-    if (validate && context != nullptr && !context->isApplyingJournalEntry() &&
-        !list.validateFractional() && !context->isBatching() && !context->isCompletingChanges()) {
-        core::CaptureOptions options;
-        options.recordToJournal = false;
-        context->captureJournalEntry(options);
-    }
+    if (validate) repairListOrders(*this, list);
     list.sortFractional();
     if (&list == &inputs_) {
         for (StateMachineComponent* item : inputs_) inputLookup_[item->id()] = item;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/store/core_context.hpp"
 #include "fractional/fractionally_indexed_list.hpp"
 #include "kavo_core/base/document_hooks.hpp"
 #include "kavo_core/generated/state_machine_component_base.hpp"
@@ -74,6 +75,22 @@ template <class T>
 std::weak_ptr<T> weakDocumentRef(T* object) {
     if (object == nullptr) return {};
     return std::static_pointer_cast<T>(object->shared_from_this());
+}
+
+// Gives the list's items without an order fresh ones after the largest.
+// Outside a batch the repair is captured at once without an undo step, so
+// collaborators get it; replayed and received changes carry their own
+// orders and are left alone.
+template <class List>
+void repairListOrders(core::Core& owner, List& list) {
+    auto* context = owner.nullableContext();
+    if (context == nullptr || context->isApplyingJournalEntry() || list.validateFractional()) {
+        return;
+    }
+    if (context->isBatching() || context->isCompletingChanges()) return;
+    core::CaptureOptions options;
+    options.recordToJournal = false;
+    context->captureJournalEntry(options);
 }
 
 // Queues `step` on the file's next cleaning pass through `slot`, made on

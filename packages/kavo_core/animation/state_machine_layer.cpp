@@ -14,15 +14,6 @@ namespace kavo::model {
 
 namespace {
 
-// Removes each object of a copy of the list from the document, leaving the
-// list empty first so the objects' own hooks find nothing to take out.
-template <class List>
-void removeListedObjects(core::CoreContext& context, List& list) {
-    auto copy = list.values();
-    list.removeAll();
-    for (auto* object : copy) context.removeObject(*object);
-}
-
 template <class T>
 bool addOnce(std::vector<T*>& list, T& item) {
     if (std::find(list.begin(), list.end(), &item) != list.end()) return false;
@@ -63,12 +54,8 @@ void StateMachineLayerComponent::internalRemoveFireEvent(StateMachineFireAction&
 }
 
 void StateMachineLayerComponent::fireOrderChanged() {
-    queueCleanStep(*this, sortEventsSlot_, [](core::Core& self) {
-        auto& component = static_cast<StateMachineLayerComponent&>(self);
-        component.fireActions_.validateFractional();
-        component.fireActions_.sortFractional();
-        component.fireActionsNotifier_.notify();
-    });
+    queueListSort(*this, sortEventsSlot_, &StateMachineLayerComponent::fireActions_,
+                  &StateMachineLayerComponent::fireActionsNotifier_);
 }
 
 void StateMachineLayerComponent::internalAddListenerAction(ListenerAction& action) {
@@ -84,21 +71,13 @@ void StateMachineLayerComponent::internalRemoveListenerAction(ListenerAction& ac
 }
 
 void StateMachineLayerComponent::listenerActionOrderChanged() {
-    queueCleanStep(*this, sortListenerActionsSlot_, [](core::Core& self) {
-        auto& component = static_cast<StateMachineLayerComponent&>(self);
-        component.listenerActions_.validateFractional();
-        component.listenerActions_.sortFractional();
-        component.listenerActionsNotifier_.notify();
-    });
+    queueListSort(*this, sortListenerActionsSlot_, &StateMachineLayerComponent::listenerActions_,
+                  &StateMachineLayerComponent::listenerActionsNotifier_);
 }
 
 void StateMachineLayerComponent::onRemoved() {
-    auto* context = nullableContext();
-    // Replayed and received changes remove the actions themselves.
-    if (context != nullptr && !context->isApplyingJournalEntry()) {
-        removeListedObjects(*context, fireActions_);
-        removeListedObjects(*context, listenerActions_);
-    }
+    removeDependants(*this, fireActions_);
+    removeDependants(*this, listenerActions_);
     StateMachineLayerComponentBase::onRemoved();
 }
 

@@ -18,6 +18,31 @@ class ListenerAction;
 class StateMachineFireAction;
 class StateTransition;
 
+// Queues, once per cleaning pass, the repair and sort of an owner's list
+// followed by its notifier. Repairs are not captured here.
+template <class Owner, class List>
+void queueListSort(Owner& owner, std::shared_ptr<const std::function<void()>>& slot,
+                   List Owner::*list, Notifier Owner::*notifier) {
+    queueCleanStep(owner, slot, [list, notifier](core::Core& self) {
+        auto& held = static_cast<Owner&>(self);
+        (held.*list).validateFractional();
+        (held.*list).sortFractional();
+        (held.*notifier).notify();
+    });
+}
+
+// Removes an owner's dependants from the document: the list is emptied
+// first, so their own hooks find nothing to take out. None while changes
+// are applied: the journal or the peer brings those removals itself.
+template <class List>
+void removeDependants(core::Core& owner, List& list) {
+    auto* context = owner.nullableContext();
+    if (context == nullptr || context->isApplyingJournalEntry()) return;
+    auto copy = list.values();
+    list.removeAll();
+    for (auto* object : copy) context->removeObject(*object);
+}
+
 class LayerComponentEvents : public fractional::FractionallyIndexedList<StateMachineFireAction*> {
 public:
     fractional::FractionalIndex orderOf(StateMachineFireAction* const& item) const override;

@@ -86,15 +86,7 @@ void StateTransition::markConditionOrderDirty() {
 }
 
 void StateTransition::sortConditions() {
-    auto& context = this->context();
-    // Repaired orders reach collaborators but make no undo step; replayed
-    // and received changes carry their own.
-    if (!context.isApplyingJournalEntry() && !conditions_.validateFractional() &&
-        !context.isBatching() && !context.isCompletingChanges()) {
-        core::CaptureOptions options;
-        options.recordToJournal = false;
-        context.captureJournalEntry(options);
-    }
+    repairListOrders(*this, conditions_);
     conditions_.sortFractional();
     conditionsNotifier_.notify();
 }
@@ -165,13 +157,7 @@ void StateTransition::onAddedDirty() {
 
 void StateTransition::onRemoved() {
     if (LayerState* source = stateFrom()) source->internalRemoveTransition(*this);
-    auto* context = nullableContext();
-    // Replayed and received changes remove the conditions themselves.
-    if (context != nullptr && !context->isApplyingJournalEntry()) {
-        std::vector<TransitionCondition*> copy = conditions_.values();
-        conditions_.removeAll();
-        for (TransitionCondition* condition : copy) context->removeObject(*condition);
-    }
+    removeDependants(*this, conditions_);
     StateMachineLayerComponent::onRemoved();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,21 @@ TEST_F(StateMachineGraphTest, UndoOfARemovedStateBringsBackItsTransitionsOnce) {
     layer->setManager(nullptr);
 }
 
+// The editor's manager failing while undo brings a state back leaves the
+// store's switches as they were.
+TEST_F(StateMachineGraphTest, AManagerThrowingDuringUndoLeavesEditsRecorded) {
+    class ThrowingManager : public CountingManager {
+    public:
+        void onStateAdded(LayerState& /*state*/) override { throw std::runtime_error("panel gone"); }
+    } manager;
+    file.removeObject(*run);
+    file.captureJournalEntry();
+    layer->setManager(&manager);
+    EXPECT_THROW(file.undo(), std::runtime_error);
+    layer->setManager(nullptr);
+    spine_test::expectEditsStillRecorded(file);
+}
+
 TEST_F(StateMachineGraphTest, RemovingTheMachineRemovesEverythingItLists) {
     auto input = std::make_shared<StateMachineNumber>();
     input->setMachineId(machine->id());
@@ -395,6 +411,18 @@ TEST_F(StateMachineListsTest, AReorderSortsAtOnceAndRepairsWithoutAnUndoStep) {
     a->setMachineOrder(FractionalIndex(3, 4));
     EXPECT_EQ(machine->inputs()[0], b.get());
     EXPECT_EQ(machine->inputs()[1], a.get());
+    file.captureJournalEntry();
+
+    // An order lost on the way is repaired after the largest, sent, and not
+    // an undo step.
+    const auto steps = file.defaultJournal().entries.size();
+    const auto sent = file.freshChangeCount();
+    b->setMachineOrder(FractionalIndex::invalid());
+    EXPECT_TRUE(b->machineOrder().isValid());
+    EXPECT_GT(b->machineOrder(), a->machineOrder());
+    EXPECT_EQ(machine->inputs()[1], b.get());
+    EXPECT_EQ(file.defaultJournal().entries.size(), steps);
+    EXPECT_EQ(file.freshChangeCount(), sent + 1);
 }
 
 TEST_F(StateMachineListsTest, AMachineWithAnUnknownEditingLayerHasNone) {
