@@ -18,6 +18,7 @@
 #include "kavo_core/animation/state_machine_component_folder.hpp"
 #include "kavo_core/animation/state_machine_layer.hpp"
 #include "kavo_core/animation/state_transition.hpp"
+#include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/coop_importer.hpp"
 #include "kavo_core/generated/any_state.hpp"
 #include "kavo_core/generated/entry_state.hpp"
@@ -351,6 +352,67 @@ TEST(AnimationStateAlone, AnIdSetOutsideADocumentWaitsForTheAddition) {
     state.setAnimationId(core::Id(3, 4));
     EXPECT_EQ(state.animation(), nullptr);
     EXPECT_EQ(state.animationId(), core::Id(3, 4));
+}
+
+// Every kind of the graph, an input, a listener and a folder go through a
+// snapshot and come back with the same properties, listed as before.
+TEST_F(StateMachineGraphTest, EachKindSurvivesASnapshotRoundTrip) {
+    auto timeline = add<LinearAnimation>();
+    auto playing = std::make_shared<AnimationState>();
+    playing->setLayerId(layer->id());
+    playing->setAnimationId(timeline->id());
+    auto input = std::make_shared<StateMachineNumber>();
+    input->setMachineId(machine->id());
+    input->setValue(2.5);
+    auto folder = std::make_shared<StateMachineListenerFolder>();
+    folder->setMachineId(machine->id());
+    auto listener = std::make_shared<StateMachineListenerSingle>();
+    listener->setMachineId(machine->id());
+    listener->setListenerTypeValue(6);
+    auto toggle = std::make_shared<TransitionBoolCondition>();
+    toggle->setTransitionId(runToIdle->id());
+    file.batchSync([&] {
+        for (const std::shared_ptr<core::Core>& object :
+             std::vector<std::shared_ptr<core::Core>>{playing, input, folder, listener, toggle}) {
+            file.addObject(object);
+        }
+        listener->setFolderId(folder->id());
+    });
+    file.cleanDirt();
+    const auto bytes = CoopExporter(file).exportBytes();
+    KavoFile copy;
+    ASSERT_TRUE(CoopImporter(copy).import(bytes, false));
+    copy.cleanDirt();
+
+    const auto before = core::CoopFile::fromBytes(bytes);
+    const auto after = core::CoopFile::fromBytes(CoopExporter(copy).exportBytes());
+    for (const auto& [id, object] : after.objects) {
+        // The import gives a document without one its backboard.
+        if (before.objects.find(id) == nullptr && object.key != BackboardBase::typeKey) {
+            ADD_FAILURE() << "extra " << object.key;
+        }
+    }
+    for (const auto& [id, object] : before.objects) {
+        SCOPED_TRACE(id.toString());
+        const auto* other = after.objects.find(id);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->key, object.key);
+        for (const auto& [key, property] : object.properties) {
+            const auto* match = other->properties.find(key);
+            ASSERT_NE(match, nullptr) << key;
+            EXPECT_EQ(match->data, property.data) << key;
+        }
+    }
+    auto machineThere = copy.resolve<StateMachine>(machine->id());
+    ASSERT_EQ(machineThere->inputs().length(), 1u);
+    EXPECT_EQ(machineThere->listeners().length(), 2u);
+    auto layerThere = copy.resolve<StateMachineLayer>(layer->id());
+    EXPECT_EQ(layerThere->states().size(), 4u);
+    auto playingThere = copy.resolve<AnimationState>(playing->id());
+    EXPECT_EQ(playingThere->animation(), copy.resolve<LinearAnimation>(timeline->id()).get());
+    EXPECT_EQ(copy.resolve<StateTransition>(runToIdle->id())->conditions().length(), 1u);
+    EXPECT_EQ(copy.resolve<StateMachineListenerSingle>(listener->id())->folder(),
+              copy.resolve<StateMachineComponentFolder>(folder->id()).get());
 }
 
 // ---- Machine lists ----
