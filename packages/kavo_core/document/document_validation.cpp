@@ -18,7 +18,7 @@
 #include "kavo_core/generated/layout_component_style.hpp"
 #include "kavo_core/generated/script_asset.hpp"
 #include "kavo_core/generated/shader_asset.hpp"
-#include "kavo_core/generated/state_machine_layer.hpp"
+#include "kavo_core/animation/state_machine_layer.hpp"
 
 namespace kavo::model {
 

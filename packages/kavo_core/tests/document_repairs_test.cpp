@@ -33,7 +33,7 @@
 #include "kavo_core/artboard/nested_artboard.hpp"
 #include "kavo_core/generated/script_asset.hpp"
 #include "kavo_core/generated/shader_asset.hpp"
-#include "kavo_core/generated/state_machine_layer.hpp"
+#include "kavo_core/animation/state_machine_layer.hpp"
 #include "kavo_core/text/text.hpp"
 #include "utilities/observable/change_notifier.hpp"
 

@@ -17,7 +17,7 @@
 #include "kavo_core/shapes/shape.hpp"
 #include "kavo_core/generated/selection_style.hpp"
 #include "kavo_core/generated/space.hpp"
-#include "kavo_core/generated/state_machine_layer.hpp"
+#include "kavo_core/animation/state_machine_layer.hpp"
 #include "local_data/local_data_testing.hpp"
 #include "utilities/logging/error_reporting_client.hpp"
 #include "utilities/observable/change_notifier.hpp"
