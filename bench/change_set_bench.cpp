@@ -66,7 +66,7 @@ ChangeSet makeChangeSet() {
         object.changes.reserve(properties.size());
         for (const auto& property : properties) {
             object.changes.push_back(
-                Change{property.key, property.codec->serializeValue(property.value)});
+                Change{property.key, property.codec->serializeChangeValue(property.value)});
         }
         objects.push_back(std::move(object));
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/change_set/change_value.hpp"
 #include "core/store/core_value.hpp"
 
 namespace kavo::native {
@@ -32,6 +33,9 @@ public:
     // The collaboration form, as a fresh byte sequence. A value of another
     // kind throws std::invalid_argument.
     virtual Bytes serializeValue(const CoreValue& value) const = 0;
+    // The same bytes as a change's value: no allocation for values of up to
+    // 16 bytes, as a change set is made of hundreds of thousands of them.
+    virtual ChangeValue serializeChangeValue(const CoreValue& value) const = 0;
     // Reads from a reader that spans exactly the value's bytes.
     virtual CoreValue deserializeValue(native::BinaryReader& reader) const = 0;
     virtual void runtimeSerializeValue(native::BinaryWriter& writer,
@@ -58,6 +62,8 @@ public:
     using Value = T;
 
     virtual Bytes serialize(const T& value) const = 0;
+    // Kinds with a cheaper way to the same bytes override this.
+    virtual ChangeValue serializeChange(const T& value) const { return serialize(value); }
     virtual T deserialize(native::BinaryReader& reader) const = 0;
     virtual void runtimeSerialize(native::BinaryWriter& writer, const T& value) const = 0;
     virtual T runtimeDeserialize(native::BinaryReader& reader) const = 0;
@@ -69,6 +75,9 @@ public:
     }
 
     Bytes serializeValue(const CoreValue& value) const override { return serialize(as(value)); }
+    ChangeValue serializeChangeValue(const CoreValue& value) const override {
+        return serializeChange(as(value));
+    }
     CoreValue deserializeValue(native::BinaryReader& reader) const override {
         return CoreValue(deserialize(reader));
     }

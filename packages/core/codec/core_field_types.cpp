@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "core/codec/wire_reading.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
@@ -12,17 +13,31 @@ namespace kavo::core {
 
 namespace {
 // One writer per thread, rewound for each value, so that the value's bytes
-// are its only allocation. No codec writes a value while writing another.
-template <class Write>
-Bytes written(int64_t expectedSize, Write&& write) {
+// are its only allocation (none for a short change value). No codec writes a
+// value while writing another.
+template <class Result, class Write>
+Result writtenCollab(Write&& write) {
     thread_local native::BinaryWriter writer(64);
     writer.setWriteIndex(0);
-    writer.reserveMore(expectedSize);
     write(writer);
-    Bytes bytes = writer.toBytes();
+    Result result = [&]() -> Result {
+        if constexpr (std::is_same_v<Result, Bytes>) {
+            return writer.toBytes();
+        } else {
+            return ChangeValue(writer.uint8Buffer());
+        }
+    }();
     // A rare large list does not keep its buffer for the thread's lifetime.
     if (writer.maxSize() > (int64_t{1} << 16)) writer = native::BinaryWriter(64);
-    return bytes;
+    return result;
+}
+
+void writeCollabDouble(native::BinaryWriter& writer, double value, const ExportScope& scope) {
+    if (scope.singleDoubles() || static_cast<double>(static_cast<float>(value)) == value) {
+        writer.writeFloat32(value);
+    } else {
+        writer.writeFloat64(value);
+    }
 }
 
 std::span<const uint8_t> rest(native::BinaryReader& reader) {
@@ -43,6 +58,20 @@ int64_t readSignedLeb128(native::BinaryReader& reader) {
     return result;
 }
 }  // namespace
+
+template <class T>
+Bytes WrittenFieldType<T>::serialize(const T& value) const {
+    return writtenCollab<Bytes>([&](native::BinaryWriter& w) { writeCollab(w, value); });
+}
+template <class T>
+ChangeValue WrittenFieldType<T>::serializeChange(const T& value) const {
+    return writtenCollab<ChangeValue>([&](native::BinaryWriter& w) { writeCollab(w, value); });
+}
+template class WrittenFieldType<int64_t>;
+template class WrittenFieldType<double>;
+template class WrittenFieldType<fractional::FractionalIndex>;
+template class WrittenFieldType<Id>;
+template class WrittenFieldType<IdList>;
 
 void AnyCoreFieldType::writeRuntimePropertyValue(PropertyKey propertyKey,
                                                  native::BinaryWriter& writer,
@@ -69,7 +98,10 @@ const CoreBoolType& CoreBoolType::instance() {
     return codec;
 }
 Bytes CoreBoolType::serialize(const bool& value) const {
-    return Bytes{static_cast<uint8_t>(value ? 1 : 0)};
+    return serializeChange(value);
+}
+ChangeValue CoreBoolType::serializeChange(const bool& value) const {
+    return {static_cast<uint8_t>(value ? 1 : 0)};
 }
 bool CoreBoolType::deserialize(native::BinaryReader& reader) const {
     return reader.readUint8() == 1;
@@ -87,6 +119,9 @@ const CoreBytesType& CoreBytesType::instance() {
     return codec;
 }
 Bytes CoreBytesType::serialize(const Bytes& value) const {
+    return value;
+}
+ChangeValue CoreBytesType::serializeChange(const Bytes& value) const {
     return value;
 }
 Bytes CoreBytesType::deserialize(native::BinaryReader& reader) const {
@@ -123,9 +158,8 @@ const CoreColorType& CoreColorType::instance() {
     static const CoreColorType codec;
     return codec;
 }
-Bytes CoreColorType::serialize(const int64_t& value) const {
-    return written(4,
-                   [&](native::BinaryWriter& w) { w.writeVarUint(static_cast<uint32_t>(value)); });
+void CoreColorType::writeCollab(native::BinaryWriter& writer, const int64_t& value) const {
+    writer.writeVarUint(static_cast<uint32_t>(value));
 }
 int64_t CoreColorType::deserialize(native::BinaryReader& reader) const {
     // A colour is 32 bits; longer numbers from outside keep their low bits.
@@ -143,19 +177,12 @@ const CoreDoubleType& CoreDoubleType::instance() {
     static const CoreDoubleType codec;
     return codec;
 }
-Bytes CoreDoubleType::serialize(const double& value) const {
-    return serialize(value, ExportScope());
+void CoreDoubleType::writeCollab(native::BinaryWriter& writer, const double& value) const {
+    writeCollabDouble(writer, value, ExportScope());
 }
 Bytes CoreDoubleType::serialize(const double& value, const ExportScope& scope) const {
-    const bool single =
-        scope.singleDoubles() || static_cast<double>(static_cast<float>(value)) == value;
-    return written(single ? 4 : 8, [&](native::BinaryWriter& w) {
-        if (single) {
-            w.writeFloat32(value);
-        } else {
-            w.writeFloat64(value);
-        }
-    });
+    return writtenCollab<Bytes>(
+        [&](native::BinaryWriter& w) { writeCollabDouble(w, value, scope); });
 }
 double CoreDoubleType::deserialize(native::BinaryReader& reader) const {
     const size_t length = reader.remaining();
@@ -179,11 +206,10 @@ const CoreFractionalIndexType& CoreFractionalIndexType::instance() {
     static const CoreFractionalIndexType codec;
     return codec;
 }
-Bytes CoreFractionalIndexType::serialize(const fractional::FractionalIndex& value) const {
-    return written(8, [&](native::BinaryWriter& w) {
-        w.writeVarUint(static_cast<uint64_t>(value.numerator()));
-        w.writeVarUint(static_cast<uint64_t>(value.denominator()));
-    });
+void CoreFractionalIndexType::writeCollab(native::BinaryWriter& writer,
+                                          const fractional::FractionalIndex& value) const {
+    writer.writeVarUint(static_cast<uint64_t>(value.numerator()));
+    writer.writeVarUint(static_cast<uint64_t>(value.denominator()));
 }
 fractional::FractionalIndex CoreFractionalIndexType::deserialize(
     native::BinaryReader& reader) const {
@@ -205,8 +231,8 @@ const CoreIdType& CoreIdType::instance() {
     static const CoreIdType codec;
     return codec;
 }
-Bytes CoreIdType::serialize(const Id& value) const {
-    return written(8, [&](native::BinaryWriter& w) { value.serialize(w); });
+void CoreIdType::writeCollab(native::BinaryWriter& writer, const Id& value) const {
+    value.serialize(writer);
 }
 Id CoreIdType::deserialize(native::BinaryReader& reader) const {
     return Id::deserialize(reader);
@@ -234,8 +260,8 @@ int64_t CoreIntType::unzigzag(uint64_t value) {
     const uint32_t bits = static_cast<uint32_t>(value);
     return static_cast<int32_t>((bits >> 1) ^ (0u - (bits & 1u)));
 }
-Bytes CoreIntType::serialize(const int64_t& value) const {
-    return written(4, [&](native::BinaryWriter& w) { w.writeVarUint(zigzag(value)); });
+void CoreIntType::writeCollab(native::BinaryWriter& writer, const int64_t& value) const {
+    writer.writeVarUint(zigzag(value));
 }
 int64_t CoreIntType::deserialize(native::BinaryReader& reader) const {
     return unzigzag(reader.readVarUint());
@@ -252,12 +278,10 @@ const CoreListIdType& CoreListIdType::instance() {
     static const CoreListIdType codec;
     return codec;
 }
-Bytes CoreListIdType::serialize(const IdList& value) const {
-    return written(std::max<int64_t>(1, 8 * static_cast<int64_t>(value.size())),
-                   [&](native::BinaryWriter& w) {
-                       w.writeVarUint(value.size());
-                       for (const Id& id : value) id.serialize(w);
-                   });
+void CoreListIdType::writeCollab(native::BinaryWriter& writer, const IdList& value) const {
+    writer.reserveMore(8 * static_cast<int64_t>(value.size()) + 1);
+    writer.writeVarUint(value.size());
+    for (const Id& id : value) id.serialize(writer);
 }
 IdList CoreListIdType::deserialize(native::BinaryReader& reader) const {
     const size_t count = readBoundedCount(reader, 2, "Id list");
@@ -306,6 +330,9 @@ Bytes CoreStringType::serialize(const std::string& value) const {
     return Bytes(reinterpret_cast<const uint8_t*>(value.data()),
                  reinterpret_cast<const uint8_t*>(value.data()) + value.size());
 }
+ChangeValue CoreStringType::serializeChange(const std::string& value) const {
+    return std::span(reinterpret_cast<const uint8_t*>(value.data()), value.size());
+}
 std::string CoreStringType::deserialize(native::BinaryReader& reader) const {
     auto bytes = rest(reader);
     if (!native::isValidUtf8(bytes)) throw native::FormatError("Malformed UTF-8 in string value");
@@ -344,8 +371,8 @@ int64_t uintFromWritten(uint64_t written) {
 }
 }  // namespace
 
-Bytes CoreUintType::serialize(const int64_t& value) const {
-    return written(4, [&](native::BinaryWriter& w) { w.writeVarUint(uintToWritten(value)); });
+void CoreUintType::writeCollab(native::BinaryWriter& writer, const int64_t& value) const {
+    writer.writeVarUint(uintToWritten(value));
 }
 int64_t CoreUintType::deserialize(native::BinaryReader& reader) const {
     return uintFromWritten(reader.readVarUint());

@@ -9,11 +9,24 @@ namespace kavo::core {
 // indices. Each has one shared instance; subclasses keep every encoding.
 // Stateless; any thread.
 
+// A kind whose collaboration form goes through a byte writer: both forms of
+// the value take their bytes from writeCollab.
+template <class T>
+class WrittenFieldType : public CoreFieldType<T> {
+public:
+    Bytes serialize(const T& value) const override;
+    ChangeValue serializeChange(const T& value) const override;
+
+protected:
+    virtual void writeCollab(native::BinaryWriter& writer, const T& value) const = 0;
+};
+
 class CoreBoolType : public CoreFieldType<bool> {
 public:
     static const CoreBoolType& instance();
     std::string_view name() const override { return "bool"; }
     Bytes serialize(const bool& value) const override;
+    ChangeValue serializeChange(const bool& value) const override;
     bool deserialize(native::BinaryReader& reader) const override;
     void runtimeSerialize(native::BinaryWriter& writer, const bool& value) const override;
     bool runtimeDeserialize(native::BinaryReader& reader) const override;
@@ -25,6 +38,7 @@ public:
     static const CoreBytesType& instance();
     std::string_view name() const override { return "bytes"; }
     Bytes serialize(const Bytes& value) const override;
+    ChangeValue serializeChange(const Bytes& value) const override;
     Bytes deserialize(native::BinaryReader& reader) const override;
     void runtimeSerialize(native::BinaryWriter& writer, const Bytes& value) const override;
     Bytes runtimeDeserialize(native::BinaryReader& reader) const override;
@@ -42,80 +56,93 @@ public:
 };
 
 // 32-bit ARGB: varuint in collaboration, 4 bytes in runtime files.
-class CoreColorType : public CoreFieldType<int64_t> {
+class CoreColorType : public WrittenFieldType<int64_t> {
 public:
     static const CoreColorType& instance();
     std::string_view name() const override { return "color"; }
-    Bytes serialize(const int64_t& value) const override;
     int64_t deserialize(native::BinaryReader& reader) const override;
     void runtimeSerialize(native::BinaryWriter& writer, const int64_t& value) const override;
     int64_t runtimeDeserialize(native::BinaryReader& reader) const override;
+
+protected:
+    void writeCollab(native::BinaryWriter& writer, const int64_t& value) const override;
 };
 
 // Collaboration: a 4-byte single when that is exact, else 8 bytes; reading
 // goes by the value's length (under 4 the legacy tenths, 4 or 8 a float, any
 // other length a FormatError). Runtime: single.
-class CoreDoubleType : public CoreFieldType<double> {
+class CoreDoubleType : public WrittenFieldType<double> {
 public:
     static const CoreDoubleType& instance();
     std::string_view name() const override { return "double"; }
-    Bytes serialize(const double& value) const override;
+    using WrittenFieldType<double>::serialize;
     // A write whose scope asks for singles gets 4 bytes whatever the precision
     // lost; changes sent to collaborators never go through here.
     Bytes serialize(const double& value, const ExportScope& scope) const;
     double deserialize(native::BinaryReader& reader) const override;
     void runtimeSerialize(native::BinaryWriter& writer, const double& value) const override;
     double runtimeDeserialize(native::BinaryReader& reader) const override;
+
+protected:
+    void writeCollab(native::BinaryWriter& writer, const double& value) const override;
 };
 
 // Collaboration: varuint numerator, varuint denominator. No runtime form.
-class CoreFractionalIndexType : public CoreFieldType<fractional::FractionalIndex> {
+class CoreFractionalIndexType : public WrittenFieldType<fractional::FractionalIndex> {
 public:
     static const CoreFractionalIndexType& instance();
     std::string_view name() const override { return "fractional index"; }
-    Bytes serialize(const fractional::FractionalIndex& value) const override;
     fractional::FractionalIndex deserialize(native::BinaryReader& reader) const override;
     void runtimeSerialize(native::BinaryWriter& writer,
                           const fractional::FractionalIndex& value) const override;
     fractional::FractionalIndex runtimeDeserialize(native::BinaryReader& reader) const override;
+
+protected:
+    void writeCollab(native::BinaryWriter& writer, const fractional::FractionalIndex& value) const override;
 };
 
 // Collaboration: varuint client, varuint object. The exporter writes runtime
 // indices through the uint codec; reading here consumes one varuint and gives
 // the zero id for the importer's remapping to replace.
-class CoreIdType : public CoreFieldType<Id> {
+class CoreIdType : public WrittenFieldType<Id> {
 public:
     static const CoreIdType& instance();
     std::string_view name() const override { return "id"; }
-    Bytes serialize(const Id& value) const override;
     Id deserialize(native::BinaryReader& reader) const override;
     void runtimeSerialize(native::BinaryWriter& writer, const Id& value) const override;
     Id runtimeDeserialize(native::BinaryReader& reader) const override;
+
+protected:
+    void writeCollab(native::BinaryWriter& writer, const Id& value) const override;
 };
 
 // 32-bit signed, zigzag varuint in both forms.
-class CoreIntType : public CoreFieldType<int64_t> {
+class CoreIntType : public WrittenFieldType<int64_t> {
 public:
     static const CoreIntType& instance();
     std::string_view name() const override { return "int"; }
-    Bytes serialize(const int64_t& value) const override;
     int64_t deserialize(native::BinaryReader& reader) const override;
     void runtimeSerialize(native::BinaryWriter& writer, const int64_t& value) const override;
     int64_t runtimeDeserialize(native::BinaryReader& reader) const override;
 
     static uint64_t zigzag(int64_t value);
     static int64_t unzigzag(uint64_t value);
+
+protected:
+    void writeCollab(native::BinaryWriter& writer, const int64_t& value) const override;
 };
 
 // Collaboration: varuint count, then each id. Runtime: read only (zero ids).
-class CoreListIdType : public CoreFieldType<IdList> {
+class CoreListIdType : public WrittenFieldType<IdList> {
 public:
     static const CoreListIdType& instance();
     std::string_view name() const override { return "list of ids"; }
-    Bytes serialize(const IdList& value) const override;
     IdList deserialize(native::BinaryReader& reader) const override;
     void runtimeSerialize(native::BinaryWriter& writer, const IdList& value) const override;
     IdList runtimeDeserialize(native::BinaryReader& reader) const override;
+
+protected:
+    void writeCollab(native::BinaryWriter& writer, const IdList& value) const override;
 };
 
 // The runtime form of a list of object indices; read only.
@@ -135,19 +162,22 @@ public:
     static const CoreStringType& instance();
     std::string_view name() const override { return "string"; }
     Bytes serialize(const std::string& value) const override;
+    ChangeValue serializeChange(const std::string& value) const override;
     std::string deserialize(native::BinaryReader& reader) const override;
     void runtimeSerialize(native::BinaryWriter& writer, const std::string& value) const override;
     std::string runtimeDeserialize(native::BinaryReader& reader) const override;
 };
 
-class CoreUintType : public CoreFieldType<int64_t> {
+class CoreUintType : public WrittenFieldType<int64_t> {
 public:
     static const CoreUintType& instance();
     std::string_view name() const override { return "uint"; }
-    Bytes serialize(const int64_t& value) const override;
     int64_t deserialize(native::BinaryReader& reader) const override;
     void runtimeSerialize(native::BinaryWriter& writer, const int64_t& value) const override;
     int64_t runtimeDeserialize(native::BinaryReader& reader) const override;
+
+protected:
+    void writeCollab(native::BinaryWriter& writer, const int64_t& value) const override;
 };
 
 }  // namespace kavo::core

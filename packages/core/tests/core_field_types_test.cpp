@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "core/store/callback_data.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
@@ -53,6 +55,7 @@ class GoldenBytesTest : public ::testing::TestWithParam<Golden> {};
 TEST_P(GoldenBytesTest, EncodesAndReadsBack) {
     const Golden& golden = GetParam();
     EXPECT_EQ(golden.codec->serializeValue(golden.value), golden.collaboration);
+    EXPECT_EQ(golden.codec->serializeChangeValue(golden.value), golden.collaboration);
     native::BinaryReader reader(golden.collaboration);
     EXPECT_EQ(golden.codec->deserializeValue(reader), golden.value);
     if (!golden.runtime) return;
@@ -124,6 +127,28 @@ TEST(CoreFieldTypesTest, ValueAfterAFailedOneHasOnlyItsOwnBytes) {
     const IdList big(20000, Id(1, 2));
     EXPECT_EQ(CoreListIdType::instance().serialize(big).size(), 3 + 2 * big.size());
     EXPECT_EQ(CoreIntType::instance().serialize(300), (Bytes{0xD8, 0x04}));
+}
+
+// Values past the 16 bytes a change keeps inline, and a change value after a
+// failed one, carry the same bytes as the byte-vector form.
+TEST(CoreFieldTypesTest, ChangeValuesCarryTheByteVectorsBytes) {
+    const std::vector<std::pair<const AnyCoreFieldType*, CoreValue>> values = {
+        {&CoreStringType::instance(), std::string("a name longer than sixteen bytes")},
+        {&CoreBytesType::instance(), Bytes(40, 0xAB)},
+        {&CoreListIdType::instance(), IdList(9, Id(300, 70000))},
+        {&CoreDoubleType::instance(), 0.1},
+        {&CoreBoolType::instance(), true},
+    };
+    for (const auto& [codec, value] : values) {
+        SCOPED_TRACE(codec->name());
+        EXPECT_EQ(codec->serializeChangeValue(value), codec->serializeValue(value));
+    }
+    EXPECT_THROW(CoreListIdType::instance().serializeChangeValue(
+                     IdList{Id(3, 4), Id(int64_t{1} << 60, 1)}),
+                 native::RangeError);
+    EXPECT_EQ(CoreIntType::instance().serializeChangeValue(int64_t{300}), (Bytes{0xD8, 0x04}));
+    EXPECT_THROW(CoreIntType::instance().serializeChangeValue(std::string("x")),
+                 std::invalid_argument);
 }
 
 TEST(CoreUintTypeTest, NoOtherNegativeNumberIsAUint) {
