@@ -71,9 +71,10 @@ bool AlertStack::animating() const {
     });
 }
 
-void AlertStack::advance(std::chrono::milliseconds elapsed) {
+void AlertStack::advance(std::chrono::microseconds elapsed) {
     if (disposed_ || !animated_ || elapsed.count() <= 0) return;
-    const double step = static_cast<double>(elapsed.count()) / kSlideDuration.count();
+    const double step = static_cast<double>(elapsed.count()) /
+                        std::chrono::microseconds(kSlideDuration).count();
     bool moved = false;
     std::vector<EditorAlert*> shut;
     for (auto& entry : entries_) {

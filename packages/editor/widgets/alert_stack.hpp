@@ -53,7 +53,7 @@ public:
     bool castsShadow() const { return animated_ && !entries_.empty(); }
 
     // Moves the slides on by the frame's time.
-    void advance(std::chrono::milliseconds elapsed);
+    void advance(std::chrono::microseconds elapsed);
     bool animating() const;
 
     // A pointer press on a panel: dismisses the alert when its kind allows it.
