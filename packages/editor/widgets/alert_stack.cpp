@@ -21,7 +21,9 @@ AlertStack::AlertStack(utilities::ValueListenable<Alerts>& alerts, AlertsDirecti
     rebuild();
 }
 
-AlertStack::~AlertStack() { dispose(); }
+AlertStack::~AlertStack() {
+    dispose();
+}
 
 void AlertStack::dispose() {
     if (disposed_) return;
@@ -73,8 +75,8 @@ bool AlertStack::animating() const {
 
 void AlertStack::advance(std::chrono::microseconds elapsed) {
     if (disposed_ || !animated_ || elapsed.count() <= 0) return;
-    const double step = static_cast<double>(elapsed.count()) /
-                        std::chrono::microseconds(kSlideDuration).count();
+    const double step =
+        static_cast<double>(elapsed.count()) / std::chrono::microseconds(kSlideDuration).count();
     bool moved = false;
     std::vector<EditorAlert*> shut;
     for (auto& entry : entries_) {

@@ -7,6 +7,7 @@
 
 #include "editor/kavo/alerts/confirm_alert.hpp"
 #include "editor/kavo/alerts/simple_alert.hpp"
+#include "editor/widgets/confirm_alert_panel.hpp"
 #include "kavo_widgets/framework/basic_views.hpp"
 #include "kavo_widgets/framework/pointer_event.hpp"
 #include "kavo_widgets/framework/ticker.hpp"
@@ -25,7 +26,9 @@ ui::ViewKey alertBoxKey(const EditorAlert& alert) {
 AlertsDisplay::AlertsDisplay() = default;
 AlertsDisplay::~AlertsDisplay() = default;
 
-void AlertsDisplay::initState() { makeStack(); }
+void AlertsDisplay::initState() {
+    makeStack();
+}
 
 void AlertsDisplay::didUpdate(const AlertsDisplaySettings& old) {
     const auto& now = settings();
@@ -37,8 +40,8 @@ void AlertsDisplay::makeStack() {
     stackSubscription_.cancel();
     stack_.reset();
     if (!settings().alerts) return;
-    stack_ = std::make_unique<AlertStack>(*settings().alerts, settings().direction,
-                                          settings().animated);
+    stack_ =
+        std::make_unique<AlertStack>(*settings().alerts, settings().direction, settings().animated);
     stackSubscription_ = stack_->changes().listen([this] { followStack(); });
     followStack();
 }
@@ -98,7 +101,8 @@ void AlertsDisplay::layoutChildren() {
         for (View* view : childViews()) {
             auto* box = dynamic_cast<AlertPanelBox*>(view);
             if (!box || box->key() != key) continue;
-            const int h = static_cast<int>(std::lround(box->panelHeight() * box->settings().factor));
+            const int h =
+                static_cast<int>(std::lround(box->panelHeight() * box->settings().factor));
             column.emplace_back(box, h);
             total += h;
             break;
@@ -155,7 +159,6 @@ namespace {
 
 std::string alertPanelText(EditorAlert& alert) {
     if (auto* simple = dynamic_cast<SimpleAlert*>(&alert)) return simple->text();
-    if (auto* confirm = dynamic_cast<ConfirmAlert*>(&alert)) return confirm->title();
     if (auto* click = dynamic_cast<ClickAlert*>(&alert)) return click->message();
     if (auto* action = dynamic_cast<ActionAlert*>(&alert)) return action->text();
     return {};
@@ -164,11 +167,14 @@ std::string alertPanelText(EditorAlert& alert) {
 }  // namespace
 
 ui::ViewBuilder alertPanel(EditorAlert& alert) {
+    if (auto* confirm = dynamic_cast<ConfirmAlert*>(&alert)) {
+        auto shared = std::static_pointer_cast<ConfirmAlert>(confirm->shared_from_this());
+        return [shared](ui::Build& b) { b.add<ConfirmAlertPanel>({shared}); };
+    }
     std::string text = alertPanelText(alert);
     return [text = std::move(text)](ui::Build& b) {
-        b.add<ui::Padding>({QMargins(12, 12, 12, 12), [text](ui::Build& inner) {
-                                inner.add<ui::Label>({text});
-                            }});
+        b.add<ui::Padding>(
+            {QMargins(12, 12, 12, 12), [text](ui::Build& inner) { inner.add<ui::Label>({text}); }});
     };
 }
 

@@ -8,7 +8,9 @@ ToastPresenter::ToastPresenter(ToastSource appWide) : appWide_(std::move(appWide
     appWideSubscription_ = listenTo(appWide_, this);
 }
 
-ToastPresenter::~ToastPresenter() { dispose(); }
+ToastPresenter::~ToastPresenter() {
+    dispose();
+}
 
 utilities::Subscription ToastPresenter::listenTo(ToastSource& source, ToastPresenter* presenter) {
     if (!source.toasts) return {};
@@ -65,11 +67,12 @@ bool ToastPresenter::update() {
     cancelHideTimer();
     if (shownToast.autoHide) {
         hideTimerSource_ = &utilities::timerSource();
-        hideTimer_ = hideTimerSource_->start(shownToast.duration.value_or(kDefaultDuration), [this] {
-            hideTimer_ = 0;
-            hideTimerSource_ = nullptr;
-            if (handles_.hide) handles_.hide();
-        });
+        hideTimer_ =
+            hideTimerSource_->start(shownToast.duration.value_or(kDefaultDuration), [this] {
+                hideTimer_ = 0;
+                hideTimerSource_ = nullptr;
+                if (handles_.hide) handles_.hide();
+            });
     }
     return true;
 }

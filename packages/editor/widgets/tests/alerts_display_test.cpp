@@ -62,7 +62,8 @@ TEST_F(AlertsDisplayView, NewestPanelOnTopAgainstItsEdge) {
         AlertsDirection direction;
         bool animated;
     };
-    for (auto c : {Case{AlertsDirection::fromTop, false}, Case{AlertsDirection::fromBottom, true}}) {
+    for (auto c :
+         {Case{AlertsDirection::fromTop, false}, Case{AlertsDirection::fromBottom, true}}) {
         SCOPED_TRACE(c.animated);
         list.setValue({});
         mount(c.direction, c.animated);
@@ -113,8 +114,8 @@ TEST_F(AlertsDisplayView, NotAnimatedPanelGoesAtOnce) {
 TEST_F(AlertsDisplayView, PressOnAPanelDismissesAndElsewherePassesThrough) {
     int behind = 0;
     tester.mount([this, &behind](ui::Build& b) {
-        b.add<ui::PointerListener>({{}, ui::HitTestBehavior::opaque,
-                                    [&behind](const ui::PointerEvent&) { ++behind; }});
+        b.add<ui::PointerListener>(
+            {{}, ui::HitTestBehavior::opaque, [&behind](const ui::PointerEvent&) { ++behind; }});
         b.add<AlertsDisplay>({&list, AlertsDirection::fromTop, false, {}});
     });
     auto alert = add("tap me");

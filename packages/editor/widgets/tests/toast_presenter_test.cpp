@@ -22,14 +22,17 @@ protected:
     }
     // Handles that record what the animation was told.
     ToastHandles recording() {
-        return {[this] { log.push_back("show"); },
-                [this] { log.push_back("hide"); },
-                [this](const std::string& text) { log.push_back("message " + text); },
-                [this](bool flash) { log.push_back(flash ? "flash on" : "flash off"); },
-                [this](double padding) { log.push_back("padding " + std::to_string(int(padding))); },
-                [this](const std::string& value) { log.push_back("spinner " + value); }};
+        return {
+            [this] { log.push_back("show"); },
+            [this] { log.push_back("hide"); },
+            [this](const std::string& text) { log.push_back("message " + text); },
+            [this](bool flash) { log.push_back(flash ? "flash on" : "flash off"); },
+            [this](double padding) { log.push_back("padding " + std::to_string(int(padding))); },
+            [this](const std::string& value) { log.push_back("spinner " + value); }};
     }
-    int count(const std::string& entry) const { return int(std::count(log.begin(), log.end(), entry)); }
+    int count(const std::string& entry) const {
+        return int(std::count(log.begin(), log.end(), entry));
+    }
 
     utilities::FakeTimers timers;
     Toasts appWide;
@@ -49,10 +52,10 @@ TEST_F(ToastPresenterTest, AppWideToastHidesTheFilesWhileItLasts) {
     appWide.setValue(std::nullopt);
     EXPECT_EQ(presenter.current()->text, "file");
     EXPECT_EQ(count("show"), 1) << "a toast replacing another only changes the message";
-    EXPECT_EQ(log, (std::vector<std::string>{"message file", "flash off", "show", "padding 16",
-                                            "spinner Hide", "message app", "padding 16",
-                                            "spinner Hide", "message file", "padding 16",
-                                            "spinner Hide"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"message file", "flash off", "show", "padding 16",
+                                        "spinner Hide", "message app", "padding 16", "spinner Hide",
+                                        "message file", "padding 16", "spinner Hide"}));
     presenter.setFile({});
     EXPECT_EQ(presenter.current(), nullptr) << "no active file counts as no file toast";
     EXPECT_FALSE(presenter.shown());
