@@ -27,6 +27,8 @@ public:
     // True only for the first call.
     virtual bool dismiss();
     bool dismissed() const { return dismissed_; }
+    // Whether a pointer press on the alert's panel dismisses it; per kind.
+    virtual bool dismissesOnPress() const { return false; }
     bool isPriority() const { return isPriority_; }
     void setPriority(bool priority) { isPriority_ = priority; }
     // Alerts with equal keys are shown once at a time; empty means no key.
