@@ -94,7 +94,15 @@ void LayerState::onAddedDirty() {
 }
 
 void LayerState::onRemoved() {
-    if (StateMachineLayer* owner = layer()) owner->internalRemoveState(*this);
+    if (StateMachineLayer* owner = layer()) {
+        owner->internalRemoveState(*this);
+        // While changes are applied the transitions leave after this state
+        // is gone and cannot reach the layer: it must not keep their
+        // addresses.
+        for (StateTransition* transition : transitions_.values()) {
+            owner->internalRemoveTransition(*transition);
+        }
+    }
     removeDependants(*this, transitions_);
     StateMachineLayerComponent::onRemoved();
 }

@@ -5,7 +5,7 @@
 #include "kavo_core/animation/state_machine_layer.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/generated/state_machine_input.hpp"
-#include "kavo_core/generated/state_machine_listener.hpp"
+#include "kavo_core/animation/state_machine_listener.hpp"
 #include "kavo_core/generated/state_machine_listener_single.hpp"
 
 namespace kavo::model {

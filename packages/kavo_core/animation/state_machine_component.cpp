@@ -9,7 +9,7 @@
 #include "kavo_core/generated/state_machine_component_nested_artboard.hpp"
 #include "kavo_core/generated/state_machine_input.hpp"
 #include "kavo_core/generated/state_machine_input_folder.hpp"
-#include "kavo_core/generated/state_machine_listener.hpp"
+#include "kavo_core/animation/state_machine_listener.hpp"
 #include "kavo_core/generated/state_machine_listener_folder.hpp"
 #include "kavo_core/generated/state_machine_nested_input.hpp"
 #include "utilities/logging/logger.hpp"

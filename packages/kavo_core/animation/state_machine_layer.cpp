@@ -7,8 +7,8 @@
 #include "kavo_core/generated/any_state.hpp"
 #include "kavo_core/generated/entry_state.hpp"
 #include "kavo_core/generated/exit_state.hpp"
-#include "kavo_core/generated/listener_action.hpp"
-#include "kavo_core/generated/state_machine_fire_action.hpp"
+#include "kavo_core/animation/listener_action.hpp"
+#include "kavo_core/animation/state_machine_fire_action.hpp"
 
 namespace kavo::model {
 
@@ -44,6 +44,8 @@ void LayerComponentListenerActions::setOrderOf(ListenerAction*& item,
 }
 
 void StateMachineLayerComponent::internalAddFireEvent(StateMachineFireAction& action) {
+    const auto& values = fireActions_.values();
+    if (std::find(values.begin(), values.end(), &action) != values.end()) return;
     fireActions_.add(&action);
     fireOrderChanged();
 }
