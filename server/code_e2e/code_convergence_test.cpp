@@ -108,6 +108,22 @@ std::string dumpCode(CodeFile& code) {
     return out;
 }
 
+// Runs one side has in its lines and the other does not, as the other sees them.
+std::string dumpMissing(CodeFile& from, KavoFile& other) {
+    std::string out;
+    for (CodeLine* line : from.lines()) {
+        for (CodeRun* run : line->sortedRuns()) {
+            auto there = other.resolve<CodeRun>(run->id());
+            if (there && there->line() && there->lineId() == run->lineId() && there->text() == run->text()) continue;
+            out += "diff " + run->toString() + " line " + run->lineId().toString() + " there: " +
+                   (there ? there->toString() + " line " + there->lineId().toString() +
+                                (there->line() ? " attached" : " detached")
+                          : std::string("none")) + "\n";
+        }
+    }
+    return out;
+}
+
 // Runs the editing rounds; with `settleBetweenRounds` each round starts
 // once both editors have exchanged everything, so edits of one round still
 // cross each other but never build on unconfirmed state of a past round.
@@ -149,7 +165,8 @@ void runConvergence(bool settleBetweenRounds, bool withUndo) {
     }
     ASSERT_TRUE(waitUntil([&] { return a.settled() && b.settled(); }));
     ASSERT_TRUE(waitUntil([&] { return codeA->text() == codeB->text(); }, 5000))
-        << "a:\n" << codeA->text() << "\nb:\n" << codeB->text() << "\n" << dumpCode(*codeA) << "\n" << dumpCode(*codeB);
+        << "a:\n" << codeA->text() << "\nb:\n" << codeB->text() << "\n" << dumpCode(*codeA) << "\n" << dumpCode(*codeB)
+        << dumpMissing(*codeA, b.file) << dumpMissing(*codeB, a.file);
 
     CodeEditor c(dir.filePath("c"), fileId);
     c.connect(server, fileId, cookie);
@@ -162,7 +179,8 @@ TEST(CodeConvergence, EditorsCrossingEachRoundReadOneText) { runConvergence(true
 TEST(CodeConvergence, EditorsUndoingReadOneText) { runConvergence(true, true); }
 
 // Quarantined: without settling between rounds the texts still part in about
-// one run in six (a run of one editor stays in a line on its side only).
+// one run in ten under load. The run kept on one side only always has an id
+// taken back from a character of an earlier, removed piece.
 TEST(CodeConvergence, DISABLED_ConcurrentEditorsReadOneText) { runConvergence(false, false); }
 
 }  // namespace

@@ -377,7 +377,7 @@ void codeTruncateSameLinePartners(CodeRun& run) {
 }
 
 core::Id codeFreeIdOr(core::CoreContext& context, const core::Id& wanted, int64_t count) {
-    if (codeIdIsOurs(context, wanted) && context.resolve<core::Core>(wanted) == nullptr) return wanted;
+    if (codeIdIsReusable(context, wanted)) return wanted;
     return context.reserveObjectIds(std::max<int64_t>(1, count));
 }
 

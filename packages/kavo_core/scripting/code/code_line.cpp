@@ -35,6 +35,14 @@ bool codeIdIsOurs(const core::CoreContext& context, const core::Id& id) {
     return id.client() == context.peekNextObjectId().client();
 }
 
+bool codeIdIsReusable(const core::CoreContext& context, const core::Id& id) {
+    if (!codeIdIsOurs(context, id) || context.resolve<core::Core>(id) != nullptr) return false;
+    const auto& pending = context.pendingChanges();
+    if (!pending) return true;
+    const auto* changes = pending->changes().find(id);
+    return changes == nullptr || !*changes || (*changes)->changes().find(core::removedPropertyKey) == nullptr;
+}
+
 fractional::FractionalIndex onePast(const fractional::FractionalIndex& order) {
     return fractional::FractionalIndex(order.numerator() + 1, order.denominator());
 }
@@ -169,9 +177,7 @@ std::shared_ptr<CodeRun> CodeRun::splitRightHalf(int64_t offset, const fractiona
     auto right = createRightHalf(offset, order);
     auto* context = nullableContext();
     if (context == nullptr || !isHeld()) return right;
-    if (codeIdIsOurs(*context, right->id()) && context->resolve<core::Core>(right->id()) == nullptr) {
-        return right;
-    }
+    if (codeIdIsReusable(*context, right->id())) return right;
     right->setId(context->reserveObjectIds(right->implicitIdCount()));
     setText(codePointPrefix(text(), static_cast<size_t>(offset)));
     return right;

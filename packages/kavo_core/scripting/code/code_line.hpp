@@ -185,6 +185,11 @@ bool codeOrderNearLimit(const fractional::FractionalIndex& order);
 // of another client is never taken for a new object: that client may take
 // the same id at the same time, and the two objects would merge into one.
 bool codeIdIsOurs(const core::CoreContext& context, const core::Id& id);
+// Whether a piece may take back one of our character ids as its object id: not
+// in the document, nor removed in the changes still pending (one change set
+// cannot carry a removal and a re-addition of one id, so the peers would only
+// see the removal).
+bool codeIdIsReusable(const core::CoreContext& context, const core::Id& id);
 // One past: (numerator + 1)/denominator, not reduced.
 fractional::FractionalIndex onePast(const fractional::FractionalIndex& order);
 

@@ -172,6 +172,28 @@ TEST(CodeRunIdentity, RunsOfOtherClientsSplitOnOwnIds) {
     }
 }
 
+// One change set cannot remove an id and add it back: peers would only see the
+// removal. A piece takes back a character id removed in the same edit only
+// once that edit is captured.
+TEST(CodeRunIdentity, SplitDoesNotTakeBackAnIdRemovedInTheSameEdit) {
+    CodeFixture f;
+    auto run = f.addRun(f.line(0), Id(5, 1000), "abcdef", {1, 1});
+    auto tail = f.addRun(f.line(0), Id(5, 1002), "cdef", {2, 1});
+    std::shared_ptr<CodeRun> right;
+    f.file.batchSyncAndCapture([&] {
+        f.file.removeObject(*tail);
+        right = run->splitRightHalf(2, {3, 2});
+    });
+    EXPECT_NE(right->id(), Id(5, 1002));
+    EXPECT_EQ(run->text(), "ab");
+
+    auto again = f.addRun(f.line(0), Id(5, 2000), "xyz", {4, 1});
+    auto removed = f.addRun(f.line(0), Id(5, 2001), "yz", {5, 1});
+    f.file.batchSyncAndCapture([&] { f.file.removeObject(*removed); });
+    f.file.batchSyncAndCapture([&] { right = again->splitRightHalf(1, {9, 2}); });
+    EXPECT_EQ(right->id(), Id(5, 2001));
+}
+
 TEST(CodeRunIdentity, MergeNeedsOneClientConsecutiveIdsAndNoPointBetween) {
     struct Case {
         const char* name;
