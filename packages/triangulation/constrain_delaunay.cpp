@@ -139,16 +139,7 @@ uint32_t ConstrainDelaunay::_flipDiagonal(uint32_t edg) {
 }
 
 bool ConstrainDelaunay::_inCircle(uint32_t a, uint32_t b, uint32_t c, uint32_t p) const {
-    const double dx = x(a) - x(p);
-    const double dy = y(a) - y(p);
-    const double ex = x(b) - x(p);
-    const double ey = y(b) - y(p);
-    const double fx = x(c) - x(p);
-    const double fy = y(c) - y(p);
-    const double ap = dx * dx + dy * dy;
-    const double bp = ex * ex + ey * ey;
-    const double cp = fx * fx + fy * fy;
-    return dx * (ey * cp - bp * fy) - dy * (ex * cp - bp * fx) + ap * (ex * fy - ey * fx) < 0;
+    return inCircle(x(a), y(a), x(b), y(b), x(c), y(c), x(p), y(p));
 }
 
 bool ConstrainDelaunay::_isDelaunay(uint32_t e) const {

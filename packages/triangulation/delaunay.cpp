@@ -20,7 +20,8 @@ double delaunaySquaredDistance(double ax, double ay, double bx, double by) {
     return dx * dx + dy * dy;
 }
 
-double delaunayCircumradius(double ax, double ay, double bx, double by, double cx, double cy) {
+// The circumcentre of a, b, c relative to a.
+Point2 delaunayCircumOffset(double ax, double ay, double bx, double by, double cx, double cy) {
     const double dx = bx - ax;
     const double dy = by - ay;
     const double ex = cx - ax;
@@ -28,13 +29,26 @@ double delaunayCircumradius(double ax, double ay, double bx, double by, double c
     const double bl = dx * dx + dy * dy;
     const double cl = ex * ex + ey * ey;
     const double d = 0.5 / (dx * ey - dy * ex);
-    const double x = (ey * bl - dy * cl) * d;
-    const double y = (dx * cl - ex * bl) * d;
-    return x * x + y * y;
+    return {(ey * bl - dy * cl) * d, (dx * cl - ex * bl) * d};
 }
 
-bool delaunayInCircle(double ax, double ay, double bx, double by, double cx, double cy, double px,
-                      double py) {
+double delaunayCircumradius(double ax, double ay, double bx, double by, double cx, double cy) {
+    const Point2 o = delaunayCircumOffset(ax, ay, bx, by, cx, cy);
+    return o.x * o.x + o.y * o.y;
+}
+
+}  // namespace
+
+double orient2d(double ax, double ay, double bx, double by, double cx, double cy) {
+    return (ay - cy) * (bx - cx) - (ax - cx) * (by - cy);
+}
+
+Point2 circumcenter(double ax, double ay, double bx, double by, double cx, double cy) {
+    const Point2 o = delaunayCircumOffset(ax, ay, bx, by, cx, cy);
+    return {ax + o.x, ay + o.y};
+}
+
+bool inCircle(double ax, double ay, double bx, double by, double cx, double cy, double px, double py) {
     const double dx = ax - px;
     const double dy = ay - py;
     const double ex = bx - px;
@@ -45,23 +59,6 @@ bool delaunayInCircle(double ax, double ay, double bx, double by, double cx, dou
     const double bp = ex * ex + ey * ey;
     const double cp = fx * fx + fy * fy;
     return dx * (ey * cp - bp * fy) - dy * (ex * cp - bp * fx) + ap * (ex * fy - ey * fx) < 0;
-}
-
-}  // namespace
-
-double orient2d(double ax, double ay, double bx, double by, double cx, double cy) {
-    return (ay - cy) * (bx - cx) - (ax - cx) * (by - cy);
-}
-
-Point2 circumcenter(double ax, double ay, double bx, double by, double cx, double cy) {
-    const double dx = bx - ax;
-    const double dy = by - ay;
-    const double ex = cx - ax;
-    const double ey = cy - ay;
-    const double bl = dx * dx + dy * dy;
-    const double cl = ex * ex + ey * ey;
-    const double d = 0.5 / (dx * ey - dy * ex);
-    return {ax + (ey * bl - dy * cl) * d, ay + (dx * cl - ex * bl) * d};
 }
 
 double pseudoAngle(double dx, double dy) {
@@ -172,7 +169,7 @@ uint32_t Delaunay::_legalize(uint32_t a) {
         const uint32_t pr = _triangles[a];
         const uint32_t pl = _triangles[al];
         const uint32_t p1 = _triangles[bl];
-        if (delaunayInCircle(x(p0), y(p0), x(pr), y(pr), x(pl), y(pl), x(p1), y(p1))) {
+        if (inCircle(x(p0), y(p0), x(pr), y(pr), x(pl), y(pl), x(p1), y(p1))) {
             _triangles[a] = p1;
             _triangles[ub] = p0;
             const int32_t hbl = _halfEdges[bl];

@@ -15,6 +15,10 @@ struct Point2 {
 };
 Point2 circumcenter(double ax, double ay, double bx, double by, double cx, double cy);
 
+// Whether p lies strictly inside the circle through a, b and c (counter-
+// clockwise in the sweep's sense); cocircular counts as outside.
+bool inCircle(double ax, double ay, double bx, double by, double cx, double cy, double px, double py);
+
 // Monotone in the angle of (dx, dy), in [0, 1).
 double pseudoAngle(double dx, double dy);
 
