@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -106,8 +107,8 @@ TEST(Triangulate, ExtraEdges) {
         std::vector<uint16_t> extra;
         bool same;
     };
-    const auto [a, b] = *std::find_if(edgesOf(plain).begin(), edgesOf(plain).end(),
-                                      [](const Edge& e) { return e.first >= 4; });
+    const std::set<Edge> plainEdges = edgesOf(plain);
+    const auto [a, b] = *std::find_if(plainEdges.begin(), plainEdges.end(), [](const Edge& e) { return e.first >= 4; });
     for (const Case& c : {Case{"existing edge only marked", {a, b}, true},
                           Case{"odd list ignored", {4, 6, 5}, true},
                           Case{"missing point skipped", {4, 60, 600, 5}, true},
