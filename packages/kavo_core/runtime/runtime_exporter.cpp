@@ -110,7 +110,8 @@ void writeStateMachine(const StateMachine& machine, native::BinaryWriter& writer
     machine.writeRuntime(writer, propertyToField, converter, hooks, scope);
     const auto machineOrder = [](const StateMachineComponent& c) { return c.machineOrder(); };
     int64_t inputIndex = 0;
-    for (StateMachineInput* input : inStoredOrder<StateMachineInput>(machine.inputs(), machineOrder)) {
+    for (StateMachineInput* input :
+         inStoredOrder<StateMachineInput>(machine.inputs(), machineOrder)) {
         converter.add(input->id(), inputIndex++);
         input->writeRuntime(writer, propertyToField, converter, hooks, scope);
     }
