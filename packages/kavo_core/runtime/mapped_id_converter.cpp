@@ -5,6 +5,7 @@
 #include "kavo_core/animation/key_frame_interpolator.hpp"
 #include "kavo_core/animation/keyed_object.hpp"
 #include "kavo_core/animation/keyed_property.hpp"
+#include "kavo_core/animation/state_transition.hpp"
 
 namespace kavo::model {
 
@@ -46,6 +47,12 @@ void InterpolatorExporter::addKeyedObject(const KeyedObject& keyedObject) {
                 context->resolve<KeyFrameInterpolator>(interpolating->interpolatorId()));
         }
     }
+}
+
+void InterpolatorExporter::addTransition(const StateTransition& transition) {
+    const auto* context = transition.nullableContext();
+    if (context == nullptr || transition.interpolatorId().isZero()) return;
+    addInterpolator(context->resolve<KeyFrameInterpolator>(transition.interpolatorId()));
 }
 
 void InterpolatorExporter::addInterpolator(

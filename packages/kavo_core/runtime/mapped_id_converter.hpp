@@ -12,6 +12,7 @@ namespace kavo::model {
 
 class KeyedObject;
 class KeyFrameInterpolator;
+class StateTransition;
 
 // The runtime index of each exported object, optionally answered per
 // property key: a key-specific mapping sits over the earlier mapping of the
@@ -44,14 +45,16 @@ private:
     int64_t maxId_ = 0;
 };
 
-// Collects the interpolators the keyframes of an artboard use, writes each
-// distinct one once and numbers them after the artboard's objects. Two
+// Collects the interpolators the keyframes and transitions of an artboard
+// use, writes each distinct one once and numbers them after the artboard's
+// objects. Two
 // interpolators are one only when they are of the same type and have equal
 // parameters: a cubic-value keyframe must never be pointed at a cubic ease.
 class InterpolatorExporter {
 public:
     explicit InterpolatorExporter(MappedIdConverter& converter);
     void addKeyedObject(const KeyedObject& keyedObject);
+    void addTransition(const StateTransition& transition);
     void addInterpolator(const std::shared_ptr<KeyFrameInterpolator>& interpolator);
     void writeInterpolators(const std::function<void(const KeyFrameInterpolator&)>& write);
     const std::vector<std::shared_ptr<KeyFrameInterpolator>>& collected() const {

@@ -8,10 +8,16 @@
 #include "kavo_core/animation/key_frame_interpolator.hpp"
 #include "kavo_core/animation/keyed_object.hpp"
 #include "kavo_core/animation/keyed_property.hpp"
+#include "kavo_core/animation/layer_state.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
+#include "kavo_core/animation/state_machine.hpp"
+#include "kavo_core/animation/state_machine_layer.hpp"
+#include "kavo_core/animation/state_transition.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/generated/state_machine_input.hpp"
+#include "kavo_core/generated/transition_input_condition.hpp"
 #include "kavo_core/runtime/runtime_header.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 
@@ -59,27 +65,96 @@ std::vector<core::Core*> RuntimeExporter::artboardObjects(Artboard& artboard) {
     return objects;
 }
 
-std::vector<LinearAnimation*> RuntimeExporter::exportedAnimations(
-    const Artboard& artboard, const LinearAnimation* mainAnimation) {
-    std::vector<LinearAnimation*> animations;
+namespace {
+
+// An artboard's timelines of one kind in timeline order, ties (imported ones
+// carry none) in the order they were added, which is the order they were read in.
+template <class T>
+std::vector<T*> artboardTimelinesOf(const Artboard& artboard) {
+    std::vector<T*> timelines;
     const auto* context = artboard.nullableContext();
-    if (context == nullptr || artboard.id().isZero()) return animations;
+    if (context == nullptr || artboard.id().isZero()) return timelines;
     for (const auto& [id, object] : context->objects()) {
-        auto* animation = dynamic_cast<LinearAnimation*>(object.get());
-        if (animation != nullptr && animation->artboardId() == artboard.id()) {
-            animations.push_back(animation);
+        auto* timeline = dynamic_cast<T*>(object.get());
+        if (timeline != nullptr && timeline->artboardId() == artboard.id()) {
+            timelines.push_back(timeline);
         }
     }
-    // The timeline order, ties (imported animations carry none) in the order
-    // they were added, which is the order they were read in.
-    std::sort(animations.begin(), animations.end(), [](const auto* a, const auto* b) {
+    std::sort(timelines.begin(), timelines.end(), [](const auto* a, const auto* b) {
         if (a->order() < b->order()) return true;
         if (b->order() < a->order()) return false;
         return idBefore(a->id(), b->id());
     });
+    return timelines;
+}
+
+// A list's items in their stored order, whether or not a sort is pending.
+template <class T, class List, class Order>
+std::vector<T*> inStoredOrder(const List& list, Order order) {
+    std::vector<T*> items;
+    for (auto* item : list) {
+        if (auto* typed = dynamic_cast<T*>(item)) items.push_back(typed);
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const T* a, const T* b) { return order(*a) < order(*b); });
+    return items;
+}
+
+// A machine, then its inputs (numbered in writing order for the conditions),
+// then its enabled layers, each with its states (numbered first, so a
+// transition can name a state written after it), each state followed by its
+// transitions and their conditions. Listeners, once modelled, follow the layers.
+void writeStateMachine(const StateMachine& machine, native::BinaryWriter& writer,
+                       core::PropertyToField& propertyToField, MappedIdConverter& converter,
+                       core::RuntimeObjectHooks& hooks, const core::ExportScope& scope) {
+    machine.writeRuntime(writer, propertyToField, converter, hooks, scope);
+    const auto machineOrder = [](const StateMachineComponent& c) { return c.machineOrder(); };
+    int64_t inputIndex = 0;
+    for (StateMachineInput* input :
+         inStoredOrder<StateMachineInput>(machine.inputs(), machineOrder)) {
+        converter.add(input->id(), inputIndex++);
+        input->writeRuntime(writer, propertyToField, converter, hooks, scope);
+    }
+    for (StateMachineLayer* layer :
+         inStoredOrder<StateMachineLayer>(machine.layers(), machineOrder)) {
+        if (layer->isDisabled()) continue;
+        layer->writeRuntime(writer, propertyToField, converter, hooks, scope);
+        const auto& states = layer->states();
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            converter.add(states[i]->id(), static_cast<int64_t>(i));
+        }
+        for (LayerState* state : states) {
+            state->writeRuntime(writer, propertyToField, converter, hooks, scope);
+            const auto transitions = inStoredOrder<StateTransition>(
+                state->transitions(), [](const StateTransition& t) { return t.transitionOrder(); });
+            for (StateTransition* transition : transitions) {
+                transition->writeRuntime(writer, propertyToField, converter, hooks, scope);
+                const auto conditions = inStoredOrder<TransitionCondition>(
+                    transition->conditions(),
+                    [](const TransitionCondition& c) { return c.conditionOrder(); });
+                for (TransitionCondition* condition : conditions) {
+                    // A condition on no input tests nothing at runtime.
+                    const auto* onInput = dynamic_cast<const TransitionInputCondition*>(condition);
+                    if (onInput != nullptr && onInput->inputId().isZero()) continue;
+                    condition->writeRuntime(writer, propertyToField, converter, hooks, scope);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<LinearAnimation*> RuntimeExporter::exportedAnimations(
+    const Artboard& artboard, const LinearAnimation* mainAnimation) {
+    auto animations = artboardTimelinesOf<LinearAnimation>(artboard);
     auto main = std::find(animations.begin(), animations.end(), mainAnimation);
     if (main != animations.end()) std::rotate(animations.begin(), main, main + 1);
     return animations;
+}
+
+std::vector<StateMachine*> RuntimeExporter::exportedStateMachines(const Artboard& artboard) {
+    return artboardTimelinesOf<StateMachine>(artboard);
 }
 
 std::optional<core::Bytes> RuntimeExporter::exportBytes(const RuntimeExportOptions& options) {
@@ -120,6 +195,11 @@ std::optional<core::Bytes> RuntimeExporter::exportBytes(const RuntimeExportOptio
         for (std::size_t i = 0; i < animations.size(); ++i) {
             fileConverter.add(animations[i]->id(), static_cast<int64_t>(i));
         }
+        // State machines are numbered apart from the linear animations.
+        const auto machines = exportedStateMachines(*artboard);
+        for (std::size_t i = 0; i < machines.size(); ++i) {
+            fileConverter.add(machines[i]->id(), static_cast<int64_t>(i));
+        }
     }
 
     for (Artboard* artboard : artboards) {
@@ -142,6 +222,14 @@ std::optional<core::Bytes> RuntimeExporter::exportBytes(const RuntimeExportOptio
         for (LinearAnimation* animation : animations) {
             for (const auto& [objectId, keyed] : animation->keyedObjects()) {
                 interpolators.addKeyedObject(*keyed);
+            }
+        }
+        const auto machines = exportedStateMachines(*artboard);
+        for (const StateMachine* machine : machines) {
+            for (const auto* layer : machine->layerList()) {
+                for (const StateTransition* transition : layer->transitions()) {
+                    interpolators.addTransition(*transition);
+                }
             }
         }
         interpolators.writeInterpolators([&](const KeyFrameInterpolator& interpolator) {
@@ -169,6 +257,9 @@ std::optional<core::Bytes> RuntimeExporter::exportBytes(const RuntimeExportOptio
                     }
                 }
             }
+        }
+        for (const StateMachine* machine : machines) {
+            writeStateMachine(*machine, host, propertyToField, converter, hooks, scope);
         }
     }
 

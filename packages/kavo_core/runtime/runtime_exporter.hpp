@@ -13,6 +13,7 @@ namespace kavo::model {
 class Artboard;
 class KavoFile;
 class LinearAnimation;
+class StateMachine;
 
 // Options of one export.
 struct RuntimeExportOptions {
@@ -25,7 +26,8 @@ struct RuntimeExportOptions {
 };
 
 // Writes a document's backboard, artboards with their objects, interpolators
-// and linear animations (keyed objects, keyed properties, keyframes) as one
+// linear animations (keyed objects, keyed properties, keyframes) and state
+// machines (inputs, layers, states, transitions, conditions) as one
 // runtime file. What each object writes is its own class's business, so new
 // model classes take part without changes here. Indices are handed out in
 // the exact order the importer rebuilds its lists. One exporter per export;
@@ -46,6 +48,8 @@ public:
     // The artboard's linear animations in export order, the main one first.
     static std::vector<LinearAnimation*> exportedAnimations(const Artboard& artboard,
                                                             const LinearAnimation* mainAnimation);
+    // The artboard's state machines in export order.
+    static std::vector<StateMachine*> exportedStateMachines(const Artboard& artboard);
 
 private:
     KavoFile& file_;

@@ -6,15 +6,22 @@
 #include "core/codec/wire_reading.hpp"
 #include "core/runtime/runtime_remap.hpp"
 #include "core/store/core_context.hpp"
+#include "fractional/fractional_index.hpp"
+#include "kavo_core/animation/animation_state.hpp"
 #include "kavo_core/animation/key_frame.hpp"
 #include "kavo_core/animation/key_frame_interpolator.hpp"
 #include "kavo_core/animation/keyed_object.hpp"
 #include "kavo_core/animation/keyed_property.hpp"
+#include "kavo_core/animation/layer_state.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
+#include "kavo_core/animation/state_machine.hpp"
+#include "kavo_core/animation/state_machine_layer.hpp"
+#include "kavo_core/animation/state_transition.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/context/field_types.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/document/backboard.hpp"
+#include "kavo_core/generated/state_machine_input.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 
 namespace kavo::model {
@@ -137,6 +144,47 @@ protected:
     }
 };
 
+// A scope whose children keep the order they are read in: 1/2, 2/3, 3/4, ...
+class OrderingScope : public ImportScope {
+public:
+    using ImportScope::ImportScope;
+    fractional::FractionalIndex nextOrder() {
+        order_ = fractional::FractionalIndex::between(order_, fractional::FractionalIndex::max());
+        return order_;
+    }
+
+private:
+    fractional::FractionalIndex order_ = fractional::FractionalIndex::min();
+};
+
+// Conditions name inputs by their index among the machine's written inputs.
+class StateMachineScope final : public OrderingScope {
+public:
+    explicit StateMachineScope(std::shared_ptr<core::Core> object)
+        : OrderingScope(std::move(object)) {
+        addRemap(inputs, {}, std::unordered_set<core::PropertyKey>{155, 168, 167, 227});
+    }
+    ObjectSlots inputs;
+};
+
+// Transitions name their target by its index among the layer's states.
+class LayerScope final : public ImportScope {
+public:
+    explicit LayerScope(std::shared_ptr<core::Core> object) : ImportScope(std::move(object)) {
+        addRemap(states, {}, std::unordered_set<core::PropertyKey>{151});
+    }
+    ObjectSlots states;
+};
+
+// The stack key of an object: kinds read the same way share one.
+constexpr int layerStateStackKey = 60;
+constexpr int transitionStackKey = 65;
+int importStackKey(const core::Core& object) {
+    if (dynamic_cast<const LayerState*>(&object) != nullptr) return layerStateStackKey;
+    if (dynamic_cast<const StateTransition*>(&object) != nullptr) return transitionStackKey;
+    return object.coreType();
+}
+
 // The import stack: the latest scope of each kind and the remaps offered
 // the properties being read, in the order their scopes were made.
 class ImportStack {
@@ -158,7 +206,7 @@ public:
         scopes_.erase(found);
     }
     void makeLatest(const std::shared_ptr<core::Core>& object) {
-        const int key = object->coreType();
+        const int key = importStackKey(*object);
         // Never leave a replaced scope's remaps in the active list.
         endScope(key);
         std::unique_ptr<ImportScope> scope;
@@ -169,6 +217,12 @@ public:
         } else if (key == LinearAnimation::typeKey || key == KeyedObject::typeKey ||
                    key == KeyedProperty::typeKey) {
             scope = std::make_unique<ImportScope>(object);
+        } else if (key == StateMachine::typeKey) {
+            scope = std::make_unique<StateMachineScope>(object);
+        } else if (key == StateMachineLayer::typeKey) {
+            scope = std::make_unique<LayerScope>(object);
+        } else if (key == layerStateStackKey || key == transitionStackKey) {
+            scope = std::make_unique<OrderingScope>(object);
         }
         if (!scope) return;
         for (const auto& remap : scope->remaps()) active_.push_back(remap.get());
@@ -210,6 +264,46 @@ bool attachImported(ImportStack& stack, const std::shared_ptr<core::Core>& objec
         if (artboard == nullptr) return false;
         animation->setArtboardId(artboard->object()->id());
         artboard->animations.push_back(object);
+        return true;
+    }
+    if (auto* machine = dynamic_cast<StateMachine*>(raw)) {
+        auto* artboard = stack.latest<ArtboardScope>(Artboard::typeKey);
+        if (artboard == nullptr) return false;
+        machine->setArtboardId(artboard->object()->id());
+        return true;
+    }
+    if (auto* component = dynamic_cast<StateMachineComponent*>(raw)) {
+        auto* machine = stack.latest<StateMachineScope>(StateMachine::typeKey);
+        if (machine == nullptr) return false;
+        component->setMachineId(machine->object()->id());
+        component->setMachineOrder(machine->nextOrder());
+        if (dynamic_cast<StateMachineInput*>(raw) != nullptr) machine->inputs.push_back(object);
+        return true;
+    }
+    if (auto* state = dynamic_cast<LayerState*>(raw)) {
+        auto* layer = stack.latest<LayerScope>(StateMachineLayer::typeKey);
+        if (layer == nullptr) return false;
+        // An animation state names a timeline of the artboard being read.
+        if (dynamic_cast<AnimationState*>(raw) != nullptr &&
+            stack.latest<ArtboardScope>(Artboard::typeKey) == nullptr) {
+            return false;
+        }
+        state->setLayerId(layer->object()->id());
+        layer->states.push_back(object);
+        return true;
+    }
+    if (auto* transition = dynamic_cast<StateTransition*>(raw)) {
+        auto* state = stack.latest<OrderingScope>(layerStateStackKey);
+        if (state == nullptr) return false;
+        transition->setStateFromId(state->object()->id());
+        transition->setTransitionOrder(state->nextOrder());
+        return true;
+    }
+    if (auto* condition = dynamic_cast<TransitionCondition*>(raw)) {
+        auto* transition = stack.latest<OrderingScope>(transitionStackKey);
+        if (transition == nullptr) return false;
+        condition->setTransitionId(transition->object()->id());
+        condition->setConditionOrder(transition->nextOrder());
         return true;
     }
     if (auto* keyed = dynamic_cast<KeyedObject*>(raw)) {

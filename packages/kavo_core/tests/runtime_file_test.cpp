@@ -8,16 +8,31 @@
 #include <string>
 #include <vector>
 
+#include "kavo_core/animation/animation_state.hpp"
 #include "kavo_core/animation/interpolators.hpp"
 #include "kavo_core/animation/key_frame_kinds.hpp"
 #include "kavo_core/animation/keyed_object.hpp"
 #include "kavo_core/animation/keyed_property.hpp"
+#include "kavo_core/animation/layer_state.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
+#include "kavo_core/animation/state_machine.hpp"
+#include "kavo_core/animation/state_machine_layer.hpp"
+#include "kavo_core/animation/state_transition.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/component/node.hpp"
 #include "kavo_core/context/field_types.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/generated/any_state.hpp"
+#include "kavo_core/generated/entry_state.hpp"
+#include "kavo_core/generated/exit_state.hpp"
+#include "kavo_core/generated/state_machine_bool.hpp"
+#include "kavo_core/generated/state_machine_input_folder.hpp"
+#include "kavo_core/generated/state_machine_number.hpp"
+#include "kavo_core/generated/state_machine_trigger.hpp"
+#include "kavo_core/generated/transition_bool_condition.hpp"
+#include "kavo_core/generated/transition_number_condition.hpp"
+#include "kavo_core/generated/transition_trigger_condition.hpp"
 #include "kavo_core/runtime/runtime_exporter.hpp"
 #include "kavo_core/runtime/runtime_header.hpp"
 #include "kavo_core/runtime/runtime_importer.hpp"
@@ -169,8 +184,9 @@ TEST(RuntimeHeaderTest, ATableOfContentsLongerThanTheDataIsRefused) {
     EXPECT_THROW(RuntimeHeader::read(reader), KavoFormatErrorException);
 }
 
-// A generated document: artboards with nodes and shapes, and timelines
-// keying them through shared, duplicated and differently typed interpolators.
+// A generated document: artboards with nodes and shapes, timelines keying
+// them through shared, duplicated and differently typed interpolators, and
+// state machines playing the timelines (two machines on the first artboard).
 class GeneratedDocument {
 public:
     explicit GeneratedDocument(unsigned seed, int nodes = 12) {
@@ -207,12 +223,14 @@ public:
                 auto ease = addInterpolator<CubicEaseInterpolator>(0.42, 0, 0.58, 1);
                 auto sameEase = addInterpolator<CubicEaseInterpolator>(0.42, 0, 0.58, 1);
                 auto curve = addInterpolator<CubicValueInterpolator>(0.42, 0, 0.58, 1);
+                std::vector<std::shared_ptr<LinearAnimation>> animations;
                 for (int n = 0; n < 2; ++n) {
                     auto animation = std::make_shared<LinearAnimation>();
                     animation->setArtboardId(artboard->id());
                     animation->setName("anim " + std::to_string(n));
                     animation->setDuration(60 + n);
                     file.addObject(animation);
+                    animations.push_back(animation);
                     for (std::size_t i = 0; i < placed.size(); i += 2) {
                         auto keyed = std::make_shared<KeyedObject>();
                         keyed->setObjectId(placed[i]->id());
@@ -235,9 +253,88 @@ public:
                         }
                     }
                 }
+                for (int m = 0; m < 2 - a; ++m) {
+                    addStateMachine(*artboard, animations, *ease, *curve, value(random));
+                }
             }
         });
         file.cleanDirt();
+    }
+
+    // Inputs with a folder among them, an enabled and a disabled layer, the
+    // target of a transition numbered after its source, and a condition on
+    // no input (left out of the file).
+    void addStateMachine(const Artboard& artboard,
+                         const std::vector<std::shared_ptr<LinearAnimation>>& animations,
+                         const KeyFrameInterpolator& ease, const KeyFrameInterpolator& curve,
+                         double threshold) {
+        auto machine = std::make_shared<StateMachine>();
+        machine->setArtboardId(artboard.id());
+        machine->setName("machine " + std::to_string(machines.size()));
+        file.addObject(machine);
+        machines.push_back(machine);
+        int order = 0;
+        auto component = [&]<class T>(const std::string& name) {
+            auto made = std::make_shared<T>();
+            made->setMachineId(machine->id());
+            made->setName(name);
+            made->setMachineOrder(fractional::FractionalIndex(++order, 20));
+            return file.addObject(made);
+        };
+        auto number = component.template operator()<StateMachineNumber>("level");
+        number->setValue(threshold);
+        component.template operator()<StateMachineInputFolder>("folder");
+        auto flag = component.template operator()<StateMachineBool>("on");
+        flag->setValue(true);
+        auto trigger = component.template operator()<StateMachineTrigger>("go");
+        auto disabled = component.template operator()<StateMachineLayer>("off");
+        disabled->setFlags(StateMachineLayer::disabledFlag);
+        addState<EntryState>(*disabled);
+        auto layer = component.template operator()<StateMachineLayer>("main");
+
+        auto entry = addState<EntryState>(*layer);
+        auto any = addState<AnyState>(*layer);
+        auto first = addState<AnimationState>(*layer);
+        first->setAnimationId(animations[1]->id());
+        first->setSpeed(1.5);
+        auto second = addState<AnimationState>(*layer);
+        second->setAnimationId(animations[0]->id());
+        auto exit = addState<ExitState>(*layer);
+
+        addTransition(*entry, *first);
+        auto onward = addTransition(*first, *second);
+        onward->setInterpolatorId(ease.id());
+        onward->setDuration(300);
+        addCondition<TransitionNumberCondition>(*onward, number->id())->setValue(threshold);
+        addCondition<TransitionBoolCondition>(*onward, flag->id())->setOpValue(1);
+        auto out = addTransition(*second, *exit);
+        out->setInterpolatorId(curve.id());
+        out->setExitTime(250);
+        addCondition<TransitionTriggerCondition>(*out, trigger->id());
+        addTransition(*second, *first)->setRandomWeight(3);
+        auto back = addTransition(*any, *first);
+        addCondition<TransitionBoolCondition>(*back, core::Id{});
+    }
+    template <class T>
+    std::shared_ptr<T> addState(const StateMachineLayer& layer) {
+        auto state = std::make_shared<T>();
+        state->setLayerId(layer.id());
+        return file.addObject(state);
+    }
+    std::shared_ptr<StateTransition> addTransition(const LayerState& from, const LayerState& to) {
+        auto transition = std::make_shared<StateTransition>();
+        transition->setStateFromId(from.id());
+        transition->setStateToId(to.id());
+        transition->setTransitionOrder(fractional::FractionalIndex(++transitionOrder, 100));
+        return file.addObject(transition);
+    }
+    template <class T>
+    std::shared_ptr<T> addCondition(const StateTransition& transition, const core::Id& input) {
+        auto condition = std::make_shared<T>();
+        condition->setTransitionId(transition.id());
+        condition->setInputId(input);
+        condition->setConditionOrder(fractional::FractionalIndex(++conditionOrder, 100));
+        return file.addObject(condition);
     }
 
     template <class T>
@@ -254,6 +351,9 @@ public:
     KavoFile file;
     std::shared_ptr<Backboard> backboard;
     std::vector<std::shared_ptr<Artboard>> artboards;
+    std::vector<std::shared_ptr<StateMachine>> machines;
+    int transitionOrder = 0;
+    int conditionOrder = 0;
 };
 
 Bytes exportFile(KavoFile& file) {
@@ -285,6 +385,7 @@ TEST(RuntimeRoundTripTest, ExportImportExportGivesEqualBytes) {
         copy.cleanDirt();
         EXPECT_EQ(objectsOf<Artboard>(copy).size(), 2u);
         EXPECT_EQ(objectsOf<LinearAnimation>(copy).size(), 4u);
+        EXPECT_EQ(objectsOf<StateMachine>(copy).size(), 3u);
         EXPECT_EQ(exportFile(copy), first);
     }
 }
@@ -320,6 +421,91 @@ TEST(RuntimeRoundTripTest, ImportRebuildsOwnershipAndReferences) {
     EXPECT_EQ(objectsOf<CubicEaseInterpolator>(copy).size(), 2u);
     EXPECT_EQ(objectsOf<CubicValueInterpolator>(copy).size(), 2u);
     EXPECT_EQ(objectsOf<Rectangle>(copy).size(), 2u);
+}
+
+// Every index of a state machine (machine per artboard, input, state,
+// animation of a state, interpolator of a transition) names the same object
+// after the round trip as before it.
+TEST(RuntimeRoundTripTest, ImportRebuildsStateMachines) {
+    GeneratedDocument document(7, 3);
+    const Bytes bytes = exportFile(document.file);
+    timeline_test::FakeTimerScope timers;
+    KavoFile copy;
+    RuntimeImporterV7 importer(copy);
+    ASSERT_TRUE(importer.import(bytes));
+    copy.cleanDirt();
+
+    std::map<std::string, StateMachine*> machines;
+    for (auto* machine : objectsOf<StateMachine>(copy)) machines[machine->name()] = machine;
+    ASSERT_EQ(machines.size(), 3u);
+    for (const auto& original : document.machines) {
+        SCOPED_TRACE(original->name());
+        StateMachine* machine = machines.at(original->name());
+        auto artboard = copy.resolve<Artboard>(machine->artboardId());
+        ASSERT_NE(artboard, nullptr);
+        EXPECT_EQ(artboard->width(),
+                  document.file.resolve<Artboard>(original->artboardId())->width());
+
+        // The folder is not written, so the inputs after it move up.
+        const auto inputs = machine->stateMachineInputs();
+        ASSERT_EQ(inputs.size(), 3u);
+        EXPECT_EQ(inputs[0]->name(), "level");
+        EXPECT_EQ(inputs[1]->name(), "on");
+        EXPECT_EQ(inputs[2]->name(), "go");
+        // Doubles travel as single floats.
+        EXPECT_FLOAT_EQ(
+            dynamic_cast<StateMachineNumber*>(inputs[0])->value(),
+            dynamic_cast<StateMachineNumber*>(original->stateMachineInputs()[0])->value());
+        EXPECT_TRUE(dynamic_cast<StateMachineBool*>(inputs[1])->value());
+
+        // The disabled layer is left out.
+        const auto layers = machine->layerList();
+        ASSERT_EQ(layers.size(), 1u);
+        const auto& states = layers[0]->states();
+        ASSERT_EQ(states.size(), 5u);
+        EXPECT_EQ(states[0], layers[0]->entryState());
+        EXPECT_EQ(states[1], layers[0]->anyState());
+        EXPECT_EQ(states[4], layers[0]->exitState());
+        auto* first = dynamic_cast<AnimationState*>(states[2]);
+        auto* second = dynamic_cast<AnimationState*>(states[3]);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(first->animation(), nullptr);
+        ASSERT_NE(second->animation(), nullptr);
+        EXPECT_EQ(first->animation()->name(), "anim 1");
+        EXPECT_EQ(second->animation()->name(), "anim 0");
+        EXPECT_EQ(first->animation()->artboardId(), artboard->id());
+        EXPECT_EQ(first->speed(), 1.5);
+
+        auto targetOf = [](const LayerState* state, std::size_t i) {
+            return state->transitions()[i]->stateTo();
+        };
+        ASSERT_EQ(states[0]->transitions().length(), 1u);
+        EXPECT_EQ(targetOf(states[0], 0), first);
+        ASSERT_EQ(first->transitions().length(), 1u);
+        ASSERT_EQ(second->transitions().length(), 2u);
+        // A target written after its source, and one written before it.
+        EXPECT_EQ(targetOf(second, 0), states[4]);
+        EXPECT_EQ(targetOf(second, 1), first);
+        EXPECT_EQ(second->transitions()[1]->randomWeight(), 3);
+
+        const StateTransition* onward = first->transitions()[0];
+        EXPECT_EQ(targetOf(first, 0), second);
+        EXPECT_EQ(onward->duration(), 300);
+        EXPECT_NE(dynamic_cast<CubicEaseInterpolator*>(onward->interpolator()), nullptr);
+        EXPECT_NE(dynamic_cast<CubicValueInterpolator*>(second->transitions()[0]->interpolator()),
+                  nullptr);
+        ASSERT_EQ(onward->conditions().length(), 2u);
+        auto inputOf = [](const TransitionCondition* condition) {
+            return dynamic_cast<const TransitionInputCondition*>(condition)->inputId();
+        };
+        EXPECT_EQ(inputOf(onward->conditions()[0]), inputs[0]->id());
+        EXPECT_EQ(inputOf(onward->conditions()[1]), inputs[1]->id());
+        ASSERT_EQ(second->transitions()[0]->conditions().length(), 1u);
+        EXPECT_EQ(inputOf(second->transitions()[0]->conditions()[0]), inputs[2]->id());
+        // The condition on no input tested nothing and was left out.
+        EXPECT_TRUE(states[1]->transitions()[0]->conditions().empty());
+    }
 }
 
 TEST(RuntimeRoundTripTest, AValueCurveIsNeverMergedIntoAnEaseOfTheSamePoints) {
