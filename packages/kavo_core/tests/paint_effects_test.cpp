@@ -558,10 +558,10 @@ TEST_F(PaintEffectsTest, ShapeDrawsEachPaintWithItsPathAndTransform) {
 
 // ---- Gradients ----
 
-// A fill coloured by a gradient of the given kind with stops (position, ARGB).
-template <class G>
+// A paint coloured by a gradient of the given kind with stops (position, ARGB).
+template <class G, class P = Fill>
 struct GradientFill {
-    std::shared_ptr<Fill> fill;
+    std::shared_ptr<P> fill;
     std::shared_ptr<G> gradient;
     std::vector<std::shared_ptr<GradientStop>> stops;
     const RecordingPaint& paint() const { return *static_cast<RecordingPaint*>(fill->renderPaint()); }
@@ -569,11 +569,11 @@ struct GradientFill {
 
 class GradientTest : public PaintEffectsTest {
 protected:
-    template <class G = LinearGradient>
-    GradientFill<G> addGradient(std::vector<std::pair<double, int64_t>> stops) {
-        GradientFill<G> result;
+    template <class G = LinearGradient, class P = Fill>
+    GradientFill<G, P> addGradient(std::vector<std::pair<double, int64_t>> stops) {
+        GradientFill<G, P> result;
         doc.file.batchSync([&] {
-            result.fill = add<Fill>(*shape);
+            result.fill = add<P>(*shape);
             result.gradient = add<G>(*result.fill);
             for (auto [position, colour] : stops) {
                 auto stop = add<GradientStop>(*result.gradient);
@@ -659,13 +659,16 @@ TEST_F(GradientTest, EditsMarkDirtAndRebuildOncePerUpdate) {
     }
 }
 
+// A fill's gradient stays in local space; an untransformed stroke's follows
+// the shape's world transform.
 TEST_F(GradientTest, WorldTransformRebuildsOnlyAWorldSpaceGradient) {
     for (bool world : {false, true}) {
         SCOPED_TRACE(world);
-        auto g = addGradient({{0, 0xFFFFFFFF}, {1, 0xFF000000}});
+        auto g = addGradient<LinearGradient, Stroke>({{0, 0xFFFFFFFF}, {1, 0xFF000000}});
         g.gradient->setEndX(10);
-        g.gradient->setPaintsInWorldSpace(world);
+        g.fill->setTransformAffectsStroke(!world);
         doc.artboard->updateComponents();
+        ASSERT_EQ(g.gradient->paintsInWorldSpace(), world);
         int before = g.paint().gradientsSet;
         shape->setX(shape->x() + 100);
         doc.artboard->updateComponents();
@@ -675,6 +678,25 @@ TEST_F(GradientTest, WorldTransformRebuildsOnlyAWorldSpaceGradient) {
         EXPECT_DOUBLE_EQ(linear->end.x - linear->start.x, 10);
         EXPECT_DOUBLE_EQ(linear->start.x, world ? shape->x() : 0);
     }
+}
+
+TEST_F(GradientTest, StrokeDrawnInWorldSpacePutsItsGradientThere) {
+    std::shared_ptr<Stroke> stroke;
+    std::shared_ptr<LinearGradient> gradient;
+    doc.file.batchSync([&] {
+        stroke = add<Stroke>(*shape);
+        gradient = add<LinearGradient>(*stroke);
+        add<GradientStop>(*gradient);
+        add<GradientStop>(*gradient)->setPosition(1);
+    });
+    doc.artboard->updateComponents();
+    EXPECT_FALSE(gradient->paintsInWorldSpace());
+    stroke->setTransformAffectsStroke(false);
+    doc.artboard->updateComponents();
+    EXPECT_TRUE(gradient->paintsInWorldSpace());
+    stroke->setTransformAffectsStroke(true);
+    doc.artboard->updateComponents();
+    EXPECT_FALSE(gradient->paintsInWorldSpace());
 }
 
 TEST_F(GradientTest, StopsJoinOnceAndLeaveOnRemoval) {
