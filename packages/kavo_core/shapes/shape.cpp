@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavo_core/shapes/paint/linear_gradient.hpp"
 #include "kavo_core/shapes/paint/shape_paint.hpp"
 #include "kavo_core/shapes/path.hpp"
 #include "kavo_native/hit/hit_tester.hpp"
@@ -236,6 +237,14 @@ void Shape::update(int64_t dirt) {
     ShapeBase::update(dirt);
     if ((dirt & ComponentDirt::blendMode) != 0) {
         for (ShapePaint* paint : shapePaints_) paint->applyBlendMode(blendMode(), additiveAmount());
+    }
+    if ((dirt & (ComponentDirt::path | ComponentDirt::paint)) != 0) {
+        // A stroke drawn in world space needs its gradient's points there too.
+        for (ShapePaint* paint : shapePaints_) {
+            if (auto* gradient = dynamic_cast<LinearGradient*>(paint->paintMutator())) {
+                gradient->setPaintsInWorldSpace(paint->wantedPath() == ComposedPathKind::world);
+            }
+        }
     }
     if ((dirt & ComponentDirt::worldTransform) != 0) {
         markComposerDirty();

@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document_test_support.hpp"
 #include "kavo_core/shapes/paint/fill_stroke.hpp"
+#include "kavo_core/shapes/paint/linear_gradient.hpp"
+#include "kavo_core/shapes/paint/radial_gradient.hpp"
 #include "kavo_core/shapes/paint/path_effects.hpp"
 #include "kavo_core/shapes/paint/shape_paint.hpp"
 #include "kavo_core/shapes/paint/solid_color.hpp"
@@ -58,7 +62,12 @@ public:
     void setFeather(double) override {}
     void setAdditiveness(double v) override { additiveness = v; }
     void setStrokePosition(native::StrokePosition v) override { position = v; }
-    void setGradient(std::shared_ptr<const native::RenderGradient>) override {}
+    void setGradient(std::shared_ptr<const native::RenderGradient> v) override {
+        gradient = std::move(v);
+        ++gradientsSet;
+    }
+    std::shared_ptr<const native::RenderGradient> gradient;
+    int gradientsSet = 0;
 };
 
 // Logs what a shape asks of the renderer.
@@ -545,6 +554,203 @@ TEST_F(PaintEffectsTest, ShapeDrawsEachPaintWithItsPathAndTransform) {
     renderer.log.clear();
     shape->render(renderer);
     EXPECT_EQ(engine.calls.back(), "dash2");
+}
+
+// ---- Gradients ----
+
+// A paint coloured by a gradient of the given kind with stops (position, ARGB).
+template <class G, class P = Fill>
+struct GradientFill {
+    std::shared_ptr<P> fill;
+    std::shared_ptr<G> gradient;
+    std::vector<std::shared_ptr<GradientStop>> stops;
+    const RecordingPaint& paint() const { return *static_cast<RecordingPaint*>(fill->renderPaint()); }
+};
+
+class GradientTest : public PaintEffectsTest {
+protected:
+    template <class G = LinearGradient, class P = Fill>
+    GradientFill<G, P> addGradient(std::vector<std::pair<double, int64_t>> stops) {
+        GradientFill<G, P> result;
+        doc.file.batchSync([&] {
+            result.fill = add<P>(*shape);
+            result.gradient = add<G>(*result.fill);
+            for (auto [position, colour] : stops) {
+                auto stop = add<GradientStop>(*result.gradient);
+                stop->setPosition(position);
+                stop->setColorValue(colour);
+                result.stops.push_back(stop);
+            }
+        });
+        doc.artboard->updateComponents();
+        return result;
+    }
+};
+
+TEST_F(GradientTest, RenderGradientSortsClampsAndFadesStops) {
+    auto g = addGradient({{0.7, 0xFFFF0000}, {-0.2, 0xFF00FF00}, {1.7, 0x800000FF}});
+    g.gradient->setEndX(10);
+    g.gradient->setOpacity(0.5);
+    g.gradient->setRenderOpacity(0.5);
+    doc.artboard->updateComponents();
+    auto linear = std::dynamic_pointer_cast<const native::RenderLinearGradient>(g.paint().gradient);
+    ASSERT_NE(linear, nullptr);
+    EXPECT_EQ(linear->start, (native::Vec2D{0, 0}));
+    EXPECT_EQ(linear->end, (native::Vec2D{10, 0}));
+    EXPECT_EQ(linear->stops, (std::vector<double>{0, 0.7, 1}));
+    // Alpha 255 x 0.5 x 0.5; the half-transparent stop fades to an eighth.
+    EXPECT_EQ(linear->colors, (std::vector<native::Color>{0x4000FF00, 0x40FF0000, 0x200000FF}));
+    EXPECT_DOUBLE_EQ(g.stops[1]->position(), -0.2);
+    EXPECT_DOUBLE_EQ(g.stops[2]->position(), 1.7);
+    std::vector<GradientStop*> sorted{g.stops[1].get(), g.stops[0].get(), g.stops[2].get()};
+    EXPECT_EQ(g.gradient->gradientStops(), sorted);
+
+    // Products above one clamp; NaN fades to nothing.
+    g.gradient->setRenderOpacity(1);
+    g.gradient->setOpacity(3);
+    doc.artboard->updateComponents();
+    EXPECT_EQ(g.paint().gradient->colors[0], 0xFF00FF00u);
+}
+
+TEST_F(GradientTest, RadialRadiusIsTheDistanceToTheEnd) {
+    struct Case {
+        double endX, endY, radius;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{3, 4, 5}, Case{-6, 8, 10}}) {
+        auto g = addGradient<RadialGradient>({{0, 0xFFFFFFFF}, {1, 0xFF000000}});
+        g.gradient->setStartX(1);
+        g.gradient->setEndX(1 + c.endX);
+        g.gradient->setEndY(c.endY);
+        doc.artboard->updateComponents();
+        auto radial = std::dynamic_pointer_cast<const native::RenderRadialGradient>(g.paint().gradient);
+        ASSERT_NE(radial, nullptr);
+        EXPECT_EQ(radial->start, (native::Vec2D{1, 0}));
+        EXPECT_DOUBLE_EQ(radial->radius, c.radius);
+    }
+}
+
+TEST_F(GradientTest, EditsMarkDirtAndRebuildOncePerUpdate) {
+    struct Case {
+        const char* name;
+        std::function<void(GradientFill<LinearGradient>&)> edit;
+        int64_t dirt;
+        bool resorts;
+        bool dirtiesShape;  // the shape's own changes already cover the last two
+    };
+    const Case cases[] = {
+        {"stop moved", [](auto& g) { g.stops[0]->setPosition(0.9); }, 0x600, true, true},
+        {"stop colour", [](auto& g) { g.stops[0]->setColorValue(0xFF123456); }, 0x200, false, true},
+        {"start moved", [](auto& g) { g.gradient->setStartX(4); }, 0x80, false, true},
+        {"opacity", [](auto& g) { g.gradient->setOpacity(0.3); }, 0x200, false, true},
+        {"render opacity", [](auto& g) { g.gradient->setRenderOpacity(0.3); }, 0x200, false, false},
+        {"world space", [](auto& g) { g.gradient->setPaintsInWorldSpace(true); }, 0x200, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = addGradient({{0.2, 0xFFFF0000}, {0.5, 0xFF00FF00}});
+        int before = g.paint().gradientsSet;
+        c.edit(g);
+        EXPECT_EQ(g.gradient->dirt() & c.dirt, c.dirt);
+        EXPECT_EQ((shape->dirt() & ComponentDirt::paint) != 0, c.dirtiesShape);
+        c.edit(g);  // a second edit before the update costs no second rebuild
+        doc.artboard->updateComponents();
+        EXPECT_EQ(g.paint().gradientsSet, before + 1);
+        EXPECT_EQ(g.gradient->gradientStops().front() == g.stops[1].get(), c.resorts);
+    }
+}
+
+// A fill's gradient stays in local space; an untransformed stroke's follows
+// the shape's world transform.
+TEST_F(GradientTest, WorldTransformRebuildsOnlyAWorldSpaceGradient) {
+    for (bool world : {false, true}) {
+        SCOPED_TRACE(world);
+        auto g = addGradient<LinearGradient, Stroke>({{0, 0xFFFFFFFF}, {1, 0xFF000000}});
+        g.gradient->setEndX(10);
+        g.fill->setTransformAffectsStroke(!world);
+        doc.artboard->updateComponents();
+        ASSERT_EQ(g.gradient->paintsInWorldSpace(), world);
+        int before = g.paint().gradientsSet;
+        shape->setX(shape->x() + 100);
+        doc.artboard->updateComponents();
+        EXPECT_EQ(g.paint().gradientsSet, before + (world ? 1 : 0));
+        auto linear = std::dynamic_pointer_cast<const native::RenderLinearGradient>(g.paint().gradient);
+        ASSERT_NE(linear, nullptr);
+        EXPECT_DOUBLE_EQ(linear->end.x - linear->start.x, 10);
+        EXPECT_DOUBLE_EQ(linear->start.x, world ? shape->x() : 0);
+    }
+}
+
+TEST_F(GradientTest, StrokeDrawnInWorldSpacePutsItsGradientThere) {
+    std::shared_ptr<Stroke> stroke;
+    std::shared_ptr<LinearGradient> gradient;
+    doc.file.batchSync([&] {
+        stroke = add<Stroke>(*shape);
+        gradient = add<LinearGradient>(*stroke);
+        add<GradientStop>(*gradient);
+        add<GradientStop>(*gradient)->setPosition(1);
+    });
+    doc.artboard->updateComponents();
+    EXPECT_FALSE(gradient->paintsInWorldSpace());
+    stroke->setTransformAffectsStroke(false);
+    doc.artboard->updateComponents();
+    EXPECT_TRUE(gradient->paintsInWorldSpace());
+    stroke->setTransformAffectsStroke(true);
+    doc.artboard->updateComponents();
+    EXPECT_FALSE(gradient->paintsInWorldSpace());
+}
+
+TEST_F(GradientTest, StopsJoinOnceAndLeaveOnRemoval) {
+    auto g = addGradient({{0, 0xFFFFFFFF}, {1, 0xFF000000}, {0.5, 0xFF808080}});
+    int notices = 0;
+    g.gradient->stopsNotifier = [&] { ++notices; };
+    g.gradient->childAdded(*g.stops[0]);
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(g.gradient->gradientStops().size(), 3u);
+    EXPECT_EQ(g.stops[0]->gradient(), g.gradient.get());
+    doc.file.removeObject(*g.stops[2]);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(g.gradient->gradientStops().size(), 2u);
+    EXPECT_EQ(g.gradient->dirt() & 0x600, 0x600);
+    doc.artboard->updateComponents();
+    EXPECT_EQ(g.paint().gradient->stops, (std::vector<double>{0, 1}));
+}
+
+TEST_F(GradientTest, ValidationNeedsTwoStopsAContainerAndAGradientParent) {
+    for (int stops : {1, 2}) {
+        SCOPED_TRACE(stops);
+        std::vector<std::pair<double, int64_t>> list(stops, {0.0, 0xFFFFFFFF});
+        auto g = addGradient(list);
+        EXPECT_EQ(doc.file.resolve<LinearGradient>(g.gradient->id()) != nullptr, stops == 2);
+    }
+    auto solidFill = addPaint<Fill>();
+    auto orphan = add<GradientStop>(*solidFill);
+    EXPECT_EQ(orphan->gradient(), nullptr);
+    EXPECT_EQ(doc.file.resolve<GradientStop>(orphan->id()), nullptr);
+}
+
+TEST_F(GradientTest, TranslucencyAndApplyTo) {
+    auto g = addGradient({{0, 0xFFFFFFFF}, {1, 0xFF000000}});
+    EXPECT_FALSE(g.gradient->isTranslucent());
+    g.gradient->setOpacity(0.99);
+    EXPECT_TRUE(g.gradient->isTranslucent());
+    g.gradient->setOpacity(1);
+    g.stops[1]->setColorValue(0xFE000000);
+    EXPECT_TRUE(g.gradient->isTranslucent());
+
+    RecordingPaint other;
+    g.gradient->applyTo(other, 0.5);
+    ASSERT_NE(other.gradient, nullptr);
+    EXPECT_EQ(other.gradient->colors, (std::vector<native::Color>{0x80FFFFFF, 0x7F000000}));
+
+    auto fill = addPaint<Fill>(0xFF112233);
+    auto* solid = dynamic_cast<SolidColor*>(fill->paintMutator());
+    ASSERT_NE(solid, nullptr);
+    EXPECT_FALSE(solid->isTranslucent());
+    solid->setColorValue(0xFE112233);
+    EXPECT_TRUE(solid->isTranslucent());
+    solid->setColorValue(0xFF112233);
+    solid->applyTo(other, 0.5);
+    EXPECT_EQ(other.color, 0x80112233u);
 }
 
 }  // namespace

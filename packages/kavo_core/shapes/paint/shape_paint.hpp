@@ -27,10 +27,12 @@ public:
     void initializePaintMutator(native::RenderPaint* renderPaint);
     double renderOpacity() const { return renderOpacity_; }
     void setRenderOpacity(double value);
-    bool isTranslucent() const { return renderOpacity_ != 1; }
+    virtual bool isTranslucent() const { return renderOpacity_ != 1; }
     // Only the active mutator of a paint is exported.
     bool isActiveMutatorOf(const Component* parent) const;
     virtual void syncColor() = 0;
+    // Colours another render paint as this one would be, faded by `opacity`.
+    virtual void applyTo(native::RenderPaint& paint, double opacity) const = 0;
 
 protected:
     native::RenderPaint* mutatorRenderPaint() const { return renderPaint_; }

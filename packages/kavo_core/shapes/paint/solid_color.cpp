@@ -9,13 +9,19 @@
 namespace kavo::model {
 
 void SolidColor::syncColor() {
-    native::RenderPaint* paint = mutatorRenderPaint();
-    if (paint == nullptr) return;
+    if (native::RenderPaint* paint = mutatorRenderPaint()) applyTo(*paint, 1);
+}
+
+void SolidColor::applyTo(native::RenderPaint& paint, double opacity) const {
     auto argb = static_cast<uint32_t>(colorValue());
-    double opacity = renderOpacity();
-    opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.0;
-    auto alpha = static_cast<uint32_t>(std::lround((argb >> 24) * opacity));
-    paint->setColor((alpha << 24) | (argb & 0x00FFFFFFu));
+    double factor = renderOpacity() * opacity;
+    factor = std::isfinite(factor) ? std::clamp(factor, 0.0, 1.0) : 0.0;
+    auto alpha = static_cast<uint32_t>(std::lround((argb >> 24) * factor));
+    paint.setColor((alpha << 24) | (argb & 0x00FFFFFFu));
+}
+
+bool SolidColor::isTranslucent() const {
+    return ShapePaintMutator::isTranslucent() || (static_cast<uint32_t>(colorValue()) >> 24) != 255;
 }
 
 void SolidColor::colorValueChanged(int64_t, int64_t) {

@@ -9,6 +9,8 @@ namespace kavo::model {
 class SolidColor : public SolidColorBase, public ShapePaintMutator {
 public:
     void syncColor() override;
+    void applyTo(native::RenderPaint& paint, double opacity) const override;
+    bool isTranslucent() const override;
 
 protected:
     void colorValueChanged(int64_t from, int64_t to) override;
