@@ -122,6 +122,10 @@ TEST_F(BlendStateTest, ABatchOfAdditionsIsSortedOnceAndMissingOrdersRepaired) {
     const auto& listed = blend->animations().values();
     ASSERT_EQ(listed.size(), 23u);
     EXPECT_EQ(listed.back(), added.back().get()) << "repaired after the largest";
+    // The fixture's two animations at 50 share one order; every repaired one follows strictly.
+    for (size_t i = 3; i < listed.size(); i++) {
+        EXPECT_TRUE(listed[i - 1]->animationOrder() < listed[i]->animationOrder()) << "at " << i;
+    }
 }
 
 TEST_F(BlendStateTest, ExportListsByValueAndAppendGoesLast) {
