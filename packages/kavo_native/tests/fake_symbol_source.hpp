@@ -144,6 +144,7 @@ public:
         addTextSymbols();
         addLayoutSymbols();
         addScriptSymbols();
+        addRuntimeSymbols();
         add<"kavoDeferredSessionBindRenderContext", void(NativeHandle, NativeHandle)>();
         add<"kavoDeferredFlushDestroysAll", void()>();
     }
@@ -173,6 +174,7 @@ private:
     void addTextSymbols();
     void addLayoutSymbols();
     void addScriptSymbols();
+    void addRuntimeSymbols();
 
     std::map<std::string, void*> symbols_;
     std::set<std::string> absent_;

@@ -1,0 +1,60 @@
+// One recording function per native symbol of the runtime player bindings.
+#include "fake_symbol_source.hpp"
+#include "kavo_native/runtime/runtime_bindings.hpp"
+
+namespace kavo::native::testing {
+
+void FakeSymbolSource::addRuntimeSymbols() {
+    using N = NativeHandle;
+    add<"loadKavoFile", N(const uint8_t*, uint64_t, N, RuntimeBindings::AssetLoader, N)>();
+    add<"deleteKavoFile", void(N)>();
+    add<"kavoFileArtboardNamed", N(N, const char*, bool)>();
+    add<"kavoFileArtboardByIndex", N(N, uint32_t, bool)>();
+    add<"kavoFileArtboardDefault", N(N, bool)>();
+    add<"kavoFileReplaceArtboard", uint32_t(N, uint64_t, const uint8_t*, uint64_t)>();
+    add<"kavoFileSetScriptingVM", void(N, N)>();
+    add<"kavoFileAssetCoreType", uint16_t(N)>();
+    add<"kavoFileAssetName", const char*(N)>();
+    add<"kavoFileAssetSetRenderImage", bool(N, N)>();
+    add<"kavoFileAssetSetFont", bool(N, N)>();
+    add<"deleteFileAsset", void(N)>();
+    add<"initInterpolatorCallbacks", void(RuntimeBindings::InterpolatorCallback)>();
+    add<"kavoAdvanceFrameId", void()>();
+    add<"deleteArtboardInstance", void(N)>();
+    add<"kavoArtboardAdvance", bool(N, float, int32_t)>();
+    add<"kavoArtboardUpdatePass", bool(N)>();
+    add<"kavoArtboardHasComponentDirt", bool(N)>();
+    add<"artboardDraw", void(N, N)>();
+    add<"artboardDrawInternal", void(N, N)>();
+    add<"artboardBounds", void(N, float*)>();
+    add<"artboardWorldBounds", void(N, float*)>();
+    add<"artboardLayoutBounds", void(N, float*)>();
+    add<"artboardSelfTransform", void(N, float*)>();
+    add<"artboardName", const char*(N)>();
+    add<"artboardGetInnerPointer", N(N)>();
+    add<"artboardGetFrameOrigin", bool(N)>();
+    add<"artboardSetFrameOrigin", bool(N, bool)>();
+    add<"kavoArtboardGetWidth", float(N)>();
+    add<"kavoArtboardSetWidth", void(N, float)>();
+    add<"kavoArtboardSetHeight", void(N, float)>();
+    add<"kavoArtboardGetOriginalWidth", float(N)>();
+    add<"kavoArtboardGetOriginalHeight", float(N)>();
+    add<"artboardAnimationNamed", N(N, const char*)>();
+    add<"artboardAnimationCount", uint64_t(N)>();
+    add<"artboardAnimationAt", N(N, uint64_t)>();
+    add<"animationInstanceDelete", void(N)>();
+    add<"animationInstanceName", const char*(N)>();
+    add<"animationInstanceGetTime", float(N)>();
+    add<"animationInstanceSetTime", void(N, float)>();
+    add<"animationInstanceGetDuration", float(N)>();
+    add<"animationInstanceGetLocalSeconds", float(N, float)>();
+    add<"animationInstanceAdvance", bool(N, float)>();
+    add<"animationInstanceApply", void(N, float)>();
+    add<"animationInstanceAdvanceAndApply", bool(N, float)>();
+    add<"kavoArtboardStateMachineDefault", N(N)>();
+    add<"kavoArtboardStateMachineNamed", N(N, const char*)>();
+    add<"artboardStateMachineCount", uint64_t(N)>();
+    add<"kavoArtboardStateMachineAt", N(N, uint64_t)>();
+}
+
+}  // namespace kavo::native::testing
