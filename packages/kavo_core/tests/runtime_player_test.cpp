@@ -1,0 +1,266 @@
+// A document built here, exported as a runtime file and played through the
+// native library's runtime player: decoded, instanced, advanced frame by
+// frame and drawn headless.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drawing_test_support.hpp"
+#include "kavo_core/animation/key_frame_kinds.hpp"
+#include "kavo_core/animation/keyed_object.hpp"
+#include "kavo_core/animation/keyed_property.hpp"
+#include "kavo_core/animation/linear_animation.hpp"
+#include "kavo_core/artboard/artboard.hpp"
+#include "kavo_core/document/backboard.hpp"
+#include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/runtime/runtime_exporter.hpp"
+#include "kavo_core/shapes/paint/fill_stroke.hpp"
+#include "kavo_core/shapes/paint/solid_color.hpp"
+#include "kavo_core/shapes/parametric_shapes.hpp"
+#include "kavo_core/shapes/shape.hpp"
+#include "kavo_native/runtime/ffi_kavo_artboard.hpp"
+#include "kavo_native/runtime/ffi_kavo_file.hpp"
+#include "kavo_native/runtime/runtime_bindings.hpp"
+#include "timeline_test_support.hpp"
+
+namespace kavo::model {
+namespace {
+
+using drawing_test::HeadlessNative;
+using drawing_test::Probe;
+using drawing_test::Rgba;
+
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+
+// Two artboards: "Stage" (100 by 100) with a red 20 by 20 square whose x is
+// keyed from 20 to 80 over one second ("move") and held at 20 by "rest", and
+// "Other" with a blue square that does not move.
+class PlayedDocument {
+public:
+    PlayedDocument() {
+        file.batchSync([&] {
+            file.addObject(std::make_shared<Backboard>());
+            stage = addArtboard("Stage");
+            auto red = addSquare(*stage, 20, 50, 0xFFFF0000);
+            auto other = addArtboard("Other");
+            addSquare(*other, 50, 50, 0xFF0000FF);
+            addAnimation(*stage, "move", *red, {{0, 20}, {60, 80}});
+            addAnimation(*stage, "rest", *red, {{0, 20}});
+        });
+        file.cleanDirt();
+    }
+
+    std::vector<uint8_t> exportBytes() {
+        RuntimeExportOptions options;
+        options.mainArtboard = stage.get();
+        auto bytes = RuntimeExporter(file).exportBytes(options);
+        EXPECT_TRUE(bytes.has_value());
+        return bytes.value_or(std::vector<uint8_t>{});
+    }
+
+    timeline_test::FakeTimerScope timers;
+    KavoFile file;
+    std::shared_ptr<Artboard> stage;
+
+private:
+    std::shared_ptr<Artboard> addArtboard(const std::string& name) {
+        auto artboard = std::make_shared<Artboard>();
+        artboard->setName(name);
+        // Artboards are looked up by name at run time.
+        artboard->setExportName(true);
+        artboard->setWidth(100);
+        artboard->setHeight(100);
+        artboard->setOriginX(0);
+        artboard->setOriginY(0);
+        return file.addObject(artboard);
+    }
+
+    std::shared_ptr<Shape> addSquare(const Artboard& artboard, double x, double y,
+                                     int64_t colour) {
+        auto shape = std::make_shared<Shape>();
+        shape->setParentId(artboard.id());
+        shape->setX(x);
+        shape->setY(y);
+        file.addObject(shape);
+        auto rectangle = std::make_shared<Rectangle>();
+        rectangle->setParentId(shape->id());
+        rectangle->setWidth(20);
+        rectangle->setHeight(20);
+        file.addObject(rectangle);
+        auto fill = std::make_shared<Fill>();
+        fill->setParentId(shape->id());
+        file.addObject(fill);
+        auto solid = std::make_shared<SolidColor>();
+        solid->setParentId(fill->id());
+        solid->setColorValue(colour);
+        file.addObject(solid);
+        return shape;
+    }
+
+    void addAnimation(const Artboard& artboard, const std::string& name, const Shape& target,
+                      const std::vector<std::pair<int64_t, double>>& frames) {
+        auto animation = std::make_shared<LinearAnimation>();
+        animation->setArtboardId(artboard.id());
+        animation->setName(name);
+        animation->setFps(60);
+        animation->setDuration(60);
+        file.addObject(animation);
+        auto keyed = std::make_shared<KeyedObject>();
+        keyed->setObjectId(target.id());
+        keyed->setAnimationId(animation->id());
+        file.addObject(keyed);
+        auto property = std::make_shared<KeyedProperty>();
+        property->setKeyedObjectId(keyed->id());
+        property->setPropertyKey(timeline_test::nodeX);
+        file.addObject(property);
+        for (const auto& [frame, value] : frames) {
+            auto key = std::make_shared<KeyFrameDouble>();
+            key->setKeyedPropertyId(property->id());
+            key->setFrame(frame);
+            key->setValue(value);
+            key->setInterpolation(KeyFrameInterpolation::linear);
+            file.addObject(key);
+        }
+    }
+};
+
+class RuntimePlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(native.library, nullptr);
+        api = std::make_unique<native::RuntimeBindings>(*native.library);
+        factory = std::make_shared<native::FFIFactory>(
+            *native.bindings, native.bindings->headlessContextFactory(native.context));
+        bytes = document.exportBytes();
+        file = native::FFIKavoFile::decode(*api, *native.runtime, bytes, factory);
+    }
+
+    Probe draw(native::FFIKavoArtboard& artboard, bool internal = false) {
+        auto texture = native.makeTexture();
+        if (!texture) return {};
+        texture->makeRenderTexture(100, 100);
+        EXPECT_TRUE(texture->clear(0xFFFFFFFF));
+        auto renderer = texture->makeRenderer();
+        if (internal) {
+            artboard.drawInternal(*renderer);
+        } else {
+            artboard.draw(*renderer);
+        }
+        renderer.reset();
+        EXPECT_TRUE(texture->flush(1));
+        return Probe{texture->toImage()};
+    }
+
+    PlayedDocument document;
+    HeadlessNative native;
+    std::unique_ptr<native::RuntimeBindings> api;
+    std::shared_ptr<native::FFIFactory> factory;
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<native::FFIKavoFile> file;
+};
+
+TEST_F(RuntimePlayerTest, PlaysAnExportedAnimationFrameByFrame) {
+    ASSERT_NE(file, nullptr);
+    auto artboard = file->defaultArtboard();
+    ASSERT_NE(artboard, nullptr);
+    EXPECT_EQ(artboard->name(), "Stage");
+    EXPECT_EQ(artboard->widthBounds(), 100);
+    EXPECT_EQ(artboard->heightBounds(), 100);
+    ASSERT_EQ(artboard->animationCount(), 2u);
+
+    auto move = artboard->animationNamed("move");
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->name(), "move");
+    EXPECT_FLOAT_EQ(static_cast<float>(move->duration()), 1.0f);
+
+    // Frame 0: the square spans x 10..30 around y 50.
+    move->advanceAndApply(0);
+    artboard->advance(0);
+    Probe probe = draw(*artboard);
+    EXPECT_EQ(probe.at(20, 50), kRed);
+    EXPECT_EQ(probe.at(70, 50), kWhite);
+
+    // Thirty frames of a sixtieth each: half way, x = 50.
+    for (int frame = 0; frame < 30; ++frame) {
+        move->advanceAndApply(1.0 / 60);
+        artboard->advance(1.0 / 60, 0);
+    }
+    EXPECT_NEAR(move->time(), 0.5, 1e-4);
+    probe = draw(*artboard);
+    EXPECT_EQ(probe.at(50, 50), kRed);
+    EXPECT_EQ(probe.at(20, 50), kWhite);
+
+    // Past the end of a one-shot: held at x = 80.
+    for (int frame = 0; frame < 40; ++frame) {
+        move->advanceAndApply(1.0 / 60);
+        artboard->advance(1.0 / 60, 0);
+    }
+    probe = draw(*artboard);
+    EXPECT_EQ(probe.at(80, 50), kRed);
+    EXPECT_EQ(probe.at(50, 50), kWhite);
+    EXPECT_FALSE(artboard->hasComponentDirt());
+}
+
+TEST_F(RuntimePlayerTest, InstancesAreIndependent) {
+    ASSERT_NE(file, nullptr);
+    auto first = file->artboard("Stage");
+    auto second = file->artboard("Stage");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first->artboardUniqueId(), second->artboardUniqueId());
+    auto move = first->animationNamed("move");
+    ASSERT_NE(move, nullptr);
+    move->advanceAndApply(1.0);
+    first->advance(0);
+    second->advance(0);
+    EXPECT_EQ(draw(*first).at(80, 50), kRed);
+    EXPECT_EQ(draw(*second).at(20, 50), kRed) << "the other instance did not move";
+
+    // An animation outlives its artboard instance: it keeps the store.
+    first->dispose();
+    move->setTime(0.25);
+    move->advanceAndApply(0);
+    EXPECT_NEAR(move->time(), 0.25, 1e-6);
+}
+
+TEST_F(RuntimePlayerTest, LookupsThatFindNothingAnswerNull) {
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->artboard("Missing"), nullptr);
+    EXPECT_EQ(file->artboardAt(2), nullptr);
+    auto other = file->artboardAt(1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->name(), "Other");
+    EXPECT_FALSE(other->frameOrigin());
+    other->advance(0);
+    EXPECT_EQ(draw(*other).at(50, 50), kBlue);
+    EXPECT_EQ(other->animationCount(), 0u);
+    EXPECT_EQ(other->animationAt(0), nullptr);
+    EXPECT_EQ(other->animationNamed("move"), nullptr);
+    // No state machines run in the player yet: absent, never a crash.
+    EXPECT_EQ(other->defaultStateMachineHandle(), nullptr);
+    EXPECT_EQ(other->stateMachineHandle("machine"), nullptr);
+    EXPECT_EQ(other->stateMachineCount(), 0u);
+    // Nor is an artboard replaced in place: the caller regenerates the file.
+    EXPECT_FALSE(file->replaceArtboard(0, bytes));
+}
+
+TEST_F(RuntimePlayerTest, BytesThatAreNotARuntimeFileDecodeToNothing) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + 6);
+    std::vector<uint8_t> garbage(64, 0xAB);
+    for (const Case& c : {Case{"truncated header", truncated}, Case{"garbage", garbage},
+                          Case{"header only", {'K', 'A', 'V', 'O'}}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(native::FFIKavoFile::decode(*api, *native.runtime, c.bytes, factory), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace kavo::model
