@@ -25,6 +25,8 @@ PACKAGES=(
   xvfb
   # the script machine (loaded privately by libkavo_native)
   libluajit-5.1-dev
+  # the runtime player benchmark's peer (never linked into the product)
+  librlottie-dev
 )
 
 missing=()
