@@ -22,6 +22,7 @@
 #include "kavo_core/shapes/shape.hpp"
 #include "kavo_native/runtime/ffi_kavo_artboard.hpp"
 #include "kavo_native/runtime/ffi_kavo_file.hpp"
+#include "kavo_native/runtime/ffi_state_machine.hpp"
 #include "kavo_native/runtime/runtime_bindings.hpp"
 #include "timeline_test_support.hpp"
 
@@ -241,8 +242,8 @@ TEST_F(RuntimePlayerTest, LookupsThatFindNothingAnswerNull) {
     EXPECT_EQ(other->animationAt(0), nullptr);
     EXPECT_EQ(other->animationNamed("move"), nullptr);
     // No state machines run in the player yet: absent, never a crash.
-    EXPECT_EQ(other->defaultStateMachineHandle(), nullptr);
-    EXPECT_EQ(other->stateMachineHandle("machine"), nullptr);
+    EXPECT_EQ(other->defaultStateMachine(), nullptr);
+    EXPECT_EQ(other->stateMachine("machine"), nullptr);
     EXPECT_EQ(other->stateMachineCount(), 0u);
     // Nor is an artboard replaced in place: the caller regenerates the file.
     EXPECT_FALSE(file->replaceArtboard(0, bytes));

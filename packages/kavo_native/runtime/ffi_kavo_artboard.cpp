@@ -4,6 +4,7 @@
 
 #include "kavo_native/ffi/native_memory.hpp"
 #include "kavo_native/render/ffi_kavo_renderer.hpp"
+#include "kavo_native/runtime/ffi_state_machine.hpp"
 #include "kavo_native/runtime/runtime_bindings.hpp"
 
 namespace kavo::native {
@@ -177,13 +178,18 @@ std::unique_ptr<FFIAnimation> FFIKavoArtboard::animationAt(uint64_t index) {
     return std::make_unique<FFIAnimation>(bindings_, handle);
 }
 
-NativeHandle FFIKavoArtboard::defaultStateMachineHandle() {
-    return bindings_.artboardStateMachineDefault(handle_);
+std::unique_ptr<FFIStateMachine> FFIKavoArtboard::wrapStateMachine(NativeHandle handle) {
+    if (handle == nullptr) return nullptr;
+    return std::make_unique<FFIStateMachine>(*bindings_.stateMachines, handle);
 }
 
-NativeHandle FFIKavoArtboard::stateMachineHandle(const std::string& name) {
+std::unique_ptr<FFIStateMachine> FFIKavoArtboard::defaultStateMachine() {
+    return wrapStateMachine(bindings_.artboardStateMachineDefault(handle_));
+}
+
+std::unique_ptr<FFIStateMachine> FFIKavoArtboard::stateMachine(const std::string& name) {
     const std::string copy = name;
-    return bindings_.artboardStateMachineNamed(handle_, copy.c_str());
+    return wrapStateMachine(bindings_.artboardStateMachineNamed(handle_, copy.c_str()));
 }
 
 uint64_t FFIKavoArtboard::stateMachineCount() const {

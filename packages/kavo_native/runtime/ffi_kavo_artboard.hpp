@@ -89,16 +89,16 @@ public:
     // Null for an index at or past the count.
     std::unique_ptr<FFIAnimation> animationAt(uint64_t index);
 
-    // The library's handle of the player's state machine, null while it
-    // runs none (the player has no state machines yet).
-    NativeHandle defaultStateMachineHandle();
-    NativeHandle stateMachineHandle(const std::string& name);
+    // Null when the artboard has none (the player runs none yet).
+    std::unique_ptr<FFIStateMachine> defaultStateMachine();
+    std::unique_ptr<FFIStateMachine> stateMachine(const std::string& name);
     uint64_t stateMachineCount() const;
 
     NativeHandle handle() const { return handle_; }
     const std::shared_ptr<FFIFactory>& factory() const { return factory_; }
 
 private:
+    std::unique_ptr<FFIStateMachine> wrapStateMachine(NativeHandle handle);
     AABB queryBox(const NativeFunction<void(NativeHandle, float*)>& query) const;
 
     RuntimeBindings& bindings_;

@@ -1,6 +1,7 @@
 #include "kavo_native/runtime/runtime_bindings.hpp"
 
 #include "kavo_native/ffi/native_library.hpp"
+#include "kavo_native/runtime/ffi_state_machine.hpp"
 
 namespace kavo::native {
 
@@ -55,7 +56,10 @@ RuntimeBindings::RuntimeBindings(SymbolSource& s)
       artboardStateMachineNamed(s, "kavoArtboardStateMachineNamed"),
       artboardStateMachineCount(s, "artboardStateMachineCount"),
       artboardStateMachineAt(s, "kavoArtboardStateMachineAt"),
-      freeString(s, "freeString") {}
+      freeString(s, "freeString"),
+      stateMachines(std::make_unique<StateMachineBindings>(s)) {}
+
+RuntimeBindings::~RuntimeBindings() = default;
 
 RuntimeBindings& RuntimeBindings::instance() {
     static RuntimeBindings bindings(DynamicLibraryHelper::open());

@@ -3,14 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "kavo_native/ffi/native_function.hpp"
 #include "kavo_native/ffi/render_bindings.hpp"
 
 namespace kavo::native {
 
+struct StateMachineBindings;
+
 struct RuntimeBindings {
     explicit RuntimeBindings(SymbolSource& source);
+    ~RuntimeBindings();
     // The instance over DynamicLibraryHelper::open().
     static RuntimeBindings& instance();
 
@@ -79,6 +83,9 @@ struct RuntimeBindings {
     NativeFunction<NativeHandle(NativeHandle, uint64_t)> artboardStateMachineAt;
 
     NativeFunction<void(const char*)> freeString;
+
+    // The state machine family, over the same source.
+    std::unique_ptr<StateMachineBindings> stateMachines;
 };
 
 }  // namespace kavo::native

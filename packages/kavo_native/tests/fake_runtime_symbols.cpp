@@ -55,6 +55,43 @@ void FakeSymbolSource::addRuntimeSymbols() {
     add<"kavoArtboardStateMachineNamed", N(N, const char*)>();
     add<"artboardStateMachineCount", uint64_t(N)>();
     add<"kavoArtboardStateMachineAt", N(N, uint64_t)>();
+
+    add<"deleteStateMachineInstance", void(N)>();
+    add<"stateMachineInstanceName", const char*(N)>();
+    add<"stateMachineInstanceAdvance", bool(N, float, bool)>();
+    add<"stateMachineInstanceAdvanceAndApply", bool(N, float)>();
+    add<"stateMachineInstanceStateChangedCount", uint64_t(N)>();
+    add<"stateMachineInstanceStateChangedNameByIndex", const char*(N, uint64_t)>();
+    add<"stateMachineGetReportedEventCount", std::size_t(N)>();
+    add<"stateMachineInstancePointerDown", uint8_t(N, float, float, int32_t, int32_t)>();
+    add<"stateMachineInstancePointerUp", uint8_t(N, float, float, int32_t, int32_t)>();
+    add<"stateMachineInstancePointerMove", uint8_t(N, float, float, float, int32_t)>();
+    add<"stateMachineInstancePointerExit", uint8_t(N, float, float, int32_t)>();
+    add<"stateMachineInstanceHitTest", bool(N, float, float)>();
+    add<"stateMachineInput", N(N, uint64_t)>();
+    add<"stateMachineInstanceBoolean", N(N, const char*, N)>();
+    add<"stateMachineInstanceNumber", N(N, const char*, N)>();
+    add<"stateMachineInstanceTrigger", N(N, const char*, N)>();
+    add<"stateMachineInputType", uint16_t(N)>();
+    add<"stateMachineInputName", const char*(N)>();
+    add<"getBooleanValue", bool(N)>();
+    add<"setBooleanValue", void(N, bool)>();
+    add<"getNumberValue", float(N)>();
+    add<"setNumberValue", void(N, float)>();
+    add<"fireTrigger", void(N)>();
+    add<"deleteInput", void(N)>();
+    add<"getEventName", const char*(N)>();
+    add<"getOpenUrlEventUrl", const char*(N)>();
+    add<"getOpenUrlEventTarget", uint32_t(N)>();
+    add<"getAudioEventAssetId", uint32_t(N)>();
+    add<"getAudioEventAssetName", const char*(N)>();
+    add<"getAudioEventVolume", float(N)>();
+    add<"getEventCustomPropertyCount", std::size_t(N)>();
+    add<"deleteEvent", void(N)>();
+    add<"getCustomPropertyNumber", float(N)>();
+    add<"getCustomPropertyBoolean", bool(N)>();
+    add<"getCustomPropertyString", const char*(N)>();
+    add<"deleteCustomProperty", void(N)>();
 }
 
 }  // namespace kavo::native::testing

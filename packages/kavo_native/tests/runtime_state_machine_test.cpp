@@ -1,0 +1,221 @@
+// State machine, input and event wrappers against the recording fake
+// library: the order of work in a frame, event delivery, input kinds and
+// the advance requests of input writes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_symbol_source.hpp"
+#include "kavo_native/runtime/ffi_state_machine.hpp"
+
+namespace kavo::native {
+namespace {
+
+using testing::address;
+using testing::Call;
+using testing::FakeSymbolSource;
+
+// The records the two record-returning functions answer, by index.
+std::vector<ReportedEventRecord>& reportedRecords() {
+    static std::vector<ReportedEventRecord> records;
+    return records;
+}
+std::vector<CustomPropertyRecord>& propertyRecords() {
+    static std::vector<CustomPropertyRecord> records;
+    return records;
+}
+
+ReportedEventRecord fakeReportedEventAt(NativeHandle machine, std::size_t index) {
+    testing::recorder().calls.push_back(
+        {"stateMachineReportedEventAt", {testing::toArg(machine), testing::toArg(index)}, {}});
+    return reportedRecords().at(index);
+}
+
+CustomPropertyRecord fakeEventCustomProperty(NativeHandle event, std::size_t index) {
+    testing::recorder().calls.push_back(
+        {"getEventCustomProperty", {testing::toArg(event), testing::toArg(index)}, {}});
+    return propertyRecords().at(index);
+}
+
+// The fake library with the two record functions added.
+class RecordSource : public SymbolSource {
+public:
+    void* lookup(const char* name) override {
+        const std::string n = name;
+        if (n == "stateMachineReportedEventAt") return reinterpret_cast<void*>(&fakeReportedEventAt);
+        if (n == "getEventCustomProperty") return reinterpret_cast<void*>(&fakeEventCustomProperty);
+        return fake.lookup(name);
+    }
+    FakeSymbolSource fake;
+};
+
+class StateMachineBindingTest : public ::testing::Test {
+protected:
+    StateMachineBindingTest() {
+        reportedRecords().clear();
+        propertyRecords().clear();
+    }
+    std::vector<std::string> names() { return source.fake.log().names(); }
+    testing::Recorder& log() { return source.fake.log(); }
+
+    RecordSource source;
+    StateMachineBindings api{source};
+    FFIStateMachine machine{api, address(0x800)};
+};
+
+ReportedEventRecord event(uintptr_t pointer, uint16_t typeKey) {
+    return {address(pointer), 0, typeKey, 0};
+}
+
+TEST_F(StateMachineBindingTest, AFrameDeliversLastFramesEventsThenAdvancesThenReportsStates) {
+    // Without listeners neither events nor states are asked for.
+    machine.advanceAndApply(0.016);
+    EXPECT_EQ(names(), std::vector<std::string>{"stateMachineInstanceAdvanceAndApply"});
+    log().calls.clear();
+
+    reportedRecords() = {event(0x901, 128), event(0x902, 999), event(0x903, 131)};
+    log().answers["stateMachineGetReportedEventCount"] = [](const Call&) -> int64_t { return 3; };
+    log().answers["stateMachineInstanceStateChangedCount"] = [](const Call&) -> int64_t { return 2; };
+    static const char* const kEntered = "Idle";
+    log().answers["stateMachineInstanceStateChangedNameByIndex"] = [](const Call& c) -> int64_t {
+        return c.number(1) == 0 ? reinterpret_cast<intptr_t>(kEntered) : 0;
+    };
+    std::vector<std::string> delivered;
+    auto first = std::make_shared<const std::function<void(const Event&)>>(
+        [&](const Event& e) { delivered.push_back("1:" + std::to_string(static_cast<int>(e.type()))); });
+    auto second = std::make_shared<const std::function<void(const Event&)>>(
+        [&](const Event& e) { delivered.push_back("2:" + std::to_string(static_cast<int>(e.type()))); });
+    machine.addEventListener(first);
+    machine.addEventListener(second);
+    std::vector<std::string> states;
+    machine.addStateChangeListener(std::make_shared<const std::function<void(const std::string&)>>(
+        [&](const std::string& s) { states.push_back(s); }));
+
+    machine.advanceAndApply(0.016);
+    // All events to the first listener, then all to the second; the unknown
+    // kind released at once and left out.
+    EXPECT_EQ(delivered, (std::vector<std::string>{"1:0", "1:1", "2:0", "2:1"}));
+    EXPECT_EQ(states, (std::vector<std::string>{"Idle", ""}));
+    const auto order = names();
+    const auto at = [&](const std::string& n) {
+        return std::find(order.begin(), order.end(), n) - order.begin();
+    };
+    EXPECT_LT(at("stateMachineGetReportedEventCount"), at("stateMachineInstanceAdvanceAndApply"));
+    EXPECT_LT(at("stateMachineInstanceAdvanceAndApply"), at("stateMachineInstanceStateChangedCount"));
+    const auto deleted = log().named("deleteEvent");
+    ASSERT_EQ(deleted.size(), 3u) << "the unknown one at once, the others with their wrappers";
+    EXPECT_EQ(deleted[0].pointer(0), address(0x902));
+    ASSERT_EQ(log().count("freeString"), 1u) << "only the non-null state name is released";
+}
+
+TEST_F(StateMachineBindingTest, InputsByIndexFollowTheirKindAndWritesAskForAnAdvance) {
+    struct Case {
+        uint16_t type;
+        const char* kind;
+    };
+    for (const Case& c : {Case{56, "number"}, Case{58, "trigger"}, Case{59, "boolean"}, Case{57, "none"}}) {
+        SCOPED_TRACE(c.kind);
+        log().answers["stateMachineInputType"] = [&](const Call&) -> int64_t { return c.type; };
+        auto input = machine.inputAt(0);
+        const std::string kind = input == nullptr                                       ? "none"
+                                 : dynamic_cast<FFINumberInput*>(input.get()) != nullptr  ? "number"
+                                 : dynamic_cast<FFITriggerInput*>(input.get()) != nullptr ? "trigger"
+                                 : dynamic_cast<FFIBooleanInput*>(input.get()) != nullptr ? "boolean"
+                                                                                          : "?";
+        EXPECT_EQ(kind, c.kind);
+    }
+
+    int advances = 0;
+    auto listener = std::make_shared<const std::function<void()>>([&] { ++advances; });
+    machine.addAdvanceRequestListener(listener);
+    auto on = machine.boolean("on");
+    ASSERT_NE(on, nullptr);
+    const auto lookup = log().named("stateMachineInstanceBoolean").at(0);
+    EXPECT_EQ(lookup.args[1].text, "on");
+    EXPECT_EQ(lookup.pointer(2), nullptr);
+    // The same value again still writes and still asks.
+    log().answers["getBooleanValue"] = [](const Call&) -> int64_t { return 1; };
+    on->setValue(on->value());
+    EXPECT_EQ(log().count("setBooleanValue"), 1u);
+    EXPECT_EQ(advances, 1);
+
+    auto level = machine.number("level");
+    level->setValue(0.1);
+    EXPECT_EQ(static_cast<float>(log().named("setNumberValue").at(0).number(1)), 0.1f);
+    machine.trigger("go")->fire();
+    EXPECT_EQ(advances, 3);
+
+    log().answers["stateMachineInstanceNumber"] = [](const Call&) -> int64_t { return 0; };
+    EXPECT_EQ(machine.number("missing"), nullptr);
+}
+
+TEST_F(StateMachineBindingTest, EventPropertiesAreReadOnceAndTheLastOfANameWins) {
+    static const char* const kSpeed = "speed";
+    static const char* const kLabel = "label";
+    propertyRecords() = {{address(0xA1), kSpeed, 127, {}},
+                         {address(0xA2), kLabel, 130, {}},
+                         {address(0xA3), kSpeed, 129, {}},
+                         {address(0xA4), kLabel, 999, {}}};
+    log().answers["getEventCustomPropertyCount"] = [](const Call&) -> int64_t { return 4; };
+    static const char* const kName = "Bang";
+    log().answers["getEventName"] = [](const Call&) -> int64_t {
+        return reinterpret_cast<intptr_t>(kName);
+    };
+    log().answers["getCustomPropertyBoolean"] = [](const Call&) -> int64_t { return 1; };
+    log().answers["getCustomPropertyString"] = [](const Call&) -> int64_t { return 0; };
+    {
+        FFIGeneralEvent general(api, event(0x901, 128));
+        const auto& properties = general.properties();
+        general.properties();
+        EXPECT_EQ(log().count("getEventCustomPropertyCount"), 1u);
+        ASSERT_EQ(properties.size(), 2u);
+        EXPECT_EQ(properties[0].first, "speed");
+        EXPECT_EQ(properties[0].second->type(), CustomPropertyType::boolean);
+        EXPECT_EQ(general.toString(),
+                  "GeneralEvent{type: EventType.general, name: Bang, properties: {speed: "
+                  "CustomProperty{type: CustomPropertyType.boolean, name: speed, value: true}, "
+                  "label: CustomProperty{type: CustomPropertyType.string, name: label, value: }}}");
+    }
+    // The replaced wrapper and the kept ones each released their property.
+    EXPECT_EQ(log().count("deleteCustomProperty"), 3u);
+
+    log().answers["getEventCustomPropertyCount"] = [](const Call&) -> int64_t { return 0; };
+    struct Case {
+        uint32_t target;
+        OpenUrlTarget expected;
+    };
+    for (const Case& c : {Case{2, OpenUrlTarget::self}, Case{9, OpenUrlTarget::blank}}) {
+        log().answers["getOpenUrlEventTarget"] = [&](const Call&) -> int64_t { return c.target; };
+        FFIOpenURLEvent open(api, event(0x902, 131));
+        EXPECT_EQ(open.target(), c.expected);
+    }
+    FFIGeneralEvent unknownKind(api, event(0x903, 4000));
+    EXPECT_EQ(unknownKind.type(), EventType::general);
+    EXPECT_EQ(unknownKind.toString(), "GeneralEvent{type: EventType.general, name: Bang, properties: {}}");
+}
+
+TEST_F(StateMachineBindingTest, PointerCallsAndDisposal) {
+    log().answers["stateMachineInstancePointerDown"] = [](const Call&) -> int64_t { return 2; };
+    EXPECT_EQ(machine.pointerDown({3, 4}, PointerButton::secondary, 7), HitResult::hitOpaque);
+    const auto down = log().named("stateMachineInstancePointerDown").at(0);
+    EXPECT_EQ(down.number(1), 3);
+    EXPECT_EQ(down.number(2), 4);
+    EXPECT_EQ(down.number(3), 7);
+    EXPECT_EQ(down.number(4), 1);
+    EXPECT_EQ(machine.pointerUp({0, 0}), HitResult::none);
+    EXPECT_EQ(log().named("stateMachineInstancePointerUp").at(0).number(4), 0);
+
+    auto listener = std::make_shared<const std::function<void()>>([] {});
+    machine.addAdvanceRequestListener(listener);
+    machine.dispose();
+    machine.dispose();
+    EXPECT_EQ(log().count("deleteStateMachineInstance"), 1u);
+    EXPECT_EQ(machine.advanceRequestListenerCount(), 0u);
+    EXPECT_TRUE(machine.eventListeners().empty());
+}
+
+}  // namespace
+}  // namespace kavo::native
