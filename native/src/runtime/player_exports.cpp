@@ -20,6 +20,25 @@ const char* playerCallerText(const std::string& text) {
     return out;
 }
 
+// The model's failures stay on this side of the boundary: a call that
+// fails answers its fallback, as a missing object would.
+template <class R, class F>
+R playerGuarded(R fallback, F&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+template <class F>
+void playerGuarded(F&& work) noexcept {
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -27,7 +46,8 @@ extern "C" {
 KavoRuntimeFile* loadKavoFile(const uint8_t* bytes, uint64_t length, KavoFactory*,
                               KavoAssetLoaderCallback, void*) {
     if (bytes == nullptr || length == 0) return nullptr;
-    return player::loadFile({bytes, static_cast<std::size_t>(length)});
+    return playerGuarded<KavoRuntimeFile*>(
+        nullptr, [&] { return player::loadFile({bytes, static_cast<std::size_t>(length)}); });
 }
 
 void deleteKavoFile(KavoRuntimeFile* file) {
@@ -38,16 +58,19 @@ KavoArtboardInstance* kavoFileArtboardNamed(KavoRuntimeFile* file, const char* n
                                             bool frameOrigin) {
     if (file == nullptr || name == nullptr) return nullptr;
     const auto index = player::indexNamed(*file, name);
-    return index ? player::instanceAt(*file, *index, frameOrigin) : nullptr;
+    return index ? kavoFileArtboardByIndex(file, static_cast<uint32_t>(*index), frameOrigin)
+                 : nullptr;
 }
 
 KavoArtboardInstance* kavoFileArtboardByIndex(KavoRuntimeFile* file, uint32_t index,
                                               bool frameOrigin) {
-    return file == nullptr ? nullptr : player::instanceAt(*file, index, frameOrigin);
+    if (file == nullptr) return nullptr;
+    return playerGuarded<KavoArtboardInstance*>(
+        nullptr, [&] { return player::instanceAt(*file, index, frameOrigin); });
 }
 
 KavoArtboardInstance* kavoFileArtboardDefault(KavoRuntimeFile* file, bool frameOrigin) {
-    return file == nullptr ? nullptr : player::instanceAt(*file, 0, frameOrigin);
+    return kavoFileArtboardByIndex(file, 0, frameOrigin);
 }
 
 // No script machine runs the file's scripts yet.
@@ -85,11 +108,12 @@ void deleteArtboardInstance(KavoArtboardInstance* artboard) {
 }
 
 bool kavoArtboardAdvance(KavoArtboardInstance* artboard, float seconds, int32_t flags) {
-    return artboard != nullptr && player::advance(*artboard, seconds, flags);
+    return artboard != nullptr &&
+           playerGuarded(false, [&] { return player::advance(*artboard, seconds, flags); });
 }
 
 bool kavoArtboardUpdatePass(KavoArtboardInstance* artboard) {
-    return artboard != nullptr && player::updatePass(*artboard);
+    return artboard != nullptr && playerGuarded(false, [&] { return player::updatePass(*artboard); });
 }
 
 bool kavoArtboardHasComponentDirt(KavoArtboardInstance* artboard) {
@@ -97,11 +121,11 @@ bool kavoArtboardHasComponentDirt(KavoArtboardInstance* artboard) {
 }
 
 void artboardDraw(KavoArtboardInstance* artboard, KavoRenderer* renderer) {
-    if (artboard != nullptr) player::draw(*artboard, renderer, false);
+    if (artboard != nullptr) playerGuarded([&] { player::draw(*artboard, renderer, false); });
 }
 
 void artboardDrawInternal(KavoArtboardInstance* artboard, KavoRenderer* renderer) {
-    if (artboard != nullptr) player::draw(*artboard, renderer, true);
+    if (artboard != nullptr) playerGuarded([&] { player::draw(*artboard, renderer, true); });
 }
 
 void artboardBounds(KavoArtboardInstance* artboard, float* out) {
@@ -141,11 +165,11 @@ float kavoArtboardGetWidth(KavoArtboardInstance* artboard) {
 }
 
 void kavoArtboardSetWidth(KavoArtboardInstance* artboard, float value) {
-    if (artboard != nullptr) artboard->artboard->setWidth(value);
+    if (artboard != nullptr) playerGuarded([&] { artboard->artboard->setWidth(value); });
 }
 
 void kavoArtboardSetHeight(KavoArtboardInstance* artboard, float value) {
-    if (artboard != nullptr) artboard->artboard->setHeight(value);
+    if (artboard != nullptr) playerGuarded([&] { artboard->artboard->setHeight(value); });
 }
 
 float kavoArtboardGetOriginalWidth(KavoArtboardInstance* artboard) {
@@ -159,7 +183,7 @@ float kavoArtboardGetOriginalHeight(KavoArtboardInstance* artboard) {
 KavoAnimationInstance* artboardAnimationNamed(KavoArtboardInstance* artboard, const char* name) {
     if (artboard == nullptr || name == nullptr) return nullptr;
     const auto index = player::animationNamed(*artboard, name);
-    return index ? player::animationAt(*artboard, *index) : nullptr;
+    return index ? artboardAnimationAt(artboard, *index) : nullptr;
 }
 
 uint64_t artboardAnimationCount(KavoArtboardInstance* artboard) {
@@ -167,8 +191,9 @@ uint64_t artboardAnimationCount(KavoArtboardInstance* artboard) {
 }
 
 KavoAnimationInstance* artboardAnimationAt(KavoArtboardInstance* artboard, uint64_t index) {
-    return artboard == nullptr ? nullptr
-                               : player::animationAt(*artboard, static_cast<std::size_t>(index));
+    if (artboard == nullptr) return nullptr;
+    return playerGuarded<KavoAnimationInstance*>(
+        nullptr, [&] { return player::animationAt(*artboard, static_cast<std::size_t>(index)); });
 }
 
 void animationInstanceDelete(KavoAnimationInstance* animation) {
@@ -199,18 +224,21 @@ float animationInstanceGetLocalSeconds(KavoAnimationInstance* animation, float s
 }
 
 bool animationInstanceAdvance(KavoAnimationInstance* animation, float elapsed) {
-    return animation != nullptr && animation->instance->advance(elapsed);
+    return animation != nullptr &&
+           playerGuarded(false, [&] { return animation->instance->advance(elapsed); });
 }
 
 void animationInstanceApply(KavoAnimationInstance* animation, float mix) {
-    if (animation != nullptr) player::apply(*animation, mix);
+    if (animation != nullptr) playerGuarded([&] { player::apply(*animation, mix); });
 }
 
 bool animationInstanceAdvanceAndApply(KavoAnimationInstance* animation, float elapsed) {
     if (animation == nullptr) return false;
-    const bool keepGoing = animation->instance->advance(elapsed);
-    player::apply(*animation, 1.0);
-    return keepGoing;
+    return playerGuarded(false, [&] {
+        const bool keepGoing = animation->instance->advance(elapsed);
+        player::apply(*animation, 1.0);
+        return keepGoing;
+    });
 }
 
 KavoStateMachineInstance* kavoArtboardStateMachineDefault(KavoArtboardInstance*) {
