@@ -83,8 +83,8 @@ std::vector<AnimationReset*>& resetPool() {
 
 void collectResetProperties(ResetScratch& scratch, std::span<LinearAnimation* const> animations,
                             bool useFirstKeyFrame) {
-    // Gathered in meeting order, then grouped by object (stable, so each
-    // object keeps the order its properties were met in).
+    // Gathered in meeting order, then grouped by object, each object
+    // keeping the order its properties were met in.
     struct Pending {
         std::size_t object;
         ResetKeyedProperty property;
@@ -108,13 +108,18 @@ void collectResetProperties(ResetScratch& scratch, std::span<LinearAnimation* co
         }
         first = false;
     }
-    std::stable_sort(pending->begin(), pending->end(),
-                     [](const Pending& a, const Pending& b) { return a.object < b.object; });
+    // Grouped by object without a sort buffer: count, place, fill.
+    for (const Pending& entry : *pending) ++scratch.objects[entry.object].propertyCount;
+    std::size_t next = 0;
+    for (ResetKeyedObject& object : scratch.objects) {
+        object.firstProperty = next;
+        next += object.propertyCount;
+        object.propertyCount = 0;
+    }
+    scratch.properties.resize(next);
     for (const Pending& entry : *pending) {
         ResetKeyedObject& object = scratch.objects[entry.object];
-        if (object.propertyCount == 0) object.firstProperty = scratch.properties.size();
-        scratch.properties.push_back(entry.property);
-        ++object.propertyCount;
+        scratch.properties[object.firstProperty + object.propertyCount++] = entry.property;
     }
 }
 
