@@ -4,7 +4,8 @@
 // precomputed bool reads and the animate calls the step makes. Then building
 // and applying a transition's reset over 2 x 50 keyed nodes, next to the same
 // count of direct animate calls. `allocs` counts heap allocations per
-// iteration (0: no allocation per frame).
+// iteration (0: no allocation per frame); -1 in sanitizer builds, whose
+// allocator must not be replaced.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -40,6 +41,8 @@ namespace {
 std::atomic<int64_t> allocations{0};
 }  // namespace
 
+#ifndef __SANITIZE_ADDRESS__
+constexpr bool kCountsAllocations = true;
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
@@ -47,6 +50,9 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#else
+constexpr bool kCountsAllocations = false;
+#endif
 
 namespace {
 
@@ -168,6 +174,12 @@ struct Graph {
     Id trigger{900, 3};
 };
 
+void reportAllocations(benchmark::State& state, int64_t allocs, int64_t steps) {
+    state.counters["allocs"] = !kCountsAllocations ? -1.0
+                               : steps > 0 ? static_cast<double>(allocs) / static_cast<double>(steps)
+                                           : 0.0;
+}
+
 void BM_IdleLayerStep(benchmark::State& state) {
     Graph graph;
     model::LayerController controller(*graph.layer, graph.host, graph.file);
@@ -192,7 +204,7 @@ void BM_IdleLayerStep(benchmark::State& state) {
             benchmark::DoNotOptimize(held);
             for (auto& node : graph.nodes) model::KavoCoreContext::animateDouble(*node, kNodeX, 1.0);
         });
-    state.counters["allocs"] = steps > 0 ? static_cast<double>(allocs) / static_cast<double>(steps) : 0;
+    reportAllocations(state, allocs, steps);
 }
 
 void BM_BuildAndApplyReset(benchmark::State& state) {
@@ -218,7 +230,7 @@ void BM_BuildAndApplyReset(benchmark::State& state) {
                     *node, kNodeX, model::KavoCoreContext::getDouble(*node, kNodeX));
             }
         });
-    state.counters["allocs"] = steps > 0 ? static_cast<double>(allocs) / static_cast<double>(steps) : 0;
+    reportAllocations(state, allocs, steps);
 }
 
 }  // namespace
