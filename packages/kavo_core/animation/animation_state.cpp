@@ -8,9 +8,7 @@ namespace kavo::model {
 LinearAnimation* AnimationState::animation() const { return animation_.lock().get(); }
 
 void AnimationState::releaseAnimation() {
-    if (auto old = animation_.lock(); old != nullptr && animationRemoved_ != nullptr) {
-        old->cancelWhenRemoved(animationRemoved_);
-    }
+    timelineWatch_.release();
     animation_.reset();
 }
 
@@ -18,20 +16,9 @@ void AnimationState::setAnimation(LinearAnimation* value) {
     if (value == animation()) return;
     releaseAnimation();
     animation_ = weakDocumentRef(value);
-    if (value != nullptr) {
-        if (animationRemoved_ == nullptr) {
-            std::weak_ptr<core::Core> weak = weak_from_this();
-            animationRemoved_ = core::makeRemovedCallback([weak] {
-                auto self = std::static_pointer_cast<AnimationState>(weak.lock());
-                if (self == nullptr) return;
-                auto* context = self->nullableContext();
-                // Replayed and received changes leave the reference as they bring it.
-                if (context == nullptr || context->isApplyingJournalEntry()) return;
-                self->setAnimation(nullptr);
-            });
-        }
-        value->whenRemoved(animationRemoved_);
-    }
+    timelineWatch_.watch(*this, value, [](core::Core& self) {
+        static_cast<AnimationState&>(self).setAnimation(nullptr);
+    });
     setAnimationId(value == nullptr ? core::Id::zero : value->id());
     if (LayerStateDelegate* view = delegate()) view->onDisplayStringChanged();
 }

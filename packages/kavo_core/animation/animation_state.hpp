@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "kavo_core/animation/timeline_watch.hpp"
 #include "kavo_core/generated/animation_state_base.hpp"
 
 namespace kavo::model {
@@ -24,7 +25,7 @@ private:
     void releaseAnimation();
 
     std::weak_ptr<LinearAnimation> animation_;
-    core::RemovedCallbackRef animationRemoved_;
+    TimelineWatch timelineWatch_;
 };
 
 }  // namespace kavo::model

@@ -24,33 +24,12 @@ void BlendAnimation::setBlendState(BlendState* state) {
     setBlendStateId(state == nullptr ? core::Id::zero : state->id());
 }
 
-void BlendAnimation::unwatchAnimation() {
-    if (auto old = watched_.lock(); old != nullptr && animationRemoved_ != nullptr) {
-        old->cancelWhenRemoved(animationRemoved_);
-    }
-    watched_.reset();
-}
-
 void BlendAnimation::setAnimation(LinearAnimation* value) {
     if (value == animation()) return;
-    unwatchAnimation();
     animation_ = weakDocumentRef(value);
-    if (value != nullptr) {
-        if (animationRemoved_ == nullptr) {
-            std::weak_ptr<core::Core> weak = weak_from_this();
-            animationRemoved_ = core::makeRemovedCallback([weak] {
-                auto self = std::static_pointer_cast<BlendAnimation>(weak.lock());
-                if (self == nullptr) return;
-                self->watched_.reset();
-                auto* context = self->nullableContext();
-                // Replayed and received changes bring the cleared id themselves.
-                if (context == nullptr || context->isApplyingJournalEntry()) return;
-                self->setAnimation(nullptr);
-            });
-        }
-        value->whenRemoved(animationRemoved_);
-        watched_ = animation_;
-    }
+    timelineWatch_.watch(*this, value, [](core::Core& self) {
+        static_cast<BlendAnimation&>(self).setAnimation(nullptr);
+    });
     setAnimationId(value == nullptr ? core::Id::zero : value->id());
 }
 
@@ -73,7 +52,7 @@ void BlendAnimation::animationIdChanged(const core::Id& /*from*/, const core::Id
     if (context == nullptr || id().isZero()) return;
     // Assigned without following: only `setAnimation` watches the timeline.
     if (auto* current = animation(); current == nullptr || current->id() != to) {
-        unwatchAnimation();
+        timelineWatch_.release();
         animation_ = context->resolve<LinearAnimation>(to);
     }
 }
@@ -98,7 +77,7 @@ void BlendAnimation::onAddedDirty() {
 }
 
 void BlendAnimation::onRemoved() {
-    unwatchAnimation();
+    timelineWatch_.release();
     if (BlendState* state = blendState()) state->internalRemoveAnimation(*this);
     blendState_.reset();
     BlendAnimationBase::onRemoved();

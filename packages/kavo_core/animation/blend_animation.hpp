@@ -4,6 +4,7 @@
 
 #include "core/store/core.hpp"
 #include "kavo_core/base/document_hooks.hpp"
+#include "kavo_core/animation/timeline_watch.hpp"
 #include "kavo_core/generated/blend_animation_base.hpp"
 
 namespace kavo::model {
@@ -31,12 +32,10 @@ protected:
                                const fractional::FractionalIndex& to) override;
 
 private:
-    void unwatchAnimation();
 
     std::weak_ptr<BlendState> blendState_;
     std::weak_ptr<LinearAnimation> animation_;
-    std::weak_ptr<LinearAnimation> watched_;
-    core::RemovedCallbackRef animationRemoved_;
+    TimelineWatch timelineWatch_;
 };
 
 }  // namespace kavo::model

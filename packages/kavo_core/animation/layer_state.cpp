@@ -107,4 +107,17 @@ void LayerState::onRemoved() {
     StateMachineLayerComponent::onRemoved();
 }
 
+void LayerState::setIsCurrentState(bool value) {
+    if (isCurrentState_ == value) return;
+    isCurrentState_ = value;
+    if (delegate_ != nullptr) delegate_->appearanceChanged();
+    onIsCurrentChanged();
+}
+
+void LayerState::setStateProgress(double value) {
+    if (stateProgress_ == value) return;  // a NaN never equals: stored again
+    stateProgress_ = value;
+    if (delegate_ != nullptr) delegate_->appearanceChanged();
+}
+
 }  // namespace kavo::model

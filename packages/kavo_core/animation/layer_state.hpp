@@ -25,6 +25,8 @@ public:
     virtual ~LayerStateDelegate() = default;
     virtual void onTranslationChanged() = 0;
     virtual void onDisplayStringChanged() {}
+    // Being current or the playing progress changed.
+    virtual void appearanceChanged() {}
 };
 
 // A state of a layer: joins the layer of `layerId` when added (a later
@@ -40,6 +42,12 @@ public:
     LayerStateDelegate* delegate() const { return delegate_; }
     void setDelegate(LayerStateDelegate* delegate) { delegate_ = delegate; }
 
+    // Run-time view of play: whether a layer plays this state, and how far.
+    bool isCurrentState() const { return isCurrentState_; }
+    void setIsCurrentState(bool value);
+    double stateProgress() const { return stateProgress_; }
+    void setStateProgress(double value);
+
     void internalAddTransition(StateTransition& transition);
     void internalRemoveTransition(StateTransition& transition);
     void transitionOrderChanged();
@@ -50,6 +58,7 @@ public:
     void onRemoved() override;
 
 protected:
+    virtual void onIsCurrentChanged() {}
     void xChanged(double from, double to) override;
     void yChanged(double from, double to) override;
 
@@ -62,6 +71,8 @@ private:
     std::shared_ptr<const std::function<void()>> sortTransitionsSlot_;
     Notifier transitionsNotifier_;
     LayerStateDelegate* delegate_ = nullptr;
+    bool isCurrentState_ = false;
+    double stateProgress_ = 0.0;
 };
 
 }  // namespace kavo::model

@@ -57,6 +57,13 @@ public:
     StateTransitionDelegate* delegate() const { return delegate_; }
     void setDelegate(StateTransitionDelegate* delegate) { delegate_ = delegate; }
 
+    // How far the running mix is, for the canvas; 0 when not mixing.
+    double transitionProgress() const { return transitionProgress_; }
+    void setTransitionProgress(double value) { transitionProgress_ = value; }
+    // The weight given in the layer's current random pick.
+    int64_t evaluatedWeight() const { return evaluatedWeight_; }
+    void setEvaluatedWeight(int64_t weight) { evaluatedWeight_ = weight; }
+
     void onAddedDirty() override;
     void onRemoved() override;
 
@@ -79,6 +86,8 @@ private:
     std::shared_ptr<const std::function<void()>> sortConditionsSlot_;
     Notifier conditionsNotifier_;
     StateTransitionDelegate* delegate_ = nullptr;
+    double transitionProgress_ = 0.0;
+    int64_t evaluatedWeight_ = 0;
 };
 
 // A test a transition makes before it is taken; joins the transition of
