@@ -35,6 +35,8 @@ public:
     static constexpr int maxExpandableWalk = 1000;
 
     const native::Mat2D& transform() const { return transform_; }
+    // Constraints that pose a component (a chain of bones) write it directly.
+    native::Mat2D& transform() { return transform_; }
     double renderOpacity() const { return renderOpacity_; }
 
     void markTransformDirty();
@@ -50,6 +52,9 @@ public:
     virtual double layoutOffsetY() const { return 0; }
     native::Vec2D scale() const { return {scaleX(), scaleY()}; }
     native::Vec2D composedTranslation() const { return {positionX(), positionY()}; }
+    // The point, in local units, that constraints keep in place; layouts
+    // answer their own.
+    virtual native::Vec2D localAnchor() const { return {}; }
     virtual native::AABB localBounds() const { return {}; }
     // Whether the transform reaches the descendants' world transforms; the
     // artboard places itself on the stage only.

@@ -7,7 +7,7 @@
 #include "core/snapshot/coop_file.hpp"
 #include "document_test_support.hpp"
 #include "kavo_core/generated/bitmap_cache.hpp"
-#include "kavo_core/generated/distance_constraint.hpp"
+#include "kavo_core/constraints/distance_constraint.hpp"
 #include "kavo_core/generated/joystick.hpp"
 #include "kavo_core/artboard/nested_artboard.hpp"
 #include "kavo_core/generated/nested_number.hpp"

@@ -10,7 +10,7 @@
 #include "kavo_core/component/solo.hpp"
 #include "kavo_core/drawing/draw_rules.hpp"
 #include "kavo_core/generated/clipping_shape.hpp"
-#include "kavo_core/generated/translation_constraint.hpp"
+#include "kavo_core/constraints/translation_constraint.hpp"
 
 namespace kavo::model {
 namespace {

@@ -10,7 +10,7 @@
 #include "kavo_core/drawing/draw_rules.hpp"
 #include "kavo_core/drawing/layer_mask.hpp"
 #include "kavo_core/generated/clipping_shape.hpp"
-#include "kavo_core/generated/distance_constraint.hpp"
+#include "kavo_core/constraints/distance_constraint.hpp"
 #include "utilities/observable/change_notifier.hpp"
 
 namespace kavo::model {
@@ -20,11 +20,13 @@ using spine_test::DocumentFixture;
 using spine_test::HookNode;
 
 // A constraint that moves what it constrains by `shift` and notes its name.
-class ShiftConstraint : public DistanceConstraint, public Constrainer {
+class ShiftConstraint : public DistanceConstraint {
 public:
     double shift = 0;
     std::vector<std::string>* log = nullptr;
 
+    // Only the spine's marking is under test, not the constraints' own.
+    void onDirty(int64_t) override {}
     // Like the real constraints: updated after what it constrains.
     void buildDependencies() override {
         if (auto* container = parent()) container->addDependent(*this);
