@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavo_core/shapes/paint/feather.hpp"
 #include "kavo_core/shapes/paint/linear_gradient.hpp"
+#include "kavo_core/shapes/paint/paint_outset.hpp"
 #include "kavo_core/shapes/paint/shape_paint.hpp"
 #include "kavo_core/shapes/path.hpp"
 #include "kavo_native/hit/hit_tester.hpp"
@@ -111,6 +113,12 @@ void Shape::markBoundsDirty() {
 void Shape::markComposerDirty() {
     composer_.markDirty();
     markBoundsDirty();
+    // Inner feathers are built from the composed path.
+    for (ShapePaint* paint : shapePaints_) {
+        if (Feather* feather = paint->featherObject(); feather != nullptr && feather->isInner()) {
+            feather->addDirt(ComponentDirt::path);
+        }
+    }
 }
 
 void Shape::addPaint(const std::shared_ptr<ShapePaintLink>& paint) {
@@ -206,7 +214,15 @@ native::AABB Shape::worldBounds() const {
     return *bounds_;
 }
 
-std::optional<native::AABB> Shape::paintedWorldBounds() const { return worldBounds(); }
+std::optional<native::AABB> Shape::paintedWorldBounds() const {
+    const native::AABB box = worldBounds();
+    // A point or a line paints nothing to grow; NaN extents count as some.
+    if (!(box.width() <= 0) && !(box.height() <= 0)) {
+        const double outset = shapePaintsWorldOutset(shapePaints_, worldTransform());
+        if (outset > 0 && std::isfinite(outset)) return native::AABB::pad(box, outset);
+    }
+    return box;
+}
 
 bool Shape::hitTestPoint(const native::Vec2D& point, bool /*clipOnly*/, bool isPrimary) const {
     if (!isPrimary) return ShapeBase::hitTestPoint(point, true, false);
@@ -257,6 +273,7 @@ void Shape::update(int64_t dirt) {
 void Shape::render(native::Renderer& renderer) {
     if (isHidden() || renderHidesShapesAndImages) return;
     composer_.ensure();
+    const bool clipped = rendererClip(renderer);
     for (ShapePaint* paint : sortedShapePaints()) {
         if (!paint->doesRender()) continue;
         if (native::RenderPath* path = composer_.renderPath(paint->wantedPath())) {
@@ -278,6 +295,7 @@ void Shape::render(native::Renderer& renderer) {
         paint->draw(renderer, *path);
         renderer.restore();
     }
+    if (clipped) renderer.restore();
 }
 
 void Shape::detachLinks() {
