@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavo_core/generated/clipping_shape_base.hpp"
 #include "kavo_core/shapes/paint/feather.hpp"
 #include "kavo_core/shapes/paint/linear_gradient.hpp"
 #include "kavo_core/shapes/paint/paint_outset.hpp"
@@ -113,12 +114,20 @@ void Shape::markBoundsDirty() {
 void Shape::markComposerDirty() {
     composer_.markDirty();
     markBoundsDirty();
-    // Inner feathers are built from the composed path.
+    // Inner feathers and clipping shapes are built from the composed paths.
     for (ShapePaint* paint : shapePaints_) {
         if (Feather* feather = paint->featherObject(); feather != nullptr && feather->isInner()) {
             feather->addDirt(ComponentDirt::path);
         }
     }
+    for (Component* dependent : clippingDependents()) dependent->addDirt(ComponentDirt::path);
+}
+
+std::vector<Component*> Shape::clippingDependents() const {
+    std::vector<Component*> live;
+    dependents().appendLive(live);
+    std::erase_if(live, [](const Component* c) { return c->coreType() != ClippingShapeBase::typeKey; });
+    return live;
 }
 
 void Shape::addPaint(const std::shared_ptr<ShapePaintLink>& paint) {
@@ -144,6 +153,8 @@ void Shape::updateShapePaints() {
     if (found == shapePaints_) return;
     shapePaints_ = std::move(found);
     sortedPaints_.reset();
+    // Clipping shapes depend on the fills too.
+    for (Component* dependent : clippingDependents()) dependent->markRebuildDependencies();
     if (shapePaintsChanged) shapePaintsChanged();
     paintChanged();
 }

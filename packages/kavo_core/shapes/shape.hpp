@@ -124,6 +124,7 @@ public:
 
 private:
     bool wants(ComposedPathKind kind) const;
+    std::vector<Component*> clippingDependents() const;
 
     PathComposer composer_;
     ComponentLinks paths_;
