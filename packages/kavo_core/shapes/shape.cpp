@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
+#include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/generated/clipping_shape_base.hpp"
 #include "kavo_core/shapes/paint/feather.hpp"
+#include "kavo_core/shapes/paint/fill_stroke.hpp"
 #include "kavo_core/shapes/paint/linear_gradient.hpp"
 #include "kavo_core/shapes/paint/paint_outset.hpp"
 #include "kavo_core/shapes/paint/shape_paint.hpp"
+#include "kavo_core/shapes/paint/solid_color.hpp"
 #include "kavo_core/shapes/path.hpp"
 #include "kavo_native/hit/hit_tester.hpp"
 #include "kavo_native/render/render_contracts.hpp"
@@ -79,6 +83,10 @@ void PathComposer::recompute() {
     // One flush per composed path.
     for (Part& p : parts_) p.flush();
     shape_.markBoundsDirty();
+    // Effect outputs were made from the old outline.
+    for (ShapePaint* paint : shape_.shapePaints()) {
+        if (paint->hasEffects()) paint->invalidateEffects();
+    }
 }
 
 // ---- Shape ----
@@ -185,6 +193,44 @@ const std::vector<ShapePaint*>& Shape::sortedShapePaints() {
 void Shape::paintChanged() {
     markComposerDirty();
     addDirt(ComponentDirt::paint);
+}
+
+namespace {
+// Adds the paint and its colour and appends both, in one batch.
+void addColouredPaint(KavoFile& file, Shape& shape, const std::shared_ptr<ShapePaint>& paint, int64_t color,
+                      const std::function<void()>& setUp) {
+    file.batchSync([&] {
+        if (setUp) setUp();
+        auto solid = std::make_shared<SolidColor>();
+        solid->setColorValue(color);
+        file.addObject(paint);
+        file.addObject(solid);
+        paint->appendChild(*solid);
+        shape.appendChild(*paint);
+    });
+}
+}  // namespace
+
+std::shared_ptr<Fill> Shape::createFill(int64_t color, KavoFile* context) {
+    auto fill = std::make_shared<Fill>();
+    fill->setVersion(1);
+    fill->setFillRule(2);
+    KavoFile* file = context != nullptr ? context : document();
+    if (file == nullptr) throw std::logic_error("createFill needs a document");
+    addColouredPaint(*file, *this, fill, color, nullptr);
+    return fill;
+}
+
+std::shared_ptr<Stroke> Shape::createStroke(int64_t color, bool roundCap, bool roundJoin) {
+    auto stroke = std::make_shared<Stroke>();
+    stroke->setVersion(1);
+    KavoFile* file = document();
+    if (file == nullptr) throw std::logic_error("createStroke needs a document");
+    addColouredPaint(*file, *this, stroke, color, [&] {
+        if (roundCap) stroke->setCap(1);
+        if (roundJoin) stroke->setJoin(1);
+    });
+    return stroke;
 }
 
 void Shape::sortChildren() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <utility>
@@ -581,6 +582,39 @@ TEST_F(PaintEffectsTest, ShapeDrawsEachPaintWithItsPathAndTransform) {
     renderer.log.clear();
     shape->render(renderer);
     EXPECT_EQ(engine.calls.back(), "dash2");
+}
+
+TEST_F(PaintEffectsTest, ANewOutlineRunsTheEffectsAgain) {
+    auto rect = add<Rectangle>(*shape);
+    auto stroke = addPaint<Stroke>();
+    addDashPath(*stroke, {3, 1});
+    doc.artboard->updateComponents();
+    LoggingRenderer renderer(factory);
+    shape->render(renderer);
+    shape->render(renderer);
+    EXPECT_EQ(engine.calls.size(), 1u) << "cached while the outline stands";
+    doc.file.batchSync([&] { rect->setWidth(30); });
+    doc.artboard->updateComponents();
+    shape->render(renderer);
+    EXPECT_EQ(engine.calls.size(), 2u);
+}
+
+TEST_F(PaintEffectsTest, CreatedPaintsAreNewStyleAndColoured) {
+    auto fill = shape->createFill(0xFF102030);
+    auto stroke = shape->createStroke(0xFF405060);
+    auto round = shape->createStroke(0xFF000000, true, true);
+    EXPECT_EQ(shape->shapePaints(), (std::vector<ShapePaint*>{fill.get(), stroke.get(), round.get()}));
+    EXPECT_EQ(fill->version(), 1);
+    EXPECT_EQ(fill->fillRule(), 2) << "clockwise";
+    EXPECT_EQ(paintColour(*fill), 0xFF102030u);
+    EXPECT_EQ(paintColour(*stroke), 0xFF405060u);
+    EXPECT_EQ(stroke->thickness(), 1);
+    EXPECT_EQ(stroke->cap(), 0);
+    EXPECT_EQ(stroke->join(), 0);
+    EXPECT_EQ(round->cap(), 1);
+    EXPECT_EQ(round->join(), 1);
+    auto loose = std::make_shared<Shape>();
+    EXPECT_THROW(loose->createFill(0), std::logic_error);
 }
 
 // ---- Gradients ----
