@@ -5,6 +5,8 @@
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/artboard/artboard_data_state.hpp"
 #include "kavo_core/drawing/artboard_draw_state.hpp"
+#include "kavo_core/generated/clipping_shape_base.hpp"
+#include "kavo_core/generated/shape_base.hpp"
 #include "kavo_core/guides/guide.hpp"
 #include "kavo_core/guides/guide_component_instance.hpp"
 #include "kavo_core/guides/ruler_guide.hpp"
@@ -52,6 +54,7 @@ Artboard::~Artboard() = default;
 
 void Artboard::addComponent(Component& component) {
     if (!components_.add(component)) return;
+    if (component.coreType() == ShapeBase::typeKey) rebuildClippingShapeDependencies();
     switch (component.coreType()) {
         case nestedArtboardTypeKey:
         case nestedArtboardLeafTypeKey:
@@ -147,6 +150,7 @@ void Artboard::setHasNestedArtboardCycle(bool value) {
 
 void Artboard::removeComponent(Component& component) {
     components_.remove(&component);
+    if (component.coreType() == ShapeBase::typeKey) rebuildClippingShapeDependencies();
     unregisterIsolated(component);
     std::erase_if(advancing_, [&](const std::weak_ptr<Component>& entry) {
         auto locked = entry.lock();
@@ -204,7 +208,17 @@ void Artboard::forEachComponent(const std::function<void(Component&)>& callback)
 
 // ---- Dependency order ----
 
+void Artboard::rebuildClippingShapeDependencies() {
+    if (clippingDependenciesPending_) return;
+    clippingDependenciesPending_ = true;
+    for (const auto& component : components_.members()) {
+        if (component->coreType() == ClippingShapeBase::typeKey) component->markRebuildDependencies();
+    }
+    markRebuildDependencies();
+}
+
 void Artboard::sortDependencies() {
+    clippingDependenciesPending_ = false;
     ArtboardDependencySorter sorter;
     auto order = sorter.sortStrict(this);
     if (order.empty()) {

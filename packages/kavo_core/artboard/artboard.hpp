@@ -101,6 +101,9 @@ public:
 
     // ---- Dependency order ----
     void sortDependencies();
+    // Clipping shapes re-collect their shapes at the next sort (a shape
+    // joined or left); asked once until then.
+    void rebuildClippingShapeDependencies();
     // Null entries are components removed since the last sort.
     const std::vector<Component*>& dependencyOrder() const { return dependencyOrder_; }
     void buildDependencies() override {}
@@ -252,6 +255,7 @@ private:
     LazyNotifier guidesNotifier_;
     LazyNotifier rulerGuidesNotifier_;
     bool hasNestedArtboardCycle_ = false;
+    bool clippingDependenciesPending_ = false;
     std::vector<Component*> dependencyOrder_;
     int dirtDepth_ = 0;
     bool changed_ = false;

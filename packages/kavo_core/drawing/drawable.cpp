@@ -6,6 +6,7 @@
 #include "kavo_core/base/runtime_writing.hpp"
 #include "kavo_core/context/field_types.hpp"
 #include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/shapes/clipping_shape.hpp"
 #include "kavo_native/render/render_contracts.hpp"
 
 namespace kavo::model {
@@ -34,8 +35,39 @@ bool Drawable::removeRenderCallback(RenderCallbackId id) {
            0;
 }
 
-// No clipping shapes exist yet, so nothing clips and nothing is saved.
-bool Drawable::rendererClip(native::Renderer& /*renderer*/) { return false; }
+bool Drawable::rendererClip(native::Renderer& renderer) {
+    const std::vector<ClippingShape*> clips = clippingShapes();
+    if (clips.empty()) return false;
+    renderer.save();
+    for (ClippingShape* clip : clips) {
+        // A hidden clipping shape clips nothing.
+        if (!clip->isVisible()) continue;
+        if (native::RenderPath* path = clip->renderPath()) renderer.clipPath(*path);
+    }
+    return true;
+}
+
+std::vector<ClippingShape*> Drawable::clippingShapes() const {
+    std::vector<ClippingShape*> live;
+    for (const auto& weak : clippingShapes_) {
+        if (auto clip = weak.lock()) live.push_back(static_cast<ClippingShape*>(clip.get()));
+    }
+    return live;
+}
+
+void Drawable::update(int64_t dirt) {
+    DrawableBase::update(dirt);
+    if ((dirt & ComponentDirt::clip) == 0) return;
+    clippingShapes_.clear();
+    walkAncestors([this](Component& c) {
+        if (auto* owner = dynamic_cast<TransformComponent*>(&c)) {
+            for (const auto& clip : owner->clippingShapes()) {
+                if (dynamic_cast<ClippingShape*>(clip.get()) != nullptr) clippingShapes_.push_back(clip);
+            }
+        }
+        return true;
+    });
+}
 
 bool Drawable::isHidden() const {
     if (const Artboard* board = artboard();

@@ -17,6 +17,7 @@ enum class BlendMode : uint8_t;
 namespace kavo::model {
 
 class Artboard;
+class ClippingShape;
 class DrawRules;
 
 // Process-wide render settings: the stage sets them around its drawables
@@ -73,6 +74,8 @@ public:
     bool removeRenderCallback(RenderCallbackId id);
     // True when it saved the renderer, which the caller then restores.
     virtual bool rendererClip(native::Renderer& renderer);
+    // Its own and its transform ancestors', as collected on clip dirt.
+    std::vector<ClippingShape*> clippingShapes() const;
     // The world box this drawable paints into, when it is known (shapes).
     virtual std::optional<native::AABB> paintedWorldBounds() const { return std::nullopt; }
     // Whether the viewport's shapes-and-images option hides this kind.
@@ -97,6 +100,7 @@ public:
     int64_t runtimeDrawableFlags() const;
 
     void onAdded() override;
+    void update(int64_t dirt) override;
     bool exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const override;
     void writeRuntimeProperties(native::BinaryWriter& writer, core::PropertyToField& propertyToField,
                                 core::RuntimeIdConverter& idConverter,
@@ -115,6 +119,7 @@ private:
     int drawOrder_ = 0;
     DrawRules* flattenedDrawRules_ = nullptr;
     std::vector<std::pair<RenderCallbackId, RenderCallback>> renderCallbacks_;
+    std::vector<std::weak_ptr<Component>> clippingShapes_;
     RenderCallbackId nextRenderCallback_ = 1;
 };
 

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
+#include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/generated/clipping_shape_base.hpp"
+#include "kavo_core/shapes/paint/feather.hpp"
+#include "kavo_core/shapes/paint/fill_stroke.hpp"
 #include "kavo_core/shapes/paint/linear_gradient.hpp"
+#include "kavo_core/shapes/paint/paint_outset.hpp"
 #include "kavo_core/shapes/paint/shape_paint.hpp"
+#include "kavo_core/shapes/paint/solid_color.hpp"
 #include "kavo_core/shapes/path.hpp"
 #include "kavo_native/hit/hit_tester.hpp"
 #include "kavo_native/render/render_contracts.hpp"
@@ -76,6 +83,10 @@ void PathComposer::recompute() {
     // One flush per composed path.
     for (Part& p : parts_) p.flush();
     shape_.markBoundsDirty();
+    // Effect outputs were made from the old outline.
+    for (ShapePaint* paint : shape_.shapePaints()) {
+        if (paint->hasEffects()) paint->invalidateEffects();
+    }
 }
 
 // ---- Shape ----
@@ -111,6 +122,20 @@ void Shape::markBoundsDirty() {
 void Shape::markComposerDirty() {
     composer_.markDirty();
     markBoundsDirty();
+    // Inner feathers and clipping shapes are built from the composed paths.
+    for (ShapePaint* paint : shapePaints_) {
+        if (Feather* feather = paint->featherObject(); feather != nullptr && feather->isInner()) {
+            feather->addDirt(ComponentDirt::path);
+        }
+    }
+    for (Component* dependent : clippingDependents()) dependent->addDirt(ComponentDirt::path);
+}
+
+std::vector<Component*> Shape::clippingDependents() const {
+    std::vector<Component*> live;
+    dependents().appendLive(live);
+    std::erase_if(live, [](const Component* c) { return c->coreType() != ClippingShapeBase::typeKey; });
+    return live;
 }
 
 void Shape::addPaint(const std::shared_ptr<ShapePaintLink>& paint) {
@@ -136,6 +161,8 @@ void Shape::updateShapePaints() {
     if (found == shapePaints_) return;
     shapePaints_ = std::move(found);
     sortedPaints_.reset();
+    // Clipping shapes depend on the fills too.
+    for (Component* dependent : clippingDependents()) dependent->markRebuildDependencies();
     if (shapePaintsChanged) shapePaintsChanged();
     paintChanged();
 }
@@ -166,6 +193,44 @@ const std::vector<ShapePaint*>& Shape::sortedShapePaints() {
 void Shape::paintChanged() {
     markComposerDirty();
     addDirt(ComponentDirt::paint);
+}
+
+namespace {
+// Adds the paint and its colour and appends both, in one batch.
+void addColouredPaint(KavoFile& file, Shape& shape, const std::shared_ptr<ShapePaint>& paint, int64_t color,
+                      const std::function<void()>& setUp) {
+    file.batchSync([&] {
+        if (setUp) setUp();
+        auto solid = std::make_shared<SolidColor>();
+        solid->setColorValue(color);
+        file.addObject(paint);
+        file.addObject(solid);
+        paint->appendChild(*solid);
+        shape.appendChild(*paint);
+    });
+}
+}  // namespace
+
+std::shared_ptr<Fill> Shape::createFill(int64_t color, KavoFile* context) {
+    auto fill = std::make_shared<Fill>();
+    fill->setVersion(1);
+    fill->setFillRule(2);
+    KavoFile* file = context != nullptr ? context : document();
+    if (file == nullptr) throw std::logic_error("createFill needs a document");
+    addColouredPaint(*file, *this, fill, color, nullptr);
+    return fill;
+}
+
+std::shared_ptr<Stroke> Shape::createStroke(int64_t color, bool roundCap, bool roundJoin) {
+    auto stroke = std::make_shared<Stroke>();
+    stroke->setVersion(1);
+    KavoFile* file = document();
+    if (file == nullptr) throw std::logic_error("createStroke needs a document");
+    addColouredPaint(*file, *this, stroke, color, [&] {
+        if (roundCap) stroke->setCap(1);
+        if (roundJoin) stroke->setJoin(1);
+    });
+    return stroke;
 }
 
 void Shape::sortChildren() {
@@ -206,7 +271,15 @@ native::AABB Shape::worldBounds() const {
     return *bounds_;
 }
 
-std::optional<native::AABB> Shape::paintedWorldBounds() const { return worldBounds(); }
+std::optional<native::AABB> Shape::paintedWorldBounds() const {
+    const native::AABB box = worldBounds();
+    // A point or a line paints nothing to grow; NaN extents count as some.
+    if (!(box.width() <= 0) && !(box.height() <= 0)) {
+        const double outset = shapePaintsWorldOutset(shapePaints_, worldTransform());
+        if (outset > 0 && std::isfinite(outset)) return native::AABB::pad(box, outset);
+    }
+    return box;
+}
 
 bool Shape::hitTestPoint(const native::Vec2D& point, bool /*clipOnly*/, bool isPrimary) const {
     if (!isPrimary) return ShapeBase::hitTestPoint(point, true, false);
@@ -257,6 +330,7 @@ void Shape::update(int64_t dirt) {
 void Shape::render(native::Renderer& renderer) {
     if (isHidden() || renderHidesShapesAndImages) return;
     composer_.ensure();
+    const bool clipped = rendererClip(renderer);
     for (ShapePaint* paint : sortedShapePaints()) {
         if (!paint->doesRender()) continue;
         if (native::RenderPath* path = composer_.renderPath(paint->wantedPath())) {
@@ -278,6 +352,7 @@ void Shape::render(native::Renderer& renderer) {
         paint->draw(renderer, *path);
         renderer.restore();
     }
+    if (clipped) renderer.restore();
 }
 
 void Shape::detachLinks() {

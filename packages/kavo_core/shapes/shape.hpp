@@ -15,9 +15,12 @@ class RenderPath;
 
 namespace kavo::model {
 
+class Fill;
+class KavoFile;
 class Path;
 class Shape;
 class ShapePaint;
+class Stroke;
 
 // Which of the shape's composed paths a paint draws.
 enum class ComposedPathKind : uint8_t { local, world, localClockwise };
@@ -98,6 +101,11 @@ public:
     const std::vector<ShapePaint*>& sortedShapePaints();
     // A paint changed which path it wants or how it draws.
     void paintChanged();
+    // New-style paints coloured by a new solid colour, added and appended
+    // in one batch of `context` (else the shape's document, which must be
+    // present). A new fill is clockwise.
+    std::shared_ptr<Fill> createFill(int64_t color, KavoFile* context = nullptr);
+    std::shared_ptr<Stroke> createStroke(int64_t color, bool roundCap = false, bool roundJoin = false);
     std::function<void()> shapePaintsChanged;
 
     // The world box of the paths, cached until they change; a shape without
@@ -124,6 +132,7 @@ public:
 
 private:
     bool wants(ComposedPathKind kind) const;
+    std::vector<Component*> clippingDependents() const;
 
     PathComposer composer_;
     ComponentLinks paths_;

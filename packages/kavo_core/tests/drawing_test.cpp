@@ -227,15 +227,7 @@ public:
     Probe paint() {
         artboard->computeDrawOrder();
         painted.clear();
-        auto texture = native.makeTexture();
-        if (!texture) return {};
-        texture->makeRenderTexture(100, 100);
-        EXPECT_TRUE(texture->clear(0xFFFFFFFF));
-        auto renderer = texture->makeRenderer();
-        artboard->render(*renderer);
-        renderer.reset();
-        EXPECT_TRUE(texture->flush(1));
-        return Probe{texture->toImage()};
+        return paintFrame(native, [&](native::Renderer& renderer) { artboard->render(renderer); });
     }
 
     std::vector<std::string> painted;

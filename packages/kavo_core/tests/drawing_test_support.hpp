@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,5 +86,18 @@ struct Probe {
         return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], image.rgba[i + 3]};
     }
 };
+
+// Paints one 100 x 100 frame, cleared to white, through `draw`.
+inline Probe paintFrame(HeadlessNative& native, const std::function<void(native::Renderer&)>& draw) {
+    auto texture = native.makeTexture();
+    if (!texture) return {};
+    texture->makeRenderTexture(100, 100);
+    EXPECT_TRUE(texture->clear(0xFFFFFFFF));
+    auto renderer = texture->makeRenderer();
+    draw(*renderer);
+    renderer.reset();
+    EXPECT_TRUE(texture->flush(1));
+    return Probe{texture->toImage()};
+}
 
 }  // namespace kavo::model::drawing_test

@@ -21,7 +21,7 @@
 #include "kavo_core/context/field_types.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/definitions/model_tables.hpp"
-#include "kavo_core/generated/clipping_shape.hpp"
+#include "kavo_core/shapes/clipping_shape.hpp"
 #include "kavo_core/generated/focus_data.hpp"
 #include "kavo_core/drawing/drawable.hpp"
 #include "kavo_core/drawing/layer_mask.hpp"

@@ -5,13 +5,17 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "document_test_support.hpp"
+#include "kavo_core/shapes/clipping_shape.hpp"
+#include "kavo_core/shapes/paint/feather.hpp"
 #include "kavo_core/shapes/paint/fill_stroke.hpp"
+#include "kavo_core/shapes/paint/paint_outset.hpp"
 #include "kavo_core/shapes/paint/linear_gradient.hpp"
 #include "kavo_core/shapes/paint/radial_gradient.hpp"
 #include "kavo_core/shapes/paint/path_effects.hpp"
@@ -29,15 +33,34 @@ class StubEffectPath final : public native::RenderPath {
 public:
     explicit StubEffectPath(std::string label = "") : label(std::move(label)) {}
     std::string label;
-    void moveTo(double, double) override {}
-    void lineTo(double, double) override {}
-    void cubicTo(double, double, double, double, double, double) override {}
-    void close() override {}
+    // What was written into it, as "M x,y L x,y ... Z".
+    std::string text;
+    int pathsAdded = 0;
+    void moveTo(double x, double y) override { write("M", x, y); }
+    void lineTo(double x, double y) override { write("L", x, y); }
+    void cubicTo(double, double, double, double, double x, double y) override { write("C", x, y); }
+    void close() override { text += text.empty() ? "Z" : " Z"; }
     void setFillType(native::PathFillType type) override { rule = type; }
     native::PathFillType fillType() const override { return rule; }
-    void reset() override {}
+    void reset() override {
+        text.clear();
+        pathsAdded = 0;
+    }
     native::PathFillType rule = native::PathFillType::nonZero;
-    void addPath(native::RenderPath&, const native::Mat2D&) override {}
+    void addPath(native::RenderPath&, const native::Mat2D&) override { ++pathsAdded; }
+
+private:
+    void write(const char* verb, double x, double y) {
+        auto number = [](double v) {
+            std::string out = std::to_string(std::lround(v * 100) / 100.0);
+            out.erase(out.find_last_not_of('0') + 1);
+            if (out.back() == '.') out.pop_back();
+            return out == "-0" ? std::string("0") : out;
+        };
+        text += (text.empty() ? "" : " ") + std::string(verb) + number(x) + "," + number(y);
+    }
+
+public:
     native::AABB computeBounds(const native::Mat2D&) override { return {}; }
     bool hitTest(const native::Vec2D&, double, const native::Mat2D&) override { return false; }
     std::vector<native::PathCommand> commands() override { return {}; }
@@ -59,7 +82,8 @@ public:
     void setJoin(native::StrokeJoin v) override { join = v; }
     void setCap(native::StrokeCap v) override { cap = v; }
     void setBlendMode(native::BlendMode v) override { blend = v; }
-    void setFeather(double) override {}
+    void setFeather(double v) override { feather = v; }
+    double feather = -1;
     void setAdditiveness(double v) override { additiveness = v; }
     void setStrokePosition(native::StrokePosition v) override { position = v; }
     void setGradient(std::shared_ptr<const native::RenderGradient> v) override {
@@ -78,7 +102,11 @@ public:
     native::Factory& factory() override { return factory_; }
     void save() override { log.push_back("save"); }
     void restore() override { log.push_back("restore"); }
-    void transform(const native::Mat2D&) override { log.push_back("transform"); }
+    void transform(const native::Mat2D& m) override {
+        const bool shift = m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && (m[4] != 0 || m[5] != 0);
+        log.push_back(shift ? "translate " + std::to_string(std::lround(m[4])) + "," + std::to_string(std::lround(m[5]))
+                            : "transform");
+    }
     void clipPath(native::RenderPath&) override { log.push_back("clip"); }
     void drawPath(native::RenderPath& path, native::RenderPaint& paint) override {
         auto& p = static_cast<RecordingPaint&>(paint);
@@ -556,6 +584,39 @@ TEST_F(PaintEffectsTest, ShapeDrawsEachPaintWithItsPathAndTransform) {
     EXPECT_EQ(engine.calls.back(), "dash2");
 }
 
+TEST_F(PaintEffectsTest, ANewOutlineRunsTheEffectsAgain) {
+    auto rect = add<Rectangle>(*shape);
+    auto stroke = addPaint<Stroke>();
+    addDashPath(*stroke, {3, 1});
+    doc.artboard->updateComponents();
+    LoggingRenderer renderer(factory);
+    shape->render(renderer);
+    shape->render(renderer);
+    EXPECT_EQ(engine.calls.size(), 1u) << "cached while the outline stands";
+    doc.file.batchSync([&] { rect->setWidth(30); });
+    doc.artboard->updateComponents();
+    shape->render(renderer);
+    EXPECT_EQ(engine.calls.size(), 2u);
+}
+
+TEST_F(PaintEffectsTest, CreatedPaintsAreNewStyleAndColoured) {
+    auto fill = shape->createFill(0xFF102030);
+    auto stroke = shape->createStroke(0xFF405060);
+    auto round = shape->createStroke(0xFF000000, true, true);
+    EXPECT_EQ(shape->shapePaints(), (std::vector<ShapePaint*>{fill.get(), stroke.get(), round.get()}));
+    EXPECT_EQ(fill->version(), 1);
+    EXPECT_EQ(fill->fillRule(), 2) << "clockwise";
+    EXPECT_EQ(paintColour(*fill), 0xFF102030u);
+    EXPECT_EQ(paintColour(*stroke), 0xFF405060u);
+    EXPECT_EQ(stroke->thickness(), 1);
+    EXPECT_EQ(stroke->cap(), 0);
+    EXPECT_EQ(stroke->join(), 0);
+    EXPECT_EQ(round->cap(), 1);
+    EXPECT_EQ(round->join(), 1);
+    auto loose = std::make_shared<Shape>();
+    EXPECT_THROW(loose->createFill(0), std::logic_error);
+}
+
 // ---- Gradients ----
 
 // A paint coloured by a gradient of the given kind with stops (position, ARGB).
@@ -751,6 +812,395 @@ TEST_F(GradientTest, TranslucencyAndApplyTo) {
     solid->setColorValue(0xFF112233);
     solid->applyTo(other, 0.5);
     EXPECT_EQ(other.color, 0x80112233u);
+}
+
+// ---- Feathers ----
+
+// A source path of known commands and bounds.
+class FeatherSourcePath final : public native::RenderPath {
+public:
+    explicit FeatherSourcePath(native::AABB box) : box_(box) {}
+    void moveTo(double, double) override {}
+    void lineTo(double, double) override {}
+    void cubicTo(double, double, double, double, double, double) override {}
+    void close() override {}
+    void setFillType(native::PathFillType) override {}
+    native::PathFillType fillType() const override { return native::PathFillType::clockWise; }
+    void reset() override {}
+    void addPath(native::RenderPath&, const native::Mat2D&) override {}
+    native::AABB computeBounds(const native::Mat2D&) override { return box_; }
+    bool hitTest(const native::Vec2D&, double, const native::Mat2D&) override { return false; }
+    std::vector<native::PathCommand> commands() override {
+        const native::Vec2D a{box_.minX(), box_.minY()}, b{box_.maxX(), box_.minY()},
+            c{box_.maxX(), box_.maxY()}, d{box_.minX(), box_.maxY()};
+        return {{native::PathVerb::move, {a}},
+                {native::PathVerb::line, {a, b}},
+                {native::PathVerb::line, {b, c}},
+                {native::PathVerb::line, {c, d}},
+                {native::PathVerb::close, {}}};
+    }
+
+private:
+    native::AABB box_;
+};
+
+double featherAmountOf(const ShapePaint& paint) { return static_cast<RecordingPaint*>(paint.renderPaint())->feather; }
+
+TEST_F(PaintEffectsTest, FeatherAmountFollowsStrengthSwitchColourAndRemoval) {
+    add<Rectangle>(*shape);
+    auto fill = addPaint<Fill>();
+    int told = 0;
+    fill->featherChanged = [&] { ++told; };
+    auto feather = add<Feather>(*fill);
+    EXPECT_EQ(told, 1);
+    doc.artboard->updateComponents();
+    EXPECT_EQ(featherAmountOf(*fill), 12) << "the default strength";
+
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+        double amount;
+    };
+    const Step steps[] = {
+        {"strength", [&] { feather->setStrength(5); }, 5},
+        {"disabled", [&] { feather->setIsEnabled(false); }, 0},
+        {"enabled again", [&] { feather->setIsEnabled(true); }, 5},
+        // A new colour brings a new render paint; the feather writes into it.
+        {"new colour", [&] { add<SolidColor>(*fill); }, 5},
+    };
+    for (const Step& step : steps) {
+        doc.file.batchSync(step.edit);
+        doc.artboard->updateComponents();
+        EXPECT_EQ(featherAmountOf(*fill), step.amount) << step.what;
+    }
+    EXPECT_EQ(told, 3) << "added, disabled, enabled";
+    doc.file.batchSync([&] { feather->remove(); });
+    EXPECT_EQ(featherAmountOf(*fill), 0) << "the paint draws hard again";
+    EXPECT_EQ(told, 4);
+    EXPECT_EQ(fill->featherObject(), nullptr);
+}
+
+TEST_F(PaintEffectsTest, FeatherEditsMarkOnlyWhatTheyChange) {
+    add<Rectangle>(*shape);
+    auto fill = addPaint<Fill>();
+    auto stroke = addPaint<Stroke>();
+    struct Case {
+        const char* what;
+        bool onStroke;
+        bool inner;
+        std::function<void(Feather&)> edit;
+        int64_t dirt;
+    };
+    const Case cases[] = {
+        {"outer offset", false, false, [](Feather& f) { f.setOffsetX(3); }, ComponentDirt::paint},
+        {"outer strength", false, false, [](Feather& f) { f.setStrength(3); }, ComponentDirt::paint},
+        {"inner offset", false, true, [](Feather& f) { f.setOffsetY(3); },
+         ComponentDirt::paint | ComponentDirt::worldTransform},
+        {"space", false, false, [](Feather& f) { f.setSpaceValue(1); },
+         ComponentDirt::paint | ComponentDirt::worldTransform},
+        {"stroke's inner offset", true, true, [](Feather& f) { f.setOffsetX(3); },
+         ComponentDirt::paint | ComponentDirt::worldTransform},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<Feather> feather;
+        doc.file.batchSync([&] {
+            feather = add<Feather>(c.onStroke ? static_cast<Component&>(*stroke) : *fill);
+            feather->setInner(c.inner);
+        });
+        doc.artboard->updateComponents();
+        // Only a fill's feather is ever inner, and only that one gets a path.
+        EXPECT_EQ(feather->isInner(), c.inner && !c.onStroke);
+        EXPECT_EQ(feather->innerPath() != nullptr, feather->isInner());
+        ASSERT_EQ(feather->dirt(), 0);
+        doc.file.batchSync([&] { c.edit(*feather); });
+        EXPECT_EQ(feather->dirt(), c.dirt);
+        doc.file.batchSync([&] { feather->remove(); });
+    }
+    EXPECT_EQ(Feather::timelinePropertyUIKey(Feather::strengthPropertyKey), "feather_amount_ext");
+    EXPECT_EQ(Feather::timelinePropertyUIKey(Feather::innerPropertyKey), "feather_inner");
+    EXPECT_EQ(Feather::timelinePropertyUIKey(Feather::spaceValuePropertyKey), std::nullopt);
+    EXPECT_EQ(Feather::timelinePropertyUIKey(Feather::isEnabledPropertyKey), std::nullopt);
+}
+
+TEST_F(PaintEffectsTest, InnerFeatherCutsTheShiftedShapeOutOfAPaddedBox) {
+    add<Rectangle>(*shape);
+    auto fill = addPaint<Fill>();
+    std::shared_ptr<Feather> feather;
+    doc.file.batchSync([&] {
+        feather = add<Feather>(*fill);
+        feather->setInner(true);
+        feather->setStrength(10);
+    });
+    doc.artboard->updateComponents();
+    ASSERT_NE(feather->innerPath(), nullptr);
+    auto& inner = static_cast<StubEffectPath&>(*feather->innerPath());
+    FeatherSourcePath source({0, 0, 100, 50});
+    const native::Mat2D quarterTurn(0, 1, -1, 0, 0, 0);
+    struct Case {
+        const char* what;
+        double offsetX;
+        bool worldSpace;
+        std::string cutOut;
+    };
+    const Case cases[] = {
+        {"no offset", 0, true, "M0,50 L100,50 L100,0 L0,0 Z"},
+        // A world offset is carried into the turned shape's space.
+        {"world offset", 5, true, "M0,45 L100,45 L100,-5 L0,-5 Z"},
+        {"local offset", 5, false, "M5,50 L105,50 L105,0 L5,0 Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        feather->setOffsetX(c.offsetX);
+        feather->rebuildInnerPath(source, quarterTurn, c.worldSpace);
+        EXPECT_EQ(inner.text, "M-15,-15 L115,-15 L115,65 L-15,65 Z " + c.cutOut);
+        EXPECT_EQ(inner.rule, native::PathFillType::clockWise) << "the source's fill type";
+        EXPECT_FALSE(feather->rebuildFromEffectPath());
+    }
+    // A singular transform leaves a world offset as it is.
+    feather->rebuildInnerPath(source, native::Mat2D(0, 0, 0, 0, 0, 0), true);
+    EXPECT_EQ(inner.text, "M-15,-15 L115,-15 L115,65 L-15,65 Z M5,50 L105,50 L105,0 L5,0 Z");
+    // Disabled: the path stays empty.
+    feather->setIsEnabled(false);
+    feather->rebuildInnerPath(source, quarterTurn, true);
+    EXPECT_EQ(inner.text, "");
+    // Effects changing mark it for a rebuild from their output.
+    addDashPath(*fill, {3, 1});
+    EXPECT_TRUE(feather->rebuildFromEffectPath());
+}
+
+TEST_F(PaintEffectsTest, FeatheredPaintsDrawShiftedOrClippedInside) {
+    add<Rectangle>(*shape);
+    auto fill = addPaint<Fill>(0xFF000001);
+    std::shared_ptr<Feather> feather;
+    doc.file.batchSync([&] {
+        feather = add<Feather>(*fill);
+        feather->setOffsetX(4);
+        feather->setOffsetY(2);
+    });
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        bool update;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"world offset shifts ahead of the transform", [] {}, true,
+         {"save", "translate 4,2", "transform", "draw fill 1 rule 0", "restore"}},
+        {"local offset shifts after it", [&] { feather->setSpaceValue(1); }, true,
+         {"save", "transform", "translate 4,2", "draw fill 1 rule 0", "restore"}},
+        {"disabled draws plain", [&] { feather->setIsEnabled(false); }, true,
+         {"save", "transform", "draw fill 1 rule 0", "restore"}},
+        {"inner clips to the shape", [&] {
+             feather->setIsEnabled(true);
+             feather->setInner(true);
+         },
+         true, {"save", "transform", "clip", "draw fill 1 rule 0", "restore"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.file.batchSync(c.setUp);
+        if (c.update) doc.artboard->updateComponents();
+        LoggingRenderer renderer(factory);
+        shape->render(renderer);
+        EXPECT_EQ(renderer.log, c.log);
+    }
+    // An inner feather that was never updated has no path: nothing is drawn.
+    auto other = addPaint<Fill>(0xFF000002);
+    doc.file.batchSync([&] { add<Feather>(*other)->setInner(true); });
+    LoggingRenderer renderer(factory);
+    other->render(renderer, *shape->composer().renderPath(ComposedPathKind::local), shape->worldTransform());
+    EXPECT_EQ(renderer.log, (std::vector<std::string>{"save", "transform", "restore"}));
+}
+
+// ---- Paint outsets ----
+
+TEST(PaintOutsetTest, StrokeAndFeatherReach) {
+    struct Case {
+        int64_t cap, join, position;
+        std::optional<double> thickness;
+        double feather;
+        double outset;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 10, 0, 20},                   // centred miter: x 0.5 x 4
+        {2, 1, 1, 10, 0, 7.0710678118654755},   // round join, square cap
+        {0, 1, 1, 10, 0, 5},                    // round join, butt cap
+        {0, 1, 2, 10, 0, 10},                   // outside
+        {0, 1, 0, 10, 0, 5},                    // inside counts as centre
+        {0, 0, 1, std::nullopt, 12, 18},        // a fill with a feather
+        {0, 0, 1, std::nullopt, 0, 0},
+        {0, 1, 1, 10, std::nan(""), std::nan("")},  // NaN feather counts as one
+    };
+    for (const Case& c : cases) {
+        const double got = paintBoundsOutset(c.cap, c.join, c.position, c.thickness, c.feather);
+        if (std::isnan(c.outset)) {
+            EXPECT_TRUE(std::isnan(got));
+        } else {
+            EXPECT_NEAR(got, c.outset, 1e-9) << c.cap << " " << c.join << " " << c.position;
+        }
+    }
+    EXPECT_NEAR(findMaxScale(native::Mat2D(0, 1, -1, 0, 7, 9)), 1, 1e-6) << "rotation only";
+    EXPECT_NEAR(findMaxScale(native::Mat2D::fromScale(2, -3)), 3, 1e-9);
+    EXPECT_NEAR(findMaxScale(native::Mat2D(2, 0, 2, 2, 0, 0)), std::sqrt(6 + std::sqrt(20)), 1e-5) << "skew";
+    EXPECT_EQ(findMaxScale(native::Mat2D(1, std::numeric_limits<double>::infinity(), 0, 1, 0, 0)), 0);
+}
+
+TEST_F(PaintEffectsTest, WorldOutsetTakesTheLargestReachOfThePaints) {
+    auto fill = addPaint<Fill>();
+    std::shared_ptr<Feather> feather;
+    doc.file.batchSync([&] {
+        feather = add<Feather>(*fill);
+        feather->setOffsetX(3);
+        feather->setOffsetY(4);
+    });
+    const std::vector<ShapePaint*> paints{fill.get()};
+    // A world offset does not scale; the feather's reach does.
+    EXPECT_NEAR(shapePaintsWorldOutset(paints, native::Mat2D()), 23, 1e-9);
+    EXPECT_NEAR(shapePaintsWorldOutset(paints, native::Mat2D::fromScale(2, 2)), 41, 1e-9);
+    feather->setSpaceValue(1);
+    EXPECT_NEAR(shapePaintsWorldOutset(paints, native::Mat2D::fromScale(2, 2)), 46, 1e-9) << "local offset scales";
+
+    auto stroke = addPaint<Stroke>();
+    stroke->setThickness(10);
+    stroke->setJoin(1);
+    stroke->setTransformAffectsStroke(false);
+    EXPECT_NEAR(shapePaintOutset(*stroke).outset, 5, 1e-9);
+    EXPECT_FALSE(shapePaintOutset(*stroke).pathIsLocal);
+    EXPECT_NEAR(shapePaintsWorldOutset({stroke.get()}, native::Mat2D::fromScale(2, 2)), 5, 1e-9)
+        << "a world-space stroke is not scaled";
+
+    // Paints that show nothing reach nowhere.
+    fill->setIsVisible(false);
+    EXPECT_EQ(shapePaintOutset(*fill).outset, 0);
+    stroke->setThickness(0);
+    EXPECT_EQ(shapePaintsWorldOutset({fill.get(), stroke.get()}, native::Mat2D()), 0);
+    // An infinite reach is ignored.
+    stroke->setThickness(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(shapePaintsWorldOutset({stroke.get()}, native::Mat2D()), 0);
+}
+
+TEST_F(PaintEffectsTest, PaintedBoundsGrowByTheStrokeReach) {
+    auto rect = add<Rectangle>(*shape);
+    doc.file.batchSync([&] {
+        rect->setWidth(10);
+        rect->setHeight(10);
+    });
+    auto stroke = addPaint<Stroke>();
+    stroke->setThickness(10);
+    doc.artboard->updateComponents();
+    const native::AABB box = shape->worldBounds();
+    const auto painted = shape->paintedWorldBounds();
+    ASSERT_TRUE(painted.has_value());
+    EXPECT_DOUBLE_EQ(painted->minX(), box.minX() - 20) << "a centred miter stroke of 10 reaches 20";
+    EXPECT_DOUBLE_EQ(painted->maxY(), box.maxY() + 20);
+    stroke->setIsVisible(false);
+    EXPECT_DOUBLE_EQ(shape->paintedWorldBounds()->minX(), box.minX());
+}
+
+// ---- Clipping shapes ----
+
+class ClippingShapeTest : public PaintEffectsTest {
+protected:
+    void SetUp() override {
+        PaintEffectsTest::SetUp();
+        doc.file.batchSync([&] {
+            source = add<Node>(*doc.artboard);
+            clipped = add<Node>(*doc.artboard);
+            sourceShape = add<Shape>(*source);
+            add<Rectangle>(*sourceShape);
+        });
+        // The drawable that is clipped.
+        doc.file.batchSync([&] {
+            inside = add<Shape>(*clipped);
+            add<Rectangle>(*inside);
+        });
+    }
+    std::shared_ptr<ClippingShape> addClip() {
+        std::shared_ptr<ClippingShape> clip;
+        doc.file.batchSync([&] {
+            clip = add<ClippingShape>(*clipped);
+            clip->setSourceId(source->id());
+        });
+        doc.artboard->updateComponents();
+        return clip;
+    }
+    StubEffectPath& clipPath(ClippingShape& clip) { return static_cast<StubEffectPath&>(*clip.renderPath()); }
+
+    std::shared_ptr<Node> source, clipped;
+    std::shared_ptr<Shape> sourceShape, inside;
+};
+
+TEST_F(ClippingShapeTest, ClipsByTheSourceFillsOrElseItsPaths) {
+    auto clip = addClip();
+    ASSERT_EQ(clip->shapes(), std::vector<Shape*>{sourceShape.get()});
+    // No fills: the raw path.
+    EXPECT_EQ(clipPath(*clip).pathsAdded, 0);
+    EXPECT_FALSE(clipPath(*clip).text.empty());
+    // A fill: its composed path instead.
+    auto fill = std::make_shared<Fill>();
+    doc.file.batchSync([&] {
+        fill->setParentId(sourceShape->id());
+        doc.file.addObject(fill);
+        add<SolidColor>(*fill);
+    });
+    doc.artboard->updateComponents();
+    EXPECT_EQ(clipPath(*clip).pathsAdded, 1);
+    EXPECT_EQ(clipPath(*clip).text, "");
+
+    const std::pair<int64_t, native::PathFillType> rules[] = {
+        {1, native::PathFillType::evenOdd}, {2, native::PathFillType::clockWise}, {5, native::PathFillType::nonZero}};
+    for (auto [rule, type] : rules) {
+        doc.file.batchSync([&] { clip->setFillRule(rule); });
+        doc.artboard->updateComponents();
+        EXPECT_EQ(clipPath(*clip).rule, type) << rule;
+    }
+}
+
+TEST_F(ClippingShapeTest, DrawablesClipByEveryVisibleClipAbove) {
+    auto clip = addClip();
+    EXPECT_EQ(inside->clippingShapes(), std::vector<ClippingShape*>{clip.get()});
+    EXPECT_TRUE(sourceShape->clippingShapes().empty());
+    LoggingRenderer renderer(factory);
+    EXPECT_TRUE(inside->rendererClip(renderer));
+    EXPECT_EQ(renderer.log, (std::vector<std::string>{"save", "clip"}));
+
+    // Hidden: it stays, clips nothing, and the source is told.
+    doc.artboard->updateComponents();
+    doc.file.batchSync([&] { clip->setIsVisible(false); });
+    EXPECT_NE(source->dirt() & ComponentDirt::paint, 0);
+    renderer.log.clear();
+    EXPECT_TRUE(inside->rendererClip(renderer));
+    EXPECT_EQ(renderer.log, (std::vector<std::string>{"save"}));
+
+    LoggingRenderer plain(factory);
+    EXPECT_FALSE(sourceShape->rendererClip(plain));
+    EXPECT_TRUE(plain.log.empty());
+}
+
+TEST_F(ClippingShapeTest, FollowsItsSourceByNameAndIntoRemoval) {
+    auto clip = addClip();
+    EXPECT_EQ(clip->name(), source->defaultName()) << "an unnamed source shows its default name";
+    doc.file.batchSync([&] { clip->setName("Cutout"); });
+    EXPECT_EQ(source->name(), "Cutout");
+    EXPECT_EQ(clip->name(), "Cutout");
+    EXPECT_EQ(&clip->eventDelegateFor(Component::namePropertyKey), source.get());
+    EXPECT_EQ(&clip->eventDelegateFor(ClippingShape::fillRulePropertyKey), clip.get());
+
+    // A source id naming nothing leaves it invalid: the document does not keep it.
+    std::shared_ptr<ClippingShape> loose;
+    doc.file.batchSync([&] { loose = add<ClippingShape>(*clipped); });
+    EXPECT_FALSE(loose->validate());
+    EXPECT_EQ(&loose->source(), &Node::unknown());
+
+    // Its source leaving takes it along, and the drawable stops clipping.
+    const core::Id clipId = clip->id();
+    doc.file.batchSync([&] { source->remove(); });
+    EXPECT_EQ(doc.file.resolve(clipId), nullptr);
+    doc.artboard->updateComponents();
+    EXPECT_TRUE(inside->clippingShapes().empty());
+    LoggingRenderer renderer(factory);
+    EXPECT_FALSE(inside->rendererClip(renderer));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "document_test_support.hpp"
 #include "kavo_core/component/solo.hpp"
 #include "kavo_core/drawing/draw_rules.hpp"
-#include "kavo_core/generated/clipping_shape.hpp"
+#include "kavo_core/shapes/clipping_shape.hpp"
 #include "kavo_core/constraints/translation_constraint.hpp"
 
 namespace kavo::model {
@@ -25,6 +25,13 @@ public:
 
 class SoloTest : public ::testing::Test, public DocumentFixture {
 protected:
+    // A clipping shape shows its source's name: the source is named alike.
+    std::shared_ptr<ClippingShape> addClip(const std::string& name) {
+        auto clip = addNode<ClippingShape>(*solo, name);
+        clip->setSourceId(addNode<Node>(*artboard, name)->id());
+        return clip;
+    }
+
     // Children by kind letter: n node, c clipping shape, k constraint, r draw rules.
     void build(const std::string& kinds) {
         file.batchSync([&] {
@@ -34,7 +41,7 @@ protected:
                 std::shared_ptr<Component> child;
                 switch (kinds[i]) {
                     case 'c':
-                        child = addNode<ClippingShape>(*solo, name);
+                        child = addClip(name);
                         break;
                     case 'k':
                         child = addNode<TranslationConstraint>(*solo, name);
@@ -185,7 +192,7 @@ TEST_F(SoloTest, ACollapsedSoloCollapsesEveryChildAndExpandsOnlyTheActiveOne) {
         solo = addNode<Solo>(*group, "solo");
         children.push_back(addNode<Node>(*solo, "a"));
         children.push_back(addNode<Node>(*solo, "b"));
-        children.push_back(addNode<ClippingShape>(*solo, "clip"));
+        children.push_back(addClip("clip"));
     });
     file.batchSync([&] { solo->setActiveComponent(children[1].get()); });
     EXPECT_EQ(expanded(), "b clip ");

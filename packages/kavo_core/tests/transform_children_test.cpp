@@ -9,7 +9,7 @@
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/drawing/draw_rules.hpp"
 #include "kavo_core/drawing/layer_mask.hpp"
-#include "kavo_core/generated/clipping_shape.hpp"
+#include "kavo_core/shapes/clipping_shape.hpp"
 #include "kavo_core/constraints/distance_constraint.hpp"
 #include "utilities/observable/change_notifier.hpp"
 
@@ -181,9 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, KeptChildTest,
     ::testing::Values(
         KeptChildCase{"ClippingShape",
-                      [](KavoFile& file, const Component& owner, const Component&) {
+                      [](KavoFile& file, const Component& owner, const Component& source) {
                           auto shape = std::make_shared<ClippingShape>();
                           shape->setParentId(owner.id());
+                          shape->setSourceId(source.id());
                           return std::shared_ptr<Component>(file.addObject(shape));
                       },
                       ComponentDirt::clip, ComponentDirt::components},
@@ -302,8 +303,11 @@ class PasteTest : public TransformChildrenTest,
 TEST_P(PasteTest, PastedNodeTakesItsPlace) {
     const auto& c = GetParam();
     std::vector<std::shared_ptr<HookNode>> siblings;
+    std::shared_ptr<HookNode> clipSource;
     file.batchSync([&] {
         for (const char* name : {"a", "b", "c"}) siblings.push_back(addNode(*artboard, name));
+        // The pasted clipping shape's source, named as it shows.
+        clipSource = addNode(*siblings[0], "p");
     });
     file.captureJournalEntry();
     std::shared_ptr<Component> pasted;
@@ -311,7 +315,9 @@ TEST_P(PasteTest, PastedNodeTakesItsPlace) {
         pasted = std::make_shared<HookNode>();
     } else {
         // A plain component: valid under the artboard, and not a transform component.
-        pasted = std::make_shared<ClippingShape>();
+        auto clip = std::make_shared<ClippingShape>();
+        clip->setSourceId(clipSource->id());
+        pasted = clip;
     }
     pasted->setName("p");
     file.batchSyncAndCapture([&] {

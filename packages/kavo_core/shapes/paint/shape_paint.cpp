@@ -1,5 +1,7 @@
 #include "kavo_core/shapes/paint/shape_paint.hpp"
 
+#include "kavo_core/component/world_transform_component.hpp"
+#include "kavo_core/shapes/paint/feather.hpp"
 #include "kavo_core/shapes/paint/fill_stroke.hpp"
 #include "kavo_core/shapes/path.hpp"
 #include "kavo_core/shapes/shape.hpp"
@@ -67,18 +69,58 @@ void ShapePaint::applyBlendMode(native::BlendMode inheritedMode, int64_t inherit
     renderPaint_->setAdditiveness(mode == native::BlendMode::plus ? static_cast<double>(amount) / 255 : 0);
 }
 
+Feather* ShapePaint::featherObject() const {
+    for (Component* child : children()) {
+        if (auto* feather = dynamic_cast<Feather*>(child)) return feather;
+    }
+    return nullptr;
+}
+
 void ShapePaint::render(native::Renderer& renderer, native::RenderPath& path, const native::Mat2D& transform) {
     if (renderPaint_ == nullptr) return;
+    // Saved at most once, just before the first change.
     bool saved = false;
-    if (!isStroke() || static_cast<const Stroke&>(*this).transformAffectsStroke()) {
+    auto saveOnce = [&] {
+        if (saved) return;
         renderer.save();
         saved = true;
+    };
+    Feather* feather = featherObject();
+    const bool feathered = feather != nullptr && feather->isEnabled();
+    const bool worldSpace = feather != nullptr && feather->isWorldSpace();
+    const bool inner = feathered && feather->isInner();
+    // NaN counts as an offset.
+    const bool offset = feathered && (feather->offsetX() != 0 || feather->offsetY() != 0);
+    if (feathered && worldSpace && !inner && offset) {
+        saveOnce();
+        renderer.translate(feather->offsetX(), feather->offsetY());
+    }
+    if (!isStroke() || static_cast<const Stroke&>(*this).transformAffectsStroke()) {
+        saveOnce();
         renderer.transform(transform);
     }
     native::RenderPath* effect = resolveEffectPath(path);
-    native::RenderPath& drawn = effect != nullptr ? *effect : path;
-    if (!isStroke()) drawn.setFillType(static_cast<const Fill&>(*this).fillType());
-    renderer.drawPath(drawn, *renderPaint_);
+    native::RenderPath* drawn = effect != nullptr ? effect : &path;
+    if (inner) {
+        if (feather->innerPath() == nullptr) {
+            // Never updated: nothing to draw this frame.
+            if (saved) renderer.restore();
+            return;
+        }
+        if (effect != nullptr && feather->rebuildFromEffectPath()) {
+            if (auto* container = dynamic_cast<WorldTransformComponent*>(parent())) {
+                feather->rebuildInnerPath(*effect, container->worldTransform(), worldSpace);
+            }
+        }
+        saveOnce();
+        renderer.clipPath(*drawn);
+        drawn = feather->innerPath();
+    } else if (feathered && !worldSpace && offset) {
+        saveOnce();
+        renderer.translate(feather->offsetX(), feather->offsetY());
+    }
+    if (!isStroke()) drawn->setFillType(static_cast<const Fill&>(*this).fillType());
+    renderer.drawPath(*drawn, *renderPaint_);
     if (saved) renderer.restore();
 }
 
@@ -88,6 +130,8 @@ void ShapePaint::changeMutator(ShapePaintMutator* mutator) {
     makeRenderPaint();
     paintMutator_ = mutator;
     if (paintMutatorChanged) paintMutatorChanged();
+    // The feather writes its amount into the new render paint.
+    if (Feather* feather = featherObject()) feather->addDirt(ComponentDirt::paint);
 }
 
 void ShapePaint::initMutator() {
@@ -100,11 +144,15 @@ void ShapePaint::childAdded(Component& child) {
     if (auto* mutator = dynamic_cast<ShapePaintMutator*>(&child)) {
         changeMutator(mutator);
         initMutator();
+    } else if (auto* feather = dynamic_cast<Feather*>(&child)) {
+        feather->addDirt(ComponentDirt::paint | ComponentDirt::worldTransform);
+        if (featherChanged) featherChanged();
     }
 }
 
 void ShapePaint::childRemoved(Component& child) {
     ContainerComponent::childRemoved(child);
+    if (dynamic_cast<Feather*>(&child) != nullptr && featherChanged) featherChanged();
     auto* mutator = dynamic_cast<ShapePaintMutator*>(&child);
     if (mutator == nullptr || mutator != paintMutator_) return;
     // The last remaining colour takes over, as it would when the file is read
@@ -158,6 +206,10 @@ void ShapePaint::addStrokeEffect(StrokeEffect& effect) {
 
 void ShapePaint::invalidateEffects(StrokeEffect* invalidatingEffect) {
     if (auto* container = parent()) container->addDirt(ComponentDirt::paint);
+    if (Feather* feather = featherObject()) {
+        feather->markEffectPathDirty();
+        if (feather->isInner()) feather->addDirt(ComponentDirt::path);
+    }
     if (hasEffects() || effectPath_ != nullptr) {
         effectPathDirty_ = true;
         // The cached output belongs to an effect path that is being dropped.

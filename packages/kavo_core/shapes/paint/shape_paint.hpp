@@ -16,6 +16,7 @@ enum class BlendMode : uint8_t;
 
 namespace kavo::model {
 
+class Feather;
 class ShapePaint;
 enum class ComposedPathKind : uint8_t;
 
@@ -52,6 +53,8 @@ public:
     bool isStroke() const;
     native::RenderPaint* renderPaint() const { return renderPaint_.get(); }
     ShapePaintMutator* paintMutator() const { return paintMutator_; }
+    // The first feather child, in child order.
+    Feather* featherObject() const;
     double renderOpacity() const { return paintMutator_ != nullptr ? paintMutator_->renderOpacity() : 0; }
     virtual bool doesRender() const { return isVisible() && renderOpacity() != 0; }
     // Which of the container's composed paths it draws.
@@ -76,6 +79,8 @@ public:
     bool validate() override;
 
     std::function<void()> paintMutatorChanged;
+    // A feather joined, left, or was switched on or off.
+    std::function<void()> featherChanged;
 
 protected:
     void isVisibleChanged(bool from, bool to) override;
