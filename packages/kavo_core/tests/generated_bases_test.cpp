@@ -25,7 +25,7 @@
 #include "kavo_core/generated/focus_data.hpp"
 #include "kavo_core/drawing/drawable.hpp"
 #include "kavo_core/drawing/layer_mask.hpp"
-#include "kavo_core/generated/grid_item_placement.hpp"
+#include "kavo_core/layout/grid_sync.hpp"
 #include "kavo_core/animation/key_frame_kinds.hpp"
 #include "kavo_core/component/semantic_data.hpp"
 #include "kavo_core/component/node.hpp"
