@@ -349,6 +349,7 @@ TEST_F(LayoutComponentTest, ProvidersComeThroughGroupsAndOnlyTheActiveSoloChild)
     auto first = addLayout(*solo, 20, 10);
     auto second = addLayout(*solo, 30, 10);
     file.batchSync([&] { solo->setActiveComponent(second.get()); });
+    artboard->syncLayoutChildren();
     std::vector<Component*> found;
     artboard->forEachLayoutProvider(
         [&](Component& component, LayoutNodeProvider&) { found.push_back(&component); });
@@ -394,9 +395,11 @@ TEST_F(LayoutComponentTest, ComputedBoxesBecomeWorldTransformsOnlyWhenTheyChange
 // ---- Measuring ----
 
 TEST_F(LayoutComponentTest, HuggingLeafIsSizedByItsContent) {
-    auto hug = addLayout(*artboard, 0, 0, [](LayoutComponentStyle& s) {
-        s.setLayoutWidthScaleType(static_cast<int64_t>(ScaleType::hug));
-        s.setLayoutHeightScaleType(static_cast<int64_t>(ScaleType::hug));
+    auto hug = addLayout(*artboard, 0, 0);
+    // The bound layout turns a hugging scale type into an intrinsic size.
+    file.batchSync([&] {
+        hug->style()->setLayoutWidthScaleType(static_cast<int64_t>(ScaleType::hug));
+        hug->style()->setLayoutHeightScaleType(static_cast<int64_t>(ScaleType::hug));
     });
     std::shared_ptr<SizedLeaf> leaf, other;
     file.batchSync([&] {
