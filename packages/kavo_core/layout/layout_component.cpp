@@ -23,7 +23,7 @@ bool layoutIsArtboard(const Component& component) {
 }
 
 // max(0, v) that keeps NaN and turns -0 into 0.
-double nonNegativeLength(double value) { return std::isnan(value) ? value : std::max(0.0, value) + 0.0; }
+double layoutNonNegativeLength(double value) { return std::isnan(value) ? value : std::max(0.0, value) + 0.0; }
 
 }  // namespace
 
@@ -302,12 +302,12 @@ void LayoutComponent::applyBaseStyle(native::LayoutStyleFFI& native) {
     };
     const auto valueFor = [&](std::optional<double> forced, double length, native::LayoutUnit unit,
                               ScaleType scale) -> native::LayoutValue {
-        if (forced) return native::LayoutValue::points(nonNegativeLength(*forced));
+        if (forced) return native::LayoutValue::points(layoutNonNegativeLength(*forced));
         if (artboardSelf && (scale == ScaleType::fill || unit == native::LayoutUnit::percent)) {
-            return native::LayoutValue::points(nonNegativeLength(length));
+            return native::LayoutValue::points(layoutNonNegativeLength(length));
         }
         if (unit == native::LayoutUnit::auto_) return native::LayoutValue::autoValue();
-        return {nonNegativeLength(length), unit};
+        return {layoutNonNegativeLength(length), unit};
     };
     const ScaleType widthScale = own->widthScaleType();
     const ScaleType heightScale = own->heightScaleType();

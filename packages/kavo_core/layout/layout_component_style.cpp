@@ -9,8 +9,6 @@ namespace kavo::model {
 
 namespace {
 
-enum class LayoutAxisPlace { start, center, end };
-
 native::LayoutAlign crossAlignToNative(LayoutCrossAlign cross) {
     switch (cross) {
         case LayoutCrossAlign::center: return native::LayoutAlign::center;
