@@ -7,6 +7,7 @@
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/component/solo.hpp"
 #include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/layout/grid_sync.hpp"
 #include "kavo_core/layout/layout_component_style.hpp"
 #include "kavo_native/ffi/symbol_source.hpp"
 #include "kavo_native/layout/layout_bindings.hpp"
