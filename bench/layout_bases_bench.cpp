@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kavo_core/context/kavo_core_context.hpp"
-#include "kavo_core/generated/layout_component_style.hpp"
+#include "kavo_core/layout/layout_component_style.hpp"
 #include "side_by_side.hpp"
 
 namespace {

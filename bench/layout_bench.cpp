@@ -2,12 +2,19 @@
 // four deep, ten children each) and a relayout after one leaf changes, each
 // next to Yoga called directly on a tree of the same shape and styles; and a
 // 40 x 40 grid and a grid of items with wide spans, which have no Yoga
-// counterpart.
+// counterpart. The same trees once more as documents, laid out by the
+// artboard's layout pass.
 #include <yoga/Yoga.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "kavo_core/artboard/artboard.hpp"
+#include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/layout/grid_sync.hpp"
+#include "kavo_core/layout/layout_component.hpp"
+#include "kavo_core/layout/layout_component_style.hpp"
 #include "kavo_native/kavo_native_abi.h"
 #include "side_by_side.hpp"
 
@@ -175,5 +182,142 @@ void BM_LayoutGridWideSpans(benchmark::State& state) {
     layoutBenchGrid(state, style, cellStyles, 40);
 }
 BENCHMARK(BM_LayoutGridWideSpans)->Unit(benchmark::kMillisecond);
+
+// ---- Documents laid out by the artboard ----
+
+using kavo::model::Artboard;
+using kavo::model::KavoFile;
+using kavo::model::LayoutComponent;
+using kavo::model::LayoutComponentStyle;
+using kavo::model::ScaleType;
+
+struct LayoutDocument {
+    KavoFile file;
+    std::shared_ptr<Artboard> artboard;
+    LayoutComponent* leaf = nullptr;
+    int layouts = 0;
+
+    LayoutComponentStyle& styleFor(LayoutComponent& layout) {
+        auto style = std::make_shared<LayoutComponentStyle>();
+        style->setParentId(layout.id());
+        file.addObject(style);
+        layout.setStyleId(style->id());
+        return *style;
+    }
+    LayoutComponent& addLayout(const kavo::model::Component& parent) {
+        auto layout = std::make_shared<LayoutComponent>();
+        layout->setParentId(parent.id());
+        file.addObject(layout);
+        ++layouts;
+        return *layout;
+    }
+    explicit LayoutDocument(float width) {
+        artboard = file.addObject(std::make_shared<Artboard>());
+        artboard->setWidth(width);
+        artboard->setHeight(4000);
+    }
+    void layout() { artboard->updateLayouts(false); }
+};
+
+// The nested rows and columns of OurTree: containers fill their parent,
+// leaves are 4 x 4 with a margin of 1.
+struct NestedDocument : LayoutDocument {
+    void add(const kavo::model::Component& parent, int depth) {
+        auto& layout = addLayout(parent);
+        auto& style = styleFor(layout);
+        if (depth < kDepth) {
+            style.setLayoutWidthScaleType(static_cast<int64_t>(ScaleType::fill));
+            style.setLayoutHeightScaleType(static_cast<int64_t>(ScaleType::fill));
+            style.setFlexDirection(depth % 2 == 0 ? kavo::native::LayoutFlexDirection::row
+                                                  : kavo::native::LayoutFlexDirection::column);
+            for (int i = 0; i < kFanOut; ++i) add(layout, depth + 1);
+        } else {
+            layout.setWidth(4);
+            layout.setHeight(4);
+            style.setMarginLeft(1);
+            style.setMarginRight(1);
+            style.setMarginTop(1);
+            style.setMarginBottom(1);
+            style.setMarginLeftUnitsValue(1);
+            style.setMarginRightUnitsValue(1);
+            style.setMarginTopUnitsValue(1);
+            style.setMarginBottomUnitsValue(1);
+            leaf = &layout;
+        }
+    }
+    NestedDocument() : LayoutDocument(4000) {
+        file.batchSync([&] {
+            styleFor(*artboard);
+            for (int i = 0; i < kFanOut; ++i) add(*artboard, 1);
+        });
+        layout();
+    }
+};
+
+void BM_DocumentLayoutFullNested10k(benchmark::State& state) {
+    NestedDocument ours;
+    YogaTree yoga;
+    float width = 4001;
+    kavo::bench::sideBySide(
+        state, "Yoga 1.9.3 direct", 0,
+        [&] {
+            ours.artboard->setWidth(width);
+            ours.layout();
+        },
+        [&] {
+            yoga.layout(width);
+            width = width == 4000 ? 4001 : 4000;
+        });
+    state.counters["nodes"] = ours.layouts + 1;
+}
+BENCHMARK(BM_DocumentLayoutFullNested10k)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DocumentRelayoutOneLeaf(benchmark::State& state) {
+    NestedDocument ours;
+    YogaTree yoga;
+    yoga.layout(4000);
+    float leafWidth = 5;
+    kavo::bench::sideBySide(
+        state, "Yoga 1.9.3 direct", 0,
+        [&] {
+            ours.leaf->setWidth(leafWidth);
+            ours.layout();
+        },
+        [&] {
+            yoga.resizeLeaf(leafWidth);
+            yoga.layout(4000);
+            leafWidth = leafWidth == 4 ? 5 : 4;
+        });
+}
+BENCHMARK(BM_DocumentRelayoutOneLeaf)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DocumentLayoutGrid40x40(benchmark::State& state) {
+    LayoutDocument ours(2000);
+    ours.file.batchSync([&] {
+        auto& style = ours.styleFor(*ours.artboard);
+        style.setLayoutType(kavo::model::LayoutType::grid);
+        for (int i = 0; i < 40; ++i) {
+            auto track = std::make_shared<kavo::model::GridTrack>();
+            track->setParentId(ours.artboard->id());
+            track->setTrackType(static_cast<int64_t>(kavo::model::GridTrackSizeType::fr));
+            track->setTrackValue(1);
+            ours.file.addObject(track);
+        }
+        for (int i = 0; i < 1600; ++i) {
+            auto& cell = ours.addLayout(*ours.artboard);
+            cell.setWidth(10);
+            cell.setHeight(10);
+            ours.styleFor(cell);
+        }
+    });
+    ours.layout();
+    float width = 2001;
+    for (auto _ : state) {
+        ours.artboard->setWidth(width);
+        ours.layout();
+        width = width == 2000 ? 2001 : 2000;
+    }
+}
+BENCHMARK(BM_DocumentLayoutGrid40x40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "kavo_core/context/kavo_core_context.hpp"
-#include "kavo_core/generated/layout_component.hpp"
-#include "kavo_core/generated/layout_component_style.hpp"
+#include "kavo_core/layout/layout_component.hpp"
+#include "kavo_core/layout/layout_component_style.hpp"
 #include "kavo_core/artboard/nested_artboard.hpp"
 #include "kavo_core/shapes/parametric_shapes.hpp"
 #include "kavo_core/generated/scroll_constraint.hpp"

@@ -1,5 +1,6 @@
 #include "kavo_core/artboard/artboard.hpp"
 
+#include <cmath>
 #include <unordered_map>
 
 #include "kavo_core/document/kavo_file.hpp"
@@ -10,6 +11,7 @@
 #include "kavo_core/guides/guide.hpp"
 #include "kavo_core/guides/guide_component_instance.hpp"
 #include "kavo_core/guides/ruler_guide.hpp"
+#include "kavo_native/layout/layout_bindings.hpp"
 #include "kavo_native/sort/dependency_sorter.hpp"
 #include "utilities/observable/change_notifier.hpp"
 
@@ -277,7 +279,32 @@ bool Artboard::updateComponents() {
     return true;
 }
 
-bool Artboard::updatePass(bool /*animate*/) { return updateComponents(); }
+bool Artboard::updatePass(bool animate) {
+    const bool laidOut = !layoutQueue_.empty();
+    updateLayouts(animate);
+    return updateComponents() || laidOut;
+}
+
+void Artboard::markLayoutDirty(Component& provider) {
+    layoutQueue_.add(provider);
+    onComponentDirty(*this);
+}
+
+void Artboard::updateLayouts(bool animate) {
+    if (layoutQueue_.empty()) return;
+    const auto queued = layoutQueue_.members();
+    layoutQueue_.clear();
+    syncStyle();
+    for (const auto& member : queued) {
+        if (member.get() == this) continue;
+        if (auto* provider = dynamic_cast<LayoutNodeProvider*>(member.get())) provider->syncStyle();
+    }
+    if (auto* node = layoutNode()) {
+        node->calculateLayout(NAN, NAN, native::LayoutDirection::ltr);
+    }
+    updateLayoutBounds(animate);
+    notifyChangeLayoutStyle();
+}
 
 bool Artboard::advance(double elapsedSeconds, int flags) {
     bool changed = advanceInternal(flags | AdvanceFlags::isRoot | AdvanceFlags::newFrame,
@@ -302,6 +329,7 @@ bool Artboard::advanceInternal(int flags, double elapsedSeconds) {
 }
 
 void Artboard::update(int64_t dirt) {
+    if ((dirt & ComponentDirt::layoutStyle) != 0) updateLayouts(true);
     if ((dirt & (ComponentDirt::worldTransform | ComponentDirt::paint)) != 0) {
         renderOpacity_ = opacity();
         if (const auto* transformParent = dynamic_cast<const TransformComponent*>(parent())) {

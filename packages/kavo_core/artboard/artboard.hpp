@@ -116,6 +116,12 @@ public:
     bool advanceInternal(int flags, double elapsedSeconds);
     void update(int64_t dirt) override;
     int dirtDepth() const { return dirtDepth_; }
+    // ---- Layout (the artboard is the only layout root) ----
+    // Queues a provider for the next layout pass.
+    void markLayoutDirty(Component& provider);
+    // Syncs the queued providers' styles, calculates the tree and reads the
+    // boxes back; does nothing when nothing is queued.
+    void updateLayouts(bool animate = true);
     void markNaturalDrawOrderDirty() { markDrawDirt(ComponentDirt::naturalDrawOrder); }
     void markDrawOrderDirty() { markDrawDirt(ComponentDirt::drawOrder); }
 
@@ -246,6 +252,7 @@ private:
     ComponentLinks joysticks_;
     std::weak_ptr<Component> bitmapCache_;
     LazyNotifier artboardHostsNotifier_;
+    ComponentLinks layoutQueue_;
     LazyNotifier nestedInputsNotifier_;
     LazyNotifier bitmapCacheNotifier_;
     LazyNotifier nestedArtboardCycleNotifier_;

@@ -2,7 +2,7 @@
 
 #include "kavo_core/artboard/nested_artboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
-#include "kavo_core/generated/layout_component.hpp"
+#include "kavo_core/layout/layout_component.hpp"
 
 namespace kavo::model {
 

@@ -1,6 +1,6 @@
 #include "kavo_core/artboard/nested_artboard_leaf.hpp"
 
-#include "kavo_core/generated/layout_component.hpp"
+#include "kavo_core/layout/layout_component.hpp"
 #include "kavo_native/render/render_contracts.hpp"
 
 namespace kavo::model {

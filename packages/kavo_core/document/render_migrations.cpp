@@ -4,7 +4,7 @@
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/generated/image.hpp"
-#include "kavo_core/generated/layout_component.hpp"
+#include "kavo_core/layout/layout_component.hpp"
 #include "kavo_core/text/text.hpp"
 
 namespace kavo::model {

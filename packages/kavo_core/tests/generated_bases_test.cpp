@@ -25,7 +25,8 @@
 #include "kavo_core/generated/focus_data.hpp"
 #include "kavo_core/drawing/drawable.hpp"
 #include "kavo_core/drawing/layer_mask.hpp"
-#include "kavo_core/generated/grid_item_placement.hpp"
+#include "kavo_core/layout/grid_sync.hpp"
+#include "kavo_core/layout/layout_component.hpp"
 #include "kavo_core/animation/key_frame_kinds.hpp"
 #include "kavo_core/component/semantic_data.hpp"
 #include "kavo_core/component/node.hpp"
@@ -211,6 +212,9 @@ TEST(GeneratedBasesTest, FreshObjectsWriteNothingAndOneChangeIsWrittenOnce) {
     for (const auto& type : typeDefinitions()) {
         if (type.isAbstract || type.key == alwaysNamedInstanceType) continue;
         auto fresh = make(type.key);
+        // A plain layout writes its clip whenever it clips (layout component
+        // tests); the artboard runs the same keys through the generated rule.
+        if (type.key == LayoutComponent::typeKey) continue;
         EXPECT_TRUE(runtimeBytes(*fresh, 5, everyPart).empty()) << type.name;
         EXPECT_TRUE(backupKeys(*fresh).empty()) << type.name;
 

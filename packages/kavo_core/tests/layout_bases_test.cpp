@@ -19,8 +19,8 @@
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/definitions/model_tables.hpp"
 #include "kavo_core/generated/artboard_component_list_override.hpp"
-#include "kavo_core/generated/layout_component_style.hpp"
-#include "kavo_core/generated/layout_node_style.hpp"
+#include "kavo_core/layout/layout_component_style.hpp"
+#include "kavo_core/layout/layout_node_style.hpp"
 #include "kavo_core/generated/n_sliced_node.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
@@ -134,8 +134,13 @@ TEST(LayoutBasesTest, FreshObjectsOfTheFamilyWriteNothingOfTheirOwn) {
         SCOPED_TRACE(typeKey);
         auto object = makeLayoutObject(typeKey);
         ASSERT_NE(object, nullptr);
-        // A fresh component still names its parent id; nothing else.
-        for (int key : layoutRuntimeKeys(*object, layoutFullRuntime)) EXPECT_EQ(key, 5);
+        // A fresh component still names its parent id; nothing else, save a
+        // plain layout's clip, written whenever it clips.
+        for (int key : layoutRuntimeKeys(*object, layoutFullRuntime)) {
+            if (!(typeKey == 409 && key == 196)) {
+                EXPECT_EQ(key, 5);
+            }
+        }
         EXPECT_TRUE(layoutBackupKeys(*object).empty());
     }
 }

@@ -8,7 +8,7 @@
 #include "document_test_support.hpp"
 #include "kavo_core/artboard/component_origin.hpp"
 #include "kavo_core/artboard/nested_artboard_leaf.hpp"
-#include "kavo_core/generated/layout_component.hpp"
+#include "kavo_core/layout/layout_component.hpp"
 
 namespace kavo::model {
 namespace {

@@ -9,7 +9,7 @@
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
-#include "kavo_core/generated/layout_component.hpp"
+#include "kavo_core/layout/layout_component.hpp"
 #include "kavo_core/generated/text_style_paint.hpp"
 #include "kavo_core/text/default_font.hpp"
 #include "kavo_core/text/styled_text.hpp"
