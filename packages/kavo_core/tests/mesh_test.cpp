@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "document_test_support.hpp"
+#include "kavo_core/bones/root_bone.hpp"
+#include "kavo_core/bones/skin.hpp"
+#include "kavo_core/bones/weight.hpp"
 #include "kavo_core/generated/contour_mesh_vertex.hpp"
 #include "kavo_core/generated/forced_edge.hpp"
 #include "kavo_core/generated/image_asset.hpp"
@@ -247,6 +250,44 @@ TEST_F(MeshTest, BadBytesOnAValidMeshGiveNoTriangles) {
     EXPECT_EQ(mesh->triangleIndexBytes(), good);
     EXPECT_EQ(mesh->triangleIndices().size(), 6u);
     spine_test::expectEditsStillRecorded(doc.file);
+}
+
+// A mesh bound to a bone follows it; a weight naming a tendon past the skin's
+// table (from a file or a peer, before the next repair) leaves its vertex at
+// the bind pose instead of reading past the table.
+TEST_F(MeshTest, SkinnedMeshFollowsItsBoneAndToleratesBadLanes) {
+    makeImage();
+    image->setX(100);
+    addCorners();
+    ASSERT_EQ(mesh->triangulate(), MeshTriangulation::done);
+    auto root = add<RootBone>(*doc.artboard);
+    root->setLength(100);
+    settle();
+    ASSERT_TRUE(Skin::bind(*root, *mesh));
+    settle();
+    ASSERT_TRUE(mesh->draws());
+    // Deformed positions are in world space: the image's x of 100 is in them.
+    EXPECT_NEAR(mesh->vertexPositions()[0], 50, 1e-4);
+    EXPECT_NEAR(mesh->vertexPositions()[1], -25, 1e-4);
+
+    root->setY(30);
+    settle();
+    EXPECT_NEAR(mesh->vertexPositions()[0], 50, 1e-4);
+    EXPECT_NEAR(mesh->vertexPositions()[1], 5, 1e-4);
+
+    Weight* weight = mesh->vertices()[1]->weight();
+    ASSERT_NE(weight, nullptr);
+    doc.file.batchSync([&] { weight->setIndices(0x09); });
+    settle();
+    EXPECT_NEAR(mesh->vertexPositions()[2], 150, 1e-4);
+    EXPECT_NEAR(mesh->vertexPositions()[3], -25, 1e-4);
+
+    // Paused deformation shows the rest layout in the host's space.
+    mesh->setDisableDeform(true);
+    settle();
+    EXPECT_NEAR(mesh->vertexPositions()[0], -50, 1e-4);
+    EXPECT_NEAR(mesh->vertexPositions()[1], -25, 1e-4);
+    mesh->setDisableDeform(false);
 }
 
 // Four subdivisions or a raw trace get past what 16-bit indices can name.
