@@ -1,6 +1,8 @@
 #pragma once
 
+#include <limits>
 #include <memory>
+#include <utility>
 
 #include "kavo_core/generated/image_base.hpp"
 #include "kavo_core/shapes/mesh_host.hpp"
@@ -9,6 +11,9 @@ namespace kavo::model {
 
 class ImageAsset;
 class Mesh;
+
+// How an image fits the box a layout gives it; any other number reads as resize.
+enum class ImageFit { resize = 0, contain = 1, cover = 2, fitWidth = 3, fitHeight = 4, none = 5, scaleDown = 6, fill = 7 };
 
 // A drawable showing one image asset of the document, optionally deformed
 // by a mesh child. UI thread only.
@@ -28,6 +33,21 @@ public:
     // The image's size centred on the local origin.
     native::AABB meshHostRect() const override;
 
+    // ---- Fitting into a layout box ----
+    ImageFit boxFit() const;
+    // The size a layout imposes; NaN for none.
+    void controlSize(double width, double height);
+    void resetLayoutSizeOverride();
+    // The image's box before the fit scale; centred while a mesh deforms it.
+    native::AABB layoutFitBounds() const;
+    // The scale that fits a box of this size into the layout size.
+    std::pair<double, double> layoutScale(double boxWidth, double boxHeight) const;
+    // (1, 1) unless a layout size and a usable image box are both there.
+    std::pair<double, double> layoutFitScale() const;
+    double fitOffsetX() const { return fitOffsetX_; }
+    double fitOffsetY() const { return fitOffsetY_; }
+    void updateTransform() override;
+
     void onAddedDirty() override;
     void childAdded(Component& child) override;
     void childRemoved(Component& child) override;
@@ -39,6 +59,17 @@ protected:
 
 private:
     void attachAsset(const core::Id& id);
+    void updateLayoutOffsets();
+    void fitChanged(int64_t, int64_t) override { markTransformDirty(); }
+    void originXChanged(double, double) override { markTransformDirty(); }
+    void originYChanged(double, double) override { markTransformDirty(); }
+    void alignmentXChanged(double, double) override { markTransformDirty(); }
+    void alignmentYChanged(double, double) override { markTransformDirty(); }
+
+    double layoutWidth_ = std::numeric_limits<double>::quiet_NaN();
+    double layoutHeight_ = std::numeric_limits<double>::quiet_NaN();
+    double fitOffsetX_ = 0;
+    double fitOffsetY_ = 0;
     std::weak_ptr<core::Core> asset_;
     std::weak_ptr<core::Core> mesh_;
 };

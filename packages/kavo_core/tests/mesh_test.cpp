@@ -2,7 +2,9 @@
 // against the host rectangle, and decoding of bytes that arrive later.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
@@ -250,6 +252,81 @@ TEST_F(MeshTest, BadBytesOnAValidMeshGiveNoTriangles) {
     EXPECT_EQ(mesh->triangleIndexBytes(), good);
     EXPECT_EQ(mesh->triangleIndices().size(), 6u);
     spine_test::expectEditsStillRecorded(doc.file);
+}
+
+// ---- Fitting an image into a layout box ----
+
+struct FitCase {
+    const char* name;
+    ImageFit fit;
+    double alignX, alignY;
+    double scaleX, scaleY;
+    double offsetX, offsetY;
+};
+
+// A 100 x 100 image, origin (0.5, 0.5), in a 200 x 100 layout box.
+const FitCase fitCases[] = {
+    {"ContainCentred", ImageFit::contain, 0, 0, 1, 1, 100, 50},
+    {"ContainTopLeft", ImageFit::contain, -1, -1, 1, 1, 50, 50},
+    {"ContainBottomRight", ImageFit::contain, 1, 1, 1, 1, 150, 50},
+    {"Cover", ImageFit::cover, 0, 0, 2, 2, 100, 50},
+    {"Fill", ImageFit::fill, 0, 0, 2, 1, 100, 50},
+    // Without a layout participant a resize only stretches.
+    {"Resize", ImageFit::resize, 0, 0, 2, 1, 0, 0},
+    {"FitWidth", ImageFit::fitWidth, 0, 0, 2, 2, 100, 50},
+    {"FitHeight", ImageFit::fitHeight, 0, 0, 1, 1, 100, 50},
+    {"None", ImageFit::none, 0, 0, 1, 1, 100, 50},
+    {"ScaleDown", ImageFit::scaleDown, 0, 0, 1, 1, 100, 50},
+};
+
+class ImageFitTest : public MeshTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(ImageFitTest, ScalesAndAlignsIntoTheLayoutBox) {
+    const FitCase& c = GetParam();
+    asset = doc.file.addObject(std::make_shared<ImageAsset>());
+    asset->setWidth(100);
+    asset->setHeight(100);
+    image = add<Image>(*doc.artboard);
+    image->setAssetId(asset->id());
+    image->setFit(static_cast<int64_t>(c.fit));
+    image->setAlignmentX(c.alignX);
+    image->setAlignmentY(c.alignY);
+    settle();
+    EXPECT_EQ(image->layoutFitScale(), (std::pair{1.0, 1.0})) << "no layout size yet";
+
+    image->controlSize(200, 100);
+    settle();
+    EXPECT_EQ(image->layoutFitScale(), (std::pair{c.scaleX, c.scaleY}));
+    EXPECT_DOUBLE_EQ(image->fitOffsetX(), c.offsetX);
+    EXPECT_DOUBLE_EQ(image->fitOffsetY(), c.offsetY);
+    EXPECT_NEAR(image->transform()[0], c.scaleX, 1e-6);
+    EXPECT_NEAR(image->transform()[3], c.scaleY, 1e-6);
+    EXPECT_NEAR(image->transform()[4], c.offsetX, 1e-4);
+
+    image->resetLayoutSizeOverride();
+    settle();
+    EXPECT_EQ(image->layoutFitScale(), (std::pair{1.0, 1.0}));
+    EXPECT_DOUBLE_EQ(image->fitOffsetX(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fits, ImageFitTest, ::testing::ValuesIn(fitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MeshTest, FitEdgeCases) {
+    makeImage();
+    image->setFit(99);
+    EXPECT_EQ(image->boxFit(), ImageFit::resize);
+    image->controlSize(200, 100);
+    EXPECT_EQ(image->layoutScale(0, 10), (std::pair{1.0, 1.0}));
+    image->setFit(static_cast<int64_t>(ImageFit::scaleDown));
+    image->controlSize(std::nan(""), 100);
+    EXPECT_EQ(image->layoutScale(10, 10), (std::pair{1.0, 1.0}));
+    EXPECT_EQ(image->layoutFitScale(), (std::pair{1.0, 1.0}));
+    // A mesh centres the fit bounds whatever the origin.
+    image->setOriginX(0);
+    const native::AABB bounds = image->layoutFitBounds();
+    EXPECT_DOUBLE_EQ(bounds.minX(), -50);
+    EXPECT_DOUBLE_EQ(bounds.maxY(), 25);
 }
 
 // A mesh bound to a bone follows it; a weight naming a tendon past the skin's
