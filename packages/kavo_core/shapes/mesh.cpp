@@ -246,13 +246,16 @@ void Mesh::update(int64_t dirt) {
 
 // ---- Hosts ----
 
-MeshHost* MeshHost::from(Component* component) {
-    if (component == nullptr) return nullptr;
+bool MeshHost::canHost(const Component* component) {
     // Hosting goes by the exact type: the layout and leaf kinds of a nested
     // artboard are nested artboards but never hosts.
+    if (component == nullptr) return false;
     const core::TypeKey key = component->coreType();
-    if (key != 100 && key != 92) return nullptr;
-    return dynamic_cast<MeshHost*>(component);
+    return key == 100 || key == 92;
+}
+
+MeshHost* MeshHost::from(Component* component) {
+    return canHost(component) ? dynamic_cast<MeshHost*>(component) : nullptr;
 }
 
 native::Vec2D MeshHost::meshUVFromLocal(native::Vec2D point) const {

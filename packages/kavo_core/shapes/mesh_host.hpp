@@ -26,7 +26,9 @@ public:
     // The component as a host: an image, or a nested artboard in node mode
     // (hosting goes by the exact type key); null otherwise.
     static MeshHost* from(Component* component);
-    static bool canHost(Component* component) { return from(component) != nullptr; }
+    // By type alone, so a mesh stays valid on a host kind that does not
+    // measure itself yet.
+    static bool canHost(const Component* component);
 
     // Each coordinate is 0 where the rectangle has no extent.
     native::Vec2D meshUVFromLocal(native::Vec2D point) const;

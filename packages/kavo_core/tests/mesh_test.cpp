@@ -4,20 +4,24 @@
 
 #include <cmath>
 #include <cstdint>
-#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document_test_support.hpp"
+#include "kavo_core/artboard/nested_artboard.hpp"
+#include "kavo_core/artboard/nested_artboard_leaf.hpp"
 #include "kavo_core/bones/root_bone.hpp"
 #include "kavo_core/bones/skin.hpp"
 #include "kavo_core/bones/weight.hpp"
+#include "kavo_core/component/node.hpp"
 #include "kavo_core/generated/contour_mesh_vertex.hpp"
 #include "kavo_core/generated/forced_edge.hpp"
 #include "kavo_core/generated/image_asset.hpp"
 #include "kavo_core/generated/mesh_vertex.hpp"
+#include "kavo_core/generated/nested_artboard_layout.hpp"
 #include "kavo_core/shapes/image.hpp"
 #include "kavo_core/shapes/mesh.hpp"
 #include "kavo_core/shapes/mesh_triangle_bytes.hpp"
@@ -123,6 +127,30 @@ TEST_F(MeshTest, HostRectangleMapsBothWays) {
     EXPECT_DOUBLE_EQ(corner.y, 1);
     asset->setWidth(0);
     EXPECT_DOUBLE_EQ(image->meshUVFromLocal({30, 0}).x, 0);
+}
+
+// Hosting goes by the exact type: a node-mode nested artboard keeps its mesh
+// (valid, though it cannot measure itself yet); the layout and leaf kinds,
+// and any other component, do not host one.
+TEST_F(MeshTest, HostKindsDecideValidityAndTheAddGuard) {
+    auto nested = add<NestedArtboard>(*doc.artboard);
+    auto layout = add<NestedArtboardLayout>(*doc.artboard);
+    auto leaf = add<NestedArtboardLeaf>(*doc.artboard);
+    auto node = add<Node>(*doc.artboard);
+    EXPECT_FALSE(meshHostBlockAddMesh(nested.get()).has_value());
+    EXPECT_EQ(meshHostBlockAddMesh(layout.get()), MeshHostBlock::meshNeedsNodeMode);
+    EXPECT_EQ(meshHostBlockAddNSlice(leaf.get()), MeshHostBlock::nsliceNeedsNodeMode);
+    EXPECT_FALSE(meshHostBlockAddMesh(node.get()).has_value());
+    EXPECT_STREQ(meshHostBlockKey(MeshHostBlock::meshNeedsNodeMode), "component_mesh_needs_node");
+
+    auto onNested = add<Mesh>(*nested);
+    EXPECT_TRUE(doc.file.isHolding(*onNested));
+    onNested->setIsClosed(true);
+    EXPECT_EQ(onNested->triangulate(), MeshTriangulation::hostNotReady);
+    auto onLayout = add<Mesh>(*layout);
+    EXPECT_FALSE(doc.file.isHolding(*onLayout));
+    auto onNode = add<Mesh>(*node);
+    EXPECT_FALSE(doc.file.isHolding(*onNode));
 }
 
 TEST_F(MeshTest, TriangulatesTheOutlineAndStoresTheBytes) {
