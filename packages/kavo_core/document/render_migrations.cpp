@@ -3,7 +3,7 @@
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
-#include "kavo_core/generated/image.hpp"
+#include "kavo_core/shapes/image.hpp"
 #include "kavo_core/layout/layout_component.hpp"
 #include "kavo_core/text/text.hpp"
 

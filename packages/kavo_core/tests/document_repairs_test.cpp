@@ -22,7 +22,7 @@
 #include "kavo_core/generated/any_state.hpp"
 #include "kavo_core/generated/entry_state.hpp"
 #include "kavo_core/generated/exit_state.hpp"
-#include "kavo_core/generated/image.hpp"
+#include "kavo_core/shapes/image.hpp"
 #include "kavo_core/layout/layout_component.hpp"
 #include "kavo_core/layout/layout_component_style.hpp"
 #include "kavo_core/scripting/code/code_file.hpp"
