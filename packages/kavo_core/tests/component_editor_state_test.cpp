@@ -10,7 +10,7 @@
 #include "kavo_core/generated/distance_constraint.hpp"
 #include "kavo_core/generated/joystick.hpp"
 #include "kavo_core/artboard/nested_artboard.hpp"
-#include "kavo_core/generated/nested_number.hpp"
+#include "kavo_core/animation/nested_number.hpp"
 #include "kavo_core/shapes/shape.hpp"
 #include "utilities/observable/change_notifier.hpp"
 
