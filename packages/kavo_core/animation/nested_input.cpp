@@ -103,6 +103,8 @@ void NestedNumber::updateValue() {
 
 void NestedTrigger::fire(const CallbackData& /*data*/) {
     fired_.notify();
+    // Outside a file there is no key state to show and no machine to reach.
+    if (nullableContext() == nullptr) return;
     setFireKeyState(KeyState::keyframe);
     updateValue();
 }
