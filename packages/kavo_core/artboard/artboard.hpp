@@ -184,6 +184,7 @@ public:
     // The controllers playing on the artboard, in the order they started.
     void addController(const std::shared_ptr<KavoAnimationController>& controller);
     void removeController(const KavoAnimationController& controller);
+    bool hasStateMachineController() const;
 
     // Set when something the runtime mirror shows changed.
     void markChanged() { changed_ = true; }

@@ -194,6 +194,11 @@ void Artboard::unbind() {
     });
 }
 
+bool Artboard::hasStateMachineController() const {
+    return std::any_of(data_->controllers.begin(), data_->controllers.end(),
+                       [](const auto& controller) { return controller->isStateMachineController(); });
+}
+
 void Artboard::addController(const std::shared_ptr<KavoAnimationController>& controller) {
     auto& controllers = data_->controllers;
     if (!controller ||

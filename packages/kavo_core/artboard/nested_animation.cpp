@@ -56,6 +56,7 @@ void NestedAnimation::setAnimation(const std::shared_ptr<core::Core>& next) {
     if (current) current->cancelWhenRemoved(onAnimationRemoved_);
     if (next) next->whenRemoved(onAnimationRemoved_);
     animation_ = next;
+    animationChanged();
     // Replayed changes carry the id themselves.
     if (!isApplyingJournalEntry()) setAnimationId(next ? next->id() : core::Id());
     requestMountedUpdate();
@@ -100,6 +101,7 @@ void NestedAnimation::forgetAnimation() {
         current->cancelWhenRemoved(onAnimationRemoved_);
     }
     animation_.reset();
+    animationChanged();
 }
 
 void NestedAnimation::onRemoved() {

@@ -33,6 +33,8 @@ public:
 protected:
     void animationIdChanged(const core::Id& from, const core::Id& to) override;
     void parentChanged(ContainerComponent* from, ContainerComponent* to) override;
+    // After `animation` changed (also to none).
+    virtual void animationChanged() {}
 
 private:
     std::shared_ptr<core::Core> resolveAnimation(const core::Id& id) const;

@@ -8,9 +8,12 @@
 #include "document_test_support.hpp"
 #include "kavo_core/generated/bitmap_cache.hpp"
 #include "kavo_core/constraints/distance_constraint.hpp"
-#include "kavo_core/generated/joystick.hpp"
+#include "kavo_core/animation/joystick.hpp"
 #include "kavo_core/artboard/nested_artboard.hpp"
-#include "kavo_core/generated/nested_number.hpp"
+#include "kavo_core/animation/nested_number.hpp"
+#include "kavo_core/animation/nested_state_machine.hpp"
+#include "kavo_core/animation/state_machine.hpp"
+#include "kavo_core/generated/state_machine_number.hpp"
 #include "kavo_core/shapes/shape.hpp"
 #include "utilities/observable/change_notifier.hpp"
 
@@ -187,12 +190,22 @@ TEST_F(EditorStateTest, ArtboardKeepsItsMembersByKind) {
     subscriptions.push_back(artboard->nestedInputsNotifier().listen([&] { inputs++; }));
     subscriptions.push_back(artboard->bitmapCacheNotifier().listen([&] { caches++; }));
     std::shared_ptr<NestedArtboard> nested;
+    std::shared_ptr<NestedStateMachine> playing;
     std::shared_ptr<NestedNumber> input;
     std::shared_ptr<BitmapCache> cache;
     std::shared_ptr<Joystick> joystick;
     file.batchSync([&] {
         nested = addNode<NestedArtboard>(*artboard);
-        input = addNode<NestedNumber>(*artboard);
+        // A nested input stands for an input of the state machine its
+        // nested state machine plays.
+        auto machine = file.addObject(std::make_shared<StateMachine>());
+        auto number = std::make_shared<StateMachineNumber>();
+        number->setMachineId(machine->id());
+        file.addObject(number);
+        playing = addNode<NestedStateMachine>(*nested);
+        playing->setAnimationId(machine->id());
+        input = addNode<NestedNumber>(*playing);
+        input->setInputId(number->id());
         cache = addNode<BitmapCache>(*artboard);
         joystick = addNode<Joystick>(*artboard);
     });
@@ -203,8 +216,8 @@ TEST_F(EditorStateTest, ArtboardKeepsItsMembersByKind) {
     EXPECT_EQ(std::vector<int>({hosts, inputs, caches}), std::vector<int>({1, 1, 1}));
 
     file.batchSync([&] {
-        for (auto* member : std::vector<Component*>{nested.get(), input.get(), cache.get(),
-                                                    joystick.get()}) {
+        for (auto* member : std::vector<Component*>{nested.get(), playing.get(), input.get(),
+                                                    cache.get(), joystick.get()}) {
             file.removeObject(*member);
         }
     });

@@ -7,7 +7,7 @@
 #include "kavo_core/artboard/nested_artboard.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
 #include "kavo_core/generated/nested_simple_animation.hpp"
-#include "kavo_core/generated/nested_state_machine.hpp"
+#include "kavo_core/animation/nested_state_machine.hpp"
 #include "kavo_core/animation/state_machine.hpp"
 
 namespace kavo::model {
