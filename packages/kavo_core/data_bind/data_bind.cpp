@@ -38,7 +38,7 @@ std::shared_ptr<DataBind> DataBind::sharedBind() {
     return std::static_pointer_cast<DataBind>(shared_from_this());
 }
 
-ModelObject* DataBind::bindTarget() const { return dynamic_cast<ModelObject*>(target_.get()); }
+ModelObject* DataBind::bindTarget() const { return dynamic_cast<ModelObject*>(target()); }
 
 // ---- Converter ----
 
@@ -83,7 +83,7 @@ void DataBind::update(int64_t dirt) {
     if ((dirt & DataBindDirt::converter) != 0) {
         if (DataConverter* copy = converter()) copy->update();
     }
-    if ((dirt & DataBindDirt::apply) != 0 && toTarget() && contextValue_ && target_) {
+    if ((dirt & DataBindDirt::apply) != 0 && toTarget() && contextValue_ && target() != nullptr) {
         contextValue_->apply();
     }
 }
@@ -104,9 +104,9 @@ bool DataBind::addDirt(int64_t value, bool /*recurse*/) {
     if (suppressDirt_) return false;
     if ((bindDirt() & value) == value) return false;
     addBindDirt(value);
-    if (auto* converterTarget = dynamic_cast<DataConverter*>(target_.get())) {
+    if (auto* converterTarget = dynamic_cast<DataConverter*>(target())) {
         converterTarget->markConverterDirty();
-    } else if (auto* input = dynamic_cast<DataBindScriptInput*>(target_.get())) {
+    } else if (auto* input = dynamic_cast<DataBindScriptInput*>(target())) {
         input->addScriptDirt(bindDirt());
     }
     if ((bindDirt() & DataBindDirt::converter) != 0 && contextValue_) {
@@ -116,7 +116,7 @@ bool DataBind::addDirt(int64_t value, bool /*recurse*/) {
 }
 
 bool DataBind::isCollapsed() const {
-    const auto* component = dynamic_cast<const Component*>(target_.get());
+    const auto* component = dynamic_cast<const Component*>(target());
     return component != nullptr && component->isCollapsed();
 }
 
@@ -156,7 +156,7 @@ DataType DataBind::outputType() {
 }
 
 DataType DataBind::targetDataType() const {
-    return target_ ? dataTypeForProperty(target_.get(), targetPropertyKey()) : DataType::none;
+    return target() != nullptr ? dataTypeForProperty(target(), targetPropertyKey()) : DataType::none;
 }
 
 DataType DataBind::dataTypeForProperty(const core::Core* object, core::PropertyKey key) {
@@ -223,7 +223,7 @@ bool DataBind::targetToSourceOnly(core::PropertyKey key) {
 bool DataBind::isValid() { return bindIsValid(); }
 
 bool DataBind::bindIsValid() {
-    if (!target_) return false;
+    if (target() == nullptr) return false;
     DataConverter* copy = converter();
     if (copy == nullptr || copy->outputType() == DataType::input) {
         return areCompatible(sourceDataType(), targetDataType());
@@ -238,12 +238,12 @@ bool DataBind::bindIsValid() {
 void DataBind::announceValidity() { validityNotifier_.notifyListeners(); }
 
 void DataBind::updateTargetStatus() {
-    core::Core* target = target_.get();
-    if (target == nullptr) return;
+    core::Core* object = target();
+    if (object == nullptr) return;
     const auto key = targetPropertyKey();
-    const bool selector = (key == soloActiveKey && dynamic_cast<Solo*>(target) != nullptr) ||
+    const bool selector = (key == soloActiveKey && dynamic_cast<Solo*>(object) != nullptr) ||
                           (key == scriptedTransitionActiveKey &&
-                           dynamic_cast<DataBindChildSelector*>(target) != nullptr);
+                           dynamic_cast<DataBindChildSelector*>(object) != nullptr);
     if (selector) {
         bool names = deliversNames(sourceDataType());
         if (DataConverter* copy = converter()) {
@@ -251,9 +251,9 @@ void DataBind::updateTargetStatus() {
             names = deliversNames(out) || out == DataType::any ||
                     (out == DataType::input && deliversNames(sourceDataType()));
         }
-        setChildSelectorByName(*target, names);
+        setChildSelectorByName(*object, names);
     } else if (key == textRunListSourceKey) {
-        if (auto* text = dynamic_cast<DataBindListSourceTarget*>(target)) text->setListSourceBound(true);
+        if (auto* text = dynamic_cast<DataBindListSourceTarget*>(object)) text->setListSourceBound(true);
     }
 }
 
@@ -262,10 +262,10 @@ void DataBind::updateTargetStatus() {
 void DataBind::resolveTarget() {
     core::CoreContext* file = nullableContext();
     auto resolved = file != nullptr ? file->resolve(targetId()) : nullptr;
-    if (resolved == target_) return;
-    if (target_ && onTargetRemoved_) target_->cancelWhenRemoved(onTargetRemoved_);
-    target_ = std::move(resolved);
-    if (!target_) return;
+    if (resolved.get() == target()) return;
+    if (target() != nullptr && onTargetRemoved_) target()->cancelWhenRemoved(onTargetRemoved_);
+    setTarget(resolved);
+    if (!resolved) return;
     if (!onTargetRemoved_) {
         // The hook may outlive the bind: it holds it weakly.
         onTargetRemoved_ = core::makeRemovedCallback(
@@ -274,7 +274,7 @@ void DataBind::resolveTarget() {
                 if (self && self->isValidated()) self->remove();
             });
     }
-    target_->whenRemoved(onTargetRemoved_);
+    resolved->whenRemoved(onTargetRemoved_);
 }
 
 void DataBind::onAddedDirty() {
@@ -290,44 +290,44 @@ void DataBind::onAdded() {
 }
 
 void DataBind::registerWithOwner() {
-    core::Core* target = target_.get();
-    if (target == nullptr) return;
+    core::Core* object = target();
+    if (object == nullptr) return;
     auto self = sharedBind();
-    if (auto* input = dynamic_cast<DataBindScriptInput*>(target)) {
+    if (auto* input = dynamic_cast<DataBindScriptInput*>(object)) {
         if (Artboard* artboard = artboardOf(input->scriptedObject())) artboard->addDataBind(self);
         input->setDataBind(this);
-    } else if (Artboard* artboard = artboardOf(target)) {
+    } else if (Artboard* artboard = artboardOf(object)) {
         artboard->addDataBind(self);
-    } else if (auto* converterTarget = dynamic_cast<DataConverter*>(target)) {
+    } else if (auto* converterTarget = dynamic_cast<DataConverter*>(object)) {
         converterTarget->addDataBind(self);
     }
 }
 
 void DataBind::unregisterFromOwner() {
-    core::Core* target = target_.get();
-    if (target == nullptr) return;
+    core::Core* object = target();
+    if (object == nullptr) return;
     const auto key = targetPropertyKey();
-    if (auto* converterTarget = dynamic_cast<DataConverter*>(target)) {
+    if (auto* converterTarget = dynamic_cast<DataConverter*>(object)) {
         converterTarget->removeDataBind(*this);
-    } else if (Artboard* artboard = artboardOf(target)) {
+    } else if (Artboard* artboard = artboardOf(object)) {
         artboard->removeDataBind(*this);
-    } else if (auto* input = dynamic_cast<DataBindScriptInput*>(target)) {
+    } else if (auto* input = dynamic_cast<DataBindScriptInput*>(object)) {
         if (Artboard* artboard = artboardOf(input->scriptedObject())) artboard->removeDataBind(*this);
         input->setDataBind(nullptr);
     } else if (key == textRunListSourceKey) {
-        if (auto* text = dynamic_cast<DataBindListSourceTarget*>(target)) text->setListSourceBound(false);
+        if (auto* text = dynamic_cast<DataBindListSourceTarget*>(object)) text->setListSourceBound(false);
     } else if (key == soloActiveKey || key == scriptedTransitionActiveKey) {
-        setChildSelectorByName(*target, false);
+        setChildSelectorByName(*object, false);
     }
 }
 
 void DataBind::onRemoved() {
-    if (target_ && onTargetRemoved_) target_->cancelWhenRemoved(onTargetRemoved_);
+    if (target() != nullptr && onTargetRemoved_) target()->cancelWhenRemoved(onTargetRemoved_);
     unregisterFromOwner();
-    if (auto* object = dynamic_cast<ModelObject*>(target_.get())) {
+    if (auto* object = dynamic_cast<ModelObject*>(target())) {
         object->resetBinded(targetPropertyKey());
     }
-    target_.reset();
+    setTarget(nullptr);
     converterChanges_.cancel();
     contextValue_.reset();
     DataBindBase::onRemoved();
@@ -345,10 +345,5 @@ void DataBind::converterIdChanged(const core::Id& /*from*/, const core::Id& /*to
 }
 
 void DataBind::propertyKeyChanged(int64_t /*from*/, int64_t /*to*/) { announceValidity(); }
-
-bool DataBind::exports(core::PropertyKey key, const core::ExportScope& scope) const {
-    if (key == converterIdPropertyKey && !dataConverter_) return false;
-    return DataBindBase::exports(key, scope);
-}
 
 }  // namespace kavo::model

@@ -77,9 +77,13 @@ public:
     bool isNameBased() const { return (flags() & DataBindFlags::nameBased) != 0; }
 
     // ---- Run-time state ----
-    core::Core* target() const { return target_.get(); }
+    // The document owns the target: the bind holds it weakly.
+    core::Core* target() const { return target_.expired() ? nullptr : targetObject_; }
     // Run-time binds set their target directly.
-    void setTarget(const std::shared_ptr<core::Core>& target) { target_ = target; }
+    void setTarget(const std::shared_ptr<core::Core>& target) {
+        target_ = target;
+        targetObject_ = target.get();
+    }
     const std::shared_ptr<ViewModelInstanceValue>& source() const { return source_; }
     void setSource(const std::shared_ptr<ViewModelInstanceValue>& source) { source_ = source; }
     ContextValue* contextValue() const { return contextValue_.get(); }
@@ -125,21 +129,20 @@ public:
     core::PropertyKey targetPropertyKey() const override {
         return static_cast<core::PropertyKey>(propertyKey());
     }
-    core::Core* bindObject() override { return isValidated() ? this : nullptr; }
+    core::Core* bindObject() override { return nullableContext() != nullptr ? this : nullptr; }
     void bindFromContext(DataContext& /*context*/) override {}
 
     // ---- Document hooks ----
     void onAddedDirty() override;
     void onAdded() override;
     void onRemoved() override;
-    bool exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const override;
 
 protected:
     void targetIdChanged(const core::Id& from, const core::Id& to) override;
     void converterIdChanged(const core::Id& from, const core::Id& to) override;
     void propertyKeyChanged(int64_t from, int64_t to) override;
     bool areCompatible(DataType offered, DataType required) const {
-        return areCompatibleTypes(offered, required, target_.get());
+        return areCompatibleTypes(offered, required, target());
     }
     // Announces the current validity.
     void announceValidity();
@@ -154,7 +157,8 @@ private:
     void registerWithOwner();
     void unregisterFromOwner();
 
-    std::shared_ptr<core::Core> target_;
+    std::weak_ptr<core::Core> target_;
+    core::Core* targetObject_ = nullptr;
     std::shared_ptr<ViewModelInstanceValue> source_;
     std::unique_ptr<ContextValue> contextValue_;
     std::shared_ptr<DataConverter> dataConverter_;

@@ -58,6 +58,11 @@ bool belongsTo(const ViewModelInstance* instance, const core::IdList& path) {
 
 }  // namespace
 
+DataContext::~DataContext() {
+    auto link = std::move(parent_);
+    while (link && link.use_count() == 1) link = std::move(link->parent_);
+}
+
 std::shared_ptr<DataContext> DataContext::fromInstances(
     const std::vector<std::shared_ptr<ViewModelInstance>>& instances) {
     std::shared_ptr<DataContext> link;

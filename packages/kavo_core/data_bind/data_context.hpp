@@ -19,6 +19,10 @@ class DataContext {
 public:
     DataContext(std::shared_ptr<core::Core> viewModelInstance, std::shared_ptr<DataContext> parent)
         : viewModelInstance_(std::move(viewModelInstance)), parent_(std::move(parent)) {}
+    // Releases the links it alone holds one by one, not by recursion.
+    ~DataContext();
+    DataContext(const DataContext&) = delete;
+    DataContext& operator=(const DataContext&) = delete;
     const std::shared_ptr<core::Core>& viewModelInstance() const { return viewModelInstance_; }
     const std::shared_ptr<DataContext>& parent() const { return parent_; }
     // Only a nested artboard relinks the outermost link of its override chain.

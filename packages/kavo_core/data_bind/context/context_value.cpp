@@ -1,6 +1,8 @@
 #include "kavo_core/data_bind/context/context_value.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "kavo_core/component/solo.hpp"
@@ -117,12 +119,14 @@ ContextValue::~ContextValue() = default;
 std::optional<int64_t> ContextValue::toInteger(double value, bool isUnsigned, bool truncate) {
     if (!std::isfinite(value)) return std::nullopt;
     const double whole = truncate ? std::trunc(value) : std::round(value);
-    // 2^63 is the first double past the range; casting it or more is undefined.
-    constexpr double limit = 9223372036854775808.0;
-    if (whole >= limit) return std::numeric_limits<int64_t>::max();
-    if (isUnsigned && whole < 0) return 0;
-    if (whole < -limit) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(whole);
+    if (isUnsigned) {
+        // 2^63 is the first double past the range; casting it or more is undefined.
+        if (whole >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+        return whole < 0 ? 0 : static_cast<int64_t>(whole);
+    }
+    // Int properties hold 32 bits.
+    return static_cast<int64_t>(std::clamp(whole, static_cast<double>(INT32_MIN),
+                                           static_cast<double>(INT32_MAX)));
 }
 
 bool ContextValue::mainDirection(bool toSource) const {

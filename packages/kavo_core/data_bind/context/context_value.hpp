@@ -48,9 +48,10 @@ public:
     bool mainDirection(bool toSource) const;
     void calculateValueAndApply(bool isMainDirection, DataType type);
 
-    // A number as the integer an int (or, with `unsigned`, a uint) property
-    // takes: rounded, or truncated toward zero, then clamped to the range, a
-    // negative giving 0 for a uint. None for NaN and infinities.
+    // A number as the integer an int (32 bits) or, with `isUnsigned`, a uint
+    // property takes: rounded, or truncated toward zero, then clamped to the
+    // property's range, a negative giving 0 for a uint. None for NaN and
+    // infinities.
     static std::optional<int64_t> toInteger(double value, bool isUnsigned, bool truncate = false);
 
     const std::shared_ptr<DataValue>& dataValue() const { return dataValue_; }
