@@ -24,7 +24,7 @@ void setChildSelectorByName(core::Core& target, bool byName) {
     if (auto* selector = dynamic_cast<DataBindChildSelector*>(&target)) selector->setBindsByName(byName);
 }
 
-Artboard* artboardOf(core::Core* object) {
+Artboard* bindOwnerArtboard(core::Core* object) {
     auto* component = dynamic_cast<Component*>(object);
     return component != nullptr ? component->artboard() : nullptr;
 }
@@ -294,9 +294,9 @@ void DataBind::registerWithOwner() {
     if (object == nullptr) return;
     auto self = sharedBind();
     if (auto* input = dynamic_cast<DataBindScriptInput*>(object)) {
-        if (Artboard* artboard = artboardOf(input->scriptedObject())) artboard->addDataBind(self);
+        if (Artboard* artboard = bindOwnerArtboard(input->scriptedObject())) artboard->addDataBind(self);
         input->setDataBind(this);
-    } else if (Artboard* artboard = artboardOf(object)) {
+    } else if (Artboard* artboard = bindOwnerArtboard(object)) {
         artboard->addDataBind(self);
     } else if (auto* converterTarget = dynamic_cast<DataConverter*>(object)) {
         converterTarget->addDataBind(self);
@@ -309,10 +309,10 @@ void DataBind::unregisterFromOwner() {
     const auto key = targetPropertyKey();
     if (auto* converterTarget = dynamic_cast<DataConverter*>(object)) {
         converterTarget->removeDataBind(*this);
-    } else if (Artboard* artboard = artboardOf(object)) {
+    } else if (Artboard* artboard = bindOwnerArtboard(object)) {
         artboard->removeDataBind(*this);
     } else if (auto* input = dynamic_cast<DataBindScriptInput*>(object)) {
-        if (Artboard* artboard = artboardOf(input->scriptedObject())) artboard->removeDataBind(*this);
+        if (Artboard* artboard = bindOwnerArtboard(input->scriptedObject())) artboard->removeDataBind(*this);
         input->setDataBind(nullptr);
     } else if (key == textRunListSourceKey) {
         if (auto* text = dynamic_cast<DataBindListSourceTarget*>(object)) text->setListSourceBound(false);

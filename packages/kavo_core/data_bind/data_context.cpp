@@ -11,7 +11,7 @@ namespace kavo::model {
 
 namespace {
 
-ViewModelInstance* contextInstance(const DataContext& link) {
+ViewModelInstance* linkInstance(const DataContext& link) {
     return dynamic_cast<ViewModelInstance*>(link.viewModelInstance().get());
 }
 
@@ -48,11 +48,11 @@ std::shared_ptr<ViewModelInstance> stepThroughPath(const std::shared_ptr<ViewMod
     return instance;
 }
 
-std::shared_ptr<ViewModelInstance> sharedInstance(const DataContext& link) {
+std::shared_ptr<ViewModelInstance> sharedLinkInstance(const DataContext& link) {
     return std::dynamic_pointer_cast<ViewModelInstance>(link.viewModelInstance());
 }
 
-bool belongsTo(const ViewModelInstance* instance, const core::IdList& path) {
+bool linkMatchesPath(const ViewModelInstance* instance, const core::IdList& path) {
     return instance != nullptr && !path.empty() && instance->viewModelId() == path.front();
 }
 
@@ -73,8 +73,8 @@ std::shared_ptr<DataContext> DataContext::fromInstances(
 std::shared_ptr<ViewModelInstance> DataContext::getViewModelInstance(
     const core::IdList& path) const {
     for (const DataContext* link = this; link != nullptr; link = link->parent_.get()) {
-        if (!belongsTo(contextInstance(*link), path)) continue;
-        if (auto found = stepThroughPath(sharedInstance(*link), path, path.size(), false)) {
+        if (!linkMatchesPath(linkInstance(*link), path)) continue;
+        if (auto found = stepThroughPath(sharedLinkInstance(*link), path, path.size(), false)) {
             return found;
         }
     }
@@ -85,7 +85,7 @@ std::shared_ptr<ViewModelInstance> DataContext::getRelativeViewModelInstance(
     const core::IdList& path) const {
     if (path.empty()) return nullptr;
     for (const DataContext* link = this; link != nullptr; link = link->parent_.get()) {
-        auto start = sharedInstance(*link);
+        auto start = sharedLinkInstance(*link);
         if (!start) continue;
         if (auto found = stepThroughPath(start, path, path.size(), true)) return found;
     }
@@ -95,10 +95,10 @@ std::shared_ptr<ViewModelInstance> DataContext::getRelativeViewModelInstance(
 std::shared_ptr<ViewModelInstanceValue> DataContext::getViewModelProperty(
     const core::IdList& path) const {
     for (const DataContext* link = this; link != nullptr; link = link->parent_.get()) {
-        if (!belongsTo(contextInstance(*link), path)) continue;
+        if (!linkMatchesPath(linkInstance(*link), path)) continue;
         // The view model itself names no value, and no outer link is asked.
         if (path.size() == 1) return nullptr;
-        auto reached = stepThroughPath(sharedInstance(*link), path, path.size() - 1, false);
+        auto reached = stepThroughPath(sharedLinkInstance(*link), path, path.size() - 1, false);
         if (!reached) continue;
         return reached->propertyValueByPropertyId(path.back());
     }
@@ -109,7 +109,7 @@ std::shared_ptr<ViewModelInstanceValue> DataContext::getRelativeViewModelPropert
     const core::IdList& path) const {
     if (path.size() < 2) return nullptr;
     for (const DataContext* link = this; link != nullptr; link = link->parent_.get()) {
-        auto start = sharedInstance(*link);
+        auto start = sharedLinkInstance(*link);
         if (!start) continue;
         auto reached = stepThroughPath(start, path, path.size() - 1, true);
         if (!reached) continue;

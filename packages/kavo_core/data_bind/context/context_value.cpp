@@ -37,7 +37,7 @@ std::optional<FieldKind> contextFieldOf(core::PropertyKey key) {
 }
 
 template <class T>
-const T* valueAs(const DataValue* value) {
+const T* asDataValue(const DataValue* value) {
     return dynamic_cast<const T*>(value);
 }
 
@@ -71,7 +71,7 @@ void selectChildByName(core::Core& target, const std::string& name) {
 }
 
 std::optional<int64_t> integerKindValue(const DataValue* value) {
-    if (const auto* integer = valueAs<DataValueInteger>(value)) return integer->value;
+    if (const auto* integer = asDataValue<DataValueInteger>(value)) return integer->value;
     return std::nullopt;
 }
 
@@ -148,21 +148,21 @@ bool ContextValue::validateType(const DataValue* value, DataType type) {
     if (type == DataType::any) return true;
     if (value == nullptr) return false;
     switch (type) {
-        case DataType::number: return valueAs<DataValueNumber>(value) != nullptr;
-        case DataType::string: return valueAs<DataValueString>(value) != nullptr;
-        case DataType::boolean: return valueAs<DataValueBoolean>(value) != nullptr;
-        case DataType::color: return valueAs<DataValueColor>(value) != nullptr;
-        case DataType::list: return valueAs<DataValueList>(value) != nullptr;
-        case DataType::viewModel: return valueAs<DataValueViewModel>(value) != nullptr;
+        case DataType::number: return asDataValue<DataValueNumber>(value) != nullptr;
+        case DataType::string: return asDataValue<DataValueString>(value) != nullptr;
+        case DataType::boolean: return asDataValue<DataValueBoolean>(value) != nullptr;
+        case DataType::color: return asDataValue<DataValueColor>(value) != nullptr;
+        case DataType::list: return asDataValue<DataValueList>(value) != nullptr;
+        case DataType::viewModel: return asDataValue<DataValueViewModel>(value) != nullptr;
         case DataType::attributeListIndex:
-            return valueAs<DataValueSymbolListIndex>(value) != nullptr;
+            return asDataValue<DataValueSymbolListIndex>(value) != nullptr;
         case DataType::trigger:
-        case DataType::integer: return valueAs<DataValueInteger>(value) != nullptr;
+        case DataType::integer: return asDataValue<DataValueInteger>(value) != nullptr;
         case DataType::enumType:
         case DataType::assetImage:
         case DataType::assetFont:
         case DataType::assetBlob:
-        case DataType::artboard: return valueAs<DataValueId>(value) != nullptr;
+        case DataType::artboard: return asDataValue<DataValueId>(value) != nullptr;
         default: return false;
     }
 }
@@ -236,7 +236,7 @@ void ContextValue::apply() {
     const bool selector = DataBind::isChildSelectorKey(target, key);
     switch (type_) {
         case DataType::number: {
-            const double number = valueAs<DataValueNumber>(v)->value;
+            const double number = asDataValue<DataValueNumber>(v)->value;
             if (!hasKey || !field) return;
             if (*field == FieldKind::doubleValue) {
                 Ctx::bindDouble(*target, key, number);
@@ -250,7 +250,7 @@ void ContextValue::apply() {
             return;
         }
         case DataType::string: {
-            const auto& text = valueAs<DataValueString>(v)->value;
+            const auto& text = asDataValue<DataValueString>(v)->value;
             if (!hasKey || !field) return;
             if (*field == FieldKind::id) {
                 if (selector) selectChildByName(*target, text);
@@ -261,22 +261,22 @@ void ContextValue::apply() {
         }
         case DataType::boolean:
             if (hasKey && field == FieldKind::boolean) {
-                Ctx::bindBool(*target, key, valueAs<DataValueBoolean>(v)->value);
+                Ctx::bindBool(*target, key, asDataValue<DataValueBoolean>(v)->value);
             }
             return;
         case DataType::color:
             if (hasKey && field == FieldKind::color) {
-                Ctx::bindColor(*target, key, valueAs<DataValueColor>(v)->value);
+                Ctx::bindColor(*target, key, asDataValue<DataValueColor>(v)->value);
             }
             return;
         case DataType::enumType: {
-            const auto* enumValue = valueAs<DataValueId>(v);
+            const auto* enumValue = asDataValue<DataValueId>(v);
             if (!hasKey || field != FieldKind::id) return;
             if (!selector) {
                 Ctx::bindId(*target, key, enumValue->value);
                 return;
             }
-            const auto* withEnum = valueAs<DataValueEnum>(v);
+            const auto* withEnum = asDataValue<DataValueEnum>(v);
             if (withEnum == nullptr || !withEnum->dataEnum) return;
             for (const auto& each : withEnum->dataEnum->enumValues().values()) {
                 if (each && each->id() == enumValue->value) {
@@ -289,11 +289,11 @@ void ContextValue::apply() {
         case DataType::trigger:
         case DataType::integer:
             if (hasKey && field == FieldKind::uint) {
-                Ctx::bindUint(*target, key, std::max<int64_t>(0, valueAs<DataValueInteger>(v)->value));
+                Ctx::bindUint(*target, key, std::max<int64_t>(0, asDataValue<DataValueInteger>(v)->value));
             }
             return;
         case DataType::attributeListIndex: {
-            const int64_t index = valueAs<DataValueInteger>(v)->value;
+            const int64_t index = asDataValue<DataValueInteger>(v)->value;
             if (!hasKey) return;
             if (field == FieldKind::doubleValue) Ctx::bindDouble(*target, key, static_cast<double>(index));
             else if (field == FieldKind::uint) Ctx::bindUint(*target, key, std::max<int64_t>(0, index));
@@ -303,11 +303,11 @@ void ContextValue::apply() {
         case DataType::assetImage:
         case DataType::assetFont:
         case DataType::assetBlob:
-            if (hasKey && field == FieldKind::id) Ctx::bindId(*target, key, valueAs<DataValueId>(v)->value);
+            if (hasKey && field == FieldKind::id) Ctx::bindId(*target, key, asDataValue<DataValueId>(v)->value);
             return;
         case DataType::artboard: {
             if (dynamic_cast<ViewModelInstanceArtboard*>(bind_.source().get()) == nullptr) return;
-            const core::Id id = valueAs<DataValueId>(v)->value;
+            const core::Id id = asDataValue<DataValueId>(v)->value;
             auto* file = dynamic_cast<KavoFile*>(target->nullableContext());
             if (file == nullptr || !file->artboardResolver(id)) return;
             if (hasKey && field == FieldKind::id) Ctx::bindId(*target, key, id);
@@ -315,11 +315,11 @@ void ContextValue::apply() {
         }
         case DataType::list:
             if (auto* consumer = dynamic_cast<DataBindListItemConsumer*>(target)) {
-                consumer->updateList(valueAs<DataValueList>(v)->value);
+                consumer->updateList(asDataValue<DataValueList>(v)->value);
             }
             return;
         case DataType::viewModel: {
-            const auto& instance = valueAs<DataValueViewModel>(v)->value;
+            const auto& instance = asDataValue<DataValueViewModel>(v)->value;
             if (auto* nested = dynamic_cast<ViewModelInstanceViewModel*>(target)) {
                 if (instance) nested->updateViewModel(instance);
             } else if (auto* bindable = dynamic_cast<BindablePropertyViewModel*>(target)) {
@@ -335,7 +335,7 @@ void ContextValue::apply() {
     }
     // Any: by the target's field type, with no formatting or parsing.
     if (!hasKey || !field) return;
-    const auto* number = valueAs<DataValueNumber>(v);
+    const auto* number = asDataValue<DataValueNumber>(v);
     const auto integer = integerKindValue(v);
     switch (*field) {
         case FieldKind::uint:
@@ -353,23 +353,23 @@ void ContextValue::apply() {
             }
             return;
         case FieldKind::string:
-            if (const auto* text = valueAs<DataValueString>(v)) Ctx::bindString(*target, key, text->value);
+            if (const auto* text = asDataValue<DataValueString>(v)) Ctx::bindString(*target, key, text->value);
             return;
         case FieldKind::doubleValue:
             if (number != nullptr) Ctx::bindDouble(*target, key, number->value);
             else if (integer) Ctx::bindDouble(*target, key, static_cast<double>(*integer));
             return;
         case FieldKind::color:
-            if (const auto* color = valueAs<DataValueColor>(v)) Ctx::bindColor(*target, key, color->value);
+            if (const auto* color = asDataValue<DataValueColor>(v)) Ctx::bindColor(*target, key, color->value);
             return;
         case FieldKind::boolean:
-            if (const auto* flag = valueAs<DataValueBoolean>(v)) Ctx::bindBool(*target, key, flag->value);
+            if (const auto* flag = asDataValue<DataValueBoolean>(v)) Ctx::bindBool(*target, key, flag->value);
             return;
         case FieldKind::id:
-            if (const auto* id = valueAs<DataValueId>(v)) {
+            if (const auto* id = asDataValue<DataValueId>(v)) {
                 Ctx::bindId(*target, key, id->value);
             } else if (selector) {
-                if (const auto* text = valueAs<DataValueString>(v)) selectChildByName(*target, text->value);
+                if (const auto* text = asDataValue<DataValueString>(v)) selectChildByName(*target, text->value);
                 else if (number != nullptr) {
                     if (auto whole = toInteger(number->value, false)) selectChildByIndex(*target, *whole);
                 } else if (integer) {
@@ -423,17 +423,17 @@ void ContextValue::calculateValueAndApply(bool isMainDirection, DataType type) {
 
 void ContextValue::writeSource(const DataValue& value) {
     ViewModelInstanceValue* source = bind_.source().get();
-    const auto* number = valueAs<DataValueNumber>(&value);
+    const auto* number = asDataValue<DataValueNumber>(&value);
     const auto integer = integerKindValue(&value);
-    const auto* id = valueAs<DataValueId>(&value);
+    const auto* id = asDataValue<DataValueId>(&value);
     if (auto* target = dynamic_cast<ViewModelInstanceNumber*>(source)) {
         if (number != nullptr) target->setPlaybackValue(number->value);
     } else if (auto* string = dynamic_cast<ViewModelInstanceString*>(source)) {
-        if (const auto* text = valueAs<DataValueString>(&value)) string->setPlaybackValue(text->value);
+        if (const auto* text = asDataValue<DataValueString>(&value)) string->setPlaybackValue(text->value);
     } else if (auto* boolean = dynamic_cast<ViewModelInstanceBoolean*>(source)) {
-        if (const auto* flag = valueAs<DataValueBoolean>(&value)) boolean->setPlaybackValue(flag->value);
+        if (const auto* flag = asDataValue<DataValueBoolean>(&value)) boolean->setPlaybackValue(flag->value);
     } else if (auto* color = dynamic_cast<ViewModelInstanceColor*>(source)) {
-        if (const auto* c = valueAs<DataValueColor>(&value)) color->setPlaybackValue(c->value);
+        if (const auto* c = asDataValue<DataValueColor>(&value)) color->setPlaybackValue(c->value);
     } else if (auto* enumValue = dynamic_cast<ViewModelInstanceEnum*>(source)) {
         if (id != nullptr) enumValue->setPlaybackValue(id->value);
     } else if (auto* trigger = dynamic_cast<ViewModelInstanceTrigger*>(source)) {
@@ -445,7 +445,7 @@ void ContextValue::writeSource(const DataValue& value) {
     } else if (auto* artboard = dynamic_cast<ViewModelInstanceArtboard*>(source)) {
         if (id != nullptr) artboard->setPlaybackValue(id->value);
     } else if (auto* nested = dynamic_cast<ViewModelInstanceViewModel*>(source)) {
-        const auto* instance = valueAs<DataValueViewModel>(&value);
+        const auto* instance = asDataValue<DataValueViewModel>(&value);
         if (instance != nullptr && instance->value != nested->playbackInstance()) {
             nested->setPlaybackInstance(instance->value);
         }
@@ -494,7 +494,7 @@ bool ContextTargetValue::syncTargetValue() {
     const auto field = contextFieldOf(key);
     auto* object = dynamic_cast<ModelObject*>(&target);
     if (!field || object == nullptr || !object->hasProperty(key)) return false;
-    const bool lastIsNumber = valueAs<DataValueNumber>(lastValue.get()) != nullptr;
+    const bool lastIsNumber = asDataValue<DataValueNumber>(lastValue.get()) != nullptr;
     switch (*field) {
         case FieldKind::uint: {
             const int64_t read = dynamic_cast<ViewModelInstanceTrigger*>(&target) != nullptr
@@ -571,52 +571,33 @@ bool ContextTargetValue::syncTargetValue() {
     }
 }
 
+namespace {
+
+// Stores `value` in `last` when both are of kind T and differ; none when
+// `last` is not of kind T.
+template <class T>
+std::optional<bool> replaceWhenDiffering(DataValue* last, const DataValue& value) {
+    auto* held = dynamic_cast<T*>(last);
+    if (held == nullptr) return std::nullopt;
+    const auto* next = dynamic_cast<const T*>(&value);
+    // A NaN never equals itself: a number that is NaN always counts as a change.
+    if (next == nullptr || next->value == held->value) return false;
+    held->value = next->value;
+    return true;
+}
+
+}  // namespace
+
 bool ContextTargetValue::updateValue(const DataValue& value) {
     DataValue* last = lastValue.get();
-    if (auto* boolean = dynamic_cast<DataValueBoolean*>(last)) {
-        const auto* next = valueAs<DataValueBoolean>(&value);
-        if (next == nullptr || next->value == boolean->value) return false;
-        boolean->value = next->value;
-        return true;
+    for (const auto& replace :
+         {replaceWhenDiffering<DataValueBoolean>, replaceWhenDiffering<DataValueString>,
+          replaceWhenDiffering<DataValueInteger>, replaceWhenDiffering<DataValueColor>,
+          replaceWhenDiffering<DataValueNumber>, replaceWhenDiffering<DataValueId>,
+          replaceWhenDiffering<DataValueViewModel>}) {
+        if (const auto changed = replace(last, value)) return *changed;
     }
-    if (auto* string = dynamic_cast<DataValueString*>(last)) {
-        const auto* next = valueAs<DataValueString>(&value);
-        if (next == nullptr || next->value == string->value) return false;
-        string->value = next->value;
-        return true;
-    }
-    if (auto* integer = dynamic_cast<DataValueInteger*>(last)) {
-        const auto next = integerKindValue(&value);
-        if (!next || *next == integer->value) return false;
-        integer->value = *next;
-        return true;
-    }
-    if (auto* color = dynamic_cast<DataValueColor*>(last)) {
-        const auto* next = valueAs<DataValueColor>(&value);
-        if (next == nullptr || next->value == color->value) return false;
-        color->value = next->value;
-        return true;
-    }
-    if (auto* number = dynamic_cast<DataValueNumber*>(last)) {
-        const auto* next = valueAs<DataValueNumber>(&value);
-        // A NaN never equals itself: it always counts as a change.
-        if (next == nullptr || next->value == number->value) return false;
-        number->value = next->value;
-        return true;
-    }
-    if (auto* id = dynamic_cast<DataValueId*>(last)) {
-        const auto* next = valueAs<DataValueId>(&value);
-        if (next != nullptr && next->value == id->value) return false;
-        if (next == nullptr) return false;
-        id->value = next->value;
-        return true;
-    }
-    if (auto* instance = dynamic_cast<DataValueViewModel*>(last)) {
-        const auto* next = valueAs<DataValueViewModel>(&value);
-        if (next == nullptr || next->value == instance->value) return false;
-        instance->value = next->value;
-        return true;
-    }
+    // The plain value, or none: never a change.
     return false;
 }
 
