@@ -40,14 +40,15 @@ struct Propagation {
         std::shared_ptr<model::ViewModel> viewModel;
         std::shared_ptr<model::ViewModelInstance> instance;
         std::vector<std::shared_ptr<model::ViewModelProperty>> properties;
+        file.addObject(std::make_shared<model::Backboard>())->setDataBindDesignActive(true);
+        artboard = file.addObject(std::make_shared<model::Artboard>());
+        viewModel = file.addObject(std::make_shared<model::ViewModel>());
+        // Listed before the batch, so that each new property gives it a value.
+        instance = std::make_shared<model::ViewModelInstance>();
+        instance->setViewModelId(viewModel->id());
+        instance->setOrder(viewModel->instances().nextFractionalIndex());
+        file.addObject(instance);
         file.batchSync([&] {
-            file.addObject(std::make_shared<model::Backboard>())->setDataBindDesignActive(true);
-            artboard = file.addObject(std::make_shared<model::Artboard>());
-            viewModel = file.addObject(std::make_shared<model::ViewModel>());
-            instance = std::make_shared<model::ViewModelInstance>();
-            instance->setViewModelId(viewModel->id());
-            instance->setOrder(viewModel->instances().nextFractionalIndex());
-            file.addObject(instance);
             for (int i = 0; i < kBinds; ++i) properties.push_back(viewModel->addPropertyNumber());
             auto rounder = file.addObject(std::make_shared<model::DataConverterRounder>());
             rounder->setDecimals(1);
