@@ -269,11 +269,12 @@ def member_decls(c, p):
     if s == "plain" and p["field"] == "listId" and p["runtime"] != "none":
         if p.get("dataBindPath"):
             o.append("    // The bytes written for the path in runtime files: the runtime index of\n"
-                     "    // every id, as varuints; RuntimePathError for an id without one.\n")
+                     "    // every id, as varuints; none (the key is left out) for an id without one.\n")
         else:
             o.append("    // The bytes written for the list in runtime files: by default the runtime\n"
                      "    // index of every id that has one, as varuints.\n")
-        o.append("    virtual core::Bytes runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const;\n" % N)
+        o.append("    virtual %s runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const;\n"
+                 % ("std::optional<core::Bytes>" if p.get("dataBindPath") else "core::Bytes", N))
     if s == "plain":
         deref = "*" if p["field"] in ("listId", "bytes") else ""
         o.append("    %s%s %s() const { return %s%s_; }\n" % (virt, pt, n, deref, n))
@@ -437,7 +438,7 @@ def emit_members(c, p):
                  % (B, N, v, k, n, make_value(p, "value"), opt, hook))
         if p["field"] == "listId" and p["runtime"] != "none":
             if p.get("dataBindPath"):
-                o.append("core::Bytes %s::runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const {\n"
+                o.append("std::optional<core::Bytes> %s::runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const {\n"
                          "    return detail::runtimePathBytes(ids, idConverter, %d);\n}\n" % (B, N, k))
             else:
                 o.append("core::Bytes %s::runtimeValue%s(const core::IdList& ids, core::RuntimeIdConverter& idConverter) const {\n"
@@ -601,6 +602,10 @@ def runtime_gate(p):
 def runtime_write(p):
     k = p["key"]
     gate = runtime_gate(p)
+    if p["field"] == "listId" and p.get("dataBindPath"):
+        return ("if (%s) {\n        if (const auto bytes = runtimeValue%s(*%s, idConverter)) "
+                "KavoBytesType::instance().writeRuntimeProperty(%d, writer, *bytes, propertyToField);\n    }"
+                % (gate, cap(ident(p)), stored_expr(p), k))
     if p["field"] == "listId":
         return ("if (%s) KavoBytesType::instance().writeRuntimeProperty(%d, writer, "
                 "runtimeValue%s(*%s, idConverter), propertyToField);" % (gate, k, cap(ident(p)), stored_expr(p)))

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/store/core.hpp"
+#include "kavo_core/data_bind/data_context.hpp"
 #include "kavo_native/math/aabb.hpp"
 #include "kavo_native/math/vec2d.hpp"
 
@@ -17,26 +18,13 @@ namespace kavo::model {
 
 class ModelObject;
 
-// The chain a bind resolves its source against: a view-model instance and the
-// context it sits in. Values are held by the document; a context only links them.
-class DataContext {
-public:
-    DataContext(std::shared_ptr<core::Core> viewModelInstance, std::shared_ptr<DataContext> parent)
-        : viewModelInstance_(std::move(viewModelInstance)), parent_(std::move(parent)) {}
-    const std::shared_ptr<core::Core>& viewModelInstance() const { return viewModelInstance_; }
-    const std::shared_ptr<DataContext>& parent() const { return parent_; }
-
-private:
-    std::shared_ptr<core::Core> viewModelInstance_;
-    std::shared_ptr<DataContext> parent_;
-};
-
 // Bits of a bind's stored `flags`.
 namespace DataBindFlags {
 inline constexpr int64_t toSource = 1;
 inline constexpr int64_t twoWay = 2;
 inline constexpr int64_t once = 4;
 inline constexpr int64_t sourceToTargetFirst = 8;
+inline constexpr int64_t nameBased = 16;
 }  // namespace DataBindFlags
 
 // Bits of a bind's dirt word.

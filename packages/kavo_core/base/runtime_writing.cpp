@@ -6,6 +6,7 @@
 #include "core/store/core_context.hpp"
 #include "kavo_core/context/field_types.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
+#include "utilities/logging/logger.hpp"
 
 namespace kavo::model::detail {
 
@@ -27,15 +28,17 @@ core::Bytes runtimeIdBytes(const core::IdList& ids, core::RuntimeIdConverter& id
     return writer.toBytes();
 }
 
-core::Bytes runtimePathBytes(const core::IdList& ids, core::RuntimeIdConverter& idConverter,
-                             core::PropertyKey key) {
+std::optional<core::Bytes> runtimePathBytes(const core::IdList& ids,
+                                            core::RuntimeIdConverter& idConverter,
+                                            core::PropertyKey key) {
     native::BinaryWriter writer(16);
     for (const auto& id : ids) {
         const int64_t index = idConverter.from(id);
         if (index < 0) {
-            throw RuntimePathError("Cannot write the data-bind path of property " +
-                                   std::to_string(key) + ": object " + id.toString() +
-                                   " has no runtime index");
+            utilities::Logger::get("RuntimeWriting")
+                .warning("Left out the data-bind path of property " + std::to_string(key) +
+                         ": object " + id.toString() + " has no runtime index");
+            return std::nullopt;
         }
         writer.writeVarUint(static_cast<uint64_t>(index));
     }

@@ -1,21 +1,10 @@
 #pragma once
 
-#include <stdexcept>
+#include <optional>
 
 #include "core/store/core.hpp"
 #include "kavo_core/base/model_object.hpp"
 #include "kavo_core/definitions/property_definition.hpp"
-
-namespace kavo::model {
-
-// A runtime write that would misstate the document: a data-bind path with an
-// object that the export gives no index.
-class RuntimePathError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-}  // namespace kavo::model
 
 // The runtime and backup writing of the generated bases, through the model's
 // field types.
@@ -31,9 +20,9 @@ void writeRuntimeId(native::BinaryWriter& writer, core::PropertyToField& propert
 core::Bytes runtimeIdBytes(const core::IdList& ids, core::RuntimeIdConverter& idConverter);
 
 // The runtime indices of a data-bind path as varuints. A path missing one of
-// its ids would name another object, so an id without an index refuses the
-// write with RuntimePathError.
-core::Bytes runtimePathBytes(const core::IdList& ids, core::RuntimeIdConverter& idConverter,
+// its ids would name another object, so an id without an index gives none:
+// the key is left out, as an unmapped id property is, and a warning logged.
+std::optional<core::Bytes> runtimePathBytes(const core::IdList& ids, core::RuntimeIdConverter& idConverter,
                              core::PropertyKey key);
 
 // Puts the stored value, in its collaboration bytes, under its key in the

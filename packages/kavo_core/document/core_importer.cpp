@@ -1,6 +1,6 @@
 #include "kavo_core/document/core_importer.hpp"
 
-#include "kavo_core/generated/data_bind.hpp"
+#include "kavo_core/data_bind/data_bind.hpp"
 
 namespace kavo::model {
 

@@ -13,7 +13,7 @@
 #include "kavo_core/document/change_set_record.hpp"
 #include "kavo_core/document/core_importer.hpp"
 #include "kavo_core/document/document_json.hpp"
-#include "kavo_core/generated/data_bind.hpp"
+#include "kavo_core/data_bind/data_bind.hpp"
 #include "kavo_core/generated/file_asset_contents.hpp"
 #include "kavo_core/generated/image_asset.hpp"
 #include "kavo_core/animation/key_frame_kinds.hpp"

@@ -1243,18 +1243,12 @@ TEST(GeneratedBasesTest, PathAndMeshEditorStateReachesTheEditorNotTheRuntime) {
     }
 }
 
-TEST(GeneratedBasesTest, DataBindPathWithAnUnmappedIdRefusesTheWrite) {
+TEST(GeneratedBasesTest, DataBindPathWithAnUnmappedIdIsLeftOut) {
     auto input = make(612);
     input->setPropertyCore(866, core::IdList{Id(1, 1), Id(1, 2)});
     EXPECT_EQ(runtimeKeys(runtimeBytes(*input, 7)), (std::vector<int>{866}));
-    try {
-        runtimeBytes(*input, -1);
-        ADD_FAILURE() << "a shorter path was written";
-    } catch (const RuntimePathError& error) {
-        EXPECT_STREQ(error.what(),
-                     "Cannot write the data-bind path of property 866: object 1-1 has no "
-                     "runtime index");
-    }
+    // -1 has no varuint form: the key goes, the rest of the object is written.
+    EXPECT_TRUE(runtimeKeys(runtimeBytes(*input, -1)).empty());
 }
 
 // ---- Animation and state-machine family ----

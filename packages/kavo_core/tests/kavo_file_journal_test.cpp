@@ -12,7 +12,7 @@
 #include "kavo_core/generated/audio_event.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/generated/bindable_property_number.hpp"
-#include "kavo_core/generated/data_bind.hpp"
+#include "kavo_core/data_bind/data_bind.hpp"
 #include "kavo_core/generated/script_asset.hpp"
 #include "kavo_core/shapes/shape.hpp"
 #include "kavo_core/generated/selection_style.hpp"

@@ -9,8 +9,8 @@
 #include "core/snapshot/coop_file.hpp"
 #include "document_test_support.hpp"
 #include "kavo_core/document/coop_importer.hpp"
-#include "kavo_core/generated/data_bind.hpp"
-#include "kavo_core/generated/data_bind_context.hpp"
+#include "kavo_core/data_bind/data_bind.hpp"
+#include "kavo_core/data_bind/data_bind_context.hpp"
 #include "kavo_core/generated/data_converter_to_number.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 

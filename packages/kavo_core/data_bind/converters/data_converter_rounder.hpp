@@ -1,0 +1,15 @@
+#pragma once
+
+#include "kavo_core/generated/data_converter_rounder_base.hpp"
+
+namespace kavo::model {
+
+// Rounds a number to `decimals` fraction digits (0 to 20), an exact half away
+// from zero; anything but a number gives 0.
+class DataConverterRounder : public DataConverterRounderBase {
+public:
+    std::shared_ptr<DataValue> convert(const std::shared_ptr<DataValue>& value,
+                                       DataBind* dataBind) override;
+};
+
+}  // namespace kavo::model
