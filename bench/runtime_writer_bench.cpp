@@ -16,7 +16,7 @@
 
 #include "core/runtime/runtime_id_converter.hpp"
 #include "kavo_core/animation/key_frame_kinds.hpp"
-#include "kavo_core/generated/data_bind_context.hpp"
+#include "kavo_core/data_bind/data_bind_context.hpp"
 #include "kavo_core/shapes/parametric_shapes.hpp"
 #include "kavo_core/viewmodel/view_model_instance_kinds.hpp"
 #include "kavo_native/binary/binary_writer.hpp"

@@ -21,7 +21,7 @@
 #include "kavo_core/generated/bindable_property_integer.hpp"
 #include "kavo_core/generated/bindable_property_number.hpp"
 #include "kavo_core/generated/bindable_property_string.hpp"
-#include "kavo_core/generated/grid_item_placement.hpp"
+#include "kavo_core/layout/grid_sync.hpp"
 #include "kavo_core/viewmodel/view_model.hpp"
 #include "kavo_core/viewmodel/view_model_instance.hpp"
 #include "kavo_core/viewmodel/view_model_instance_kinds.hpp"
