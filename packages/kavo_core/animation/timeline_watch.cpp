@@ -1,5 +1,6 @@
 #include "kavo_core/animation/timeline_watch.hpp"
 
+#include "core/store/core_context.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
 
 namespace kavo::model {
