@@ -22,6 +22,7 @@
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/generated/state_machine_input.hpp"
+#include "kavo_core/layout/layout_component.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 
 namespace kavo::model {
@@ -65,6 +66,41 @@ private:
     std::optional<std::unordered_set<core::PropertyKey>> included_;
     std::vector<Record> records_;
 };
+
+// Notes whether the record being read carried clip. A layout component other
+// than an artboard writes it only when it clips, so an absent one is false
+// here, whatever the model's default.
+class ImportedClipWatch final : public core::RuntimeRemap {
+public:
+    const core::AnyCoreFieldType* fieldType() const override { return &KavoBoolType::instance(); }
+    bool add(core::Core&, core::PropertyKey key, native::BinaryReader&) override {
+        if (key == LayoutComponentBase::clipPropertyKey) seen_ = true;
+        return false;
+    }
+    void settle(core::Core* object) const {
+        auto* layout = dynamic_cast<LayoutComponent*>(object);
+        if (layout != nullptr && layout->coreType() != ArtboardBase::typeKey && !seen_) {
+            layout->setClip(false);
+        }
+    }
+
+private:
+    bool seen_ = false;
+};
+
+// One record, with the remaps of its scope; `scratch` is reused between records.
+std::shared_ptr<core::Core> readImportedRecord(core::CoreContext& context,
+                                               native::BinaryReader& reader,
+                                               const core::PropertyToField& fieldTypes,
+                                               std::span<core::RuntimeRemap* const> remaps,
+                                               std::vector<core::RuntimeRemap*>& scratch) {
+    ImportedClipWatch clip;
+    scratch.assign(remaps.begin(), remaps.end());
+    scratch.push_back(&clip);
+    auto object = core::CoreContext::readRuntimeObject(context, reader, fieldTypes, scratch);
+    clip.settle(object.get());
+    return object;
+}
 
 // Components written without a parent belong to their artboard.
 void parentImportedOrphans(const ObjectSlots& objects, const core::Id& artboardId) {
@@ -416,13 +452,14 @@ bool RuntimeImporterV7::import(std::span<const uint8_t> bytes) {
         fieldTypes = RuntimeHeader::read(reader, RuntimeVersion{7, 0}).fieldTypes();
     }
     ImportStack stack;
+    std::vector<core::RuntimeRemap*> scratch;
     guarded(reader, [&](std::size_t& recordStart) {
         while (!reader.isEOF()) {
             recordStart = reader.readIndex();
             ++record_;
             recordType_ = -1;
-            auto object = core::CoreContext::readRuntimeObject(context_, reader, fieldTypes,
-                                                               stack.activeRemaps());
+            auto object =
+                readImportedRecord(context_, reader, fieldTypes, stack.activeRemaps(), scratch);
             if (!object) {
                 // An unknown type still takes its index among the artboard's objects.
                 if (auto* artboard = stack.latest<ArtboardScope>(Artboard::typeKey)) {
@@ -457,10 +494,11 @@ bool RuntimeImporterV6::import(std::span<const uint8_t> bytes) {
         // Inside an artboard every id is an index into its object list,
         // animations' included.
         std::span<core::RuntimeRemap* const> remaps;
+        std::vector<core::RuntimeRemap*> scratch;
         auto read = [&]() {
             recordStart = reader.readIndex();
             ++record_;
-            return core::CoreContext::readRuntimeObject(context_, reader, fieldTypes, remaps);
+            return readImportedRecord(context_, reader, fieldTypes, remaps, scratch);
         };
         auto backboard = std::dynamic_pointer_cast<Backboard>(read());
         if (!backboard) {

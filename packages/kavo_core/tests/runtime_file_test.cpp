@@ -33,6 +33,7 @@
 #include "kavo_core/generated/transition_bool_condition.hpp"
 #include "kavo_core/generated/transition_number_condition.hpp"
 #include "kavo_core/generated/transition_trigger_condition.hpp"
+#include "kavo_core/layout/layout_component.hpp"
 #include "kavo_core/runtime/runtime_exporter.hpp"
 #include "kavo_core/runtime/runtime_header.hpp"
 #include "kavo_core/runtime/runtime_importer.hpp"
@@ -388,6 +389,42 @@ TEST(RuntimeRoundTripTest, ExportImportExportGivesEqualBytes) {
         EXPECT_EQ(objectsOf<StateMachine>(copy).size(), 3u);
         EXPECT_EQ(exportFile(copy), first);
     }
+}
+
+// A layout that does not clip leaves clip out of the file; reading it back
+// must not fall to the model's default and start clipping.
+TEST(RuntimeRoundTripTest, LayoutClipSurvivesTheRoundTrip) {
+    timeline_test::FakeTimerScope timers;
+    KavoFile file;
+    std::vector<std::shared_ptr<LayoutComponent>> layouts;
+    file.batchSync([&] {
+        file.addObject(std::make_shared<Backboard>());
+        auto artboard = file.addObject(std::make_shared<Artboard>());
+        artboard->setClip(false);
+        for (bool clips : {false, true, false}) {
+            auto layout = std::make_shared<LayoutComponent>();
+            layout->setParentId(artboard->id());
+            layout->setClip(clips);
+            layouts.push_back(file.addObject(layout));
+        }
+    });
+    file.cleanDirt();
+    const Bytes first = exportFile(file);
+
+    KavoFile copy;
+    auto importer = RuntimeImporter::makeRightVersion(copy, first);
+    ASSERT_TRUE(importer->import(first));
+    copy.cleanDirt();
+    std::vector<bool> clips;
+    for (const auto& object : importer->importedObjects()) {
+        if (object->coreType() == LayoutComponent::typeKey) {
+            clips.push_back(static_cast<LayoutComponent&>(*object).clip());
+        }
+    }
+    EXPECT_EQ(clips, (std::vector<bool>{false, true, false}));
+    ASSERT_EQ(objectsOf<Artboard>(copy).size(), 1u);
+    EXPECT_FALSE(objectsOf<Artboard>(copy).front()->clip());
+    EXPECT_EQ(exportFile(copy), first);
 }
 
 TEST(RuntimeRoundTripTest, ImportRebuildsOwnershipAndReferences) {
