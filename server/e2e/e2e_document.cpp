@@ -149,8 +149,8 @@ bool E2eDocument::isConnected() const {
     return coopClient() && coopClient()->status().state == core::CoopConnectionState::connected;
 }
 
-std::optional<core::Bytes> E2eDocument::makeCoopChange(core::PropertyKey key,
-                                                       const core::CoreValue& value) {
+std::optional<core::ChangeValue> E2eDocument::makeCoopChange(core::PropertyKey key,
+                                                             const core::CoreValue& value) {
     if (key == E2eNode::nameKey) {
         const auto& text = std::get<std::string>(value);
         return core::Bytes(text.begin(), text.end());

@@ -83,8 +83,8 @@ public:
 
 protected:
     void connectionStateChanged(const core::CoopConnectionStatus& status) override;
-    std::optional<core::Bytes> makeCoopChange(core::PropertyKey key,
-                                              const core::CoreValue& value) override;
+    std::optional<core::ChangeValue> makeCoopChange(core::PropertyKey key,
+                                                    const core::CoreValue& value) override;
     void applyCoopProperty(core::Core& object, core::PropertyKey key,
                            const core::Bytes& value) override;
 

@@ -28,10 +28,19 @@ utilities::Logger& contextLog() {
 
 constexpr int cursorDebounceMs = 25;
 
-Bytes varUintBytes(int64_t value) {
-    native::BinaryWriter writer(4);
-    writer.writeVarUint(static_cast<uint64_t>(value));
-    return writer.toBytes();
+// A type key's change value, built on the stack: one per added or removed
+// object, so it should not cost a writer's buffer and a byte vector.
+ChangeValue varUintBytes(int64_t value) {
+    auto v = static_cast<uint64_t>(value);
+    if (v >= (uint64_t{1} << 56)) {
+        // Out of the varuint range: the writer's own error.
+        native::BinaryWriter(1).writeVarUint(v);
+    }
+    uint8_t bytes[8];
+    size_t n = 0;
+    for (; v >= 0x80; v >>= 7) bytes[n++] = static_cast<uint8_t>(v | 0x80);
+    bytes[n++] = static_cast<uint8_t>(v);
+    return ChangeValue(std::span<const uint8_t>(bytes, n));
 }
 
 std::optional<int64_t> intValue(const CoreValue& value) {
@@ -221,7 +230,8 @@ bool CoopContext::isTestOrDevelopmentEnvironment() const {
 
 // ---- Making change sets ----
 
-std::optional<Bytes> CoopContext::makeCoopChange(PropertyKey propertyKey, const CoreValue& value) {
+std::optional<ChangeValue> CoopContext::makeCoopChange(PropertyKey propertyKey,
+                                                      const CoreValue& value) {
     if (propertyKey == addedPropertyKey || propertyKey == removedPropertyKey) {
         auto number = intValue(value);
         if (!number) return std::nullopt;
@@ -229,7 +239,7 @@ std::optional<Bytes> CoopContext::makeCoopChange(PropertyKey propertyKey, const 
     }
     const AnyCoreFieldType* type = coreType(propertyKey);
     if (!type) return std::nullopt;
-    return type->serializeValue(value);
+    return type->serializeChangeValue(value);
 }
 
 void CoopContext::applyCoopProperty(Core& object, PropertyKey propertyKey, const Bytes& value) {
@@ -279,9 +289,9 @@ CoopContext::EncodedChanges CoopContext::encodeChanges(const CorePropertyChanges
                 } else if (key == removeKey) {
                     continue;
                 } else {
-                    auto bytes = makeCoopChange(key, isUndo ? entry.from : entry.to);
-                    if (!bytes) continue;
-                    objectChanges.changes.push_back(Change{key, std::move(*bytes)});
+                    auto value = makeCoopChange(key, isUndo ? entry.from : entry.to);
+                    if (!value) continue;
+                    objectChanges.changes.push_back(Change{key, std::move(*value)});
                     encoded.counted.emplace_back(id, key);
                 }
             }

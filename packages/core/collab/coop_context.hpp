@@ -168,7 +168,8 @@ protected:
     virtual void setIntSetting(const std::string& name, int64_t value);
     // The collaboration bytes of one recorded value (the type key as a varuint
     // for keys 1 and 2, else the field type's form); none when it has no such form.
-    virtual std::optional<Bytes> makeCoopChange(PropertyKey propertyKey, const CoreValue& value);
+    virtual std::optional<ChangeValue> makeCoopChange(PropertyKey propertyKey,
+                                                      const CoreValue& value);
     // Applies one object's received changes: key 2 removes it, key 1 is
     // skipped, other keys go to applyCoopProperty.
     virtual void applyCoopChanges(const ObjectChanges& changes);

@@ -144,8 +144,8 @@ public:
 protected:
     // Collaboration changes of the model's keys by their field type; keys 1
     // and 2 as the store makes them.
-    std::optional<core::Bytes> makeCoopChange(core::PropertyKey propertyKey,
-                                              const core::CoreValue& value) override;
+    std::optional<core::ChangeValue> makeCoopChange(core::PropertyKey propertyKey,
+                                                    const core::CoreValue& value) override;
     // Each change read over its own payload: key 2 removes the object and
     // ends the list, key 1 is skipped, a key that is applied on receipt goes
     // to the typed core write, any other is skipped unread. A malformed

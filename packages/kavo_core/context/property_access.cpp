@@ -255,20 +255,22 @@ bool resetBoundByKey(core::Core& object, core::PropertyKey propertyKey) {
 
 // ---- Collaboration changes ----
 
-std::optional<core::Bytes> KavoCoreContext::makeCoopChange(core::PropertyKey propertyKey,
-                                                           const core::CoreValue& value) {
+std::optional<core::ChangeValue> KavoCoreContext::makeCoopChange(core::PropertyKey propertyKey,
+                                                                 const core::CoreValue& value) {
     if (propertyKey == core::addedPropertyKey || propertyKey == core::removedPropertyKey) {
         return CoopContext::makeCoopChange(propertyKey, value);
     }
     const KeyEntry* entry = access::entryOf(propertyKey);
     if (entry == nullptr || !entry->made()) return std::nullopt;
-    std::optional<core::Bytes> bytes;
+    std::optional<core::ChangeValue> bytes;
     withKind(entry->field, [&](auto kind) {
         constexpr FieldKind K = decltype(kind)::value;
         // Kinds stay apart: an integer is no double and a double no integer.
         // The collaboration form never narrows a double, whatever an export
         // running meanwhile writes.
-        if (const auto* typed = std::get_if<ValueT<K>>(&value)) bytes = codecOf<K>().serialize(*typed);
+        if (const auto* typed = std::get_if<ValueT<K>>(&value)) {
+            bytes = codecOf<K>().serializeChange(*typed);
+        }
     });
     return bytes;
 }
