@@ -22,6 +22,10 @@
 #include "embedded_server.hpp"
 #include "kavo_api/api/user_manager.hpp"
 #include "kavo_api/api/web_service_client.hpp"
+#include "kavo_core/shapes/paint/native_path_effects.hpp"
+#include "kavo_core/shapes/path.hpp"
+#include "kavo_native/ffi/render_bindings.hpp"
+#include "kavo_native/render/ffi_factory.hpp"
 #include "kavo_application.hpp"
 #include "kavo_widgets/framework/frame_scheduler.hpp"
 #include "kavo_widgets/framework/view_host.hpp"
@@ -43,6 +47,10 @@ EditorSession::~EditorSession() {
     window.reset();
     connectivitySource.reset();
     installErrorPolicy(nullptr);
+    if (pathFactory) {
+        model::setPathEffectEngine(nullptr);
+        model::setPathRenderFactory(nullptr);
+    }
 }
 
 namespace {
@@ -75,6 +83,16 @@ std::optional<std::string> applicationSupportDirectory() {
     return directory.toStdString();
 }
 
+// Documents draw their paths, dashes and trims through the native library when it is there.
+void installNativePaths(EditorSession& session) {
+    auto& bindings = native::RenderBindings::instance();
+    if (bindings.source.lookup("kavoFactory") == nullptr) return;
+    session.pathFactory = std::make_shared<native::FFIFactory>(bindings, bindings.kavoFactory());
+    session.pathEffects = std::make_unique<model::NativePathEffectEngine>(bindings);
+    model::setPathRenderFactory(session.pathFactory.get());
+    model::setPathEffectEngine(session.pathEffects.get());
+}
+
 }  // namespace
 
 bool WindowCloseGuard::eventFilter(QObject* watched, QEvent* event) {
@@ -96,6 +114,7 @@ std::unique_ptr<EditorSession> startEditor(const std::vector<std::string>& argum
     s.navigation = std::make_unique<VizirManager>();
     s.policy = std::make_unique<ErrorPolicy>(policyActions(s));
     installErrorPolicy(s.policy.get());
+    installNativePaths(s);
 
     // The local backend first: the host variables are read once and cached.
     std::optional<std::string> parentSession;

@@ -15,6 +15,14 @@ namespace kavo::ui {
 class ViewHost;
 }
 
+namespace kavo::native {
+class FFIFactory;
+}
+
+namespace kavo::model {
+class NativePathEffectEngine;
+}
+
 namespace kavo::editor {
 
 class AppStateManager;
@@ -56,6 +64,9 @@ struct EditorSession {
     std::unique_ptr<WindowCloseGuard> closeGuard;
     std::unique_ptr<KeyPressChannel> keys;
     std::unique_ptr<ui::ViewHost> window;
+    // What the model builds its paths, dashes and trims with; none without the native library.
+    std::shared_ptr<native::FFIFactory> pathFactory;
+    std::unique_ptr<model::NativePathEffectEngine> pathEffects;
     // Set once the window reported ready and got its size.
     bool windowReady = false;
     // Why start-up could not finish (empty when it did).

@@ -27,6 +27,8 @@
 #include "kavo_api/api/api_exception.hpp"
 #include "kavo_api/api/user_manager.hpp"
 #include "kavo_application.hpp"
+#include "kavo_core/shapes/paint/stroke_effect.hpp"
+#include "kavo_core/shapes/path.hpp"
 #include "kavo_widgets/framework/view_host.hpp"
 #include "startup.hpp"
 
@@ -142,6 +144,9 @@ TEST(EditorWindowTest, StartsItsServerSignsInAndShowsTheHomeViewInASizedCentredW
 
     auto session = startEditor({});
     ASSERT_TRUE(session->failure.empty()) << session->failure;
+    // Documents build their paths, dashes and trims through the native library.
+    EXPECT_NE(model::pathRenderFactory(), nullptr);
+    EXPECT_NE(model::pathEffectEngine(), nullptr);
     ASSERT_TRUE(session->server && session->server->running());
 
     // Signed in without a prompt, and the home view listed the recents.
@@ -224,6 +229,8 @@ TEST(EditorWindowTest, StartsItsServerSignsInAndShowsTheHomeViewInASizedCentredW
     ASSERT_GT(serverPid, 0);
     session.reset();
     EXPECT_FALSE(QDir(QString("/proc/%1").arg(serverPid)).exists());
+    EXPECT_EQ(model::pathRenderFactory(), nullptr);
+    EXPECT_EQ(model::pathEffectEngine(), nullptr);
 }
 
 TEST(EmbeddedServerTest, ReadyLineNeedsTheSessionAndTheAddresses) {

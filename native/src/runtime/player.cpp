@@ -10,6 +10,7 @@
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/runtime/runtime_importer.hpp"
+#include "kavo_core/shapes/paint/native_path_effects.hpp"
 #include "kavo_core/shapes/path.hpp"
 #include "kavo_native/ffi/render_bindings.hpp"
 #include "kavo_native/ffi/symbol_source.hpp"
@@ -55,6 +56,8 @@ struct PlayerRenderContext {
     RenderBindings bindings{source};
     std::shared_ptr<FFIFactory> factory =
         std::make_shared<FFIFactory>(bindings, static_cast<NativeHandle>(kavoFactory()));
+    // Dashes and trims of the played files, through the same library.
+    model::NativePathEffectEngine pathEffects{bindings};
 };
 
 // Made on first use and kept: stores and their paths refer to it for the
@@ -63,6 +66,7 @@ PlayerRenderContext& playerRenderContext() {
     static auto* context = [] {
         auto* made = new PlayerRenderContext();
         model::setPathRenderFactory(made->factory.get());
+        model::setPathEffectEngine(&made->pathEffects);
         utilities::setTimerSource(&playerTimers());
         return made;
     }();

@@ -1,6 +1,7 @@
 // Paints, their colours and their effect chains, as document objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -774,6 +775,33 @@ TEST_F(GradientTest, StopsJoinOnceAndLeaveOnRemoval) {
     EXPECT_EQ(g.gradient->dirt() & 0x600, 0x600);
     doc.artboard->updateComponents();
     EXPECT_EQ(g.paint().gradient->stops, (std::vector<double>{0, 1}));
+}
+
+TEST_F(GradientTest, RemovingAGradientTakesItsStopsAndUndoBringsThemBackOnce) {
+    auto g = addGradient({{0, 0xFFFF0000}, {1, 0xFF0000FF}});
+    const auto gradientId = g.gradient->id();
+    const std::vector<core::Id> stopIds{g.stops[0]->id(), g.stops[1]->id()};
+    doc.file.captureJournalEntry();
+    doc.file.removeObject(*g.gradient);
+    doc.file.cleanDirt();
+    doc.file.captureJournalEntry();
+    for (const auto& id : stopIds) EXPECT_FALSE(doc.file.has(id)) << id.toString();
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(doc.file.undo());
+        doc.file.cleanDirt();
+        auto restored = doc.file.resolve<LinearGradient>(gradientId);
+        ASSERT_NE(restored, nullptr);
+        ASSERT_EQ(restored->gradientStops().size(), 2u);
+        for (auto* stop : restored->gradientStops()) {
+            EXPECT_NE(std::find(stopIds.begin(), stopIds.end(), stop->id()), stopIds.end());
+        }
+        ASSERT_TRUE(doc.file.redo());
+        doc.file.cleanDirt();
+        EXPECT_FALSE(doc.file.has(gradientId));
+        for (const auto& id : stopIds) EXPECT_FALSE(doc.file.has(id)) << id.toString();
+    }
+    spine_test::expectEditsStillRecorded(doc.file);
 }
 
 TEST_F(GradientTest, ValidationNeedsTwoStopsAContainerAndAGradientParent) {

@@ -17,6 +17,7 @@
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/runtime/runtime_exporter.hpp"
 #include "kavo_core/shapes/paint/fill_stroke.hpp"
+#include "kavo_core/shapes/paint/path_effects.hpp"
 #include "kavo_core/shapes/paint/solid_color.hpp"
 #include "kavo_core/shapes/parametric_shapes.hpp"
 #include "kavo_core/shapes/shape.hpp"
@@ -37,6 +38,28 @@ constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
 constexpr Rgba kBlue{0, 0, 255, 255};
 
+// A 100 by 100 artboard with its origin at the top left.
+std::shared_ptr<Artboard> addPlayedArtboard(KavoFile& file, const std::string& name) {
+    auto artboard = std::make_shared<Artboard>();
+    artboard->setName(name);
+    // Artboards are looked up by name at run time.
+    artboard->setExportName(true);
+    artboard->setWidth(100);
+    artboard->setHeight(100);
+    artboard->setOriginX(0);
+    artboard->setOriginY(0);
+    return file.addObject(artboard);
+}
+
+// The runtime file of `file` with `main` as its main artboard.
+std::vector<uint8_t> exportPlayed(KavoFile& file, Artboard& main) {
+    RuntimeExportOptions options;
+    options.mainArtboard = &main;
+    auto bytes = RuntimeExporter(file).exportBytes(options);
+    EXPECT_TRUE(bytes.has_value());
+    return bytes.value_or(std::vector<uint8_t>{});
+}
+
 // Two artboards: "Stage" (100 by 100) with a red 20 by 20 square whose x is
 // keyed from 20 to 80 over one second ("move") and held at 20 by "rest", and
 // "Other" with a blue square that does not move.
@@ -55,30 +78,14 @@ public:
         file.cleanDirt();
     }
 
-    std::vector<uint8_t> exportBytes() {
-        RuntimeExportOptions options;
-        options.mainArtboard = stage.get();
-        auto bytes = RuntimeExporter(file).exportBytes(options);
-        EXPECT_TRUE(bytes.has_value());
-        return bytes.value_or(std::vector<uint8_t>{});
-    }
+    std::vector<uint8_t> exportBytes() { return exportPlayed(file, *stage); }
 
     timeline_test::FakeTimerScope timers;
     KavoFile file;
     std::shared_ptr<Artboard> stage;
 
 private:
-    std::shared_ptr<Artboard> addArtboard(const std::string& name) {
-        auto artboard = std::make_shared<Artboard>();
-        artboard->setName(name);
-        // Artboards are looked up by name at run time.
-        artboard->setExportName(true);
-        artboard->setWidth(100);
-        artboard->setHeight(100);
-        artboard->setOriginX(0);
-        artboard->setOriginY(0);
-        return file.addObject(artboard);
-    }
+    std::shared_ptr<Artboard> addArtboard(const std::string& name) { return addPlayedArtboard(file, name); }
 
     std::shared_ptr<Shape> addSquare(const Artboard& artboard, double x, double y,
                                      int64_t colour) {
@@ -247,6 +254,67 @@ TEST_F(RuntimePlayerTest, LookupsThatFindNothingAnswerNull) {
     EXPECT_EQ(other->stateMachineCount(), 0u);
     // Nor is an artboard replaced in place: the caller regenerates the file.
     EXPECT_FALSE(file->replaceArtboard(0, bytes));
+}
+
+// A stroked 80 by 20 rectangle (x 10..90, y 40..60), dashed 10 on 10 off
+// when `dashed`.
+std::vector<uint8_t> strokedRectangleBytes(bool dashed) {
+    timeline_test::FakeTimerScope timers;
+    KavoFile file;
+    std::shared_ptr<Artboard> artboard;
+    file.batchSync([&] {
+        file.addObject(std::make_shared<Backboard>());
+        artboard = addPlayedArtboard(file, "Dashes");
+        auto add = [&file](const core::Id& parent, std::shared_ptr<Component> child) {
+            child->setParentId(parent);
+            file.addObject(child);
+            return child;
+        };
+        auto shape = std::make_shared<Shape>();
+        shape->setX(50);
+        shape->setY(50);
+        add(artboard->id(), shape);
+        auto rectangle = std::make_shared<Rectangle>();
+        rectangle->setWidth(80);
+        rectangle->setHeight(20);
+        add(shape->id(), rectangle);
+        auto stroke = std::make_shared<Stroke>();
+        stroke->setThickness(4);
+        add(shape->id(), stroke);
+        auto solid = std::make_shared<SolidColor>();
+        solid->setColorValue(0xFF0000FF);
+        add(stroke->id(), solid);
+        if (dashed) {
+            auto dashes = add(stroke->id(), std::make_shared<DashPath>());
+            for (int i = 0; i < 2; ++i) {
+                auto dash = std::make_shared<Dash>();
+                dash->setLength(10);
+                add(dashes->id(), dash);
+            }
+        }
+    });
+    file.cleanDirt();
+    return exportPlayed(file, *artboard);
+}
+
+TEST_F(RuntimePlayerTest, ADashedStrokeOfAnExportedDocumentPlaysDashed) {
+    for (bool dashed : {false, true}) {
+        SCOPED_TRACE(dashed ? "dashed" : "solid");
+        auto played = native::FFIKavoFile::decode(*api, *native.runtime, strokedRectangleBytes(dashed), factory);
+        ASSERT_NE(played, nullptr);
+        auto artboard = played->defaultArtboard();
+        ASSERT_NE(artboard, nullptr);
+        artboard->advance(0);
+        Probe probe = draw(*artboard);
+        int inked = 0;
+        for (int x = 15; x < 85; ++x) inked += probe.at(x, 40) == kBlue ? 1 : 0;
+        if (dashed) {
+            EXPECT_GT(inked, 20);
+            EXPECT_LT(inked, 50) << "gaps along the top edge";
+        } else {
+            EXPECT_EQ(inked, 70);
+        }
+    }
 }
 
 TEST_F(RuntimePlayerTest, BytesThatAreNotARuntimeFileDecodeToNothing) {

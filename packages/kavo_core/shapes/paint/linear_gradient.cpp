@@ -102,6 +102,18 @@ void LinearGradient::onAdded() {
     addDirt(ComponentDirt::paint);
 }
 
+void LinearGradient::onRemoved() {
+    // Applied changes (undo, a peer) carry the stops' removals themselves.
+    auto* context = nullableContext();
+    if (context != nullptr && !context->isApplyingJournalEntry()) {
+        const std::vector<GradientStop*> stops = gradientStops_;
+        for (GradientStop* stop : stops) {
+            if (stop->nullableContext() != nullptr) context->removeObject(*stop);
+        }
+    }
+    LinearGradientBase::onRemoved();
+}
+
 bool LinearGradient::validate() {
     return LinearGradientBase::validate() && shapePaintContainer() != nullptr && gradientStops_.size() >= 2;
 }

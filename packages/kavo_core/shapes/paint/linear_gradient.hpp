@@ -59,6 +59,8 @@ public:
     bool validate() override;
     void buildDependencies() override;
     void update(int64_t dirt) override;
+    // Takes its stops out of the document with it.
+    void onRemoved() override;
 
 protected:
     void startXChanged(double from, double to) override;
