@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/animation/audio_event.hpp"
+#include "kavo_core/animation/open_url_event.hpp"
 #include "kavo_core/artboard/artboard_data_state.hpp"
 #include "kavo_core/drawing/artboard_draw_state.hpp"
 #include "kavo_core/generated/clipping_shape_base.hpp"
@@ -78,6 +80,11 @@ void Artboard::addComponent(Component& component) {
         case joystickTypeKey:
             joysticks_.add(component);
             break;
+        case Event::typeKey:
+        case OpenUrlEvent::typeKey:
+        case AudioEvent::typeKey:
+            internalAddEvent(static_cast<Event&>(component));
+            break;
         case Guide::typeKey:
             internalAddGuide(static_cast<Guide&>(component));
             break;
@@ -150,6 +157,10 @@ void Artboard::setHasNestedArtboardCycle(bool value) {
     nestedArtboardCycleNotifier_.notify();
 }
 
+void Artboard::internalAddEvent(Event& event) { events_.add(event); }
+
+void Artboard::internalRemoveEvent(Event& event) { events_.remove(&event); }
+
 void Artboard::removeComponent(Component& component) {
     components_.remove(&component);
     if (component.coreType() == ShapeBase::typeKey) rebuildClippingShapeDependencies();
@@ -173,6 +184,11 @@ void Artboard::removeComponent(Component& component) {
             break;
         case joystickTypeKey:
             joysticks_.remove(&component);
+            break;
+        case Event::typeKey:
+        case OpenUrlEvent::typeKey:
+        case AudioEvent::typeKey:
+            internalRemoveEvent(static_cast<Event&>(component));
             break;
         case Guide::typeKey:
             internalRemoveGuide(static_cast<Guide&>(component));
@@ -366,6 +382,7 @@ void Artboard::detachLinks() {
     artboardHosts_.clear();
     nestedInputs_.clear();
     joysticks_.clear();
+    events_.clear();
     bitmapCache_.reset();
     dependencyOrder_.clear();
     advancing_.clear();

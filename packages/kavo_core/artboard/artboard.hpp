@@ -17,6 +17,7 @@ namespace kavo::model {
 
 class ArtboardDataBind;
 class DataContext;
+class Event;
 class Drawable;
 struct ArtboardDataState;
 class Guide;
@@ -67,6 +68,10 @@ public:
     void removeArtboardHost(Component& host);
     const ComponentLinks& nestedInputs() const { return nestedInputs_; }
     const ComponentLinks& joysticks() const { return joysticks_; }
+    // Events of every kind, each listed once.
+    const ComponentLinks& events() const { return events_; }
+    void internalAddEvent(Event& event);
+    void internalRemoveEvent(Event& event);
     std::shared_ptr<Component> bitmapCache() const { return bitmapCache_.lock(); }
     utilities::ChangeNotifier& artboardHostsNotifier() { return artboardHostsNotifier_.get(); }
     utilities::ChangeNotifier& nestedInputsNotifier() { return nestedInputsNotifier_.get(); }
@@ -251,6 +256,7 @@ private:
     ComponentLinks artboardHosts_;
     ComponentLinks nestedInputs_;
     ComponentLinks joysticks_;
+    ComponentLinks events_;
     std::weak_ptr<Component> bitmapCache_;
     LazyNotifier artboardHostsNotifier_;
     ComponentLinks layoutQueue_;

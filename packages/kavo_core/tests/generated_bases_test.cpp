@@ -34,7 +34,7 @@
 #include "kavo_core/generated/nested_remap_animation.hpp"
 #include "kavo_core/generated/nested_simple_animation.hpp"
 #include "kavo_core/animation/nested_trigger.hpp"
-#include "kavo_core/generated/open_url_event.hpp"
+#include "kavo_core/animation/open_url_event.hpp"
 #include "kavo_core/generated/script_input_trigger.hpp"
 #include "kavo_core/shapes/cubic_vertices.hpp"
 #include "kavo_core/shapes/path.hpp"

@@ -9,7 +9,7 @@
 
 #include "document_test_support.hpp"
 #include "kavo_core/generated/audio_asset.hpp"
-#include "kavo_core/generated/audio_event.hpp"
+#include "kavo_core/animation/audio_event.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/generated/bindable_property_number.hpp"
 #include "kavo_core/data_bind/data_bind.hpp"

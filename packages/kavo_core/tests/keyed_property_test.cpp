@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kavo_core/context/kavo_core_context.hpp"
-#include "kavo_core/generated/event.hpp"
+#include "kavo_core/animation/event.hpp"
 #include "kavo_core/shapes/paint/solid_color.hpp"
 #include "timeline_test_support.hpp"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kavo_core/animation/linear_animation_instance.hpp"
-#include "kavo_core/generated/event.hpp"
+#include "kavo_core/animation/event.hpp"
 #include "timeline_test_support.hpp"
 
 namespace kavo::model {

@@ -12,7 +12,7 @@
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/context/property_access.hpp"
 #include "kavo_core/definitions/model_tables.hpp"
-#include "kavo_core/generated/event.hpp"
+#include "kavo_core/animation/event.hpp"
 #include "kavo_core/shapes/paint/fill_stroke.hpp"
 #include "kavo_core/generated/focus_data.hpp"
 #include "kavo_core/shapes/paint/solid_color.hpp"

@@ -12,7 +12,7 @@
 #include "kavo_core/animation/state_transition.hpp"
 #include "kavo_core/generated/any_state.hpp"
 #include "kavo_core/generated/exit_state.hpp"
-#include "kavo_core/generated/state_machine_fire_event.hpp"
+#include "kavo_core/animation/state_machine_fire_event.hpp"
 #include "kavo_core/generated/state_machine_fire_trigger.hpp"
 
 namespace kavo::model {

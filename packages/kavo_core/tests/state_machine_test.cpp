@@ -23,7 +23,7 @@
 #include "kavo_core/generated/any_state.hpp"
 #include "kavo_core/generated/entry_state.hpp"
 #include "kavo_core/generated/exit_state.hpp"
-#include "kavo_core/generated/state_machine_fire_event.hpp"
+#include "kavo_core/animation/state_machine_fire_event.hpp"
 #include "kavo_core/generated/state_machine_listener_folder.hpp"
 #include "kavo_core/generated/state_machine_listener_single.hpp"
 #include "kavo_core/generated/state_machine_number.hpp"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "kavo_core/animation/event.hpp"
+#include "kavo_core/generated/audio_event_base.hpp"
+
+namespace kavo::model {
+
+class ExportAudio;
+
+// An event that also plays an audio asset (or a clip of one).
+class AudioEvent : public AudioEventBase {
+public:
+    // None when the asset id names no audio asset; held weakly.
+    ExportAudio* asset() const { return asset_.lock().get(); }
+    native::AABB localBounds() const override { return {0, 0, width(), 28}; }
+
+    void onAdded() override;
+    void onRemoved() override;
+
+protected:
+    void assetIdChanged(const core::Id& from, const core::Id& to) override;
+    void widthChanged(double from, double to) override;
+
+private:
+    void resolveAsset();
+
+    std::weak_ptr<ExportAudio> asset_;
+};
+
+}  // namespace kavo::model
