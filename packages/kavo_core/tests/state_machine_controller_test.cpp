@@ -537,6 +537,12 @@ TEST_F(ControllerTest, NestedEventsReachOnlyListenersOfTheirHost) {
     controller->apply(true, 0.0);
     recorder.take();
 
+    EXPECT_TRUE(controller->hasListenerWithTarget(*nestedHost));
+    EXPECT_TRUE(controller->hasListenerWithTarget(*artboard));
+    EXPECT_FALSE(controller->hasListenerWithTarget(*node));
+    StateMachineController unbound(machine);
+    EXPECT_FALSE(unbound.hasListenerWithTarget(*nestedHost));
+
     controller->setActive(false);
     controller->reportNestedEvent(*event, nestedHost->id());
     EXPECT_FALSE(controller->isActive());

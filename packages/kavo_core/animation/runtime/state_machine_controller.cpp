@@ -235,6 +235,16 @@ void StateMachineController::reportListenerViewModel(const StateMachineComponent
     isActive_ = true;
 }
 
+bool StateMachineController::hasListenerWithTarget(const core::Core& host) const {
+    if (core_ == nullptr) return false;
+    for (StateMachineComponent* component : machine_->listeners().values()) {
+        auto* listener = dynamic_cast<StateMachineListener*>(component);
+        if (listener == nullptr || listener->targetId() == core::Id()) continue;
+        if (core_->resolve<core::Core>(listener->targetId()).get() == &host) return true;
+    }
+    return false;
+}
+
 void StateMachineController::logEvent(Event& event) {
     StateMachineConsoleEntry entry;
     entry.kind = StateMachineConsoleEntry::Kind::event;

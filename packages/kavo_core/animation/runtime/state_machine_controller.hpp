@@ -107,6 +107,10 @@ public:
     // A view-model listener whose watched value changed.
     void reportListenerViewModel(const StateMachineComponent& listener);
 
+    // Whether some listener of the machine targets `host` (a nested
+    // artboard's component); an empty target, or no file, is no target.
+    bool hasListenerWithTarget(const core::Core& host) const;
+
     void setConsoleLogger(ConsoleLogger logger);
     // Not owned; none restores the do-nothing services.
     void setServices(StateMachineServices* services);
