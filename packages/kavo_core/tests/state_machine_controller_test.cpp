@@ -28,6 +28,7 @@
 #include "kavo_core/generated/event.hpp"
 #include "kavo_core/generated/state_machine_bool.hpp"
 #include "kavo_core/generated/state_machine_fire_event.hpp"
+#include "kavo_core/generated/state_machine_fire_trigger.hpp"
 #include "kavo_core/generated/state_machine_listener_single.hpp"
 #include "kavo_core/generated/state_machine_number.hpp"
 #include "kavo_core/generated/state_machine_trigger.hpp"
@@ -86,6 +87,8 @@ public:
         return 0;
     }
     void updateDataBinds() override { ++dataBindUpdates; }
+    bool advanceDataBinds(double) override { return converting; }
+    void fireTrigger(const StateMachineFireAction&) override { log.push_back("fire trigger"); }
     void performEventListener(const StateMachineComponent& listener, double) override {
         log.push_back("listener " + listener.name());
         if (onListener) onListener(listener);
@@ -100,6 +103,7 @@ public:
     std::vector<std::string> log;
     std::set<std::string> actionNames;
     int dataBindUpdates = 0;
+    bool converting = false;
     std::function<void(const StateMachineComponent&)> onListener;
     std::function<void(const StateMachineLayerComponent&)> onActions;
 };
@@ -422,6 +426,30 @@ TEST_F(ControllerTest, DisposeEndsEveryLayer) {
               (std::vector<std::string>{"3: event leaving", "4: Done"}));
     EXPECT_TRUE(controller->layerControllers().empty());
     EXPECT_FALSE(idle->isCurrentState());
+}
+
+TEST_F(ControllerTest, DataBindsAndViewModelTriggersGoThroughTheServices) {
+    auto action = std::make_shared<StateMachineFireTrigger>();
+    action->setLayerComponentId(idle->id());
+    file.addObject(action);
+    file.cleanDirt();
+    auto controller = start();
+    controller->apply(true, 0.0);
+    auto log = recorder.take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "fire trigger"), 1);
+    controller->apply(true, 2.0);
+    EXPECT_FALSE(controller->isActive());
+    // An animated converter keeps the machine awake.
+    recorder.converting = true;
+    controller->apply(true, 0.1);
+    EXPECT_TRUE(controller->isActive());
+    // A changed view-model listener is handed on at the next frame.
+    recorder.converting = false;
+    controller->reportListenerViewModel(*layer);
+    controller->apply(true, 0.0);
+    EXPECT_EQ(recorder.take(), std::vector<std::string>{"view model main"});
+    controller->apply(true, 0.0);
+    EXPECT_FALSE(controller->isActive());
 }
 
 // entry -> a <-> b, both ways untimed and always allowed.
