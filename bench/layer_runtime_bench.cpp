@@ -35,6 +35,7 @@
 #include "kavo_core/generated/transition_bool_condition.hpp"
 #include "kavo_core/generated/transition_number_condition.hpp"
 #include "kavo_core/generated/transition_trigger_condition.hpp"
+#include "keyed_x_timeline.hpp"
 #include "side_by_side.hpp"
 
 namespace {
@@ -116,22 +117,7 @@ struct Graph {
                 node->setParentId(artboard->id());
                 nodes.push_back(file.addObject(node));
             }
-            auto keyed = std::make_shared<model::KeyedObject>();
-            keyed->setObjectId(nodes[i]->id());
-            keyed->setAnimationId(animation->id());
-            file.addObject(keyed);
-            auto property = std::make_shared<model::KeyedProperty>();
-            property->setKeyedObjectId(keyed->id());
-            property->setPropertyKey(kNodeX);
-            file.addObject(property);
-            for (int frame : {0, 60}) {
-                auto keyframe = std::make_shared<model::KeyFrameDouble>();
-                keyframe->setKeyedPropertyId(property->id());
-                keyframe->setFrame(frame);
-                keyframe->setValue(base + frame);
-                keyframe->setInterpolation(model::KeyFrameInterpolation::linear);
-                file.addObject(keyframe);
-            }
+            kavo::bench::keyNodeX(file, *animation, *nodes[i], base, base + 60);
         }
         file.cleanDirt();
         return animation;

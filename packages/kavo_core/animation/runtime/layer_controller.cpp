@@ -57,7 +57,14 @@ bool LayerController::apply(double elapsed) {
         applyStates();
     }
     exceeded_ = true;
+    host_.stateChangesExceeded(*this);
     return false;
+}
+
+void LayerController::finish() {
+    changeState(nullptr, nullptr);
+    from_.reset();
+    anyState_.reset();
 }
 
 bool LayerController::updateState() {
@@ -177,6 +184,7 @@ void LayerController::changeState(LayerState* state, StateTransition* transition
         // The instance mixed out; the one before it is disposed.
         from_ = std::move(outgoing);
     }
+    host_.stateEntering(*this, transition, state);
     if (state == nullptr) return;
     state->setIsCurrentState(true);
     state->setStateProgress(0.0);

@@ -33,6 +33,10 @@ public:
     // the layer still needs frames.
     bool apply(double elapsed);
 
+    // Changes to no state (exit events, "Done") and drops every instance.
+    void finish();
+
+    StateMachineLayer& layer() const { return layer_; }
     const StateInstance* currentState() const { return current_.get(); }
     const StateInstance* stateFrom() const { return from_.get(); }
     StateTransition* transition() const;
@@ -43,8 +47,10 @@ public:
     bool exceededStateChanges() const { return exceeded_; }
     bool isTransitioning() const;
 
-private:
+    // One state change attempt (the any state's transitions first).
     bool updateState();
+
+private:
     bool tryChangeState(const StateInstance* from);
     StateTransition* findAllowedTransition(const StateInstance& from);
     StateTransition* findRandomTransition(const StateInstance& from);

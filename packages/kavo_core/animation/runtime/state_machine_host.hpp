@@ -12,6 +12,7 @@ class KeyedCallbackReporter;
 class LayerController;
 class LayerState;
 class ScriptedTransitionCondition;
+class StateTransition;
 class StateMachineLayerComponent;
 enum class StateMachineFireOccurance : int64_t;
 
@@ -65,6 +66,11 @@ public:
     // transition that occur at `occurrence`.
     virtual void componentOccurred(const StateMachineLayerComponent&, StateMachineFireOccurance) {}
     virtual void stateChanged(const LayerController&, const LayerState*) {}
+    // A layer leaves its state (after the exit events) for `state`, none
+    // when it ends; `transition` is the one taken, if any.
+    virtual void stateEntering(const LayerController&, const StateTransition*, const LayerState*) {}
+    // A layer changed state more often than allowed in one frame.
+    virtual void stateChangesExceeded(const LayerController&) {}
     virtual KeyedCallbackReporter* keyedCallbackReporter() { return nullptr; }
 };
 
