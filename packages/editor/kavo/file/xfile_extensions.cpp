@@ -1,26 +1,11 @@
 #include "editor/kavo/file/xfile_extensions.hpp"
 
 #include <algorithm>
-#include <cctype>
 
-#include "kavo_native/binary/binary_reader.hpp"
 
 namespace kavo::editor {
 
 namespace {
-
-std::string lowerFileName(const std::string& path) {
-    auto slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name;
-}
-
-bool endsWith(const std::string& text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 // Up to `count` bytes from the start (fewer only at the end of the file): a
 // stream may hand out shorter chunks than asked for.
@@ -40,33 +25,7 @@ QCoro::Task<std::vector<uint8_t>> readFileHead(XFile& file, int64_t count) {
 }  // namespace
 
 QCoro::Task<bool> XFileExtensions::isLottie(XFile& file) {
-    co_return endsWith(lowerFileName(file.path()), ".json");
-}
-
-bool XFileExtensions::isKavHeader(std::span<const uint8_t> head) {
-    static constexpr uint8_t magic[] = {'K', 'A', 'V', 'O'};
-    return head.size() >= 4 && std::equal(std::begin(magic), std::end(magic), head.begin());
-}
-
-bool XFileExtensions::isARTRevHeader(std::span<const uint8_t> head, const std::string& fileName) {
-    try {
-        native::BinaryReader reader(head);
-        auto version = reader.readVarUint();
-        if (version < 4 || version > 7) return false;
-        reader.readVarUint();
-        if (version == 4) reader.readVarUint();
-        reader.readVarUint();
-        reader.readVarUint();
-        if (version >= 6) {
-            char kind[3];
-            for (auto& c : kind) c = static_cast<char>(reader.readUint8());
-            return std::string_view(kind, 3) == "ART";
-        }
-        return endsWith(lowerFileName(fileName), ".rev");
-    } catch (const std::exception&) {
-        // A header cut short or malformed is not a snapshot.
-        return false;
-    }
+    co_return XFileExtensions::nameEndsWith(file.path(), ".json");
 }
 
 QCoro::Task<bool> XFileExtensions::isKav(XFile& file) {

@@ -38,6 +38,8 @@ public:
     // may hand them out in chunks of any size, so callers gather them first).
     static bool isARTRevHeader(std::span<const uint8_t> head, const std::string& fileName);
     static bool isKavHeader(std::span<const uint8_t> head);
+    // Whether the file name (after the last "/"), in lower case, ends with `suffix`.
+    static bool nameEndsWith(const std::string& path, std::string_view suffix);
 };
 
 }  // namespace kavo::editor
