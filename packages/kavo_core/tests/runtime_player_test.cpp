@@ -16,6 +16,7 @@
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/runtime/runtime_exporter.hpp"
+#include "kavo_core/runtime/runtime_importer.hpp"
 #include "kavo_core/shapes/paint/fill_stroke.hpp"
 #include "kavo_core/shapes/paint/solid_color.hpp"
 #include "kavo_core/shapes/parametric_shapes.hpp"
@@ -245,8 +246,65 @@ TEST_F(RuntimePlayerTest, LookupsThatFindNothingAnswerNull) {
     EXPECT_EQ(other->defaultStateMachine(), nullptr);
     EXPECT_EQ(other->stateMachine("machine"), nullptr);
     EXPECT_EQ(other->stateMachineCount(), 0u);
-    // Nor is an artboard replaced in place: the caller regenerates the file.
-    EXPECT_FALSE(file->replaceArtboard(0, bytes));
+}
+
+// The records of the artboard at `index` in an export: from its artboard
+// record up to the next one's, or the end.
+std::vector<uint8_t> artboardRecords(const std::vector<uint8_t>& bytes, std::size_t index) {
+    KavoFile scratch;
+    RuntimeImporterV7 importer(scratch);
+    EXPECT_TRUE(importer.import(bytes));
+    const auto& starts = importer.artboardRecordStarts();
+    if (index >= starts.size()) return {};
+    auto end = index + 1 < starts.size() ? starts[index + 1] : bytes.size();
+    return {bytes.begin() + static_cast<long>(starts[index]),
+            bytes.begin() + static_cast<long>(end)};
+}
+
+TEST_F(RuntimePlayerTest, AnArtboardIsReplacedInPlaceAndOthersStayValid) {
+    ASSERT_NE(file, nullptr);
+    auto before = file->artboardAt(1);
+    auto stage = file->artboard("Stage");
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(stage, nullptr);
+
+    // "Other" turns its square red; the new export's records replace it.
+    for (const auto& solid : document.file.cachedObjectsOfType<SolidColor>().as<SolidColor>()) {
+        solid->setColorValue(0xFFFF0000);
+    }
+    document.file.cleanDirt();
+    auto records = artboardRecords(document.exportBytes(), 1);
+    ASSERT_FALSE(records.empty());
+
+    struct Refusal {
+        const char* name;
+        uint64_t index;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> cut(records.begin(), records.begin() + 3);
+    for (const Refusal& r : {Refusal{"empty", 1, {}}, Refusal{"no such artboard", 2, records},
+                             Refusal{"undecodable", 1, cut},
+                             Refusal{"garbage", 1, std::vector<uint8_t>(16, 0xAB)}}) {
+        SCOPED_TRACE(r.name);
+        EXPECT_FALSE(file->replaceArtboard(r.index, r.bytes));
+        auto unchanged = file->artboardAt(1);
+        ASSERT_NE(unchanged, nullptr);
+        unchanged->advance(0);
+        EXPECT_EQ(draw(*unchanged).at(50, 50), kBlue);
+    }
+
+    ASSERT_TRUE(file->replaceArtboard(1, records));
+    auto after = file->artboardAt(1);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->name(), "Other");
+    after->advance(0);
+    EXPECT_EQ(draw(*after).at(50, 50), kRed);
+    // Instances made before keep what they were made from.
+    before->advance(0);
+    EXPECT_EQ(draw(*before).at(50, 50), kBlue);
+    stage->advance(0);
+    EXPECT_EQ(draw(*stage).at(20, 50), kRed);
+    EXPECT_NE(file->artboard("Stage"), nullptr);
 }
 
 TEST_F(RuntimePlayerTest, BytesThatAreNotARuntimeFileDecodeToNothing) {
