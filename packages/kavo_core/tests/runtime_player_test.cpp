@@ -3,6 +3,7 @@
 // frame and drawn headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,17 +249,27 @@ TEST_F(RuntimePlayerTest, LookupsThatFindNothingAnswerNull) {
     EXPECT_EQ(other->stateMachineCount(), 0u);
 }
 
-// The records of the artboard at `index` in an export: from its artboard
-// record up to the next one's, or the end.
-std::vector<uint8_t> artboardRecords(const std::vector<uint8_t>& bytes, std::size_t index) {
+// The records of the artboard at `index` in an export, where the exporter
+// says they lie; the importer must find the artboards where it says too.
+std::vector<uint8_t> artboardRecords(KavoFile& document, Artboard& main, std::size_t index) {
+    RuntimeExporter exporter(document);
+    RuntimeExportOptions options;
+    options.mainArtboard = &main;
+    auto bytes = exporter.exportBytes(options).value_or(std::vector<uint8_t>{});
+    const auto& ranges = exporter.artboardByteRanges();
     KavoFile scratch;
     RuntimeImporterV7 importer(scratch);
     EXPECT_TRUE(importer.import(bytes));
     const auto& starts = importer.artboardRecordStarts();
-    if (index >= starts.size()) return {};
-    auto end = index + 1 < starts.size() ? starts[index + 1] : bytes.size();
-    return {bytes.begin() + static_cast<long>(starts[index]),
-            bytes.begin() + static_cast<long>(end)};
+    EXPECT_EQ(starts.size(), ranges.size());
+    for (std::size_t i = 0; i < std::min(starts.size(), ranges.size()); ++i) {
+        EXPECT_EQ(exporter.headerLength() + ranges[i].first, starts[i]);
+        auto end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+        EXPECT_EQ(exporter.headerLength() + ranges[i].second, end);
+    }
+    if (index >= ranges.size()) return {};
+    return {bytes.begin() + static_cast<long>(exporter.headerLength() + ranges[index].first),
+            bytes.begin() + static_cast<long>(exporter.headerLength() + ranges[index].second)};
 }
 
 TEST_F(RuntimePlayerTest, AnArtboardIsReplacedInPlaceAndOthersStayValid) {
@@ -273,7 +284,7 @@ TEST_F(RuntimePlayerTest, AnArtboardIsReplacedInPlaceAndOthersStayValid) {
         solid->setColorValue(0xFFFF0000);
     }
     document.file.cleanDirt();
-    auto records = artboardRecords(document.exportBytes(), 1);
+    auto records = artboardRecords(document.file, *document.stage, 1);
     ASSERT_FALSE(records.empty());
 
     struct Refusal {

@@ -123,6 +123,18 @@ void EditorKavoFile::requestRuntimeRegeneration(bool assetsOnly) {
     globalRuntimeChange_ = true;
 }
 
+void EditorKavoFile::addJournalEntry(const core::Id& journalId,
+                                     std::shared_ptr<core::CorePropertyChanges> entry) {
+    model::KavoFile::addJournalEntry(journalId, std::move(entry));
+    journalChanged_->notifyListeners();
+}
+
+void EditorKavoFile::applyJournalEntry(core::CorePropertyChanges& entry, bool isUndo,
+                                       bool sendToCoop) {
+    model::KavoFile::applyJournalEntry(entry, isUndo, sendToCoop);
+    journalChanged_->notifyListeners();
+}
+
 void EditorKavoFile::changesAccepted(const std::shared_ptr<core::ChangeSet>& changeSet) {
     model::KavoFile::changesAccepted(changeSet);
     if (flags_.coopFastOpen && !disposed_) utilities::debounce(coopCacheCallback_, 2s);

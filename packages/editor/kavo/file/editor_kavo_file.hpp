@@ -60,6 +60,10 @@ public:
     void readBytes(int64_t count) override;
     void wroteBytes(int64_t count) override;
     void requestRuntimeRegeneration(bool assetsOnly) override;
+    void addJournalEntry(const core::Id& journalId,
+                         std::shared_ptr<core::CorePropertyChanges> entry) override;
+    void applyJournalEntry(core::CorePropertyChanges& entry, bool isUndo,
+                           bool sendToCoop = true) override;
     bool advance(double elapsedSeconds, model::Artboard* advanceOnly = nullptr, int flags = 2,
                  const std::optional<std::vector<core::Id>>& visibleSpaceIds = std::nullopt);
     void advanceFrameId();

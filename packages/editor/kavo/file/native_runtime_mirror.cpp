@@ -42,6 +42,16 @@ QCoro::Task<std::optional<RuntimeMirrorBackend::Export>> NativeRuntimeMirror::ex
     if (!bytes) co_return std::nullopt;
     auto context = std::make_shared<RuntimeMappingContext>();
     context->artboardIds = exporter.artboardIds();
+    context->headerLength = exporter.headerLength();
+    const auto& ranges = exporter.artboardByteRanges();
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        context->artboardByteRanges[static_cast<int64_t>(i)] = ranges[i];
+    // The export writes no assets, view models or manifest yet: their
+    // orders are empty on both sides.
+    ExportIndexSignature signature;
+    signature.artboards = exporter.artboardIds();
+    signature.propertyKeys.insert(exporter.propertyKeys().begin(), exporter.propertyKeys().end());
+    context->signature = std::move(signature);
     co_return Export{std::move(*bytes), std::move(context)};
 }
 

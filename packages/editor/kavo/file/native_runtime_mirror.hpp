@@ -12,9 +12,8 @@ class RuntimeBindings;
 
 namespace kavo::editor {
 
-// The mirror made by the model's exporter and the native player. The export
-// numbers artboards but does not yet give a signature or byte ranges, so
-// generations rebuild the whole file ("no-signature").
+// The mirror made by the model's exporter and the native player; the export
+// tells where each artboard's records lie, so single artboards can be spliced.
 class NativeRuntimeMirror : public RuntimeMirrorBackend {
 public:
     NativeRuntimeMirror(native::RuntimeBindings& bindings, native::NativeRuntime& runtime,
