@@ -161,7 +161,7 @@ void BM_DecodeAlone(benchmark::State& state) {
 
 BENCHMARK(BM_UpdatePassFullRegeneration)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UpdatePassSplice)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ExporterAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExporterAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
