@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "headless_native.hpp"
 #include "kavo_core/animation/key_frame_kinds.hpp"
 #include "kavo_core/animation/keyed_object.hpp"
 #include "kavo_core/animation/keyed_property.hpp"
@@ -54,16 +55,9 @@ double rowY(int i) {
     return 5 + 10 * (i / kColumns);
 }
 
-// The headless library of this build tree.
-struct Headless {
+// The headless library of this build tree, with a texture to draw into.
+struct Headless : kavo::bench::HeadlessNative {
     Headless() {
-        library = native::NativeLibrary::open(KAVO_NATIVE_LIBRARY_PATH);
-        if (!library) throw std::runtime_error(native::nativeLibraryFailureBanner());
-        bindings = std::make_unique<native::RenderBindings>(*library);
-        runtime = std::make_unique<native::NativeRuntime>(*bindings, true);
-        context = bindings->createHeadlessContext(true);
-        factory = std::make_shared<native::FFIFactory>(*bindings,
-                                                       bindings->headlessContextFactory(context));
         texture = std::make_unique<native::HeadlessRenderTexture>(*runtime, context);
         texture->makeRenderTexture(kSize, kSize);
     }
@@ -75,11 +69,6 @@ struct Headless {
         renderer.reset();
         texture->flush(1);
     }
-    std::unique_ptr<native::NativeLibrary> library;
-    std::unique_ptr<native::RenderBindings> bindings;
-    std::unique_ptr<native::NativeRuntime> runtime;
-    native::NativeHandle context = nullptr;
-    std::shared_ptr<native::FFIFactory> factory;
     std::unique_ptr<native::RenderTexture> texture;
 };
 

@@ -26,14 +26,17 @@ typedef bool (*KavoAssetLoaderCallback)(KavoFileAsset* asset, const uint8_t* byt
 // A scripted interpolator's curve: id and fraction in, fraction out.
 typedef float (*KavoInterpolatorCallback)(uint32_t id, float fraction);
 
-// Files. A file keeps its bytes; null when they cannot be decoded. Artboards
-// are not replaced in place (kavoFileReplaceArtboard is not provided): callers
-// regenerate the whole file instead.
+// Files. A file keeps its bytes; null when they cannot be decoded.
 KAVO_NATIVE_EXPORT KavoRuntimeFile* loadKavoFile(const uint8_t* bytes, uint64_t length,
                                                  KavoFactory* factory,
                                                  KavoAssetLoaderCallback assetLoader,
                                                  void* scriptingMachine);
 KAVO_NATIVE_EXPORT void deleteKavoFile(KavoRuntimeFile* file);
+// Puts one artboard's records, as exported, in place of the artboard at the
+// index: 1 when done, 0 (file unchanged) for empty or undecodable records or
+// no such artboard. Instances made before keep what they were made from.
+KAVO_NATIVE_EXPORT uint32_t kavoFileReplaceArtboard(KavoRuntimeFile* file, uint64_t index,
+                                                    const uint8_t* bytes, uint64_t length);
 KAVO_NATIVE_EXPORT KavoArtboardInstance* kavoFileArtboardNamed(KavoRuntimeFile* file,
                                                                const char* name,
                                                                bool frameOrigin);

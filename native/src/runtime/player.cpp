@@ -85,6 +85,8 @@ std::optional<DecodedStore> decodeStore(std::span<const uint8_t> bytes) {
     try {
         auto importer = model::RuntimeImporter::makeRightVersion(*decoded.store, bytes);
         if (!importer || !importer->import(bytes)) return std::nullopt;
+        if (auto* v7 = dynamic_cast<model::RuntimeImporterV7*>(importer.get()))
+            decoded.artboardStarts = v7->artboardRecordStarts();
         for (const auto& object : importer->importedObjects()) {
             if (auto* artboard = dynamic_cast<model::Artboard*>(object.get())) {
                 decoded.artboards.push_back(artboard);
@@ -106,7 +108,33 @@ KavoRuntimeFile* loadFile(std::span<const uint8_t> bytes) {
     auto* file = new KavoRuntimeFile();
     file->bytes.assign(bytes.begin(), bytes.end());
     for (auto* artboard : decoded->artboards) file->artboardNames.push_back(artboard->name());
+    file->artboardStarts = std::move(decoded->artboardStarts);
     return file;
+}
+
+bool replaceArtboard(KavoRuntimeFile& file, std::size_t index, std::span<const uint8_t> records) {
+    // Only a stream whose artboards were all located can be cut apart.
+    if (records.empty() || index >= file.artboardNames.size() ||
+        file.artboardStarts.size() != file.artboardNames.size())
+        return false;
+    auto start = file.artboardStarts[index];
+    auto end = index + 1 < file.artboardStarts.size() ? file.artboardStarts[index + 1]
+                                                      : file.bytes.size();
+    if (start > end || end > file.bytes.size()) return false;
+    std::vector<uint8_t> spliced;
+    spliced.reserve(file.bytes.size() - (end - start) + records.size());
+    spliced.insert(spliced.end(), file.bytes.begin(), file.bytes.begin() + static_cast<long>(start));
+    spliced.insert(spliced.end(), records.begin(), records.end());
+    spliced.insert(spliced.end(), file.bytes.begin() + static_cast<long>(end), file.bytes.end());
+    auto decoded = decodeStore(spliced);
+    if (!decoded || decoded->artboards.size() != file.artboardNames.size() ||
+        decoded->artboardStarts.size() != decoded->artboards.size())
+        return false;
+    file.bytes = std::move(spliced);
+    file.artboardNames.clear();
+    for (auto* artboard : decoded->artboards) file.artboardNames.push_back(artboard->name());
+    file.artboardStarts = std::move(decoded->artboardStarts);
+    return true;
 }
 
 KavoArtboardInstance* instanceAt(const KavoRuntimeFile& file, std::size_t index,

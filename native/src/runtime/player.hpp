@@ -27,6 +27,8 @@ struct DecodedStore {
     std::shared_ptr<model::KavoFile> store;
     std::vector<model::Artboard*> artboards;
     std::vector<model::LinearAnimation*> animations;
+    // Where each artboard's records begin in the bytes.
+    std::vector<std::size_t> artboardStarts;
 };
 
 // Imports the bytes into a fresh store; nothing when they are not a
@@ -39,6 +41,8 @@ struct KavoRuntimeFile {
     std::vector<uint8_t> bytes;
     // Runtime order; the first is the default artboard.
     std::vector<std::string> artboardNames;
+    // Where each artboard's records begin in `bytes`.
+    std::vector<std::size_t> artboardStarts;
 };
 
 struct KavoArtboardInstance {
@@ -61,6 +65,11 @@ struct KavoAnimationInstance {
 namespace kavo::native::player {
 
 KavoRuntimeFile* loadFile(std::span<const uint8_t> bytes);
+// Puts `records` (one artboard's records, as exported) in place of the
+// artboard at the index. False, with the file unchanged, when there is no
+// such artboard or the file would not decode with the same artboard count.
+// Instances already made keep what they were made from.
+bool replaceArtboard(KavoRuntimeFile& file, std::size_t index, std::span<const uint8_t> records);
 // A new instance of the artboard at the runtime index, null when absent.
 KavoArtboardInstance* instanceAt(const KavoRuntimeFile& file, std::size_t index, bool frameOrigin);
 std::optional<std::size_t> indexNamed(const KavoRuntimeFile& file, const std::string& name);

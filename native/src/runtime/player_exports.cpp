@@ -54,6 +54,17 @@ void deleteKavoFile(KavoRuntimeFile* file) {
     delete file;
 }
 
+uint32_t kavoFileReplaceArtboard(KavoRuntimeFile* file, uint64_t index, const uint8_t* bytes,
+                                 uint64_t length) {
+    if (file == nullptr || bytes == nullptr || length == 0) return 0;
+    return playerGuarded<uint32_t>(0, [&] {
+        return player::replaceArtboard(*file, static_cast<std::size_t>(index),
+                                       {bytes, static_cast<std::size_t>(length)})
+                   ? 1u
+                   : 0u;
+    });
+}
+
 KavoArtboardInstance* kavoFileArtboardNamed(KavoRuntimeFile* file, const char* name,
                                             bool frameOrigin) {
     if (file == nullptr || name == nullptr) return nullptr;

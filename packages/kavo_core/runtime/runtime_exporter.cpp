@@ -202,7 +202,9 @@ std::optional<core::Bytes> RuntimeExporter::exportBytes(const RuntimeExportOptio
         }
     }
 
+    artboardByteRanges_.clear();
     for (Artboard* artboard : artboards) {
+        const std::size_t artboardStart = host.writeIndex();
         MappedIdConverter converter;
         converter.merge(fileConverter);
         const auto objects = artboardObjects(*artboard);
@@ -261,10 +263,14 @@ std::optional<core::Bytes> RuntimeExporter::exportBytes(const RuntimeExportOptio
         for (const StateMachine* machine : machines) {
             writeStateMachine(*machine, host, propertyToField, converter, hooks, scope);
         }
+        artboardByteRanges_.emplace_back(artboardStart, host.writeIndex());
     }
 
     native::BinaryWriter output(host.writeIndex() + 256);
     RuntimeHeader::write(output, propertyToField, fileId_);
+    headerLength_ = output.writeIndex();
+    propertyKeys_.clear();
+    for (const auto& entry : propertyToField) propertyKeys_.push_back(entry.first);
     output.write(host.uint8Buffer());
     return output.toBytes();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/store/core_value.hpp"
@@ -41,6 +42,14 @@ public:
 
     // The artboards in export order (their global indices).
     const std::vector<core::Id>& artboardIds() const { return artboardIds_; }
+    // Per artboard in export order, where its records start and end,
+    // counted from the end of the header.
+    const std::vector<std::pair<std::size_t, std::size_t>>& artboardByteRanges() const {
+        return artboardByteRanges_;
+    }
+    std::size_t headerLength() const { return headerLength_; }
+    // The property keys the export wrote (its header's table of contents).
+    const std::vector<core::PropertyKey>& propertyKeys() const { return propertyKeys_; }
 
     // The order in which an artboard's components are numbered: the artboard
     // first, then its subtree depth first, parents before children.
@@ -55,6 +64,9 @@ private:
     KavoFile& file_;
     uint64_t fileId_;
     std::vector<core::Id> artboardIds_;
+    std::vector<std::pair<std::size_t, std::size_t>> artboardByteRanges_;
+    std::size_t headerLength_ = 0;
+    std::vector<core::PropertyKey> propertyKeys_;
 };
 
 }  // namespace kavo::model

@@ -468,6 +468,7 @@ bool RuntimeImporterV7::import(std::span<const uint8_t> bytes) {
                 continue;
             }
             recordType_ = object->coreType();
+            if (recordType_ == Artboard::typeKey) artboardRecordStarts_.push_back(recordStart);
             // A new object of a kind ends the previous one's scope.
             stack.makeLatest(object);
             if (attachImported(stack, object) && !options_.skipTypes.contains(recordType_)) {

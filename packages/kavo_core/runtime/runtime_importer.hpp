@@ -85,9 +85,13 @@ public:
         : RuntimeImporterV7(context, Options{}) {}
     RuntimeImporterV7(core::CoreContext& context, Options options);
     bool import(std::span<const uint8_t> bytes) override;
+    // Where each artboard record begins, in stream order: an artboard's
+    // records run up to the next artboard's or the end.
+    const std::vector<std::size_t>& artboardRecordStarts() const { return artboardRecordStarts_; }
 
 private:
     Options options_;
+    std::vector<std::size_t> artboardRecordStarts_;
 };
 
 // The older format: a backboard, then per artboard counted lists of

@@ -3,6 +3,7 @@
 // frame and drawn headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/runtime/runtime_exporter.hpp"
+#include "kavo_core/runtime/runtime_importer.hpp"
 #include "kavo_core/shapes/paint/fill_stroke.hpp"
 #include "kavo_core/shapes/paint/path_effects.hpp"
 #include "kavo_core/shapes/paint/solid_color.hpp"
@@ -252,8 +254,75 @@ TEST_F(RuntimePlayerTest, LookupsThatFindNothingAnswerNull) {
     EXPECT_EQ(other->defaultStateMachine(), nullptr);
     EXPECT_EQ(other->stateMachine("machine"), nullptr);
     EXPECT_EQ(other->stateMachineCount(), 0u);
-    // Nor is an artboard replaced in place: the caller regenerates the file.
-    EXPECT_FALSE(file->replaceArtboard(0, bytes));
+}
+
+// The records of the artboard at `index` in an export, where the exporter
+// says they lie; the importer must find the artboards where it says too.
+std::vector<uint8_t> artboardRecords(KavoFile& document, Artboard& main, std::size_t index) {
+    RuntimeExporter exporter(document);
+    RuntimeExportOptions options;
+    options.mainArtboard = &main;
+    auto bytes = exporter.exportBytes(options).value_or(std::vector<uint8_t>{});
+    const auto& ranges = exporter.artboardByteRanges();
+    KavoFile scratch;
+    RuntimeImporterV7 importer(scratch);
+    EXPECT_TRUE(importer.import(bytes));
+    const auto& starts = importer.artboardRecordStarts();
+    EXPECT_EQ(starts.size(), ranges.size());
+    for (std::size_t i = 0; i < std::min(starts.size(), ranges.size()); ++i) {
+        EXPECT_EQ(exporter.headerLength() + ranges[i].first, starts[i]);
+        auto end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+        EXPECT_EQ(exporter.headerLength() + ranges[i].second, end);
+    }
+    if (index >= ranges.size()) return {};
+    return {bytes.begin() + static_cast<long>(exporter.headerLength() + ranges[index].first),
+            bytes.begin() + static_cast<long>(exporter.headerLength() + ranges[index].second)};
+}
+
+TEST_F(RuntimePlayerTest, AnArtboardIsReplacedInPlaceAndOthersStayValid) {
+    ASSERT_NE(file, nullptr);
+    auto before = file->artboardAt(1);
+    auto stage = file->artboard("Stage");
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(stage, nullptr);
+
+    // "Other" turns its square red; the new export's records replace it.
+    for (const auto& solid : document.file.cachedObjectsOfType<SolidColor>().as<SolidColor>()) {
+        solid->setColorValue(0xFFFF0000);
+    }
+    document.file.cleanDirt();
+    auto records = artboardRecords(document.file, *document.stage, 1);
+    ASSERT_FALSE(records.empty());
+
+    struct Refusal {
+        const char* name;
+        uint64_t index;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> cut(records.begin(), records.begin() + 3);
+    for (const Refusal& r : {Refusal{"empty", 1, {}}, Refusal{"no such artboard", 2, records},
+                             Refusal{"undecodable", 1, cut},
+                             Refusal{"garbage", 1, std::vector<uint8_t>(16, 0xAB)}}) {
+        SCOPED_TRACE(r.name);
+        EXPECT_FALSE(file->replaceArtboard(r.index, r.bytes));
+        auto unchanged = file->artboardAt(1);
+        ASSERT_NE(unchanged, nullptr);
+        unchanged->advance(0);
+        EXPECT_EQ(draw(*unchanged).at(50, 50), kBlue);
+    }
+
+    ASSERT_TRUE(file->replaceArtboard(1, records));
+    auto after = file->artboardAt(1);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->name(), "Other");
+    after->advance(0);
+    EXPECT_EQ(draw(*after).at(50, 50), kRed);
+    // Instances made before keep what they were made from.
+    before->advance(0);
+    EXPECT_EQ(draw(*before).at(50, 50), kBlue);
+    stage->advance(0);
+    EXPECT_EQ(draw(*stage).at(20, 50), kRed);
+    EXPECT_NE(file->artboard("Stage"), nullptr);
 }
 
 // A stroked 80 by 20 rectangle (x 10..90, y 40..60), dashed 10 on 10 off
