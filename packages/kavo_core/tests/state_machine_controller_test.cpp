@@ -41,7 +41,7 @@ namespace kavo::model {
 namespace {
 
 using fractional::FractionalIndex;
-using Kind = StateMachineConsoleEntry::Kind;
+using ConsoleKind = StateMachineConsoleEntry::Kind;
 
 // One list of what the console, the listener runtime and the data binds
 // were told, in the order they were told it.
@@ -57,13 +57,13 @@ public:
 
     std::string nameOf(const StateMachineConsoleEntry& entry) const {
         switch (entry.kind) {
-            case Kind::frame: return "frame " + std::to_string(entry.frame);
-            case Kind::layer: return "layer " + entry.layer->name();
-            case Kind::event: return "event " + entry.event->name();
-            case Kind::state: return "state " + nameOf(entry.state);
-            case Kind::transition: return "transition " + nameOf(entry.transition);
-            case Kind::input: return "input " + entry.input->name() + "=" + entry.text;
-            case Kind::string: return entry.text;
+            case ConsoleKind::frame: return "frame " + std::to_string(entry.frame);
+            case ConsoleKind::layer: return "layer " + entry.layer->name();
+            case ConsoleKind::event: return "event " + entry.event->name();
+            case ConsoleKind::state: return "state " + nameOf(entry.state);
+            case ConsoleKind::transition: return "transition " + nameOf(entry.transition);
+            case ConsoleKind::input: return "input " + entry.input->name() + "=" + entry.text;
+            case ConsoleKind::string: return entry.text;
         }
         return {};
     }

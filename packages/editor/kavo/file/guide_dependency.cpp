@@ -7,7 +7,7 @@
 #include "kavo_core/animation/keyed_property.hpp"
 #include "kavo_core/component/component.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
-#include "kavo_core/generated/data_bind.hpp"
+#include "kavo_core/data_bind/data_bind.hpp"
 
 namespace kavo::editor {
 

@@ -11,7 +11,7 @@
 #include "kavo_core/component/node.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/document/kavo_file.hpp"
-#include "kavo_core/generated/data_bind.hpp"
+#include "kavo_core/data_bind/data_bind.hpp"
 #include "utilities/async/fake_timers.hpp"
 
 namespace kavo::editor {
