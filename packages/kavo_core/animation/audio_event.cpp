@@ -9,6 +9,11 @@ void AudioEvent::resolveAsset() {
     asset_ = context == nullptr ? nullptr : context->resolve<ExportAudio>(assetId());
 }
 
+ExportAudio* AudioEvent::asset() const {
+    auto asset = asset_.lock();
+    return asset != nullptr && asset->isHeld() ? asset.get() : nullptr;
+}
+
 void AudioEvent::onAdded() {
     AudioEventBase::onAdded();
     resolveAsset();

@@ -12,8 +12,9 @@ class ExportAudio;
 // An event that also plays an audio asset (or a clip of one).
 class AudioEvent : public AudioEventBase {
 public:
-    // None when the asset id names no audio asset; held weakly.
-    ExportAudio* asset() const { return asset_.lock().get(); }
+    // None when the asset id names no audio asset or the asset left the
+    // document; held weakly, so an undone removal finds it again.
+    ExportAudio* asset() const;
     native::AABB localBounds() const override { return {0, 0, width(), 28}; }
 
     void onAdded() override;

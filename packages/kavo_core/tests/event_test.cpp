@@ -237,6 +237,7 @@ TEST_F(EventTest, WorldTransformIsThePositionInsideItsParent) {
     event->setY(2);
     file.cleanDirt();
     EXPECT_EQ(moves, 2);
+    artboard->updateComponents();
     const auto world = event->worldTransform();
     EXPECT_EQ(world.translation().x, 11);
     EXPECT_EQ(world.translation().y, 22);
