@@ -1,5 +1,6 @@
 #include "kavo_core/animation/audio_event.hpp"
 
+#include "core/store/core_context.hpp"
 #include "kavo_core/generated/export_audio.hpp"
 
 namespace kavo::model {

@@ -1,5 +1,7 @@
 #include "kavo_core/animation/state_machine_fire_event.hpp"
 
+#include "core/store/core_context.hpp"
+
 #include "kavo_core/animation/event.hpp"
 
 namespace kavo::model {

@@ -1,5 +1,7 @@
 #include "kavo_core/shapes/paint/linear_gradient.hpp"
 
+#include "core/store/core_context.hpp"
+
 #include <algorithm>
 #include <cmath>
 
