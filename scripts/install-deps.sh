@@ -27,6 +27,8 @@ PACKAGES=(
   libluajit-5.1-dev
   # the runtime player benchmark's peer (never linked into the product)
   librlottie-dev
+  # the SVG import's pixel comparison and benchmark peer, and its icon corpus
+  librsvg2-bin adwaita-icon-theme
 )
 
 missing=()
