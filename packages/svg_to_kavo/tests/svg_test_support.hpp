@@ -1,8 +1,7 @@
 #pragma once
 
 // A document with one artboard and the import's tables, SVG text converted
-// into it the way the streaming importer does (one batch, top-level
-// drawables in order), and a capture of the "SVGConverter" log.
+// into it in one batch, and a capture of the "SVGConverter" log.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -55,13 +54,15 @@ struct SvgDocument {
         return convertParsed(parent);
     }
 
+    // Last drawable first, as a group orders its children: the first child
+    // is the top-most. Returned in document order.
     std::vector<std::shared_ptr<model::Node>> convertParsed(model::Node* parent = nullptr) {
         std::vector<std::shared_ptr<model::Node>> out;
         file.batchSync([&] {
-            for (const auto& child : root->children) {
-                auto node = addChild(*root, file, parent != nullptr ? *parent : *artboard, *child, clipReferences,
+            for (auto it = root->children.rbegin(); it != root->children.rend(); ++it) {
+                auto node = addChild(*root, file, parent != nullptr ? *parent : *artboard, **it, clipReferences,
                                      maskReferences, clipApplications, nodeBounds, textConverter);
-                if (node) out.push_back(std::move(node));
+                if (node) out.insert(out.begin(), std::move(node));
             }
         });
         return out;
