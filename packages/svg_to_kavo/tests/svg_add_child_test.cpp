@@ -14,6 +14,7 @@
 #include "kavo_core/shapes/points_path.hpp"
 #include "kavo_core/shapes/shape.hpp"
 #include "kavo_core/shapes/straight_vertex.hpp"
+#include "kavo_core/tests/document_test_support.hpp"
 #include "svg_test_support.hpp"
 #include "svg_to_kavo/svg_utils/svg_paints.hpp"
 #include "svg_to_kavo/svg_utils/svg_paths.hpp"
@@ -179,16 +180,38 @@ TEST_F(SvgAddChildTest, ClipsAndMasksAreRecordedInTheCallersTables) {
     EXPECT_EQ(clipApplications.count(nodes[3]->id()), 0u);
 }
 
-TEST_F(SvgAddChildTest, ClipReferencesNeedAnArtboard) {
-    model::KavoFile bare;
-    auto node = bare.addObject(std::make_shared<model::Node>());
-    root = parseSvg(svgDoc("<g clip-path='url(#c)'><rect width='1' height='1'/></g>"));
-    EXPECT_THROW(bare.batchSync([&] {
-        addChild(*root, bare, *node, *root->children[0], clipReferences, maskReferences, clipApplications,
-                 nodeBounds);
-    }),
-                 std::out_of_range);
-    EXPECT_FALSE(bare.isBatching());
+// Errors of the parts called end the call; the caller's batch closes and
+// the next edit is journaled and sent as usual.
+TEST(SvgAddChildFailureTest, AnErrorHalfWayLeavesTheDocumentEditable) {
+    struct Case {
+        std::string name;
+        std::string body;
+        bool artboard;
+        SvgTextConverter text;
+    };
+    const std::vector<Case> cases = {
+        {"clip reference without an artboard", "<g clip-path='url(#c)'><rect width='1' height='1'/></g>", false, {}},
+        {"text conversion throws", "<g><rect width='1' height='1'/><text>t</text></g>", true,
+         [](const SvgTextContainer&, model::KavoFile&, model::Node&) -> std::shared_ptr<model::Node> {
+             throw std::runtime_error("no font");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::KavoFile file;
+        std::shared_ptr<model::Node> parent = c.artboard ? file.addObject(std::make_shared<model::Artboard>())
+                                                         : file.addObject(std::make_shared<model::Node>());
+        ASSERT_TRUE(file.captureJournalEntry());
+        const auto root = parseSvg(svgDoc(c.body));
+        ClipReferences clips;
+        MaskReferences masks;
+        ClipApplications applications;
+        NodeBounds bounds;
+        EXPECT_ANY_THROW(file.batchSync([&] {
+            addChild(*root, file, *parent, *root->children[0], clips, masks, applications, bounds, c.text);
+        }));
+        model::spine_test::expectEditsStillRecorded(file);
+    }
 }
 
 TEST_F(SvgAddChildTest, AShapeWithoutAPointSitsAtTheOriginWithNoPath) {
