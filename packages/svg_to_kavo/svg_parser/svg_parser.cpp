@@ -107,11 +107,6 @@ std::optional<double> parseOpacity(const std::string& text) {
     return std::clamp(*v, 0.0, 1.0);
 }
 
-uint32_t withAlpha(uint32_t color, double factor) {
-    const double alpha = static_cast<double>(color >> 24) * std::clamp(factor, 0.0, 1.0);
-    return (color & 0x00FFFFFFu) | (static_cast<uint32_t>(std::lround(alpha)) << 24);
-}
-
 class SvgTreeBuilder {
 public:
     SvgTreeBuilder(const pugi::xml_document& document, const SvgParseOptions& options)
@@ -303,18 +298,18 @@ private:
             case PaintKind::none:
                 return std::nullopt;
             case PaintKind::color:
-                paint.color = withAlpha(spec.currentColor ? s.color : spec.color, opacity);
+                paint.color = scaleSvgAlpha(spec.currentColor ? s.color : spec.color, opacity);
                 return paint;
             case PaintKind::reference: {
                 const auto id = sameDocumentId(spec.reference);
                 const auto it = id ? root_->definitions.find(*id) : root_->definitions.end();
                 if (it == root_->definitions.end() || it->second->offsets.empty()) {
                     if (!spec.fallback) return std::nullopt;
-                    paint.color = withAlpha(*spec.fallback, opacity);
+                    paint.color = scaleSvgAlpha(*spec.fallback, opacity);
                     return paint;
                 }
                 if (it->second->offsets.size() == 1) {
-                    paint.color = withAlpha(it->second->colors.front(), opacity);
+                    paint.color = scaleSvgAlpha(it->second->colors.front(), opacity);
                     return paint;
                 }
                 paint.gradient = it->second;
@@ -424,7 +419,7 @@ private:
                 double opacity = 1;
                 if (const auto* so = p.get("stop-opacity")) opacity = parseOpacity(*so).value_or(1);
                 g->offsets.push_back(offset);
-                g->colors.push_back(withAlpha(color, opacity));
+                g->colors.push_back(scaleSvgAlpha(color, opacity));
             }
             if (any) break;
         }

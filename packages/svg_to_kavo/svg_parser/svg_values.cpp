@@ -250,6 +250,12 @@ std::optional<uint32_t> parseSvgColor(std::string_view text, uint32_t current) {
     return 0xFF000000u | it->second;
 }
 
+uint32_t scaleSvgAlpha(uint32_t color, double factor) {
+    if (factor >= 1) return color;
+    const double alpha = static_cast<double>(color >> 24) * std::clamp(factor, 0.0, 1.0);
+    return (color & 0x00FFFFFFu) | (static_cast<uint32_t>(std::lround(alpha)) << 24);
+}
+
 SvgMatrix svgMatrix(double a, double b, double c, double d, double e, double f) {
     SvgMatrix m{};
     m[0] = a;

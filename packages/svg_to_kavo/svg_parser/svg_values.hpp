@@ -27,6 +27,8 @@ std::optional<double> parseSvgLength(std::string_view text, const SvgLengthConte
                                      SvgAxis axis);
 // A colour as 0xAARRGGBB; "currentColor" takes `current`.
 std::optional<uint32_t> parseSvgColor(std::string_view text, uint32_t current = 0xFF000000u);
+// The colour with its alpha multiplied by `factor` (clamped to 0..1).
+uint32_t scaleSvgAlpha(uint32_t color, double factor);
 // A transform list; none when malformed (SVG then ignores the attribute).
 std::optional<SvgMatrix> parseSvgTransform(std::string_view text);
 // Path data; at the first error the path ends (SVG draws up to it).

@@ -11,15 +11,10 @@
 #include "kavo_core/shapes/paint/radial_gradient.hpp"
 #include "kavo_core/shapes/shape.hpp"
 #include "kavo_native/math/mat2d.hpp"
+#include "svg_to_kavo/svg_parser/svg_values.hpp"
 
 namespace kavo::svg_to_kavo {
 namespace {
-
-uint32_t scaledSvgAlpha(uint32_t color, double opacity) {
-    if (opacity >= 1) return color;
-    const double alpha = static_cast<double>(color >> 24) * std::clamp(opacity, 0.0, 1.0);
-    return (color & 0x00FFFFFFu) | (static_cast<uint32_t>(std::lround(alpha)) << 24);
-}
 
 template <class T>
 std::shared_ptr<T> addSvgGradientPaint(model::Shape& shape, const SvgGradient& gradient, model::KavoFile& file,
@@ -130,7 +125,7 @@ void addGradient(model::ShapePaint& paint, const SvgGradient& gradient, model::K
     const std::size_t stops = std::min(gradient.offsets.size(), gradient.colors.size());
     for (std::size_t i = 0; i < stops; ++i) {
         auto stop = std::make_shared<model::GradientStop>();
-        stop->setColorValue(scaledSvgAlpha(gradient.colors[i], opacity));
+        stop->setColorValue(scaleSvgAlpha(gradient.colors[i], opacity));
         stop->setPosition(gradient.offsets[i]);
         file.addObject(stop);
         out->appendChild(*stop);

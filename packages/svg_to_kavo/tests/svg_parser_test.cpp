@@ -264,9 +264,11 @@ TEST(SvgParserTest, OnlySameDocumentReferencesCount) {
     const auto root = parseSvg(svgDoc(
         "<rect id='r' width='1' height='1'/>"
         "<use href='/etc/passwd#r'/><use href='http://example.invalid/a.svg#r'/><use href='r'/>"
-        "<rect width='1' height='1' fill='url(other.svg#g)'/>"));
+        "<rect width='1' height='1' fill='url(other.svg#g)'/>"
+        "<style>@import url(/etc/passwd); @import 'http://example.invalid/a.css'; rect { stroke: #010203 }</style>"));
     ASSERT_EQ(root->children.size(), 2u) << "the rect and the unpainted rect; no use resolves";
     EXPECT_FALSE(shapeAt(*root, 1).style.fill);
+    EXPECT_EQ(shapeAt(*root, 1).style.stroke->color, 0xFF010203u) << "the rule after the imports, nothing imported";
     EXPECT_EQ(sameDocumentId("url( '#a' )"), "a");
     EXPECT_EQ(sameDocumentId("file.svg#a"), std::nullopt);
 }
