@@ -1,8 +1,9 @@
 #include "kavo_native/runtime/ffi_state_machine.hpp"
 
-#include <sstream>
-
 #include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
 #include "kavo_native/ffi/native_memory.hpp"
 
 namespace kavo::native {
@@ -178,7 +179,11 @@ Event::properties() {
     const std::size_t count = bindings_.eventCustomPropertyCount(record_.event);
     for (std::size_t i = 0; i < count; ++i) {
         const CustomPropertyRecord record = bindings_.eventCustomProperty(record_.event, i);
-        if (!customPropertyTypeFrom(record.typeKey)) continue;
+        if (!customPropertyTypeFrom(record.typeKey)) {
+            // Ours once handed over: an unread one is released at once.
+            if (record.property != nullptr) bindings_.deleteCustomProperty(record.property);
+            continue;
+        }
         auto property = std::make_unique<FFICustomProperty>(bindings_, record);
         const std::string key = property->name();
         auto same = std::find_if(built.begin(), built.end(),
@@ -313,7 +318,8 @@ void FFIStateMachine::reportStateChanges() {
 }
 
 HitResult FFIStateMachine::hitResult(uint8_t value) const {
-    return value <= 2 ? static_cast<HitResult>(value) : HitResult::none;
+    if (value > 2) throw std::out_of_range("not a hit result: " + std::to_string(value));
+    return static_cast<HitResult>(value);
 }
 
 HitResult FFIStateMachine::pointerDown(Vec2D p, PointerButton button, int32_t pointerId) {
@@ -352,6 +358,7 @@ std::unique_ptr<FFIInput> FFIStateMachine::inputAt(uint64_t index) {
         case kBooleanInputType:
             return std::make_unique<FFIBooleanInput>(bindings_, input, *this);
         default:
+            bindings_.deleteInput(input);
             return nullptr;
     }
 }
@@ -411,8 +418,9 @@ std::vector<std::unique_ptr<Event>> FFIStateMachine::reportedEvents() {
 }
 
 void FFIStateMachine::dispose() {
-    removeAllEventListeners();
     removeAllAdvanceRequestListeners();
+    removeAllEventListeners();
+    stateChangeListeners_.clear();
     if (handle_ == nullptr) return;
     NativeHandle handle = handle_;
     handle_ = nullptr;

@@ -227,6 +227,7 @@ public:
     HitResult pointerMove(Vec2D position, int32_t pointerId = 0, double timeStamp = 0);
     HitResult pointerExit(Vec2D position, int32_t pointerId = 0);
     bool hitTest(Vec2D position);
+    std::size_t stateChangeListenerCount() const { return stateChangeListeners_.size(); }
 
     // Null for a null handle or an input of another kind.
     std::unique_ptr<FFIInput> inputAt(uint64_t index);

@@ -3,8 +3,10 @@
 // the advance requests of input writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,7 @@ TEST_F(StateMachineBindingTest, InputsByIndexFollowTheirKindAndWritesAskForAnAdv
     for (const Case& c : {Case{56, "number"}, Case{58, "trigger"}, Case{59, "boolean"}, Case{57, "none"}}) {
         SCOPED_TRACE(c.kind);
         log().answers["stateMachineInputType"] = [&](const Call&) -> int64_t { return c.type; };
+        log().answers["stateMachineInput"] = [&](const Call&) -> int64_t { return 0x700 + c.type; };
         auto input = machine.inputAt(0);
         const std::string kind = input == nullptr                                       ? "none"
                                  : dynamic_cast<FFINumberInput*>(input.get()) != nullptr  ? "number"
@@ -127,6 +130,11 @@ TEST_F(StateMachineBindingTest, InputsByIndexFollowTheirKindAndWritesAskForAnAdv
                                                                                           : "?";
         EXPECT_EQ(kind, c.kind);
     }
+    // Each wrapper released its input, and the input of no known kind was
+    // not left behind in the library.
+    const auto released = log().named("deleteInput");
+    ASSERT_EQ(released.size(), 4u);
+    EXPECT_EQ(released.back().pointer(0), address(0x700 + 57));
 
     int advances = 0;
     auto listener = std::make_shared<const std::function<void()>>([&] { ++advances; });
@@ -179,8 +187,12 @@ TEST_F(StateMachineBindingTest, EventPropertiesAreReadOnceAndTheLastOfANameWins)
                   "CustomProperty{type: CustomPropertyType.boolean, name: speed, value: true}, "
                   "label: CustomProperty{type: CustomPropertyType.string, name: label, value: }}}");
     }
-    // The replaced wrapper and the kept ones each released their property.
-    EXPECT_EQ(log().count("deleteCustomProperty"), 3u);
+    // The replaced wrapper and the kept ones each released their property,
+    // and the one of no known type was released at once.
+    const auto released = log().named("deleteCustomProperty");
+    ASSERT_EQ(released.size(), 4u);
+    EXPECT_TRUE(std::any_of(released.begin(), released.end(),
+                            [](const Call& call) { return call.pointer(0) == address(0xA4); }));
 
     log().answers["getEventCustomPropertyCount"] = [](const Call&) -> int64_t { return 0; };
     struct Case {
@@ -208,13 +220,20 @@ TEST_F(StateMachineBindingTest, PointerCallsAndDisposal) {
     EXPECT_EQ(machine.pointerUp({0, 0}), HitResult::none);
     EXPECT_EQ(log().named("stateMachineInstancePointerUp").at(0).number(4), 0);
 
+    // A byte outside the three results is no hit result.
+    log().answers["stateMachineInstancePointerExit"] = [](const Call&) -> int64_t { return 3; };
+    EXPECT_THROW(machine.pointerExit({0, 0}), std::out_of_range);
+
     auto listener = std::make_shared<const std::function<void()>>([] {});
     machine.addAdvanceRequestListener(listener);
+    machine.addStateChangeListener(
+        std::make_shared<const std::function<void(const std::string&)>>([](const std::string&) {}));
     machine.dispose();
     machine.dispose();
     EXPECT_EQ(log().count("deleteStateMachineInstance"), 1u);
     EXPECT_EQ(machine.advanceRequestListenerCount(), 0u);
     EXPECT_TRUE(machine.eventListeners().empty());
+    EXPECT_EQ(machine.stateChangeListenerCount(), 0u);
 }
 
 }  // namespace
