@@ -438,6 +438,10 @@ TEST_F(PlayedMachineTest, TheDefaultMachinePlaysItsLayerFrameByFrame) {
     frame();
     EXPECT_TRUE(states.empty());
 
+    // Pointers reach no listener in the player yet: a miss, never a crash.
+    EXPECT_EQ(machine->pointerDown({20, 50}), native::HitResult::none);
+    EXPECT_FALSE(machine->hitTest({20, 50}));
+
     // The empty machine plays nothing and moves nothing.
     EXPECT_FALSE(idle->advanceAndApply(1.0 / 60));
     EXPECT_EQ(draw(*artboard).at(20, 50), kRed);

@@ -22,6 +22,16 @@ StateMachineBindings::StateMachineBindings(SymbolSource& s)
       pointerMove(s, "stateMachineInstancePointerMove"),
       pointerExit(s, "stateMachineInstancePointerExit"),
       hitTest(s, "stateMachineInstanceHitTest"),
+      pointerScroll(s, "stateMachineInstancePointerScroll"),
+      dragStart(s, "stateMachineInstanceDragStart"),
+      dragEnd(s, "stateMachineInstanceDragEnd"),
+      wantsScroll(s, "stateMachineInstanceWantsScroll"),
+      hasScrollTargetAt(s, "stateMachineInstanceHasScrollTargetAt"),
+      scrollOccludedAt(s, "stateMachineInstanceScrollOccludedAt"),
+      hasScrollLatch(s, "stateMachineInstanceHasScrollLatch"),
+      cancelScroll(s, "stateMachineInstanceCancelScroll"),
+      listensToButtonAt(s, "stateMachineInstanceListensToButtonAt"),
+      bind(s, "stateMachineBind"),
       input(s, "stateMachineInput"),
       booleanNamed(s, "stateMachineInstanceBoolean"),
       numberNamed(s, "stateMachineInstanceNumber"),
@@ -345,6 +355,59 @@ HitResult FFIStateMachine::pointerExit(Vec2D p, int32_t pointerId) {
 
 bool FFIStateMachine::hitTest(Vec2D p) {
     return bindings_.hitTest(handle_, static_cast<float>(p.x), static_cast<float>(p.y));
+}
+
+HitResult FFIStateMachine::pointerScroll(Vec2D p, const ScrollEvent& scroll, double timeStamp) {
+    return hitResult(bindings_.pointerScroll(
+        handle_, static_cast<float>(p.x), static_cast<float>(p.y),
+        static_cast<float>(scroll.delta.x), static_cast<float>(scroll.delta.y),
+        static_cast<uint8_t>(scroll.phase), scroll.isTrackpad ? 1 : 0,
+        static_cast<float>(timeStamp), 0));
+}
+
+HitResult FFIStateMachine::dragStart(Vec2D p, PointerButton button, double timeStamp) {
+    return hitResult(bindings_.dragStart(handle_, static_cast<float>(p.x), static_cast<float>(p.y),
+                                         static_cast<float>(timeStamp),
+                                         static_cast<int32_t>(button)));
+}
+
+HitResult FFIStateMachine::dragEnd(Vec2D p, PointerButton button, double timeStamp) {
+    return hitResult(bindings_.dragEnd(handle_, static_cast<float>(p.x), static_cast<float>(p.y),
+                                       static_cast<float>(timeStamp), static_cast<int32_t>(button)));
+}
+
+bool FFIStateMachine::wantsScroll(Vec2D p, const ScrollEvent& scroll) {
+    return bindings_.wantsScroll(handle_, static_cast<float>(p.x), static_cast<float>(p.y),
+                                 static_cast<float>(scroll.delta.x),
+                                 static_cast<float>(scroll.delta.y),
+                                 static_cast<uint8_t>(scroll.phase), scroll.isTrackpad ? 1 : 0) != 0;
+}
+
+bool FFIStateMachine::hasScrollTargetAt(Vec2D p) {
+    return bindings_.hasScrollTargetAt(handle_, static_cast<float>(p.x),
+                                       static_cast<float>(p.y)) != 0;
+}
+
+bool FFIStateMachine::scrollOccludedAt(Vec2D p) {
+    return bindings_.scrollOccludedAt(handle_, static_cast<float>(p.x),
+                                      static_cast<float>(p.y)) != 0;
+}
+
+bool FFIStateMachine::hasScrollLatch() {
+    return bindings_.hasScrollLatch(handle_) != 0;
+}
+
+void FFIStateMachine::cancelScroll() {
+    bindings_.cancelScroll(handle_);
+}
+
+bool FFIStateMachine::listensToButtonAt(Vec2D p, PointerButton button) {
+    return bindings_.listensToButtonAt(handle_, static_cast<float>(p.x), static_cast<float>(p.y),
+                                       static_cast<int32_t>(button)) != 0;
+}
+
+void FFIStateMachine::nativeBind() {
+    bindings_.bind(handle_);
 }
 
 std::unique_ptr<FFIInput> FFIStateMachine::inputAt(uint64_t index) {

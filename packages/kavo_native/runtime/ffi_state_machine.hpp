@@ -53,6 +53,17 @@ struct StateMachineBindings {
     NativeFunction<uint8_t(NativeHandle, float, float, float, int32_t)> pointerMove;
     NativeFunction<uint8_t(NativeHandle, float, float, int32_t)> pointerExit;
     NativeFunction<bool(NativeHandle, float, float)> hitTest;
+    NativeFunction<uint8_t(NativeHandle, float, float, float, float, uint8_t, uint8_t, float, int32_t)>
+        pointerScroll;
+    NativeFunction<uint8_t(NativeHandle, float, float, float, int32_t)> dragStart;
+    NativeFunction<uint8_t(NativeHandle, float, float, float, int32_t)> dragEnd;
+    NativeFunction<uint8_t(NativeHandle, float, float, float, float, uint8_t, uint8_t)> wantsScroll;
+    NativeFunction<uint8_t(NativeHandle, float, float)> hasScrollTargetAt;
+    NativeFunction<uint8_t(NativeHandle, float, float)> scrollOccludedAt;
+    NativeFunction<uint8_t(NativeHandle)> hasScrollLatch;
+    NativeFunction<void(NativeHandle)> cancelScroll;
+    NativeFunction<uint8_t(NativeHandle, float, float, int32_t)> listensToButtonAt;
+    NativeFunction<void(NativeHandle)> bind;
     NativeFunction<NativeHandle(NativeHandle, uint64_t)> input;
     NativeFunction<NativeHandle(NativeHandle, const char*, NativeHandle)> booleanNamed;
     NativeFunction<NativeHandle(NativeHandle, const char*, NativeHandle)> numberNamed;
@@ -85,6 +96,15 @@ struct StateMachineBindings {
 
 enum class HitResult : uint8_t { none, hit, hitOpaque };
 enum class PointerButton : int32_t { primary, secondary, middle };
+enum class ScrollPhase : uint8_t { begin, update, end, momentum, inertiaCancel };
+
+// One scroll input: the amount in artboard units, its phase, and whether a
+// trackpad (not a wheel) made it.
+struct ScrollEvent {
+    Vec2D delta;
+    ScrollPhase phase = ScrollPhase::update;
+    bool isTrackpad = false;
+};
 enum class EventType { general, openURL, audio };
 enum class CustomPropertyType { number, boolean, string };
 enum class OpenUrlTarget { blank, parent, self, top };
@@ -227,6 +247,17 @@ public:
     HitResult pointerMove(Vec2D position, int32_t pointerId = 0, double timeStamp = 0);
     HitResult pointerExit(Vec2D position, int32_t pointerId = 0);
     bool hitTest(Vec2D position);
+    // Time stamps in seconds.
+    HitResult pointerScroll(Vec2D position, const ScrollEvent& scroll, double timeStamp);
+    HitResult dragStart(Vec2D position, PointerButton button, double timeStamp);
+    HitResult dragEnd(Vec2D position, PointerButton button, double timeStamp);
+    bool wantsScroll(Vec2D position, const ScrollEvent& scroll);
+    bool hasScrollTargetAt(Vec2D position);
+    bool scrollOccludedAt(Vec2D position);
+    bool hasScrollLatch();
+    void cancelScroll();
+    bool listensToButtonAt(Vec2D position, PointerButton button);
+    void nativeBind();
     std::size_t stateChangeListenerCount() const { return stateChangeListeners_.size(); }
 
     // Null for a null handle or an input of another kind.

@@ -209,7 +209,7 @@ TEST_F(StateMachineBindingTest, EventPropertiesAreReadOnceAndTheLastOfANameWins)
     EXPECT_EQ(unknownKind.toString(), "GeneralEvent{type: EventType.general, name: Bang, properties: {}}");
 }
 
-TEST_F(StateMachineBindingTest, PointerCallsAndDisposal) {
+TEST_F(StateMachineBindingTest, PointerScrollAndDragCallsAndDisposal) {
     log().answers["stateMachineInstancePointerDown"] = [](const Call&) -> int64_t { return 2; };
     EXPECT_EQ(machine.pointerDown({3, 4}, PointerButton::secondary, 7), HitResult::hitOpaque);
     const auto down = log().named("stateMachineInstancePointerDown").at(0);
@@ -219,6 +219,28 @@ TEST_F(StateMachineBindingTest, PointerCallsAndDisposal) {
     EXPECT_EQ(down.number(4), 1);
     EXPECT_EQ(machine.pointerUp({0, 0}), HitResult::none);
     EXPECT_EQ(log().named("stateMachineInstancePointerUp").at(0).number(4), 0);
+
+    // Scrolls pass the phase's ordinal, the trackpad flag as 1 and a 0 last.
+    log().answers["stateMachineInstancePointerScroll"] = [](const Call&) -> int64_t { return 1; };
+    const ScrollEvent scroll{{5, -6}, ScrollPhase::momentum, true};
+    EXPECT_EQ(machine.pointerScroll({1, 2}, scroll, 0.25), HitResult::hit);
+    const auto scrolled = log().named("stateMachineInstancePointerScroll").at(0);
+    const std::vector<double> scrollArgs{1, 2, 5, -6, 3, 1, 0.25, 0};
+    for (std::size_t i = 0; i < scrollArgs.size(); ++i) EXPECT_EQ(scrolled.number(i + 1), scrollArgs[i]);
+    log().answers["stateMachineInstanceWantsScroll"] = [](const Call&) -> int64_t { return 7; };
+    EXPECT_TRUE(machine.wantsScroll({1, 2}, ScrollEvent{{0, 1}, ScrollPhase::begin, false}));
+    EXPECT_EQ(log().named("stateMachineInstanceWantsScroll").at(0).number(6), 0);
+    EXPECT_FALSE(machine.hasScrollTargetAt({0, 0}));
+    EXPECT_FALSE(machine.scrollOccludedAt({0, 0}));
+    EXPECT_FALSE(machine.hasScrollLatch());
+    EXPECT_FALSE(machine.listensToButtonAt({0, 0}, PointerButton::middle));
+    EXPECT_EQ(log().named("stateMachineInstanceListensToButtonAt").at(0).number(3), 2);
+    EXPECT_EQ(machine.dragStart({8, 9}, PointerButton::secondary, 1.5), HitResult::none);
+    const auto drag = log().named("stateMachineInstanceDragStart").at(0);
+    EXPECT_EQ(drag.number(3), 1.5);
+    EXPECT_EQ(drag.number(4), 1);
+    machine.cancelScroll();
+    EXPECT_EQ(log().count("stateMachineInstanceCancelScroll"), 1u);
 
     // A byte outside the three results is no hit result.
     log().answers["stateMachineInstancePointerExit"] = [](const Call&) -> int64_t { return 3; };
