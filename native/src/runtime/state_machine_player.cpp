@@ -87,7 +87,7 @@ std::vector<PlayedInputValue> playedInputValues(const MachinePlayback& playback)
     return values;
 }
 
-bool inputOfKind(const model::StateMachineInput& input, InputKind kind) {
+bool playedInputOfKind(const model::StateMachineInput& input, InputKind kind) {
     switch (kind) {
         case InputKind::any:
             return true;
@@ -259,7 +259,7 @@ KavoStateMachineInput* inputAt(const std::shared_ptr<MachinePlayback>& playback,
 KavoStateMachineInput* inputNamed(const std::shared_ptr<MachinePlayback>& playback,
                                   const std::string& name, InputKind kind) {
     for (auto* input : playback->inputs) {
-        if (input->name() == name && inputOfKind(*input, kind)) {
+        if (input->name() == name && playedInputOfKind(*input, kind)) {
             return makePlayedInput(playback, *input);
         }
     }

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "kavo_native/ffi/native_callable.hpp"
 #include "kavo_native/ffi/native_memory.hpp"
 
 namespace kavo::native {
@@ -32,6 +33,8 @@ StateMachineBindings::StateMachineBindings(SymbolSource& s)
       cancelScroll(s, "stateMachineInstanceCancelScroll"),
       listensToButtonAt(s, "stateMachineInstanceListensToButtonAt"),
       bind(s, "stateMachineBind"),
+      setInputChangedCallback(s, "setStateMachineInputChangedCallback"),
+      setDataBindChangedCallback(s, "setStateMachineDataBindChangedCallback"),
       input(s, "stateMachineInput"),
       booleanNamed(s, "stateMachineInstanceBoolean"),
       numberNamed(s, "stateMachineInstanceNumber"),
@@ -410,6 +413,37 @@ void FFIStateMachine::nativeBind() {
     bindings_.bind(handle_);
 }
 
+namespace {
+
+// Registers the callable's entry point; the handler clears the registration
+// while the native machine lives, then closes the callable.
+template <class Signature, class Setter>
+std::unique_ptr<CallbackHandler> registeredMachineCallback(
+    std::shared_ptr<NativeCallable<Signature>> callable, NativeHandle handle,
+    std::shared_ptr<const bool> live, Setter& setter) {
+    setter(handle, callable->pointer());
+    return std::make_unique<ClosureCallbackHandler>([callable, handle, live, &setter] {
+        if (*live) setter(handle, nullptr);
+        callable->close();
+    });
+}
+
+}  // namespace
+
+std::unique_ptr<CallbackHandler> FFIStateMachine::onInputChanged(
+    std::function<void(uint64_t)> callback) {
+    auto callable = std::make_shared<NativeCallable<void(void*, uint64_t)>>(
+        [callback = std::move(callback)](void*, uint64_t index) { callback(index); });
+    return registeredMachineCallback(std::move(callable), handle_, live_,
+                                     bindings_.setInputChangedCallback);
+}
+
+std::unique_ptr<CallbackHandler> FFIStateMachine::onDataBindChanged(std::function<void()> callback) {
+    auto callable = std::make_shared<NativeCallable<void()>>(std::move(callback));
+    return registeredMachineCallback(std::move(callable), handle_, live_,
+                                     bindings_.setDataBindChangedCallback);
+}
+
 std::unique_ptr<FFIInput> FFIStateMachine::inputAt(uint64_t index) {
     NativeHandle input = bindings_.input(handle_, index);
     if (input == nullptr) return nullptr;
@@ -487,6 +521,7 @@ void FFIStateMachine::dispose() {
     if (handle_ == nullptr) return;
     NativeHandle handle = handle_;
     handle_ = nullptr;
+    *live_ = false;
     bindings_.deleteStateMachineInstance(handle);
 }
 

@@ -1,9 +1,9 @@
 // State machine instances of the runtime library, their inputs and the
-// events they report. The player runs no state machine yet, so the library
-// hands out none; the wrappers stand ready for when it does.
+// events they report.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +64,8 @@ struct StateMachineBindings {
     NativeFunction<void(NativeHandle)> cancelScroll;
     NativeFunction<uint8_t(NativeHandle, float, float, int32_t)> listensToButtonAt;
     NativeFunction<void(NativeHandle)> bind;
+    NativeFunction<void(NativeHandle, void (*)(void*, uint64_t))> setInputChangedCallback;
+    NativeFunction<void(NativeHandle, void (*)())> setDataBindChangedCallback;
     NativeFunction<NativeHandle(NativeHandle, uint64_t)> input;
     NativeFunction<NativeHandle(NativeHandle, const char*, NativeHandle)> booleanNamed;
     NativeFunction<NativeHandle(NativeHandle, const char*, NativeHandle)> numberNamed;
@@ -180,6 +182,7 @@ public:
     std::string toString() override;
 };
 
+class CallbackHandler;
 class FFIStateMachine;
 
 // An input handed out by a state machine; writes ask that machine for an
@@ -258,6 +261,11 @@ public:
     void cancelScroll();
     bool listensToButtonAt(Vec2D position, PointerButton button);
     void nativeBind();
+    // The library calls back from inside a call of this machine. Disposing
+    // the handler ends the registration (a registration replaces the one
+    // before it in the library: dispose that handler first).
+    std::unique_ptr<CallbackHandler> onInputChanged(std::function<void(uint64_t index)> callback);
+    std::unique_ptr<CallbackHandler> onDataBindChanged(std::function<void()> callback);
     std::size_t stateChangeListenerCount() const { return stateChangeListeners_.size(); }
 
     // Null for a null handle or an input of another kind.
@@ -287,6 +295,8 @@ private:
     StateMachineBindings& bindings_;
     NativeHandle handle_;
     ListenerSet<const std::string&> stateChangeListeners_;
+    // False once the native machine is deleted; handlers may outlive us.
+    std::shared_ptr<bool> live_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kavo::native

@@ -79,6 +79,8 @@ void FakeSymbolSource::addRuntimeSymbols() {
     add<"stateMachineInstanceCancelScroll", void(N)>();
     add<"stateMachineInstanceListensToButtonAt", uint8_t(N, float, float, int32_t)>();
     add<"stateMachineBind", void(N)>();
+    add<"setStateMachineInputChangedCallback", void(N, void (*)(void*, uint64_t))>();
+    add<"setStateMachineDataBindChangedCallback", void(N, void (*)())>();
     add<"stateMachineInput", N(N, uint64_t)>();
     add<"stateMachineInstanceBoolean", N(N, const char*, N)>();
     add<"stateMachineInstanceNumber", N(N, const char*, N)>();

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "fake_symbol_source.hpp"
+#include "kavo_native/ffi/native_callable.hpp"
+#include "kavo_native/ffi/native_memory.hpp"
 #include "kavo_native/runtime/ffi_state_machine.hpp"
 
 namespace kavo::native {
@@ -256,6 +258,57 @@ TEST_F(StateMachineBindingTest, PointerScrollAndDragCallsAndDisposal) {
     EXPECT_EQ(machine.advanceRequestListenerCount(), 0u);
     EXPECT_TRUE(machine.eventListeners().empty());
     EXPECT_EQ(machine.stateChangeListenerCount(), 0u);
+}
+
+TEST_F(StateMachineBindingTest, CallbacksClearTheirRegistrationOnceAndOutliveTheMachine) {
+    std::vector<uint64_t> changed;
+    auto inputs = machine.onInputChanged([&](uint64_t index) { changed.push_back(index); });
+    const auto registered = log().named("setStateMachineInputChangedCallback").at(0);
+    EXPECT_EQ(registered.pointer(0), address(0x800));
+    auto* entry =
+        reinterpret_cast<void (*)(void*, uint64_t)>(const_cast<void*>(registered.pointer(1)));
+    ASSERT_NE(entry, nullptr);
+    entry(address(0x800), 4);
+    EXPECT_EQ(changed, std::vector<uint64_t>{4});
+    inputs->dispose();
+    inputs->dispose();
+    const auto inputCalls = log().named("setStateMachineInputChangedCallback");
+    ASSERT_EQ(inputCalls.size(), 2u);
+    EXPECT_EQ(inputCalls[1].pointer(1), nullptr);
+    // A closed callable the library still holds calls nothing.
+    entry(address(0x800), 5);
+    EXPECT_EQ(changed.size(), 1u);
+
+    int dataBinds = 0;
+    auto binds = machine.onDataBindChanged([&] { ++dataBinds; });
+    auto* dataEntry = reinterpret_cast<void (*)()>(const_cast<void*>(
+        log().named("setStateMachineDataBindChangedCallback").at(0).pointer(1)));
+    dataEntry();
+    EXPECT_EQ(dataBinds, 1);
+    // Disposed after its machine, the handler only closes its callable.
+    machine.dispose();
+    binds->dispose();
+    EXPECT_EQ(log().count("setStateMachineDataBindChangedCallback"), 1u);
+    dataEntry();
+    EXPECT_EQ(dataBinds, 1);
+}
+
+TEST(NativeCallableTest, EntryPointsAreReusedAndFailuresStayOnOurSide) {
+    using Callable = NativeCallable<int(int)>;
+    std::vector<std::unique_ptr<Callable>> all;
+    for (std::size_t i = 0; i < Callable::kSlots; ++i) {
+        all.push_back(std::make_unique<Callable>([i](int x) { return x + static_cast<int>(i); }));
+    }
+    EXPECT_THROW(Callable([](int x) { return x; }), std::length_error);
+    EXPECT_EQ(all[3]->pointer()(10), 13);
+    auto* freed = all[3]->pointer();
+    all[3].reset();
+    EXPECT_EQ(freed(10), 0) << "closed: the default answer";
+    Callable throwing([](int) -> int { throw std::runtime_error("no"); });
+    EXPECT_EQ(throwing.pointer(), freed) << "the freed entry point is taken again";
+    EXPECT_EQ(throwing.pointer()(1), 0);
+    throwing.close();
+    EXPECT_EQ(throwing.pointer(), nullptr);
 }
 
 }  // namespace
