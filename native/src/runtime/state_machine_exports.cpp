@@ -1,5 +1,6 @@
 // The C exports of played state machines, their inputs and the events they
 // report: argument checks and conversion only.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -262,3 +263,8 @@ void deleteCustomProperty(KavoCustomProperty* property) {
 }
 
 }  // extern "C"
+
+// The bindings read these records by value at fixed offsets.
+static_assert(sizeof(KavoReportedEvent) == 16 && offsetof(KavoReportedEvent, typeKey) == 12);
+static_assert(sizeof(KavoCustomPropertyRecord) == 24 &&
+              offsetof(KavoCustomPropertyRecord, typeKey) == 16);

@@ -260,6 +260,15 @@ std::string FFIAudioRuntimeEvent::toString() {
     return fieldsText("AudioRuntimeEvent{", extra.str());
 }
 
+FFIInput::FFIInput(StateMachineBindings& bindings, NativeHandle handle, FFIStateMachine& machine)
+    : bindings_(bindings), handle_(handle), machine_(machine.self_) {}
+
+FFIStateMachine& FFIInput::machine() const {
+    auto machine = machine_.lock();
+    if (!machine) throw KavoError("the state machine of this input is gone");
+    return **machine;
+}
+
 FFIInput::~FFIInput() {
     releaseFromDestructor([&] { bindings_.deleteInput(handle_); });
 }
@@ -273,8 +282,9 @@ bool FFIBooleanInput::value() const {
 }
 
 void FFIBooleanInput::setValue(bool value) {
+    FFIStateMachine& owner = machine();
     bindings_.setBooleanValue(handle_, value);
-    machine_.requestAdvance();
+    owner.requestAdvance();
 }
 
 double FFINumberInput::value() const {
@@ -282,13 +292,15 @@ double FFINumberInput::value() const {
 }
 
 void FFINumberInput::setValue(double value) {
+    FFIStateMachine& owner = machine();
     bindings_.setNumberValue(handle_, static_cast<float>(value));
-    machine_.requestAdvance();
+    owner.requestAdvance();
 }
 
 void FFITriggerInput::fire() {
+    FFIStateMachine& owner = machine();
     bindings_.fireTrigger(handle_);
-    machine_.requestAdvance();
+    owner.requestAdvance();
 }
 
 FFIStateMachine::~FFIStateMachine() {

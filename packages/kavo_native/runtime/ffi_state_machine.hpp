@@ -186,20 +186,23 @@ class CallbackHandler;
 class FFIStateMachine;
 
 // An input handed out by a state machine; writes ask that machine for an
-// advance after the native write.
+// advance after the native write. Writing once the machine object is gone
+// is a KavoError, and nothing reaches the library.
 class FFIInput {
 public:
-    FFIInput(StateMachineBindings& bindings, NativeHandle handle, FFIStateMachine& machine)
-        : bindings_(bindings), handle_(handle), machine_(machine) {}
+    FFIInput(StateMachineBindings& bindings, NativeHandle handle, FFIStateMachine& machine);
     virtual ~FFIInput();
     FFIInput(const FFIInput&) = delete;
     FFIInput& operator=(const FFIInput&) = delete;
     std::string name() const;
 
 protected:
+    // The machine, or a KavoError when it is gone.
+    FFIStateMachine& machine() const;
+
     StateMachineBindings& bindings_;
     NativeHandle handle_;
-    FFIStateMachine& machine_;
+    std::weak_ptr<FFIStateMachine* const> machine_;
 };
 
 class FFIBooleanInput : public FFIInput {
@@ -297,6 +300,9 @@ private:
     ListenerSet<const std::string&> stateChangeListeners_;
     // False once the native machine is deleted; handlers may outlive us.
     std::shared_ptr<bool> live_ = std::make_shared<bool>(true);
+    // What the inputs handed out hold of us: they may outlive this object.
+    std::shared_ptr<FFIStateMachine* const> self_ = std::make_shared<FFIStateMachine* const>(this);
+    friend class FFIInput;
 };
 
 }  // namespace kavo::native

@@ -160,6 +160,19 @@ TEST_F(StateMachineBindingTest, InputsByIndexFollowTheirKindAndWritesAskForAnAdv
 
     log().answers["stateMachineInstanceNumber"] = [](const Call&) -> int64_t { return 0; };
     EXPECT_EQ(machine.number("missing"), nullptr);
+
+    // An input that outlives its machine object refuses writes before any
+    // native call, and still releases its input.
+    auto owner = std::make_unique<FFIStateMachine>(api, address(0x801));
+    auto orphan = owner->trigger("go");
+    ASSERT_NE(orphan, nullptr);
+    owner.reset();
+    const auto fires = log().count("fireTrigger");
+    EXPECT_THROW(orphan->fire(), KavoError);
+    EXPECT_EQ(log().count("fireTrigger"), fires);
+    const auto deletes = log().count("deleteInput");
+    orphan.reset();
+    EXPECT_EQ(log().count("deleteInput"), deletes + 1);
 }
 
 TEST_F(StateMachineBindingTest, EventPropertiesAreReadOnceAndTheLastOfANameWins) {
