@@ -18,6 +18,9 @@ typedef struct KavoArtboardInstance KavoArtboardInstance;
 typedef struct KavoAnimationInstance KavoAnimationInstance;
 typedef struct KavoStateMachineInstance KavoStateMachineInstance;
 typedef struct KavoFileAsset KavoFileAsset;
+typedef struct KavoStateMachineInput KavoStateMachineInput;
+typedef struct KavoEvent KavoEvent;
+typedef struct KavoCustomProperty KavoCustomProperty;
 
 // Called once for each asset met while decoding; true when the program
 // supplied the asset's content itself.
@@ -97,7 +100,9 @@ KAVO_NATIVE_EXPORT void animationInstanceApply(KavoAnimationInstance* animation,
 KAVO_NATIVE_EXPORT bool animationInstanceAdvanceAndApply(KavoAnimationInstance* animation,
                                                          float elapsed);
 
-// State machines: the player runs none yet, so lookups answer null and 0.
+// State machines of an instance, in file order. The default is the one the
+// artboard names, else the first. A state machine instance keeps the
+// instance's store alive and plays on it.
 KAVO_NATIVE_EXPORT KavoStateMachineInstance* kavoArtboardStateMachineDefault(
     KavoArtboardInstance* artboard);
 KAVO_NATIVE_EXPORT KavoStateMachineInstance* kavoArtboardStateMachineNamed(
@@ -105,6 +110,137 @@ KAVO_NATIVE_EXPORT KavoStateMachineInstance* kavoArtboardStateMachineNamed(
 KAVO_NATIVE_EXPORT uint64_t artboardStateMachineCount(KavoArtboardInstance* artboard);
 KAVO_NATIVE_EXPORT KavoStateMachineInstance* kavoArtboardStateMachineAt(
     KavoArtboardInstance* artboard, uint64_t index);
+
+// An event the last advance reported: the event (the caller deletes it with
+// deleteEvent), 4 bytes of the library's own (0), its core type key.
+typedef struct KavoReportedEvent {
+    KavoEvent* event;
+    uint32_t reserved;
+    uint16_t typeKey;
+} KavoReportedEvent;
+
+// A custom property of an event (deleted with deleteCustomProperty), its
+// name (owned by the property) and its core type key.
+typedef struct KavoCustomPropertyRecord {
+    KavoCustomProperty* property;
+    const char* name;
+    uint16_t typeKey;
+} KavoCustomPropertyRecord;
+
+// Told (with the machine's handle) the index of an input that the machine
+// itself changed while it advanced; called from inside the advance.
+typedef void (*KavoInputChangedCallback)(void* machine, uint64_t index);
+typedef void (*KavoDataBindChangedCallback)(void);
+
+KAVO_NATIVE_EXPORT void deleteStateMachineInstance(KavoStateMachineInstance* machine);
+// Caller-owned (freeString).
+KAVO_NATIVE_EXPORT const char* stateMachineInstanceName(KavoStateMachineInstance* machine);
+// One frame of the machine alone; a full frame handles the queued events
+// first. True while the machine wants more frames.
+KAVO_NATIVE_EXPORT bool stateMachineInstanceAdvance(KavoStateMachineInstance* machine,
+                                                    float elapsed, bool newFrame);
+// A full frame of the machine, then of its artboard.
+KAVO_NATIVE_EXPORT bool stateMachineInstanceAdvanceAndApply(KavoStateMachineInstance* machine,
+                                                            float elapsed);
+// States entered by the last advance, in order; names are caller-owned.
+KAVO_NATIVE_EXPORT uint64_t stateMachineInstanceStateChangedCount(KavoStateMachineInstance* machine);
+KAVO_NATIVE_EXPORT const char* stateMachineInstanceStateChangedNameByIndex(
+    KavoStateMachineInstance* machine, uint64_t index);
+// Events reported by the last advance; each read makes a new event.
+KAVO_NATIVE_EXPORT size_t stateMachineGetReportedEventCount(KavoStateMachineInstance* machine);
+KAVO_NATIVE_EXPORT KavoReportedEvent stateMachineReportedEventAt(KavoStateMachineInstance* machine,
+                                                                 size_t index);
+
+// Pointer input answers the hit result ordinal: 0 none, 1 hit, 2 opaque.
+KAVO_NATIVE_EXPORT uint8_t stateMachineInstancePointerDown(KavoStateMachineInstance* machine,
+                                                           float x, float y, int32_t pointerId,
+                                                           int32_t button);
+KAVO_NATIVE_EXPORT uint8_t stateMachineInstancePointerUp(KavoStateMachineInstance* machine,
+                                                         float x, float y, int32_t pointerId,
+                                                         int32_t button);
+KAVO_NATIVE_EXPORT uint8_t stateMachineInstancePointerMove(KavoStateMachineInstance* machine,
+                                                           float x, float y, float timeStamp,
+                                                           int32_t pointerId);
+KAVO_NATIVE_EXPORT uint8_t stateMachineInstancePointerExit(KavoStateMachineInstance* machine,
+                                                           float x, float y, int32_t pointerId);
+KAVO_NATIVE_EXPORT uint8_t stateMachineInstancePointerScroll(KavoStateMachineInstance* machine,
+                                                             float x, float y, float deltaX,
+                                                             float deltaY, uint8_t phase,
+                                                             uint8_t isTrackpad, float timeStamp,
+                                                             int32_t reserved);
+KAVO_NATIVE_EXPORT uint8_t stateMachineInstanceDragStart(KavoStateMachineInstance* machine,
+                                                         float x, float y, float timeStamp,
+                                                         int32_t button);
+KAVO_NATIVE_EXPORT uint8_t stateMachineInstanceDragEnd(KavoStateMachineInstance* machine,
+                                                       float x, float y, float timeStamp,
+                                                       int32_t button);
+KAVO_NATIVE_EXPORT bool stateMachineInstanceHitTest(KavoStateMachineInstance* machine, float x,
+                                                    float y);
+KAVO_NATIVE_EXPORT uint8_t stateMachineInstanceWantsScroll(KavoStateMachineInstance* machine,
+                                                           float x, float y, float deltaX,
+                                                           float deltaY, uint8_t phase,
+                                                           uint8_t isTrackpad);
+KAVO_NATIVE_EXPORT uint8_t stateMachineInstanceHasScrollTargetAt(KavoStateMachineInstance* machine,
+                                                                 float x, float y);
+KAVO_NATIVE_EXPORT uint8_t stateMachineInstanceScrollOccludedAt(KavoStateMachineInstance* machine,
+                                                                float x, float y);
+KAVO_NATIVE_EXPORT uint8_t stateMachineInstanceHasScrollLatch(KavoStateMachineInstance* machine);
+KAVO_NATIVE_EXPORT void stateMachineInstanceCancelScroll(KavoStateMachineInstance* machine);
+KAVO_NATIVE_EXPORT uint8_t stateMachineInstanceListensToButtonAt(KavoStateMachineInstance* machine,
+                                                                 float x, float y, int32_t button);
+
+// Focus, gamepads and view models are not played yet: these answer absence.
+KAVO_NATIVE_EXPORT void* stateMachineGetFocusManager(KavoStateMachineInstance* machine);
+KAVO_NATIVE_EXPORT void stateMachineSetExternalFocusManager(KavoStateMachineInstance* machine,
+                                                            void* focusManager);
+KAVO_NATIVE_EXPORT void stateMachineInstanceDispatchGamepadInvocation(
+    KavoStateMachineInstance* machine, void* invocation);
+KAVO_NATIVE_EXPORT void stateMachineBind(KavoStateMachineInstance* machine);
+KAVO_NATIVE_EXPORT void stateMachineSetMainVMIRuntime(KavoStateMachineInstance* machine,
+                                                      void* instance);
+KAVO_NATIVE_EXPORT void stateMachineDataContext(KavoStateMachineInstance* machine,
+                                                void* dataContext);
+KAVO_NATIVE_EXPORT void setStateMachineInputChangedCallback(KavoStateMachineInstance* machine,
+                                                            KavoInputChangedCallback callback);
+KAVO_NATIVE_EXPORT void setStateMachineDataBindChangedCallback(
+    KavoStateMachineInstance* machine, KavoDataBindChangedCallback callback);
+
+// Inputs: each lookup makes a new input (deleteInput). An input outlives its
+// machine as an object and then reads as default and ignores writes.
+KAVO_NATIVE_EXPORT KavoStateMachineInput* stateMachineInput(KavoStateMachineInstance* machine,
+                                                            uint64_t index);
+// Top-level inputs of the kind only: a path (into nested artboards) finds none.
+KAVO_NATIVE_EXPORT KavoStateMachineInput* stateMachineInstanceBoolean(
+    KavoStateMachineInstance* machine, const char* name, const char* path);
+KAVO_NATIVE_EXPORT KavoStateMachineInput* stateMachineInstanceNumber(
+    KavoStateMachineInstance* machine, const char* name, const char* path);
+KAVO_NATIVE_EXPORT KavoStateMachineInput* stateMachineInstanceTrigger(
+    KavoStateMachineInstance* machine, const char* name, const char* path);
+KAVO_NATIVE_EXPORT uint16_t stateMachineInputType(KavoStateMachineInput* input);
+// Owned by the input.
+KAVO_NATIVE_EXPORT const char* stateMachineInputName(KavoStateMachineInput* input);
+KAVO_NATIVE_EXPORT bool getBooleanValue(KavoStateMachineInput* input);
+KAVO_NATIVE_EXPORT void setBooleanValue(KavoStateMachineInput* input, bool value);
+KAVO_NATIVE_EXPORT float getNumberValue(KavoStateMachineInput* input);
+KAVO_NATIVE_EXPORT void setNumberValue(KavoStateMachineInput* input, float value);
+KAVO_NATIVE_EXPORT void fireTrigger(KavoStateMachineInput* input);
+KAVO_NATIVE_EXPORT void deleteInput(KavoStateMachineInput* input);
+
+// Events and their custom properties; texts are owned by the event or the
+// property.
+KAVO_NATIVE_EXPORT const char* getEventName(KavoEvent* event);
+KAVO_NATIVE_EXPORT const char* getOpenUrlEventUrl(KavoEvent* event);
+KAVO_NATIVE_EXPORT uint32_t getOpenUrlEventTarget(KavoEvent* event);
+KAVO_NATIVE_EXPORT uint32_t getAudioEventAssetId(KavoEvent* event);
+KAVO_NATIVE_EXPORT const char* getAudioEventAssetName(KavoEvent* event);
+KAVO_NATIVE_EXPORT float getAudioEventVolume(KavoEvent* event);
+KAVO_NATIVE_EXPORT size_t getEventCustomPropertyCount(KavoEvent* event);
+KAVO_NATIVE_EXPORT KavoCustomPropertyRecord getEventCustomProperty(KavoEvent* event, size_t index);
+KAVO_NATIVE_EXPORT void deleteEvent(KavoEvent* event);
+KAVO_NATIVE_EXPORT float getCustomPropertyNumber(KavoCustomProperty* property);
+KAVO_NATIVE_EXPORT bool getCustomPropertyBoolean(KavoCustomProperty* property);
+KAVO_NATIVE_EXPORT const char* getCustomPropertyString(KavoCustomProperty* property);
+KAVO_NATIVE_EXPORT void deleteCustomProperty(KavoCustomProperty* property);
 
 #ifdef __cplusplus
 }

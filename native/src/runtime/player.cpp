@@ -7,6 +7,7 @@
 
 #include "kavo_core/animation/linear_animation.hpp"
 #include "kavo_core/animation/linear_animation_instance.hpp"
+#include "kavo_core/animation/state_machine.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/runtime/runtime_importer.hpp"
@@ -92,6 +93,8 @@ std::optional<DecodedStore> decodeStore(std::span<const uint8_t> bytes) {
                 decoded.artboards.push_back(artboard);
             } else if (auto* animation = dynamic_cast<model::LinearAnimation*>(object.get())) {
                 decoded.animations.push_back(animation);
+            } else if (auto* machine = dynamic_cast<model::StateMachine*>(object.get())) {
+                decoded.stateMachines.push_back(machine);
             }
         }
         decoded.store->cleanDirt();
@@ -151,6 +154,11 @@ KavoArtboardInstance* instanceAt(const KavoRuntimeFile& file, std::size_t index,
     for (auto* animation : decoded->animations) {
         if (animation->artboardId() == instance->artboard->id()) {
             instance->animations.push_back(animation);
+        }
+    }
+    for (auto* machine : decoded->stateMachines) {
+        if (machine->artboardId() == instance->artboard->id()) {
+            instance->stateMachines.push_back(machine);
         }
     }
     // Ready to draw before the first advance.

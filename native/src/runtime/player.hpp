@@ -18,6 +18,7 @@ class Artboard;
 class KavoFile;
 class LinearAnimation;
 class LinearAnimationInstance;
+class StateMachine;
 }  // namespace kavo::model
 
 namespace kavo::native::player {
@@ -27,6 +28,7 @@ struct DecodedStore {
     std::shared_ptr<model::KavoFile> store;
     std::vector<model::Artboard*> artboards;
     std::vector<model::LinearAnimation*> animations;
+    std::vector<model::StateMachine*> stateMachines;
     // Where each artboard's records begin in the bytes.
     std::vector<std::size_t> artboardStarts;
 };
@@ -49,6 +51,7 @@ struct KavoArtboardInstance {
     std::shared_ptr<kavo::model::KavoFile> store;
     kavo::model::Artboard* artboard = nullptr;
     std::vector<kavo::model::LinearAnimation*> animations;
+    std::vector<kavo::model::StateMachine*> stateMachines;
     bool frameOrigin = true;
     // The size as designed, before any override.
     double originalWidth = 0;

@@ -1,52 +1,25 @@
 // The runtime player's C exports: argument checks and conversion only.
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "kavo_core/animation/linear_animation.hpp"
 #include "kavo_core/animation/linear_animation_instance.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_native/kavo_runtime_abi.h"
+#include "runtime/export_guards.hpp"
 #include "runtime/player.hpp"
+#include "runtime/state_machine_player.hpp"
 
 namespace player = kavo::native::player;
 
-namespace {
-
-// A copy the caller frees with freeString.
-const char* playerCallerText(const std::string& text) {
-    auto* out = static_cast<char*>(std::malloc(text.size() + 1));
-    if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
-    return out;
-}
-
-// The model's failures stay on this side of the boundary: a call that
-// fails answers its fallback, as a missing object would.
-template <class R, class F>
-R playerGuarded(R fallback, F&& work) noexcept {
-    try {
-        return work();
-    } catch (...) {
-        return fallback;
-    }
-}
-
-template <class F>
-void playerGuarded(F&& work) noexcept {
-    try {
-        work();
-    } catch (...) {
-    }
-}
-
-}  // namespace
+using kavo::native::player::guarded;
+using kavo::native::player::callerText;
 
 extern "C" {
 
 KavoRuntimeFile* loadKavoFile(const uint8_t* bytes, uint64_t length, KavoFactory*,
                               KavoAssetLoaderCallback, void*) {
     if (bytes == nullptr || length == 0) return nullptr;
-    return playerGuarded<KavoRuntimeFile*>(
+    return guarded<KavoRuntimeFile*>(
         nullptr, [&] { return player::loadFile({bytes, static_cast<std::size_t>(length)}); });
 }
 
@@ -57,7 +30,7 @@ void deleteKavoFile(KavoRuntimeFile* file) {
 uint32_t kavoFileReplaceArtboard(KavoRuntimeFile* file, uint64_t index, const uint8_t* bytes,
                                  uint64_t length) {
     if (file == nullptr || bytes == nullptr || length == 0) return 0;
-    return playerGuarded<uint32_t>(0, [&] {
+    return guarded<uint32_t>(0, [&] {
         return player::replaceArtboard(*file, static_cast<std::size_t>(index),
                                        {bytes, static_cast<std::size_t>(length)})
                    ? 1u
@@ -76,7 +49,7 @@ KavoArtboardInstance* kavoFileArtboardNamed(KavoRuntimeFile* file, const char* n
 KavoArtboardInstance* kavoFileArtboardByIndex(KavoRuntimeFile* file, uint32_t index,
                                               bool frameOrigin) {
     if (file == nullptr) return nullptr;
-    return playerGuarded<KavoArtboardInstance*>(
+    return guarded<KavoArtboardInstance*>(
         nullptr, [&] { return player::instanceAt(*file, index, frameOrigin); });
 }
 
@@ -120,11 +93,11 @@ void deleteArtboardInstance(KavoArtboardInstance* artboard) {
 
 bool kavoArtboardAdvance(KavoArtboardInstance* artboard, float seconds, int32_t flags) {
     return artboard != nullptr &&
-           playerGuarded(false, [&] { return player::advance(*artboard, seconds, flags); });
+           guarded(false, [&] { return player::advance(*artboard, seconds, flags); });
 }
 
 bool kavoArtboardUpdatePass(KavoArtboardInstance* artboard) {
-    return artboard != nullptr && playerGuarded(false, [&] { return player::updatePass(*artboard); });
+    return artboard != nullptr && guarded(false, [&] { return player::updatePass(*artboard); });
 }
 
 bool kavoArtboardHasComponentDirt(KavoArtboardInstance* artboard) {
@@ -132,11 +105,11 @@ bool kavoArtboardHasComponentDirt(KavoArtboardInstance* artboard) {
 }
 
 void artboardDraw(KavoArtboardInstance* artboard, KavoRenderer* renderer) {
-    if (artboard != nullptr) playerGuarded([&] { player::draw(*artboard, renderer, false); });
+    if (artboard != nullptr) guarded([&] { player::draw(*artboard, renderer, false); });
 }
 
 void artboardDrawInternal(KavoArtboardInstance* artboard, KavoRenderer* renderer) {
-    if (artboard != nullptr) playerGuarded([&] { player::draw(*artboard, renderer, true); });
+    if (artboard != nullptr) guarded([&] { player::draw(*artboard, renderer, true); });
 }
 
 void artboardBounds(KavoArtboardInstance* artboard, float* out) {
@@ -153,7 +126,7 @@ void artboardLayoutBounds(KavoArtboardInstance* artboard, float* out) {
 }
 
 const char* artboardName(KavoArtboardInstance* artboard) {
-    return artboard == nullptr ? nullptr : playerCallerText(player::name(*artboard));
+    return artboard == nullptr ? nullptr : callerText(player::name(*artboard));
 }
 
 void* artboardGetInnerPointer(KavoArtboardInstance* artboard) {
@@ -176,11 +149,11 @@ float kavoArtboardGetWidth(KavoArtboardInstance* artboard) {
 }
 
 void kavoArtboardSetWidth(KavoArtboardInstance* artboard, float value) {
-    if (artboard != nullptr) playerGuarded([&] { artboard->artboard->setWidth(value); });
+    if (artboard != nullptr) guarded([&] { artboard->artboard->setWidth(value); });
 }
 
 void kavoArtboardSetHeight(KavoArtboardInstance* artboard, float value) {
-    if (artboard != nullptr) playerGuarded([&] { artboard->artboard->setHeight(value); });
+    if (artboard != nullptr) guarded([&] { artboard->artboard->setHeight(value); });
 }
 
 float kavoArtboardGetOriginalWidth(KavoArtboardInstance* artboard) {
@@ -203,7 +176,7 @@ uint64_t artboardAnimationCount(KavoArtboardInstance* artboard) {
 
 KavoAnimationInstance* artboardAnimationAt(KavoArtboardInstance* artboard, uint64_t index) {
     if (artboard == nullptr) return nullptr;
-    return playerGuarded<KavoAnimationInstance*>(
+    return guarded<KavoAnimationInstance*>(
         nullptr, [&] { return player::animationAt(*artboard, static_cast<std::size_t>(index)); });
 }
 
@@ -212,7 +185,7 @@ void animationInstanceDelete(KavoAnimationInstance* animation) {
 }
 
 const char* animationInstanceName(KavoAnimationInstance* animation) {
-    return animation == nullptr ? nullptr : playerCallerText(player::name(*animation));
+    return animation == nullptr ? nullptr : callerText(player::name(*animation));
 }
 
 float animationInstanceGetTime(KavoAnimationInstance* animation) {
@@ -236,36 +209,45 @@ float animationInstanceGetLocalSeconds(KavoAnimationInstance* animation, float s
 
 bool animationInstanceAdvance(KavoAnimationInstance* animation, float elapsed) {
     return animation != nullptr &&
-           playerGuarded(false, [&] { return animation->instance->advance(elapsed); });
+           guarded(false, [&] { return animation->instance->advance(elapsed); });
 }
 
 void animationInstanceApply(KavoAnimationInstance* animation, float mix) {
-    if (animation != nullptr) playerGuarded([&] { player::apply(*animation, mix); });
+    if (animation != nullptr) guarded([&] { player::apply(*animation, mix); });
 }
 
 bool animationInstanceAdvanceAndApply(KavoAnimationInstance* animation, float elapsed) {
     if (animation == nullptr) return false;
-    return playerGuarded(false, [&] {
+    return guarded(false, [&] {
         const bool keepGoing = animation->instance->advance(elapsed);
         player::apply(*animation, 1.0);
         return keepGoing;
     });
 }
 
-KavoStateMachineInstance* kavoArtboardStateMachineDefault(KavoArtboardInstance*) {
-    return nullptr;
+KavoStateMachineInstance* kavoArtboardStateMachineDefault(KavoArtboardInstance* artboard) {
+    if (artboard == nullptr) return nullptr;
+    const auto index = player::defaultStateMachine(*artboard);
+    return index ? kavoArtboardStateMachineAt(artboard, *index) : nullptr;
 }
 
-KavoStateMachineInstance* kavoArtboardStateMachineNamed(KavoArtboardInstance*, const char*) {
-    return nullptr;
+KavoStateMachineInstance* kavoArtboardStateMachineNamed(KavoArtboardInstance* artboard,
+                                                        const char* name) {
+    if (artboard == nullptr || name == nullptr) return nullptr;
+    const auto index = player::stateMachineNamed(*artboard, name);
+    return index ? kavoArtboardStateMachineAt(artboard, *index) : nullptr;
 }
 
-uint64_t artboardStateMachineCount(KavoArtboardInstance*) {
-    return 0;
+uint64_t artboardStateMachineCount(KavoArtboardInstance* artboard) {
+    return artboard == nullptr ? 0 : artboard->stateMachines.size();
 }
 
-KavoStateMachineInstance* kavoArtboardStateMachineAt(KavoArtboardInstance*, uint64_t) {
-    return nullptr;
+KavoStateMachineInstance* kavoArtboardStateMachineAt(KavoArtboardInstance* artboard,
+                                                     uint64_t index) {
+    if (artboard == nullptr) return nullptr;
+    return guarded<KavoStateMachineInstance*>(nullptr, [&] {
+        return player::stateMachineAt(*artboard, static_cast<std::size_t>(index));
+    });
 }
 
 }  // extern "C"

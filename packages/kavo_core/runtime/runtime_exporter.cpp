@@ -11,6 +11,7 @@
 #include "kavo_core/animation/layer_state.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
 #include "kavo_core/animation/state_machine.hpp"
+#include "kavo_core/animation/state_machine_fire_action.hpp"
 #include "kavo_core/animation/state_machine_layer.hpp"
 #include "kavo_core/animation/state_transition.hpp"
 #include "kavo_core/artboard/artboard.hpp"
@@ -108,6 +109,13 @@ void writeStateMachine(const StateMachine& machine, native::BinaryWriter& writer
                        core::PropertyToField& propertyToField, MappedIdConverter& converter,
                        core::RuntimeObjectHooks& hooks, const core::ExportScope& scope) {
     machine.writeRuntime(writer, propertyToField, converter, hooks, scope);
+    // A fire action belongs to the state or transition written before it.
+    const auto writeWithFireActions = [&](const StateMachineLayerComponent& owner) {
+        owner.writeRuntime(writer, propertyToField, converter, hooks, scope);
+        for (const StateMachineFireAction* action : owner.fireActions().values()) {
+            action->writeRuntime(writer, propertyToField, converter, hooks, scope);
+        }
+    };
     const auto machineOrder = [](const StateMachineComponent& c) { return c.machineOrder(); };
     int64_t inputIndex = 0;
     for (StateMachineInput* input :
@@ -124,11 +132,11 @@ void writeStateMachine(const StateMachine& machine, native::BinaryWriter& writer
             converter.add(states[i]->id(), static_cast<int64_t>(i));
         }
         for (LayerState* state : states) {
-            state->writeRuntime(writer, propertyToField, converter, hooks, scope);
+            writeWithFireActions(*state);
             const auto transitions = inStoredOrder<StateTransition>(
                 state->transitions(), [](const StateTransition& t) { return t.transitionOrder(); });
             for (StateTransition* transition : transitions) {
-                transition->writeRuntime(writer, propertyToField, converter, hooks, scope);
+                writeWithFireActions(*transition);
                 const auto conditions = inStoredOrder<TransitionCondition>(
                     transition->conditions(),
                     [](const TransitionCondition& c) { return c.conditionOrder(); });

@@ -1,7 +1,9 @@
 #include "kavo_core/runtime/runtime_importer.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "core/codec/wire_reading.hpp"
 #include "core/runtime/runtime_remap.hpp"
@@ -15,6 +17,7 @@
 #include "kavo_core/animation/layer_state.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
 #include "kavo_core/animation/state_machine.hpp"
+#include "kavo_core/animation/state_machine_fire_action.hpp"
 #include "kavo_core/animation/state_machine_layer.hpp"
 #include "kavo_core/animation/state_transition.hpp"
 #include "kavo_core/artboard/artboard.hpp"
@@ -53,6 +56,10 @@ public:
                                               PropertyValue(list_[record.index]->id()));
         }
         records_.clear();
+    }
+    // A property read before this remap was offered.
+    void adopt(std::shared_ptr<core::Core> object, core::PropertyKey key, uint64_t index) {
+        records_.push_back({std::move(object), key, index});
     }
 
 private:
@@ -151,7 +158,7 @@ private:
 // animations, the exit blend, artboards, nested inputs, converters, values).
 const std::unordered_set<core::PropertyKey>& keysNotOfArtboardObjects() {
     static const std::unordered_set<core::PropertyKey> keys{155, 168, 167, 227, 151, 149, 165, 301,
-                                                            302, 171, 197, 237, 660, 653, 637};
+                                                            302, 171, 197, 237, 660, 653, 637, 236};
     return keys;
 }
 
@@ -169,15 +176,43 @@ public:
         objects.push_back(artboard);
         addRemap(objects, keysNotOfArtboardObjects(), std::nullopt);
         addRemap(animations, {}, std::unordered_set<core::PropertyKey>{149, 165, 301, 302});
+        machineRemap_ = &addRemap(stateMachines, {}, std::unordered_set<core::PropertyKey>{});
     }
     ObjectSlots objects;
     ObjectSlots animations;
+    ObjectSlots stateMachines;
+    // Resolves against the artboard's machines, in the order read.
+    RuntimeIdRemap& machineRemap() { return *machineRemap_; }
 
 protected:
     void resolve() override {
         ImportScope::resolve();
         parentImportedOrphans(objects, object()->id());
     }
+
+private:
+    RuntimeIdRemap* machineRemap_ = nullptr;
+};
+
+// An artboard's own record is read before its scope exists: the index of
+// its default state machine waits here until the scope takes it.
+class ArtboardDefaultMachineCapture final : public core::RuntimeRemap {
+public:
+    static constexpr core::PropertyKey defaultStateMachineKey = 236;
+    const core::AnyCoreFieldType* fieldType() const override { return &KavoIdType::instance(); }
+    bool add(core::Core& object, core::PropertyKey key, native::BinaryReader& reader) override {
+        if (key != defaultStateMachineKey) return false;
+        pending_ = {object.shared_from_this(), reader.readVarUint()};
+        return true;
+    }
+    void clear() { pending_.reset(); }
+    void handTo(ArtboardScope& scope) {
+        if (pending_) scope.machineRemap().adopt(pending_->first, defaultStateMachineKey, pending_->second);
+        pending_.reset();
+    }
+
+private:
+    std::optional<std::pair<std::shared_ptr<core::Core>, uint64_t>> pending_;
 };
 
 // A scope whose children keep the order they are read in: 1/2, 2/3, 3/4, ...
@@ -261,10 +296,19 @@ public:
             scope = std::make_unique<OrderingScope>(object);
         }
         if (!scope) return;
+        if (key == layerStateStackKey || key == transitionStackKey) {
+            layerComponentKey_ = key;
+        } else if (key == StateMachine::typeKey || key == StateMachineLayer::typeKey) {
+            layerComponentKey_ = -1;
+        }
         for (const auto& remap : scope->remaps()) active_.push_back(remap.get());
         scopes_[key] = std::move(scope);
     }
     std::span<core::RuntimeRemap* const> activeRemaps() const { return active_; }
+    // The state or transition read last: fire actions belong to it.
+    OrderingScope* latestLayerComponent() const {
+        return layerComponentKey_ < 0 ? nullptr : latest<OrderingScope>(layerComponentKey_);
+    }
     // Resolves every scope still open, the backboard's (made first) first.
     void resolveAll() {
         std::vector<ImportScope*> open;
@@ -283,6 +327,7 @@ private:
     }
     std::unordered_map<int, std::unique_ptr<ImportScope>> scopes_;
     std::vector<core::RuntimeRemap*> active_;
+    int layerComponentKey_ = -1;
 };
 
 // Attaches the object to the latest object it belongs to; false when there
@@ -306,6 +351,7 @@ bool attachImported(ImportStack& stack, const std::shared_ptr<core::Core>& objec
         auto* artboard = stack.latest<ArtboardScope>(Artboard::typeKey);
         if (artboard == nullptr) return false;
         machine->setArtboardId(artboard->object()->id());
+        artboard->stateMachines.push_back(object);
         return true;
     }
     if (auto* component = dynamic_cast<StateMachineComponent*>(raw)) {
@@ -333,6 +379,13 @@ bool attachImported(ImportStack& stack, const std::shared_ptr<core::Core>& objec
         if (state == nullptr) return false;
         transition->setStateFromId(state->object()->id());
         transition->setTransitionOrder(state->nextOrder());
+        return true;
+    }
+    if (auto* action = dynamic_cast<StateMachineFireAction*>(raw)) {
+        auto* owner = stack.latestLayerComponent();
+        if (owner == nullptr) return false;
+        action->setLayerComponentId(owner->object()->id());
+        action->setFireOrder(owner->nextOrder());
         return true;
     }
     if (auto* condition = dynamic_cast<TransitionCondition*>(raw)) {
@@ -453,13 +506,19 @@ bool RuntimeImporterV7::import(std::span<const uint8_t> bytes) {
     }
     ImportStack stack;
     std::vector<core::RuntimeRemap*> scratch;
+    ArtboardDefaultMachineCapture defaultMachine;
+    std::vector<core::RuntimeRemap*> offered;
     guarded(reader, [&](std::size_t& recordStart) {
         while (!reader.isEOF()) {
             recordStart = reader.readIndex();
             ++record_;
             recordType_ = -1;
-            auto object =
-                readImportedRecord(context_, reader, fieldTypes, stack.activeRemaps(), scratch);
+            // Offered first: the previous artboard's remaps must not take it.
+            defaultMachine.clear();
+            const auto active = stack.activeRemaps();
+            offered.assign(1, &defaultMachine);
+            offered.insert(offered.end(), active.begin(), active.end());
+            auto object = readImportedRecord(context_, reader, fieldTypes, offered, scratch);
             if (!object) {
                 // An unknown type still takes its index among the artboard's objects.
                 if (auto* artboard = stack.latest<ArtboardScope>(Artboard::typeKey)) {
@@ -471,6 +530,11 @@ bool RuntimeImporterV7::import(std::span<const uint8_t> bytes) {
             if (recordType_ == Artboard::typeKey) artboardRecordStarts_.push_back(recordStart);
             // A new object of a kind ends the previous one's scope.
             stack.makeLatest(object);
+            if (recordType_ == Artboard::typeKey) {
+                if (auto* artboard = stack.latest<ArtboardScope>(Artboard::typeKey)) {
+                    defaultMachine.handTo(*artboard);
+                }
+            }
             if (attachImported(stack, object) && !options_.skipTypes.contains(recordType_)) {
                 add(object);
             }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kavo_core/animation/animation_state.hpp"
+#include "kavo_core/animation/event.hpp"
 #include "kavo_core/animation/interpolators.hpp"
 #include "kavo_core/animation/key_frame_kinds.hpp"
 #include "kavo_core/animation/keyed_object.hpp"
@@ -16,6 +17,7 @@
 #include "kavo_core/animation/layer_state.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
 #include "kavo_core/animation/state_machine.hpp"
+#include "kavo_core/animation/state_machine_fire_event.hpp"
 #include "kavo_core/animation/state_machine_layer.hpp"
 #include "kavo_core/animation/state_transition.hpp"
 #include "kavo_core/artboard/artboard.hpp"
@@ -257,6 +259,8 @@ public:
                 for (int m = 0; m < 2 - a; ++m) {
                     addStateMachine(*artboard, animations, *ease, *curve, value(random));
                 }
+                // The artboard's last machine is its default.
+                if (a < 2) artboard->setDefaultStateMachineId(machines.back()->id());
             }
         });
         file.cleanDirt();
@@ -315,6 +319,26 @@ public:
         addTransition(*second, *first)->setRandomWeight(3);
         auto back = addTransition(*any, *first);
         addCondition<TransitionBoolCondition>(*back, core::Id{});
+
+        // Fire actions follow the state or transition they belong to.
+        auto ping = std::make_shared<Event>();
+        ping->setParentId(artboard.id());
+        file.addObject(ping);
+        auto pong = std::make_shared<Event>();
+        pong->setParentId(artboard.id());
+        file.addObject(pong);
+        addFireEvent(*second, *pong, StateMachineFireOccurance::onExit, 2);
+        addFireEvent(*second, *ping, StateMachineFireOccurance::onEnter, 1);
+        addFireEvent(*onward, *pong, StateMachineFireOccurance::onEnter, 1);
+    }
+    void addFireEvent(const StateMachineLayerComponent& owner, const Event& event,
+                      StateMachineFireOccurance occurs, int order) {
+        auto action = std::make_shared<StateMachineFireEvent>();
+        action->setLayerComponentId(owner.id());
+        action->setEventId(event.id());
+        action->setOccursValue(static_cast<int64_t>(occurs));
+        action->setFireOrder(fractional::FractionalIndex(order, 3));
+        file.addObject(action);
     }
     template <class T>
     std::shared_ptr<T> addState(const StateMachineLayer& layer) {
@@ -542,6 +566,49 @@ TEST(RuntimeRoundTripTest, ImportRebuildsStateMachines) {
         EXPECT_EQ(inputOf(second->transitions()[0]->conditions()[0]), inputs[2]->id());
         // The condition on no input tested nothing and was left out.
         EXPECT_TRUE(states[1]->transitions()[0]->conditions().empty());
+
+        // Fire actions come back on their owners, in their order, naming
+        // the artboard's events.
+        const auto fired = [](const StateMachineLayerComponent& owner) {
+            std::vector<std::pair<Event*, StateMachineFireOccurance>> out;
+            for (StateMachineFireAction* action : owner.fireActions().values()) {
+                auto* fire = dynamic_cast<StateMachineFireEvent*>(action);
+                out.emplace_back(fire == nullptr ? nullptr : fire->event(), action->occurs());
+            }
+            return out;
+        };
+        const auto onSecond = fired(*second);
+        ASSERT_EQ(onSecond.size(), 2u);
+        ASSERT_NE(onSecond[0].first, nullptr);
+        ASSERT_NE(onSecond[1].first, nullptr);
+        EXPECT_NE(onSecond[0].first, onSecond[1].first);
+        EXPECT_EQ(onSecond[0].first->parentId(), artboard->id());
+        EXPECT_EQ(onSecond[0].second, StateMachineFireOccurance::onEnter);
+        EXPECT_EQ(onSecond[1].second, StateMachineFireOccurance::onExit);
+        const auto onOnward = fired(*onward);
+        ASSERT_EQ(onOnward.size(), 1u);
+        EXPECT_EQ(onOnward[0].first, onSecond[1].first);
+        EXPECT_TRUE(fired(*first).empty());
+        EXPECT_TRUE(fired(*states[0]->transitions()[0]).empty());
+    }
+
+    // Each artboard's default machine is its own last one, not an object
+    // of the artboard at the same index.
+    for (const auto& original : document.artboards) {
+        SCOPED_TRACE(original->name());
+        Artboard* artboard = nullptr;
+        for (auto* candidate : objectsOf<Artboard>(copy)) {
+            if (candidate->width() == original->width()) artboard = candidate;
+        }
+        ASSERT_NE(artboard, nullptr);
+        auto named = original->defaultStateMachineId().isZero()
+                         ? nullptr
+                         : document.file.resolve<StateMachine>(original->defaultStateMachineId());
+        auto played = copy.resolve<StateMachine>(artboard->defaultStateMachineId());
+        EXPECT_EQ(played == nullptr, named == nullptr);
+        if (named && played) {
+            EXPECT_EQ(played->name(), named->name());
+        }
     }
 }
 

@@ -9,13 +9,30 @@
 #include <vector>
 
 #include "drawing_test_support.hpp"
+#include "kavo_core/animation/animation_state.hpp"
+#include "kavo_core/animation/event.hpp"
 #include "kavo_core/animation/key_frame_kinds.hpp"
 #include "kavo_core/animation/keyed_object.hpp"
 #include "kavo_core/animation/keyed_property.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
+#include "kavo_core/animation/open_url_event.hpp"
+#include "kavo_core/animation/state_machine.hpp"
+#include "kavo_core/animation/state_machine_fire_action.hpp"
+#include "kavo_core/animation/state_machine_fire_event.hpp"
+#include "kavo_core/animation/state_machine_layer.hpp"
+#include "kavo_core/animation/state_transition.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/generated/custom_property_boolean.hpp"
+#include "kavo_core/generated/custom_property_color.hpp"
+#include "kavo_core/generated/custom_property_number.hpp"
+#include "kavo_core/generated/custom_property_string.hpp"
+#include "kavo_core/generated/entry_state.hpp"
+#include "kavo_core/generated/state_machine_bool.hpp"
+#include "kavo_core/generated/state_machine_number.hpp"
+#include "kavo_core/generated/state_machine_trigger.hpp"
+#include "kavo_core/generated/transition_trigger_condition.hpp"
 #include "kavo_core/runtime/runtime_exporter.hpp"
 #include "kavo_core/runtime/runtime_importer.hpp"
 #include "kavo_core/shapes/paint/fill_stroke.hpp"
@@ -65,6 +82,13 @@ std::vector<uint8_t> exportPlayed(KavoFile& file, Artboard& main) {
 // Two artboards: "Stage" (100 by 100) with a red 20 by 20 square whose x is
 // keyed from 20 to 80 over one second ("move") and held at 20 by "rest", and
 // "Other" with a blue square that does not move.
+//
+// Stage has two state machines, "idle" (nothing in it) and "machine", its
+// default: inputs level (number, 2), on (bool, true), go (trigger); one
+// layer entry -> move -> rest on go. Entering rest fires "arrived" (custom
+// properties: number "speed" 1.5, boolean "fast" true, string "label"
+// "here", a colour "tint" and a second "speed" 3) and the open-URL event
+// "open".
 class PlayedDocument {
 public:
     PlayedDocument() {
@@ -74,8 +98,12 @@ public:
             auto red = addSquare(*stage, 20, 50, 0xFFFF0000);
             auto other = addArtboard("Other");
             addSquare(*other, 50, 50, 0xFF0000FF);
-            addAnimation(*stage, "move", *red, {{0, 20}, {60, 80}});
-            addAnimation(*stage, "rest", *red, {{0, 20}});
+            auto move = addAnimation(*stage, "move", *red, {{0, 20}, {60, 80}});
+            auto rest = addAnimation(*stage, "rest", *red, {{0, 20}});
+            addMachine("idle");
+            auto machine = addMachine("machine");
+            stage->setDefaultStateMachineId(machine->id());
+            addPlayedStates(*machine, *move, *rest);
         });
         file.cleanDirt();
     }
@@ -111,8 +139,100 @@ private:
         return shape;
     }
 
-    void addAnimation(const Artboard& artboard, const std::string& name, const Shape& target,
-                      const std::vector<std::pair<int64_t, double>>& frames) {
+    std::shared_ptr<StateMachine> addMachine(const std::string& name) {
+        auto machine = std::make_shared<StateMachine>();
+        machine->setArtboardId(stage->id());
+        machine->setName(name);
+        return file.addObject(machine);
+    }
+
+    template <class T>
+    std::shared_ptr<T> addMachineComponent(const StateMachine& machine, const std::string& name) {
+        auto made = std::make_shared<T>();
+        made->setMachineId(machine.id());
+        made->setName(name);
+        made->setMachineOrder(fractional::FractionalIndex(++order_, 1000));
+        return file.addObject(made);
+    }
+
+    template <class T>
+    std::shared_ptr<T> addState(const StateMachineLayer& layer) {
+        auto state = std::make_shared<T>();
+        state->setLayerId(layer.id());
+        return file.addObject(state);
+    }
+
+    std::shared_ptr<StateTransition> addTransition(const LayerState& from, const LayerState& to) {
+        auto transition = std::make_shared<StateTransition>();
+        transition->setStateFromId(from.id());
+        transition->setStateToId(to.id());
+        transition->setTransitionOrder(fractional::FractionalIndex(++order_, 1000));
+        return file.addObject(transition);
+    }
+
+    template <class T, class V>
+    void addCustomProperty(const Event& event, const std::string& name, V value) {
+        auto property = std::make_shared<T>();
+        property->setParentId(event.id());
+        property->setName(name);
+        // Names reach the runtime file only when asked for.
+        property->setExportName(true);
+        property->setPropertyValue(value);
+        file.addObject(property);
+    }
+
+    void fireOnEnter(const LayerState& state, const Event& event) {
+        auto action = std::make_shared<StateMachineFireEvent>();
+        action->setLayerComponentId(state.id());
+        action->setEventId(event.id());
+        action->setOccursValue(static_cast<int64_t>(StateMachineFireOccurance::onEnter));
+        action->setFireOrder(fractional::FractionalIndex(++order_, 1000));
+        file.addObject(action);
+    }
+
+    void addPlayedStates(const StateMachine& machine, const LinearAnimation& move,
+                         const LinearAnimation& rest) {
+        addMachineComponent<StateMachineNumber>(machine, "level")->setValue(2.0);
+        addMachineComponent<StateMachineBool>(machine, "on")->setValue(true);
+        auto go = addMachineComponent<StateMachineTrigger>(machine, "go");
+        auto layer = addMachineComponent<StateMachineLayer>(machine, "main");
+        auto entry = addState<EntryState>(*layer);
+        auto moving = addState<AnimationState>(*layer);
+        moving->setAnimationId(move.id());
+        auto resting = addState<AnimationState>(*layer);
+        resting->setAnimationId(rest.id());
+        addTransition(*entry, *moving);
+        auto toRest = addTransition(*moving, *resting);
+        auto condition = std::make_shared<TransitionTriggerCondition>();
+        condition->setTransitionId(toRest->id());
+        condition->setInputId(go->id());
+        condition->setConditionOrder(fractional::FractionalIndex(1, 2));
+        file.addObject(condition);
+
+        auto arrived = std::make_shared<Event>();
+        arrived->setParentId(stage->id());
+        arrived->setName("arrived");
+        arrived->setExportName(true);
+        file.addObject(arrived);
+        addCustomProperty<CustomPropertyNumber>(*arrived, "speed", 1.5);
+        addCustomProperty<CustomPropertyBoolean>(*arrived, "fast", true);
+        addCustomProperty<CustomPropertyString>(*arrived, "label", std::string("here"));
+        addCustomProperty<CustomPropertyColor>(*arrived, "tint", int64_t{0xFF00FF00});
+        addCustomProperty<CustomPropertyNumber>(*arrived, "speed", 3.0);
+        auto open = std::make_shared<OpenUrlEvent>();
+        open->setParentId(stage->id());
+        open->setName("open");
+        open->setExportName(true);
+        open->setUrl("https://example.com/done");
+        open->setTarget(OpenUrlTarget::self);
+        file.addObject(open);
+        fireOnEnter(*resting, *arrived);
+        fireOnEnter(*resting, *open);
+    }
+
+    std::shared_ptr<LinearAnimation> addAnimation(const Artboard& artboard, const std::string& name,
+                                                  const Shape& target,
+                                                  const std::vector<std::pair<int64_t, double>>& frames) {
         auto animation = std::make_shared<LinearAnimation>();
         animation->setArtboardId(artboard.id());
         animation->setName(name);
@@ -135,7 +255,10 @@ private:
             key->setInterpolation(KeyFrameInterpolation::linear);
             file.addObject(key);
         }
+        return animation;
     }
+
+    int order_ = 0;
 };
 
 class RuntimePlayerTest : public ::testing::Test {
@@ -250,10 +373,185 @@ TEST_F(RuntimePlayerTest, LookupsThatFindNothingAnswerNull) {
     EXPECT_EQ(other->animationCount(), 0u);
     EXPECT_EQ(other->animationAt(0), nullptr);
     EXPECT_EQ(other->animationNamed("move"), nullptr);
-    // No state machines run in the player yet: absent, never a crash.
+    // An artboard without state machines has no default either.
     EXPECT_EQ(other->defaultStateMachine(), nullptr);
     EXPECT_EQ(other->stateMachine("machine"), nullptr);
     EXPECT_EQ(other->stateMachineCount(), 0u);
+}
+
+// Stage's default machine through the bindings; frames of a sixtieth.
+class PlayedMachineTest : public RuntimePlayerTest {
+protected:
+    void SetUp() override {
+        RuntimePlayerTest::SetUp();
+        ASSERT_NE(file, nullptr);
+        artboard = file->defaultArtboard();
+        ASSERT_NE(artboard, nullptr);
+        machine = artboard->defaultStateMachine();
+        ASSERT_NE(machine, nullptr);
+        machine->addStateChangeListener(
+            std::make_shared<const std::function<void(const std::string&)>>(
+                [this](const std::string& state) { states.push_back(state); }));
+    }
+
+    // The machine's frame, then the artboard drawn: the red square's probe.
+    Probe frame(double seconds = 1.0 / 60) {
+        machine->advanceAndApply(seconds);
+        return draw(*artboard);
+    }
+
+    std::unique_ptr<native::FFIKavoArtboard> artboard;
+    std::unique_ptr<native::FFIStateMachine> machine;
+    std::vector<std::string> states;
+};
+
+TEST_F(PlayedMachineTest, TheDefaultMachinePlaysItsLayerFrameByFrame) {
+    EXPECT_EQ(machine->name(), "machine");
+    EXPECT_EQ(artboard->stateMachineCount(), 2u);
+    auto idle = artboard->stateMachine("idle");
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->name(), "idle");
+    EXPECT_EQ(artboard->stateMachine("missing"), nullptr);
+
+    // The first frame leaves the entry state for "move".
+    Probe probe = frame(0);
+    EXPECT_EQ(states, (std::vector<std::string>{"move"}));
+    EXPECT_EQ(probe.at(20, 50), kRed);
+    states.clear();
+    for (int i = 0; i < 29; ++i) frame();
+    probe = frame();
+    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(probe.at(50, 50), kRed);
+    EXPECT_EQ(probe.at(20, 50), kWhite);
+
+    // The trigger takes the layer to "rest", which holds the square at 20.
+    auto go = machine->trigger("go");
+    ASSERT_NE(go, nullptr);
+    go->fire();
+    probe = frame();
+    EXPECT_EQ(states, (std::vector<std::string>{"rest"}));
+    EXPECT_EQ(probe.at(20, 50), kRed);
+    EXPECT_EQ(probe.at(50, 50), kWhite);
+    // Fired once: the next frames stay.
+    states.clear();
+    frame();
+    frame();
+    EXPECT_TRUE(states.empty());
+
+    // Pointers reach no listener in the player yet: a miss, never a crash.
+    EXPECT_EQ(machine->pointerDown({20, 50}), native::HitResult::none);
+    EXPECT_FALSE(machine->hitTest({20, 50}));
+
+    // The empty machine plays nothing and moves nothing.
+    EXPECT_FALSE(idle->advanceAndApply(1.0 / 60));
+    EXPECT_EQ(draw(*artboard).at(20, 50), kRed);
+}
+
+TEST_F(PlayedMachineTest, InputsReadAndWriteThePlayedMachine) {
+    struct Kind {
+        uint64_t index;
+        const char* name;
+        const char* type;
+    };
+    for (const Kind& k : {Kind{0, "level", "number"}, Kind{1, "on", "boolean"},
+                          Kind{2, "go", "trigger"}}) {
+        SCOPED_TRACE(k.name);
+        auto input = machine->inputAt(k.index);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->name(), k.name);
+        const std::string type = k.type;
+        EXPECT_EQ(dynamic_cast<native::FFINumberInput*>(input.get()) != nullptr, type == "number");
+        EXPECT_EQ(dynamic_cast<native::FFIBooleanInput*>(input.get()) != nullptr, type == "boolean");
+        EXPECT_EQ(dynamic_cast<native::FFITriggerInput*>(input.get()) != nullptr, type == "trigger");
+    }
+    EXPECT_EQ(machine->inputAt(3), nullptr);
+    // By name, of the asked kind only.
+    EXPECT_EQ(machine->boolean("level"), nullptr);
+    EXPECT_EQ(machine->number("go"), nullptr);
+    EXPECT_EQ(machine->trigger("missing"), nullptr);
+
+    auto level = machine->number("level");
+    auto on = machine->boolean("on");
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(on, nullptr);
+    EXPECT_DOUBLE_EQ(level->value(), 2.0);
+    EXPECT_TRUE(on->value());
+
+    int requests = 0;
+    machine->addAdvanceRequestListener(
+        std::make_shared<const std::function<void()>>([&] { ++requests; }));
+    level->setValue(0.1);
+    on->setValue(false);
+    EXPECT_EQ(requests, 2);
+    EXPECT_DOUBLE_EQ(level->value(), static_cast<double>(0.1f));
+    EXPECT_FALSE(on->value());
+    // Another handle on the same input reads the same value.
+    EXPECT_DOUBLE_EQ(machine->number("level")->value(), static_cast<double>(0.1f));
+    machine->advanceAndApply(0);
+    EXPECT_FALSE(on->value());
+}
+
+TEST_F(PlayedMachineTest, FiredEventsReachListenersAFrameLater) {
+    std::vector<std::string> heard;
+    machine->addEventListener(std::make_shared<const std::function<void(const native::Event&)>>(
+        [&](const native::Event& event) { heard.push_back(event.name()); }));
+    frame(0);
+    machine->trigger("go")->fire();
+    frame();
+    EXPECT_TRUE(heard.empty()) << "delivered at the start of the next frame";
+
+    // Read before the next frame replaces them.
+    auto events = machine->reportedEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]->name(), "arrived");
+    EXPECT_EQ(events[0]->type(), native::EventType::general);
+    const auto& properties = events[0]->properties();
+    ASSERT_EQ(properties.size(), 3u) << "the colour is no custom property the binding reads";
+    EXPECT_EQ(properties[0].first, "speed");
+    EXPECT_DOUBLE_EQ(properties[0].second->numberValue(), 3.0) << "the last of a name wins";
+    EXPECT_EQ(properties[1].first, "fast");
+    EXPECT_TRUE(properties[1].second->booleanValue());
+    EXPECT_EQ(properties[2].first, "label");
+    EXPECT_EQ(properties[2].second->stringValue(), "here");
+    auto* open = dynamic_cast<native::FFIOpenURLEvent*>(events[1].get());
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->name(), "open");
+    EXPECT_EQ(open->url(), "https://example.com/done");
+    EXPECT_EQ(open->target(), native::OpenUrlTarget::self);
+    EXPECT_EQ(open->toString(),
+              "OpenURLEvent{type: EventType.openURL, name: open, url: https://example.com/done, "
+              "target: OpenUrlTarget.self, properties: {}}");
+
+    frame();
+    EXPECT_EQ(heard, (std::vector<std::string>{"arrived", "open"}));
+    heard.clear();
+    frame();
+    EXPECT_TRUE(heard.empty());
+    // The events read earlier outlive the frames that replaced them.
+    EXPECT_EQ(events[0]->name(), "arrived");
+    EXPECT_EQ(events[0]->properties().size(), 3u);
+}
+
+TEST_F(PlayedMachineTest, AMachineAndItsInputsOutliveWhatMadeThem) {
+    auto level = machine->number("level");
+    ASSERT_NE(level, nullptr);
+    // The machine keeps the instance's store: it plays on after the
+    // artboard instance and the file are gone.
+    artboard->dispose();
+    file.reset();
+    machine->advanceAndApply(0);
+    machine->trigger("go")->fire();
+    machine->advanceAndApply(1.0 / 60);
+    EXPECT_EQ(states, (std::vector<std::string>{"move", "rest"}));
+    EXPECT_DOUBLE_EQ(level->value(), 2.0);
+
+    // After the machine, its inputs read as default and ignore writes.
+    machine->dispose();
+    machine->dispose();
+    EXPECT_DOUBLE_EQ(level->value(), 0.0);
+    level->setValue(5);
+    EXPECT_DOUBLE_EQ(level->value(), 0.0);
+    EXPECT_FALSE(machine->advanceAndApply(1.0 / 60));
 }
 
 // The records of the artboard at `index` in an export, where the exporter

@@ -1,8 +1,10 @@
 #include "kavo_native/runtime/ffi_state_machine.hpp"
 
-#include <sstream>
-
 #include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+#include "kavo_native/ffi/native_callable.hpp"
 #include "kavo_native/ffi/native_memory.hpp"
 
 namespace kavo::native {
@@ -21,6 +23,18 @@ StateMachineBindings::StateMachineBindings(SymbolSource& s)
       pointerMove(s, "stateMachineInstancePointerMove"),
       pointerExit(s, "stateMachineInstancePointerExit"),
       hitTest(s, "stateMachineInstanceHitTest"),
+      pointerScroll(s, "stateMachineInstancePointerScroll"),
+      dragStart(s, "stateMachineInstanceDragStart"),
+      dragEnd(s, "stateMachineInstanceDragEnd"),
+      wantsScroll(s, "stateMachineInstanceWantsScroll"),
+      hasScrollTargetAt(s, "stateMachineInstanceHasScrollTargetAt"),
+      scrollOccludedAt(s, "stateMachineInstanceScrollOccludedAt"),
+      hasScrollLatch(s, "stateMachineInstanceHasScrollLatch"),
+      cancelScroll(s, "stateMachineInstanceCancelScroll"),
+      listensToButtonAt(s, "stateMachineInstanceListensToButtonAt"),
+      bind(s, "stateMachineBind"),
+      setInputChangedCallback(s, "setStateMachineInputChangedCallback"),
+      setDataBindChangedCallback(s, "setStateMachineDataBindChangedCallback"),
       input(s, "stateMachineInput"),
       booleanNamed(s, "stateMachineInstanceBoolean"),
       numberNamed(s, "stateMachineInstanceNumber"),
@@ -178,7 +192,11 @@ Event::properties() {
     const std::size_t count = bindings_.eventCustomPropertyCount(record_.event);
     for (std::size_t i = 0; i < count; ++i) {
         const CustomPropertyRecord record = bindings_.eventCustomProperty(record_.event, i);
-        if (!customPropertyTypeFrom(record.typeKey)) continue;
+        if (!customPropertyTypeFrom(record.typeKey)) {
+            // Ours once handed over: an unread one is released at once.
+            if (record.property != nullptr) bindings_.deleteCustomProperty(record.property);
+            continue;
+        }
         auto property = std::make_unique<FFICustomProperty>(bindings_, record);
         const std::string key = property->name();
         auto same = std::find_if(built.begin(), built.end(),
@@ -242,6 +260,15 @@ std::string FFIAudioRuntimeEvent::toString() {
     return fieldsText("AudioRuntimeEvent{", extra.str());
 }
 
+FFIInput::FFIInput(StateMachineBindings& bindings, NativeHandle handle, FFIStateMachine& machine)
+    : bindings_(bindings), handle_(handle), machine_(machine.self_) {}
+
+FFIStateMachine& FFIInput::machine() const {
+    auto machine = machine_.lock();
+    if (!machine) throw KavoError("the state machine of this input is gone");
+    return **machine;
+}
+
 FFIInput::~FFIInput() {
     releaseFromDestructor([&] { bindings_.deleteInput(handle_); });
 }
@@ -255,8 +282,9 @@ bool FFIBooleanInput::value() const {
 }
 
 void FFIBooleanInput::setValue(bool value) {
+    FFIStateMachine& owner = machine();
     bindings_.setBooleanValue(handle_, value);
-    machine_.requestAdvance();
+    owner.requestAdvance();
 }
 
 double FFINumberInput::value() const {
@@ -264,13 +292,15 @@ double FFINumberInput::value() const {
 }
 
 void FFINumberInput::setValue(double value) {
+    FFIStateMachine& owner = machine();
     bindings_.setNumberValue(handle_, static_cast<float>(value));
-    machine_.requestAdvance();
+    owner.requestAdvance();
 }
 
 void FFITriggerInput::fire() {
+    FFIStateMachine& owner = machine();
     bindings_.fireTrigger(handle_);
-    machine_.requestAdvance();
+    owner.requestAdvance();
 }
 
 FFIStateMachine::~FFIStateMachine() {
@@ -313,7 +343,8 @@ void FFIStateMachine::reportStateChanges() {
 }
 
 HitResult FFIStateMachine::hitResult(uint8_t value) const {
-    return value <= 2 ? static_cast<HitResult>(value) : HitResult::none;
+    if (value > 2) throw std::out_of_range("not a hit result: " + std::to_string(value));
+    return static_cast<HitResult>(value);
 }
 
 HitResult FFIStateMachine::pointerDown(Vec2D p, PointerButton button, int32_t pointerId) {
@@ -341,6 +372,90 @@ bool FFIStateMachine::hitTest(Vec2D p) {
     return bindings_.hitTest(handle_, static_cast<float>(p.x), static_cast<float>(p.y));
 }
 
+HitResult FFIStateMachine::pointerScroll(Vec2D p, const ScrollEvent& scroll, double timeStamp) {
+    return hitResult(bindings_.pointerScroll(
+        handle_, static_cast<float>(p.x), static_cast<float>(p.y),
+        static_cast<float>(scroll.delta.x), static_cast<float>(scroll.delta.y),
+        static_cast<uint8_t>(scroll.phase), scroll.isTrackpad ? 1 : 0,
+        static_cast<float>(timeStamp), 0));
+}
+
+HitResult FFIStateMachine::dragStart(Vec2D p, PointerButton button, double timeStamp) {
+    return hitResult(bindings_.dragStart(handle_, static_cast<float>(p.x), static_cast<float>(p.y),
+                                         static_cast<float>(timeStamp),
+                                         static_cast<int32_t>(button)));
+}
+
+HitResult FFIStateMachine::dragEnd(Vec2D p, PointerButton button, double timeStamp) {
+    return hitResult(bindings_.dragEnd(handle_, static_cast<float>(p.x), static_cast<float>(p.y),
+                                       static_cast<float>(timeStamp), static_cast<int32_t>(button)));
+}
+
+bool FFIStateMachine::wantsScroll(Vec2D p, const ScrollEvent& scroll) {
+    return bindings_.wantsScroll(handle_, static_cast<float>(p.x), static_cast<float>(p.y),
+                                 static_cast<float>(scroll.delta.x),
+                                 static_cast<float>(scroll.delta.y),
+                                 static_cast<uint8_t>(scroll.phase), scroll.isTrackpad ? 1 : 0) != 0;
+}
+
+bool FFIStateMachine::hasScrollTargetAt(Vec2D p) {
+    return bindings_.hasScrollTargetAt(handle_, static_cast<float>(p.x),
+                                       static_cast<float>(p.y)) != 0;
+}
+
+bool FFIStateMachine::scrollOccludedAt(Vec2D p) {
+    return bindings_.scrollOccludedAt(handle_, static_cast<float>(p.x),
+                                      static_cast<float>(p.y)) != 0;
+}
+
+bool FFIStateMachine::hasScrollLatch() {
+    return bindings_.hasScrollLatch(handle_) != 0;
+}
+
+void FFIStateMachine::cancelScroll() {
+    bindings_.cancelScroll(handle_);
+}
+
+bool FFIStateMachine::listensToButtonAt(Vec2D p, PointerButton button) {
+    return bindings_.listensToButtonAt(handle_, static_cast<float>(p.x), static_cast<float>(p.y),
+                                       static_cast<int32_t>(button)) != 0;
+}
+
+void FFIStateMachine::nativeBind() {
+    bindings_.bind(handle_);
+}
+
+namespace {
+
+// Registers the callable's entry point; the handler clears the registration
+// while the native machine lives, then closes the callable.
+template <class Signature, class Setter>
+std::unique_ptr<CallbackHandler> registeredMachineCallback(
+    std::shared_ptr<NativeCallable<Signature>> callable, NativeHandle handle,
+    std::shared_ptr<const bool> live, Setter& setter) {
+    setter(handle, callable->pointer());
+    return std::make_unique<ClosureCallbackHandler>([callable, handle, live, &setter] {
+        if (*live) setter(handle, nullptr);
+        callable->close();
+    });
+}
+
+}  // namespace
+
+std::unique_ptr<CallbackHandler> FFIStateMachine::onInputChanged(
+    std::function<void(uint64_t)> callback) {
+    auto callable = std::make_shared<NativeCallable<void(void*, uint64_t)>>(
+        [callback = std::move(callback)](void*, uint64_t index) { callback(index); });
+    return registeredMachineCallback(std::move(callable), handle_, live_,
+                                     bindings_.setInputChangedCallback);
+}
+
+std::unique_ptr<CallbackHandler> FFIStateMachine::onDataBindChanged(std::function<void()> callback) {
+    auto callable = std::make_shared<NativeCallable<void()>>(std::move(callback));
+    return registeredMachineCallback(std::move(callable), handle_, live_,
+                                     bindings_.setDataBindChangedCallback);
+}
+
 std::unique_ptr<FFIInput> FFIStateMachine::inputAt(uint64_t index) {
     NativeHandle input = bindings_.input(handle_, index);
     if (input == nullptr) return nullptr;
@@ -352,6 +467,7 @@ std::unique_ptr<FFIInput> FFIStateMachine::inputAt(uint64_t index) {
         case kBooleanInputType:
             return std::make_unique<FFIBooleanInput>(bindings_, input, *this);
         default:
+            bindings_.deleteInput(input);
             return nullptr;
     }
 }
@@ -411,11 +527,13 @@ std::vector<std::unique_ptr<Event>> FFIStateMachine::reportedEvents() {
 }
 
 void FFIStateMachine::dispose() {
-    removeAllEventListeners();
     removeAllAdvanceRequestListeners();
+    removeAllEventListeners();
+    stateChangeListeners_.clear();
     if (handle_ == nullptr) return;
     NativeHandle handle = handle_;
     handle_ = nullptr;
+    *live_ = false;
     bindings_.deleteStateMachineInstance(handle);
 }
 

@@ -1,9 +1,9 @@
 // State machine instances of the runtime library, their inputs and the
-// events they report. The player runs no state machine yet, so the library
-// hands out none; the wrappers stand ready for when it does.
+// events they report.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +53,19 @@ struct StateMachineBindings {
     NativeFunction<uint8_t(NativeHandle, float, float, float, int32_t)> pointerMove;
     NativeFunction<uint8_t(NativeHandle, float, float, int32_t)> pointerExit;
     NativeFunction<bool(NativeHandle, float, float)> hitTest;
+    NativeFunction<uint8_t(NativeHandle, float, float, float, float, uint8_t, uint8_t, float, int32_t)>
+        pointerScroll;
+    NativeFunction<uint8_t(NativeHandle, float, float, float, int32_t)> dragStart;
+    NativeFunction<uint8_t(NativeHandle, float, float, float, int32_t)> dragEnd;
+    NativeFunction<uint8_t(NativeHandle, float, float, float, float, uint8_t, uint8_t)> wantsScroll;
+    NativeFunction<uint8_t(NativeHandle, float, float)> hasScrollTargetAt;
+    NativeFunction<uint8_t(NativeHandle, float, float)> scrollOccludedAt;
+    NativeFunction<uint8_t(NativeHandle)> hasScrollLatch;
+    NativeFunction<void(NativeHandle)> cancelScroll;
+    NativeFunction<uint8_t(NativeHandle, float, float, int32_t)> listensToButtonAt;
+    NativeFunction<void(NativeHandle)> bind;
+    NativeFunction<void(NativeHandle, void (*)(void*, uint64_t))> setInputChangedCallback;
+    NativeFunction<void(NativeHandle, void (*)())> setDataBindChangedCallback;
     NativeFunction<NativeHandle(NativeHandle, uint64_t)> input;
     NativeFunction<NativeHandle(NativeHandle, const char*, NativeHandle)> booleanNamed;
     NativeFunction<NativeHandle(NativeHandle, const char*, NativeHandle)> numberNamed;
@@ -85,6 +98,15 @@ struct StateMachineBindings {
 
 enum class HitResult : uint8_t { none, hit, hitOpaque };
 enum class PointerButton : int32_t { primary, secondary, middle };
+enum class ScrollPhase : uint8_t { begin, update, end, momentum, inertiaCancel };
+
+// One scroll input: the amount in artboard units, its phase, and whether a
+// trackpad (not a wheel) made it.
+struct ScrollEvent {
+    Vec2D delta;
+    ScrollPhase phase = ScrollPhase::update;
+    bool isTrackpad = false;
+};
 enum class EventType { general, openURL, audio };
 enum class CustomPropertyType { number, boolean, string };
 enum class OpenUrlTarget { blank, parent, self, top };
@@ -160,23 +182,27 @@ public:
     std::string toString() override;
 };
 
+class CallbackHandler;
 class FFIStateMachine;
 
 // An input handed out by a state machine; writes ask that machine for an
-// advance after the native write.
+// advance after the native write. Writing once the machine object is gone
+// is a KavoError, and nothing reaches the library.
 class FFIInput {
 public:
-    FFIInput(StateMachineBindings& bindings, NativeHandle handle, FFIStateMachine& machine)
-        : bindings_(bindings), handle_(handle), machine_(machine) {}
+    FFIInput(StateMachineBindings& bindings, NativeHandle handle, FFIStateMachine& machine);
     virtual ~FFIInput();
     FFIInput(const FFIInput&) = delete;
     FFIInput& operator=(const FFIInput&) = delete;
     std::string name() const;
 
 protected:
+    // The machine, or a KavoError when it is gone.
+    FFIStateMachine& machine() const;
+
     StateMachineBindings& bindings_;
     NativeHandle handle_;
-    FFIStateMachine& machine_;
+    std::weak_ptr<FFIStateMachine* const> machine_;
 };
 
 class FFIBooleanInput : public FFIInput {
@@ -227,6 +253,23 @@ public:
     HitResult pointerMove(Vec2D position, int32_t pointerId = 0, double timeStamp = 0);
     HitResult pointerExit(Vec2D position, int32_t pointerId = 0);
     bool hitTest(Vec2D position);
+    // Time stamps in seconds.
+    HitResult pointerScroll(Vec2D position, const ScrollEvent& scroll, double timeStamp);
+    HitResult dragStart(Vec2D position, PointerButton button, double timeStamp);
+    HitResult dragEnd(Vec2D position, PointerButton button, double timeStamp);
+    bool wantsScroll(Vec2D position, const ScrollEvent& scroll);
+    bool hasScrollTargetAt(Vec2D position);
+    bool scrollOccludedAt(Vec2D position);
+    bool hasScrollLatch();
+    void cancelScroll();
+    bool listensToButtonAt(Vec2D position, PointerButton button);
+    void nativeBind();
+    // The library calls back from inside a call of this machine. Disposing
+    // the handler ends the registration (a registration replaces the one
+    // before it in the library: dispose that handler first).
+    std::unique_ptr<CallbackHandler> onInputChanged(std::function<void(uint64_t index)> callback);
+    std::unique_ptr<CallbackHandler> onDataBindChanged(std::function<void()> callback);
+    std::size_t stateChangeListenerCount() const { return stateChangeListeners_.size(); }
 
     // Null for a null handle or an input of another kind.
     std::unique_ptr<FFIInput> inputAt(uint64_t index);
@@ -255,6 +298,11 @@ private:
     StateMachineBindings& bindings_;
     NativeHandle handle_;
     ListenerSet<const std::string&> stateChangeListeners_;
+    // False once the native machine is deleted; handlers may outlive us.
+    std::shared_ptr<bool> live_ = std::make_shared<bool>(true);
+    // What the inputs handed out hold of us: they may outlive this object.
+    std::shared_ptr<FFIStateMachine* const> self_ = std::make_shared<FFIStateMachine* const>(this);
+    friend class FFIInput;
 };
 
 }  // namespace kavo::native

@@ -68,6 +68,19 @@ void FakeSymbolSource::addRuntimeSymbols() {
     add<"stateMachineInstancePointerMove", uint8_t(N, float, float, float, int32_t)>();
     add<"stateMachineInstancePointerExit", uint8_t(N, float, float, int32_t)>();
     add<"stateMachineInstanceHitTest", bool(N, float, float)>();
+    add<"stateMachineInstancePointerScroll",
+        uint8_t(N, float, float, float, float, uint8_t, uint8_t, float, int32_t)>();
+    add<"stateMachineInstanceDragStart", uint8_t(N, float, float, float, int32_t)>();
+    add<"stateMachineInstanceDragEnd", uint8_t(N, float, float, float, int32_t)>();
+    add<"stateMachineInstanceWantsScroll", uint8_t(N, float, float, float, float, uint8_t, uint8_t)>();
+    add<"stateMachineInstanceHasScrollTargetAt", uint8_t(N, float, float)>();
+    add<"stateMachineInstanceScrollOccludedAt", uint8_t(N, float, float)>();
+    add<"stateMachineInstanceHasScrollLatch", uint8_t(N)>();
+    add<"stateMachineInstanceCancelScroll", void(N)>();
+    add<"stateMachineInstanceListensToButtonAt", uint8_t(N, float, float, int32_t)>();
+    add<"stateMachineBind", void(N)>();
+    add<"setStateMachineInputChangedCallback", void(N, void (*)(void*, uint64_t))>();
+    add<"setStateMachineDataBindChangedCallback", void(N, void (*)())>();
     add<"stateMachineInput", N(N, uint64_t)>();
     add<"stateMachineInstanceBoolean", N(N, const char*, N)>();
     add<"stateMachineInstanceNumber", N(N, const char*, N)>();

@@ -3,12 +3,16 @@
 // the advance requests of input writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fake_symbol_source.hpp"
+#include "kavo_native/ffi/native_callable.hpp"
+#include "kavo_native/ffi/native_memory.hpp"
 #include "kavo_native/runtime/ffi_state_machine.hpp"
 
 namespace kavo::native {
@@ -119,6 +123,7 @@ TEST_F(StateMachineBindingTest, InputsByIndexFollowTheirKindAndWritesAskForAnAdv
     for (const Case& c : {Case{56, "number"}, Case{58, "trigger"}, Case{59, "boolean"}, Case{57, "none"}}) {
         SCOPED_TRACE(c.kind);
         log().answers["stateMachineInputType"] = [&](const Call&) -> int64_t { return c.type; };
+        log().answers["stateMachineInput"] = [&](const Call&) -> int64_t { return 0x700 + c.type; };
         auto input = machine.inputAt(0);
         const std::string kind = input == nullptr                                       ? "none"
                                  : dynamic_cast<FFINumberInput*>(input.get()) != nullptr  ? "number"
@@ -127,6 +132,11 @@ TEST_F(StateMachineBindingTest, InputsByIndexFollowTheirKindAndWritesAskForAnAdv
                                                                                           : "?";
         EXPECT_EQ(kind, c.kind);
     }
+    // Each wrapper released its input, and the input of no known kind was
+    // not left behind in the library.
+    const auto released = log().named("deleteInput");
+    ASSERT_EQ(released.size(), 4u);
+    EXPECT_EQ(released.back().pointer(0), address(0x700 + 57));
 
     int advances = 0;
     auto listener = std::make_shared<const std::function<void()>>([&] { ++advances; });
@@ -150,6 +160,19 @@ TEST_F(StateMachineBindingTest, InputsByIndexFollowTheirKindAndWritesAskForAnAdv
 
     log().answers["stateMachineInstanceNumber"] = [](const Call&) -> int64_t { return 0; };
     EXPECT_EQ(machine.number("missing"), nullptr);
+
+    // An input that outlives its machine object refuses writes before any
+    // native call, and still releases its input.
+    auto owner = std::make_unique<FFIStateMachine>(api, address(0x801));
+    auto orphan = owner->trigger("go");
+    ASSERT_NE(orphan, nullptr);
+    owner.reset();
+    const auto fires = log().count("fireTrigger");
+    EXPECT_THROW(orphan->fire(), KavoError);
+    EXPECT_EQ(log().count("fireTrigger"), fires);
+    const auto deletes = log().count("deleteInput");
+    orphan.reset();
+    EXPECT_EQ(log().count("deleteInput"), deletes + 1);
 }
 
 TEST_F(StateMachineBindingTest, EventPropertiesAreReadOnceAndTheLastOfANameWins) {
@@ -179,8 +202,12 @@ TEST_F(StateMachineBindingTest, EventPropertiesAreReadOnceAndTheLastOfANameWins)
                   "CustomProperty{type: CustomPropertyType.boolean, name: speed, value: true}, "
                   "label: CustomProperty{type: CustomPropertyType.string, name: label, value: }}}");
     }
-    // The replaced wrapper and the kept ones each released their property.
-    EXPECT_EQ(log().count("deleteCustomProperty"), 3u);
+    // The replaced wrapper and the kept ones each released their property,
+    // and the one of no known type was released at once.
+    const auto released = log().named("deleteCustomProperty");
+    ASSERT_EQ(released.size(), 4u);
+    EXPECT_TRUE(std::any_of(released.begin(), released.end(),
+                            [](const Call& call) { return call.pointer(0) == address(0xA4); }));
 
     log().answers["getEventCustomPropertyCount"] = [](const Call&) -> int64_t { return 0; };
     struct Case {
@@ -197,7 +224,7 @@ TEST_F(StateMachineBindingTest, EventPropertiesAreReadOnceAndTheLastOfANameWins)
     EXPECT_EQ(unknownKind.toString(), "GeneralEvent{type: EventType.general, name: Bang, properties: {}}");
 }
 
-TEST_F(StateMachineBindingTest, PointerCallsAndDisposal) {
+TEST_F(StateMachineBindingTest, PointerScrollAndDragCallsAndDisposal) {
     log().answers["stateMachineInstancePointerDown"] = [](const Call&) -> int64_t { return 2; };
     EXPECT_EQ(machine.pointerDown({3, 4}, PointerButton::secondary, 7), HitResult::hitOpaque);
     const auto down = log().named("stateMachineInstancePointerDown").at(0);
@@ -208,13 +235,93 @@ TEST_F(StateMachineBindingTest, PointerCallsAndDisposal) {
     EXPECT_EQ(machine.pointerUp({0, 0}), HitResult::none);
     EXPECT_EQ(log().named("stateMachineInstancePointerUp").at(0).number(4), 0);
 
+    // Scrolls pass the phase's ordinal, the trackpad flag as 1 and a 0 last.
+    log().answers["stateMachineInstancePointerScroll"] = [](const Call&) -> int64_t { return 1; };
+    const ScrollEvent scroll{{5, -6}, ScrollPhase::momentum, true};
+    EXPECT_EQ(machine.pointerScroll({1, 2}, scroll, 0.25), HitResult::hit);
+    const auto scrolled = log().named("stateMachineInstancePointerScroll").at(0);
+    const std::vector<double> scrollArgs{1, 2, 5, -6, 3, 1, 0.25, 0};
+    for (std::size_t i = 0; i < scrollArgs.size(); ++i) EXPECT_EQ(scrolled.number(i + 1), scrollArgs[i]);
+    log().answers["stateMachineInstanceWantsScroll"] = [](const Call&) -> int64_t { return 7; };
+    EXPECT_TRUE(machine.wantsScroll({1, 2}, ScrollEvent{{0, 1}, ScrollPhase::begin, false}));
+    EXPECT_EQ(log().named("stateMachineInstanceWantsScroll").at(0).number(6), 0);
+    EXPECT_FALSE(machine.hasScrollTargetAt({0, 0}));
+    EXPECT_FALSE(machine.scrollOccludedAt({0, 0}));
+    EXPECT_FALSE(machine.hasScrollLatch());
+    EXPECT_FALSE(machine.listensToButtonAt({0, 0}, PointerButton::middle));
+    EXPECT_EQ(log().named("stateMachineInstanceListensToButtonAt").at(0).number(3), 2);
+    EXPECT_EQ(machine.dragStart({8, 9}, PointerButton::secondary, 1.5), HitResult::none);
+    const auto drag = log().named("stateMachineInstanceDragStart").at(0);
+    EXPECT_EQ(drag.number(3), 1.5);
+    EXPECT_EQ(drag.number(4), 1);
+    machine.cancelScroll();
+    EXPECT_EQ(log().count("stateMachineInstanceCancelScroll"), 1u);
+
+    // A byte outside the three results is no hit result.
+    log().answers["stateMachineInstancePointerExit"] = [](const Call&) -> int64_t { return 3; };
+    EXPECT_THROW(machine.pointerExit({0, 0}), std::out_of_range);
+
     auto listener = std::make_shared<const std::function<void()>>([] {});
     machine.addAdvanceRequestListener(listener);
+    machine.addStateChangeListener(
+        std::make_shared<const std::function<void(const std::string&)>>([](const std::string&) {}));
     machine.dispose();
     machine.dispose();
     EXPECT_EQ(log().count("deleteStateMachineInstance"), 1u);
     EXPECT_EQ(machine.advanceRequestListenerCount(), 0u);
     EXPECT_TRUE(machine.eventListeners().empty());
+    EXPECT_EQ(machine.stateChangeListenerCount(), 0u);
+}
+
+TEST_F(StateMachineBindingTest, CallbacksClearTheirRegistrationOnceAndOutliveTheMachine) {
+    std::vector<uint64_t> changed;
+    auto inputs = machine.onInputChanged([&](uint64_t index) { changed.push_back(index); });
+    const auto registered = log().named("setStateMachineInputChangedCallback").at(0);
+    EXPECT_EQ(registered.pointer(0), address(0x800));
+    auto* entry =
+        reinterpret_cast<void (*)(void*, uint64_t)>(const_cast<void*>(registered.pointer(1)));
+    ASSERT_NE(entry, nullptr);
+    entry(address(0x800), 4);
+    EXPECT_EQ(changed, std::vector<uint64_t>{4});
+    inputs->dispose();
+    inputs->dispose();
+    const auto inputCalls = log().named("setStateMachineInputChangedCallback");
+    ASSERT_EQ(inputCalls.size(), 2u);
+    EXPECT_EQ(inputCalls[1].pointer(1), nullptr);
+    // A closed callable the library still holds calls nothing.
+    entry(address(0x800), 5);
+    EXPECT_EQ(changed.size(), 1u);
+
+    int dataBinds = 0;
+    auto binds = machine.onDataBindChanged([&] { ++dataBinds; });
+    auto* dataEntry = reinterpret_cast<void (*)()>(const_cast<void*>(
+        log().named("setStateMachineDataBindChangedCallback").at(0).pointer(1)));
+    dataEntry();
+    EXPECT_EQ(dataBinds, 1);
+    // Disposed after its machine, the handler only closes its callable.
+    machine.dispose();
+    binds->dispose();
+    EXPECT_EQ(log().count("setStateMachineDataBindChangedCallback"), 1u);
+    dataEntry();
+    EXPECT_EQ(dataBinds, 1);
+}
+
+TEST(NativeCallableTest, EntryPointsAreReusedAndFailuresStayOnOurSide) {
+    using Callable = NativeCallable<int(int)>;
+    std::vector<std::unique_ptr<Callable>> all;
+    for (std::size_t i = 0; i < Callable::kSlots; ++i) {
+        all.push_back(std::make_unique<Callable>([i](int x) { return x + static_cast<int>(i); }));
+    }
+    EXPECT_THROW(Callable([](int x) { return x; }), std::length_error);
+    EXPECT_EQ(all[3]->pointer()(10), 13);
+    auto* freed = all[3]->pointer();
+    all[3].reset();
+    EXPECT_EQ(freed(10), 0) << "closed: the default answer";
+    Callable throwing([](int) -> int { throw std::runtime_error("no"); });
+    EXPECT_EQ(throwing.pointer(), freed) << "the freed entry point is taken again";
+    EXPECT_EQ(throwing.pointer()(1), 0);
+    throwing.close();
+    EXPECT_EQ(throwing.pointer(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,270 @@
+// The C exports of played state machines, their inputs and the events they
+// report: argument checks and conversion only.
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "kavo_native/kavo_runtime_abi.h"
+#include "runtime/export_guards.hpp"
+#include "runtime/state_machine_player.hpp"
+
+namespace player = kavo::native::player;
+
+namespace {
+
+// Named inputs of one kind; a path reaches into nested artboards, which the
+// player does not look into.
+KavoStateMachineInput* playedInputNamed(KavoStateMachineInstance* machine, const char* name,
+                                        const char* path, player::InputKind kind) {
+    if (machine == nullptr || name == nullptr || path != nullptr) return nullptr;
+    return player::guarded<KavoStateMachineInput*>(
+        nullptr, [&] { return player::inputNamed(machine->playback, name, kind); });
+}
+
+bool playedAdvance(KavoStateMachineInstance* machine, float elapsed, bool fullFrame,
+                   bool applyToArtboard) {
+    if (machine == nullptr) return false;
+    return player::guarded(false, [&] {
+        return player::advance(machine->playback, machine, elapsed, fullFrame, applyToArtboard);
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+void deleteStateMachineInstance(KavoStateMachineInstance* machine) {
+    delete machine;
+}
+
+const char* stateMachineInstanceName(KavoStateMachineInstance* machine) {
+    return machine == nullptr ? nullptr : player::callerText(player::name(*machine->playback));
+}
+
+bool stateMachineInstanceAdvance(KavoStateMachineInstance* machine, float elapsed, bool newFrame) {
+    return playedAdvance(machine, elapsed, newFrame, false);
+}
+
+bool stateMachineInstanceAdvanceAndApply(KavoStateMachineInstance* machine, float elapsed) {
+    return playedAdvance(machine, elapsed, true, true);
+}
+
+uint64_t stateMachineInstanceStateChangedCount(KavoStateMachineInstance* machine) {
+    return machine == nullptr ? 0 : machine->playback->enteredStates.size();
+}
+
+const char* stateMachineInstanceStateChangedNameByIndex(KavoStateMachineInstance* machine,
+                                                        uint64_t index) {
+    if (machine == nullptr || index >= machine->playback->enteredStates.size()) return nullptr;
+    return player::callerText(machine->playback->enteredStates[static_cast<std::size_t>(index)]);
+}
+
+size_t stateMachineGetReportedEventCount(KavoStateMachineInstance* machine) {
+    return machine == nullptr ? 0 : machine->playback->reported.size();
+}
+
+KavoReportedEvent stateMachineReportedEventAt(KavoStateMachineInstance* machine, size_t index) {
+    if (machine == nullptr) return {nullptr, 0, 0};
+    return player::guarded(KavoReportedEvent{nullptr, 0, 0},
+                           [&] { return player::reportedEventAt(*machine->playback, index); });
+}
+
+// Pointer, drag and scroll input reach no listener in the player yet: every
+// point is a miss.
+uint8_t stateMachineInstancePointerDown(KavoStateMachineInstance*, float, float, int32_t,
+                                        int32_t) {
+    return 0;
+}
+
+uint8_t stateMachineInstancePointerUp(KavoStateMachineInstance*, float, float, int32_t, int32_t) {
+    return 0;
+}
+
+uint8_t stateMachineInstancePointerMove(KavoStateMachineInstance*, float, float, float, int32_t) {
+    return 0;
+}
+
+uint8_t stateMachineInstancePointerExit(KavoStateMachineInstance*, float, float, int32_t) {
+    return 0;
+}
+
+uint8_t stateMachineInstancePointerScroll(KavoStateMachineInstance*, float, float, float, float,
+                                          uint8_t, uint8_t, float, int32_t) {
+    return 0;
+}
+
+uint8_t stateMachineInstanceDragStart(KavoStateMachineInstance*, float, float, float, int32_t) {
+    return 0;
+}
+
+uint8_t stateMachineInstanceDragEnd(KavoStateMachineInstance*, float, float, float, int32_t) {
+    return 0;
+}
+
+bool stateMachineInstanceHitTest(KavoStateMachineInstance*, float, float) {
+    return false;
+}
+
+uint8_t stateMachineInstanceWantsScroll(KavoStateMachineInstance*, float, float, float, float,
+                                        uint8_t, uint8_t) {
+    return 0;
+}
+
+uint8_t stateMachineInstanceHasScrollTargetAt(KavoStateMachineInstance*, float, float) {
+    return 0;
+}
+
+uint8_t stateMachineInstanceScrollOccludedAt(KavoStateMachineInstance*, float, float) {
+    return 0;
+}
+
+uint8_t stateMachineInstanceHasScrollLatch(KavoStateMachineInstance*) {
+    return 0;
+}
+
+void stateMachineInstanceCancelScroll(KavoStateMachineInstance*) {}
+
+uint8_t stateMachineInstanceListensToButtonAt(KavoStateMachineInstance*, float, float, int32_t) {
+    return 0;
+}
+
+void* stateMachineGetFocusManager(KavoStateMachineInstance*) {
+    return nullptr;
+}
+
+void stateMachineSetExternalFocusManager(KavoStateMachineInstance*, void*) {}
+
+void stateMachineInstanceDispatchGamepadInvocation(KavoStateMachineInstance*, void*) {}
+
+void stateMachineBind(KavoStateMachineInstance*) {}
+
+void stateMachineSetMainVMIRuntime(KavoStateMachineInstance*, void*) {}
+
+void stateMachineDataContext(KavoStateMachineInstance*, void*) {}
+
+void setStateMachineInputChangedCallback(KavoStateMachineInstance* machine,
+                                         KavoInputChangedCallback callback) {
+    if (machine != nullptr) machine->playback->inputChanged = callback;
+}
+
+// Kept for when data binds play; nothing changes them yet.
+void setStateMachineDataBindChangedCallback(KavoStateMachineInstance* machine,
+                                            KavoDataBindChangedCallback callback) {
+    if (machine != nullptr) machine->playback->dataBindChanged = callback;
+}
+
+KavoStateMachineInput* stateMachineInput(KavoStateMachineInstance* machine, uint64_t index) {
+    if (machine == nullptr) return nullptr;
+    return player::guarded<KavoStateMachineInput*>(nullptr, [&] {
+        return player::inputAt(machine->playback, static_cast<std::size_t>(index));
+    });
+}
+
+KavoStateMachineInput* stateMachineInstanceBoolean(KavoStateMachineInstance* machine,
+                                                   const char* name, const char* path) {
+    return playedInputNamed(machine, name, path, player::InputKind::boolean);
+}
+
+KavoStateMachineInput* stateMachineInstanceNumber(KavoStateMachineInstance* machine,
+                                                  const char* name, const char* path) {
+    return playedInputNamed(machine, name, path, player::InputKind::number);
+}
+
+KavoStateMachineInput* stateMachineInstanceTrigger(KavoStateMachineInstance* machine,
+                                                   const char* name, const char* path) {
+    return playedInputNamed(machine, name, path, player::InputKind::trigger);
+}
+
+uint16_t stateMachineInputType(KavoStateMachineInput* input) {
+    return input == nullptr ? 0 : input->typeKey;
+}
+
+const char* stateMachineInputName(KavoStateMachineInput* input) {
+    return input == nullptr ? nullptr : input->name.c_str();
+}
+
+bool getBooleanValue(KavoStateMachineInput* input) {
+    return input != nullptr && player::booleanValue(*input);
+}
+
+void setBooleanValue(KavoStateMachineInput* input, bool value) {
+    if (input != nullptr) player::guarded([&] { player::setBooleanValue(*input, value); });
+}
+
+float getNumberValue(KavoStateMachineInput* input) {
+    return input == nullptr ? 0.0f : static_cast<float>(player::numberValue(*input));
+}
+
+void setNumberValue(KavoStateMachineInput* input, float value) {
+    if (input != nullptr) player::guarded([&] { player::setNumberValue(*input, value); });
+}
+
+void fireTrigger(KavoStateMachineInput* input) {
+    if (input != nullptr) player::guarded([&] { player::fireTrigger(*input); });
+}
+
+void deleteInput(KavoStateMachineInput* input) {
+    delete input;
+}
+
+const char* getEventName(KavoEvent* event) {
+    return event == nullptr ? nullptr : event->name.c_str();
+}
+
+const char* getOpenUrlEventUrl(KavoEvent* event) {
+    return event == nullptr ? nullptr : event->url.c_str();
+}
+
+uint32_t getOpenUrlEventTarget(KavoEvent* event) {
+    return event == nullptr ? 0 : player::openUrlTarget(*event);
+}
+
+uint32_t getAudioEventAssetId(KavoEvent* event) {
+    return event == nullptr ? 0 : player::audioAssetId(*event);
+}
+
+const char* getAudioEventAssetName(KavoEvent* event) {
+    return event == nullptr ? nullptr : event->assetName.c_str();
+}
+
+float getAudioEventVolume(KavoEvent* event) {
+    return event == nullptr ? 0.0f : static_cast<float>(player::audioVolume(*event));
+}
+
+size_t getEventCustomPropertyCount(KavoEvent* event) {
+    return event == nullptr ? 0 : player::customPropertyCount(*event);
+}
+
+KavoCustomPropertyRecord getEventCustomProperty(KavoEvent* event, size_t index) {
+    if (event == nullptr) return {nullptr, nullptr, 0};
+    return player::guarded(KavoCustomPropertyRecord{nullptr, nullptr, 0},
+                           [&] { return player::customPropertyAt(*event, index); });
+}
+
+void deleteEvent(KavoEvent* event) {
+    delete event;
+}
+
+float getCustomPropertyNumber(KavoCustomProperty* property) {
+    return property == nullptr ? 0.0f
+                               : static_cast<float>(player::customPropertyNumber(*property));
+}
+
+bool getCustomPropertyBoolean(KavoCustomProperty* property) {
+    return property != nullptr && player::customPropertyBoolean(*property);
+}
+
+const char* getCustomPropertyString(KavoCustomProperty* property) {
+    return property == nullptr ? nullptr : property->text.c_str();
+}
+
+void deleteCustomProperty(KavoCustomProperty* property) {
+    delete property;
+}
+
+}  // extern "C"
+
+// The bindings read these records by value at fixed offsets.
+static_assert(sizeof(KavoReportedEvent) == 16 && offsetof(KavoReportedEvent, typeKey) == 12);
+static_assert(sizeof(KavoCustomPropertyRecord) == 24 &&
+              offsetof(KavoCustomPropertyRecord, typeKey) == 16);
