@@ -11,6 +11,13 @@ namespace kavo::model {
 
 namespace {
 constexpr uint32_t codeLineTerminator = 0x200B;
+
+bool codePendingChangeHas(const core::CoreContext& context, const core::Id& id, core::PropertyKey key) {
+    const auto& pending = context.pendingChanges();
+    if (!pending) return false;
+    const auto* changes = pending->changes().find(id);
+    return changes != nullptr && *changes && (*changes)->changes().find(key) != nullptr;
+}
 }  // namespace
 
 bool codeElementLess(const fractional::FractionalIndex& a, const core::Id& aId, const fractional::FractionalIndex& b,
@@ -36,18 +43,12 @@ bool codeIdIsOurs(const core::CoreContext& context, const core::Id& id) {
 }
 
 bool codeAddedInPendingEdit(const core::CoreContext& context, const core::Id& id) {
-    const auto& pending = context.pendingChanges();
-    if (!pending) return false;
-    const auto* changes = pending->changes().find(id);
-    return changes != nullptr && *changes && (*changes)->changes().find(core::addedPropertyKey) != nullptr;
+    return codePendingChangeHas(context, id, core::addedPropertyKey);
 }
 
 bool codeIdIsReusable(const core::CoreContext& context, const core::Id& id) {
     if (!codeIdIsOurs(context, id) || context.resolve<core::Core>(id) != nullptr) return false;
-    const auto& pending = context.pendingChanges();
-    if (!pending) return true;
-    const auto* changes = pending->changes().find(id);
-    return changes == nullptr || !*changes || (*changes)->changes().find(core::removedPropertyKey) == nullptr;
+    return !codePendingChangeHas(context, id, core::removedPropertyKey);
 }
 
 fractional::FractionalIndex onePast(const fractional::FractionalIndex& order) {

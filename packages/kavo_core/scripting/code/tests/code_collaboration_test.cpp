@@ -5,6 +5,7 @@
 
 #include "code_test_support.hpp"
 #include "core/change_set/change_set.hpp"
+#include "utilities/tests/qt_event_loop_support.hpp"
 
 namespace kavo::model {
 namespace {
@@ -52,6 +53,7 @@ bool relaySends(const RelayedFile& file, const Id& id) {
 
 struct CodeRelay {
     CodeRelay() {
+        test_support::ensureCoreApplication();
         codeA = CodeFile::fromText("ab\ncd\nef", a, nullptr);
         commitAll(a);
         codeB = b.resolve<CodeFile>(codeA->id());
