@@ -12,9 +12,12 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <unordered_map>
 
 #include "core/collab/coop_client.hpp"
 #include "core/collab/int_settings.hpp"
+#include "core/journal/journal.hpp"
+#include "core/store/core_property_changes.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/scripting/code/code_file.hpp"
 #include "kavo_core/scripting/code/code_line.hpp"
@@ -59,18 +62,50 @@ struct CodeEditor {
     }
     std::shared_ptr<CodeFile> code(const core::Id& id) const { return file.resolve<CodeFile>(id); }
 
+    // Notes, for each object, the last edit of this editor that changed it
+    // (read from the entry the edit left in the file's journal).
+    void noteEdit(const core::Id& codeId, const std::string& edit) {
+        edits++;
+        const auto journal = file.journals().find(codeId);
+        if (journal == file.journals().end() || journal->second.entries.empty()) return;
+        const auto& entry = journal->second.entries.back();
+        if (entry == lastEntry) return;
+        lastEntry = entry;
+        for (const auto& [id, changes] : entry->changes()) {
+            std::string what;
+            for (const auto& [key, change] : changes->changes()) {
+                (void)change;
+                if (key == core::addedPropertyKey) what += " added";
+                else if (key == core::removedPropertyKey) what += " removed";
+                else if (key == CodeRun::lineIdPropertyKey) what += " moved to a line";
+                else if (key == CodeRun::orderPropertyKey) what += " reordered";
+                else if (key == CodeRun::textPropertyKey) what += " text set";
+            }
+            lastTouch[id] = "edit " + std::to_string(edits) + " (" + edit + "):" + what;
+        }
+    }
+    std::string lastTouchOf(const core::Id& id) const {
+        const auto found = lastTouch.find(id);
+        return found == lastTouch.end() ? "no edit here" : found->second;
+    }
+
     KavoFile file;
     std::optional<QCoro::Task<core::ConnectResult>> connecting;
+    int edits = 0;
+    std::shared_ptr<core::CorePropertyChanges> lastEntry;
+    std::unordered_map<core::Id, std::string> lastTouch;
 };
 
 // One random edit of the file, as a code view makes it: one captured entry.
-void randomCodeEdit(KavoFile& file, CodeFile& code, std::mt19937& random, bool withUndo) {
+void randomCodeEdit(CodeEditor& editor, CodeFile& code, std::mt19937& random, bool withUndo) {
+    KavoFile& file = editor.file;
     const auto& lines = code.lines();
     if (lines.empty()) return;
     const auto pick = [&](int64_t count) { return static_cast<int64_t>(random() % static_cast<uint32_t>(count)); };
     const int64_t lineIndex = pick(static_cast<int64_t>(lines.size()));
     const int64_t column = pick(code.lineAtIndex(lineIndex)->totalCodeUnitCount() + 1);
     const int kind = static_cast<int>(random() % (withUndo ? 10 : 8));
+    const std::string at = std::to_string(lineIndex) + ":" + std::to_string(column);
     if (kind < 5 || kind == 6) {
         CodeUnits units;
         if (kind == 6) {
@@ -83,6 +118,7 @@ void randomCodeEdit(KavoFile& file, CodeFile& code, std::mt19937& random, bool w
             code.insertCodeUnits(units, {lineIndex, column}, add);
             add.process();
         });
+        editor.noteEdit(code.id(), (kind == 6 ? "line break at " : "typing at ") + at);
     } else if (kind < 8) {
         const int64_t lastLine = std::min<int64_t>(static_cast<int64_t>(lines.size()) - 1, lineIndex + pick(3));
         int64_t lastColumn = pick(code.lineAtIndex(lastLine)->totalCodeUnitCount() + 1);
@@ -92,8 +128,10 @@ void randomCodeEdit(KavoFile& file, CodeFile& code, std::mt19937& random, bool w
             code.eraseCursor(Cursor({lineIndex, column}, {lastLine, lastColumn}), erase);
             erase.process();
         });
+        editor.noteEdit(code.id(), "erase " + at + "-" + std::to_string(lastLine) + ":" + std::to_string(lastColumn));
     } else {
         file.undo(code.id());
+        editor.noteEdit(code.id(), "undo");
     }
 }
 
@@ -108,8 +146,9 @@ std::string dumpCode(CodeFile& code) {
     return out;
 }
 
-// Runs one side has in its lines and the other does not, as the other sees them.
-std::string dumpMissing(CodeFile& from, KavoFile& other) {
+// Runs one side has in its lines and the other does not, as the other sees
+// them, with the last edit of each editor that touched them.
+std::string dumpMissing(CodeFile& from, KavoFile& other, const CodeEditor& a, const CodeEditor& b) {
     std::string out;
     for (CodeLine* line : from.lines()) {
         for (CodeRun* run : line->sortedRuns()) {
@@ -118,7 +157,9 @@ std::string dumpMissing(CodeFile& from, KavoFile& other) {
             out += "diff " + run->toString() + " line " + run->lineId().toString() + " there: " +
                    (there ? there->toString() + " line " + there->lineId().toString() +
                                 (there->line() ? " attached" : " detached")
-                          : std::string("none")) + "\n";
+                          : std::string("none")) +
+                   "\n  last touched on a by " + a.lastTouchOf(run->id()) + "\n  last touched on b by " +
+                   b.lastTouchOf(run->id()) + "\n";
         }
     }
     return out;
@@ -127,7 +168,7 @@ std::string dumpMissing(CodeFile& from, KavoFile& other) {
 // Runs the editing rounds; with `settleBetweenRounds` each round starts
 // once both editors have exchanged everything, so edits of one round still
 // cross each other but never build on unconfirmed state of a past round.
-void runConvergence(bool settleBetweenRounds, bool withUndo) {
+void runConvergence(bool settleBetweenRounds, bool withUndo, uint32_t seed = 1234) {
     test_support::ensureCoreApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -148,11 +189,11 @@ void runConvergence(bool settleBetweenRounds, bool withUndo) {
     auto codeB = b.code(codeA->id());
     ASSERT_EQ(codeB->text(), codeA->text());
 
-    std::mt19937 random(1234);
+    std::mt19937 random(seed);
     for (int round = 0; round < 30; round++) {
         for (int i = 0; i < 4; i++) {
-            randomCodeEdit(a.file, *codeA, random, withUndo);
-            randomCodeEdit(b.file, *codeB, random, withUndo);
+            randomCodeEdit(a, *codeA, random, withUndo);
+            randomCodeEdit(b, *codeB, random, withUndo);
         }
         if (settleBetweenRounds) {
             ASSERT_TRUE(waitUntil([&] { return a.settled() && b.settled(); }));
@@ -164,24 +205,34 @@ void runConvergence(bool settleBetweenRounds, bool withUndo) {
         }
     }
     ASSERT_TRUE(waitUntil([&] { return a.settled() && b.settled(); }));
-    ASSERT_TRUE(waitUntil([&] { return codeA->text() == codeB->text(); }, 5000))
-        << "a:\n" << codeA->text() << "\nb:\n" << codeB->text() << "\n" << dumpCode(*codeA) << "\n" << dumpCode(*codeB)
-        << dumpMissing(*codeA, b.file) << dumpMissing(*codeB, a.file);
+    (void)waitUntil([&] { return codeA->text() == codeB->text(); }, 5000);
 
+    // An opener reads what the server holds: each editor is measured against it.
     CodeEditor c(dir.filePath("c"), fileId);
     c.connect(server, fileId, cookie);
     ASSERT_TRUE(waitUntil([&] { return c.settled() && c.code(codeA->id()) != nullptr; }));
-    EXPECT_EQ(c.code(codeA->id())->text(), codeA->text());
+    auto codeC = c.code(codeA->id());
+    for (auto* editor : {&a, &b}) {
+        CodeFile& code = *editor->code(codeA->id());
+        EXPECT_EQ(code.text(), codeC->text())
+            << (editor == &a ? "a" : "b") << " parts from the server\n"
+            << dumpCode(code) << "\nserver:\n" << dumpCode(*codeC) << "only here: " << dumpMissing(code, c.file, a, b)
+            << "only on the server: " << dumpMissing(*codeC, editor->file, a, b);
+    }
 }
 
 TEST(CodeConvergence, EditorsCrossingEachRoundReadOneText) { runConvergence(true, false); }
 
 TEST(CodeConvergence, EditorsUndoingReadOneText) { runConvergence(true, true); }
 
-// Quarantined: without settling between rounds the texts still part in about
-// one run in ten under load. The run kept on one side only always has an id
-// taken back from a character of an earlier, removed piece.
-TEST(CodeConvergence, DISABLED_ConcurrentEditorsReadOneText) { runConvergence(false, false); }
+// Seeds 1, 2 and 11 parted nearly every time while a collaborator's run on a
+// line erased here was dropped on arrival.
+TEST(CodeConvergence, ConcurrentEditorsReadOneText) {
+    for (const uint32_t seed : {1234u, 1u, 2u, 11u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        runConvergence(false, false, seed);
+    }
+}
 
 }  // namespace
 }  // namespace kavo::model

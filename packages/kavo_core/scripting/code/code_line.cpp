@@ -11,6 +11,13 @@ namespace kavo::model {
 
 namespace {
 constexpr uint32_t codeLineTerminator = 0x200B;
+
+bool codePendingChangeHas(const core::CoreContext& context, const core::Id& id, core::PropertyKey key) {
+    const auto& pending = context.pendingChanges();
+    if (!pending) return false;
+    const auto* changes = pending->changes().find(id);
+    return changes != nullptr && *changes && (*changes)->changes().find(key) != nullptr;
+}
 }  // namespace
 
 bool codeElementLess(const fractional::FractionalIndex& a, const core::Id& aId, const fractional::FractionalIndex& b,
@@ -35,12 +42,13 @@ bool codeIdIsOurs(const core::CoreContext& context, const core::Id& id) {
     return id.client() == context.peekNextObjectId().client();
 }
 
+bool codeAddedInPendingEdit(const core::CoreContext& context, const core::Id& id) {
+    return codePendingChangeHas(context, id, core::addedPropertyKey);
+}
+
 bool codeIdIsReusable(const core::CoreContext& context, const core::Id& id) {
     if (!codeIdIsOurs(context, id) || context.resolve<core::Core>(id) != nullptr) return false;
-    const auto& pending = context.pendingChanges();
-    if (!pending) return true;
-    const auto* changes = pending->changes().find(id);
-    return changes == nullptr || !*changes || (*changes)->changes().find(core::removedPropertyKey) == nullptr;
+    return !codePendingChangeHas(context, id, core::removedPropertyKey);
 }
 
 fractional::FractionalIndex onePast(const fractional::FractionalIndex& order) {
@@ -50,10 +58,9 @@ fractional::FractionalIndex onePast(const fractional::FractionalIndex& order) {
 // ---- Runs and points ----
 
 template <class Base>
-void CodeLineElement<Base>::setLine(CodeLine* line) {
-    CodeLine* old = this->line();
-    if (old == line) return;
-    if (old != nullptr) {
+void CodeLineElement<Base>::leaveLine() {
+    if (CodeLine* old = this->line()) {
+        lastJournalId_ = old->journalId();
         if constexpr (std::is_same_v<Base, CodeRunBase>) {
             old->removeRun(static_cast<CodeRun&>(*this));
         } else {
@@ -61,6 +68,12 @@ void CodeLineElement<Base>::setLine(CodeLine* line) {
         }
     }
     line_.reset();
+}
+
+template <class Base>
+void CodeLineElement<Base>::setLine(CodeLine* line) {
+    if (this->line() == line) return;
+    leaveLine();
     if (line != nullptr) line_ = std::static_pointer_cast<CodeLine>(line->shared_from_this());
     this->setLineId(line != nullptr ? line->id() : core::Id());
     if (line != nullptr) {
@@ -85,30 +98,35 @@ core::Id CodeLineElement<Base>::journalId() const {
 }
 
 template <class Base>
-void CodeLineElement<Base>::onAddedDirty() {
-    auto* context = this->nullableContext();
-    if (context == nullptr) return;
-    auto line = context->template resolve<CodeLine>(this->lineId());
-    setLine(line.get());
-    waitsForLine_ = line == nullptr && !this->lineId().isZero() && context->isApplyingJournalEntry();
-    if (!waitsForLine_) return;
+void CodeLineElement<Base>::waitForLine(core::CoreContext& context) {
+    waitsForLine_ = true;
     // Which file the line belonged to is not known here: every file may see it come back.
-    for (const auto& file : context->template cachedObjectsOfType<CodeFile>().template as<CodeFile>()) {
+    for (const auto& file : context.template cachedObjectsOfType<CodeFile>().template as<CodeFile>()) {
         file->holdForLine(this->lineId(), *this);
     }
 }
 
 template <class Base>
-void CodeLineElement<Base>::onRemoved() {
-    if (CodeLine* line = this->line()) {
-        lastJournalId_ = line->journalId();
-        if constexpr (std::is_same_v<Base, CodeRunBase>) {
-            line->removeRun(static_cast<CodeRun&>(*this));
-        } else {
-            line->removePoint(static_cast<CodePoint&>(*this));
-        }
+void CodeLineElement<Base>::onAddedDirty() {
+    auto* context = this->nullableContext();
+    if (context == nullptr) return;
+    auto line = context->template resolve<CodeLine>(this->lineId());
+    setLine(line.get());
+    waitsForLine_ = false;
+    if (line != nullptr || this->lineId().isZero()) return;
+    // Only an edit of this client that places an element on a line it does
+    // not hold is corrupt. A collaborator's element on a line removed here
+    // is held by its sender and the server: dropping it here alone would
+    // part this client from them for good. (A collaborator's set is applied
+    // before the added hooks run, with the applying mark already put back.)
+    if (context->isApplyingJournalEntry() || !codeAddedInPendingEdit(*context, this->id())) {
+        waitForLine(*context);
     }
-    line_.reset();
+}
+
+template <class Base>
+void CodeLineElement<Base>::onRemoved() {
+    leaveLine();
     Base::onRemoved();
 }
 
@@ -116,8 +134,16 @@ template <class Base>
 void CodeLineElement<Base>::lineIdChanged(const core::Id& /*from*/, const core::Id& to) {
     auto* context = this->nullableContext();
     if (context == nullptr || !this->isHeld()) return;
-    auto line = context->template resolve<CodeLine>(to);
-    setLine(line.get());
+    if (auto line = context->template resolve<CodeLine>(to)) {
+        setLine(line.get());
+        return;
+    }
+    // The line id stays as the sender set it: clearing it here would part
+    // from every other client, and the line may still come (back).
+    leaveLine();
+    // A collaborator's or an undo's element on a line this client does not
+    // hold (removed here, or not yet back) is kept, as its sender keeps it.
+    if (!to.isZero() && context->isApplyingJournalEntry()) waitForLine(*context);
 }
 
 template <class Base>

@@ -34,6 +34,9 @@ protected:
     void orderChanged(const fractional::FractionalIndex& from, const fractional::FractionalIndex& to) override;
 
 private:
+    void leaveLine();
+    void waitForLine(core::CoreContext& context);
+
     std::weak_ptr<CodeLine> line_;
     // Kept after the line leaves so that a removal is journaled with the rest.
     core::Id lastJournalId_;
@@ -190,6 +193,9 @@ bool codeIdIsOurs(const core::CoreContext& context, const core::Id& id);
 // cannot carry a removal and a re-addition of one id, so the peers would only
 // see the removal).
 bool codeIdIsReusable(const core::CoreContext& context, const core::Id& id);
+// Whether the object's addition is among this client's changes still waiting
+// to be captured (an edit made here, not a collaborator's or a replay).
+bool codeAddedInPendingEdit(const core::CoreContext& context, const core::Id& id);
 // One past: (numerator + 1)/denominator, not reduced.
 fractional::FractionalIndex onePast(const fractional::FractionalIndex& order);
 
