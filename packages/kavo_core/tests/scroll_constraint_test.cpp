@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "document_test_support.hpp"
+#include "layout_test_support.hpp"
 #include "kavo_core/constraints/scrolling/clamped_scroll_physics.hpp"
 #include "kavo_core/constraints/scrolling/elastic_scroll_physics.hpp"
 #include "kavo_core/constraints/scrolling/scroll_bar_constraint.hpp"
@@ -22,41 +24,18 @@
 namespace kavo::model {
 namespace {
 
-using StyleSetup = std::function<void(LayoutComponentStyle&)>;
 constexpr double kScrollFrame = 1.0 / 60.0;
 constexpr int kScrollFrameFlags = AdvanceFlags::animate;
 
 // A 200 x 400 viewport holding a 200 x `contentHeight` column content with
 // a vertical gap of 10 and `items` children 200 x 100, scrolled vertically.
-class ScrollFixture : public ::testing::Test, public spine_test::DocumentFixture {
+class ScrollFixture : public ::testing::Test, public layout_test::LayoutDocumentFixture {
 protected:
     void SetUp() override {
         if (artboard->layoutNode() == nullptr) GTEST_SKIP() << "no native layout engine";
         addStyle(*artboard, {});
         artboard->setWidth(400);
         artboard->setHeight(400);
-    }
-
-    LayoutComponentStyle* addStyle(LayoutComponent& layout, const StyleSetup& setup) {
-        std::shared_ptr<LayoutComponentStyle> style;
-        file.batchSync([&] {
-            style = addNode<LayoutComponentStyle>(layout);
-            layout.setStyleId(style->id());
-            if (setup) setup(*style);
-        });
-        return style.get();
-    }
-
-    std::shared_ptr<LayoutComponent> addLayout(const Component& parent, double width,
-                                               double height, const StyleSetup& setup = {}) {
-        std::shared_ptr<LayoutComponent> layout;
-        file.batchSync([&] {
-            layout = addNode<LayoutComponent>(parent);
-            layout->setWidth(width);
-            layout->setHeight(height);
-        });
-        addStyle(*layout, setup);
-        return layout;
     }
 
     void build(double contentHeight = 1000, int items = 5) {
@@ -222,6 +201,12 @@ TEST_F(ScrollFixture, AnimatedTargetsOverListsWaitForTheFileHook) {
     file.host().shouldUpdateScrollOffset = [] { return true; };
     scroll->setScrollPercentYAnimated(1);
     EXPECT_EQ(scroll->scrollOffsetYAnimated(), -600);
+
+    file.host().shouldUpdateScrollOffset = []() -> bool { throw std::runtime_error("host"); };
+    EXPECT_THROW(scroll->setScrollPercentYAnimated(0.25), std::runtime_error);
+    EXPECT_EQ(scroll->scrollOffsetYAnimated(), -600) << "nothing half-written";
+    EXPECT_FALSE(scroll->hasPendingIntents());
+    spine_test::expectEditsStillRecorded(file);
 }
 
 // ---- Scrolling to a position ----
@@ -572,6 +557,34 @@ TEST_F(ScrollBarFixture, ThumbFillingTheTrackLeavesTheOffsetAlone) {
     EXPECT_FALSE(std::isnan(scroll->scrollOffsetY()));
     proxies[1]->startDrag({5, track->worldTransform()[5] + 150}, 0);
     EXPECT_EQ(scroll->scrollOffsetY(), 0);
+}
+
+TEST_F(ScrollBarFixture, UndoingTheRemovalBringsBackTheSamePhysics) {
+    buildBar(800);
+    file.captureJournalEntry();
+    const auto physicsId = scroll->physicsId();
+    file.batchSync([&] { file.removeObject(*scroll); });
+    ASSERT_TRUE(file.captureJournalEntry());
+    ASSERT_TRUE(file.undo());
+    auto restored = file.resolve<ScrollConstraint>(scroll->id());
+    ASSERT_NE(restored, nullptr);
+    ASSERT_NE(restored->physics(), nullptr);
+    EXPECT_EQ(restored->physics()->id(), physicsId) << "no second physics object";
+    spine_test::expectEditsStillRecorded(file);
+}
+
+TEST(ScrollBarProxyTest, ProxiesDeclineOnceTheirConstraintIsGone) {
+    auto bar = std::make_shared<ScrollBarConstraint>();
+    ThumbDraggableProxy thumb(*bar);
+    TrackDraggableProxy track(*bar);
+    bar.reset();
+    EXPECT_EQ(thumb.hitComponent(), nullptr);
+    EXPECT_EQ(track.hitComponent(), nullptr);
+    thumb.startDrag({0, 0}, 0);
+    thumb.drag({0, 10}, 1);
+    thumb.endDrag();
+    track.startDrag({0, 5}, 0);
+    EXPECT_FALSE(track.drag({0, 6}, 1));
 }
 
 TEST_F(ScrollBarFixture, RemovingTheScrollClearsTheLink) {

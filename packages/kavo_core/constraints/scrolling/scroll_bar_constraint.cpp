@@ -130,45 +130,48 @@ void ScrollBarConstraint::buildDependencies() {
     ScrollBarConstraintBase::buildDependencies();
 }
 
-double ScrollBarConstraint::computedThumbWidth() const {
-    auto* scroll = scrollConstraint();
-    auto* bar = thumb();
-    auto* rail = track();
-    if (autoSize() && scroll != nullptr && rail != nullptr) {
-        return rail->innerWidth() * scroll->visibleWidthRatio();
-    }
-    return bar != nullptr ? bar->layoutWidth() : 0;
+bool ScrollBarConstraint::actsOn(bool horizontal) const {
+    return horizontal ? constrainsHorizontal() : constrainsVertical();
 }
 
-double ScrollBarConstraint::computedThumbHeight() const {
+double ScrollBarConstraint::thumbLength(bool horizontal) const {
     auto* scroll = scrollConstraint();
     auto* bar = thumb();
     auto* rail = track();
     if (autoSize() && scroll != nullptr && rail != nullptr) {
-        return rail->innerHeight() * scroll->visibleHeightRatio();
+        return horizontal ? rail->innerWidth() * scroll->visibleWidthRatio()
+                          : rail->innerHeight() * scroll->visibleHeightRatio();
     }
-    return bar != nullptr ? bar->layoutHeight() : 0;
+    if (bar == nullptr) return 0;
+    return horizontal ? bar->layoutWidth() : bar->layoutHeight();
+}
+
+double ScrollBarConstraint::computedThumbWidth() const { return thumbLength(true); }
+double ScrollBarConstraint::computedThumbHeight() const { return thumbLength(false); }
+
+double ScrollBarConstraint::travel(bool horizontal) const {
+    auto* rail = track();
+    if (rail == nullptr) return 0;
+    return (horizontal ? rail->innerWidth() : rail->innerHeight()) - thumbLength(horizontal);
+}
+
+void ScrollBarConstraint::forceThumbLength(bool horizontal, double length) {
+    auto* bar = thumb();
+    if (bar == nullptr) return;
+    horizontal ? bar->setForcedWidth(length) : bar->setForcedHeight(length);
 }
 
 void ScrollBarConstraint::constrain(TransformComponent& component) {
     auto* scroll = scrollConstraint();
-    auto* bar = thumb();
-    auto* rail = track();
-    if (scroll == nullptr || bar == nullptr || rail == nullptr) return;
+    if (scroll == nullptr || thumb() == nullptr || track() == nullptr) return;
     native::Vec2D offset;
-    if (constrainsHorizontal()) {
-        const double width = computedThumbWidth();
-        const auto placement = placeThumb(scroll->clampedOffsetX(), scroll->maxOffsetX(),
-                                          rail->innerWidth() - width, width, autoSize());
-        offset.x = placement.position;
-        if (autoSize()) bar->setForcedWidth(placement.length);
-    }
-    if (constrainsVertical()) {
-        const double height = computedThumbHeight();
-        const auto placement = placeThumb(scroll->clampedOffsetY(), scroll->maxOffsetY(),
-                                          rail->innerHeight() - height, height, autoSize());
-        offset.y = placement.position;
-        if (autoSize()) bar->setForcedHeight(placement.length);
+    for (const bool horizontal : {true, false}) {
+        if (!actsOn(horizontal)) continue;
+        const auto placement =
+            placeThumb(scroll->axisClampedOffset(horizontal), scroll->axisMaxOffset(horizontal),
+                       travel(horizontal), thumbLength(horizontal), autoSize());
+        (horizontal ? offset.x : offset.y) = placement.position;
+        if (autoSize()) forceThumbLength(horizontal, placement.length);
     }
     const native::Mat2D target =
         offsetInParentFrame(component, native::Mat2D::fromTranslation(offset));
@@ -178,34 +181,22 @@ void ScrollBarConstraint::constrain(TransformComponent& component) {
 
 void ScrollBarConstraint::dragThumb(const native::Vec2D& delta, double time) {
     auto* scroll = scrollConstraint();
-    auto* bar = thumb();
-    auto* rail = track();
-    if (scroll == nullptr || bar == nullptr || rail == nullptr) return;
-    const double startX = scroll->offsetX();
-    const double startY = scroll->offsetY();
-    if (constrainsHorizontal()) {
-        const double width = computedThumbWidth();
-        if (autoSize()) bar->setForcedWidth(width);
-        const double range = rail->innerWidth() - width;
+    if (scroll == nullptr || thumb() == nullptr || track() == nullptr) return;
+    const native::Vec2D start{scroll->offsetX(), scroll->offsetY()};
+    for (const bool horizontal : {true, false}) {
+        if (!actsOn(horizontal)) continue;
+        if (autoSize()) forceThumbLength(horizontal, thumbLength(horizontal));
+        const double range = travel(horizontal);
         // A thumb that fills the track has no travel to map onto the content.
-        if (range > 0) {
-            const double max = scroll->maxOffsetX();
-            scroll->setScrollOffsetX(
-                scrollBarOffset((startX / max * range + delta.x) / range * max, max));
-        }
-    }
-    if (constrainsVertical()) {
-        const double height = computedThumbHeight();
-        if (autoSize()) bar->setForcedHeight(height);
-        const double range = rail->innerHeight() - height;
-        if (range > 0) {
-            const double max = scroll->maxOffsetY();
-            scroll->setScrollOffsetY(
-                scrollBarOffset((startY / max * range + delta.y) / range * max, max));
-        }
+        if (range <= 0) continue;
+        const double max = scroll->axisMaxOffset(horizontal);
+        const double from = horizontal ? start.x : start.y;
+        const double moved = horizontal ? delta.x : delta.y;
+        scroll->setAxisScrollOffset(horizontal,
+                                    scrollBarOffset((from / max * range + moved) / range * max, max));
     }
     if (auto* physics = scroll->physics()) {
-        physics->accumulate({scroll->offsetX() - startX, scroll->offsetY() - startY}, time);
+        physics->accumulate({scroll->offsetX() - start.x, scroll->offsetY() - start.y}, time);
     }
 }
 
@@ -217,19 +208,13 @@ void ScrollBarConstraint::hitTrack(const native::Vec2D& worldPoint) {
     if (!native::Mat2D::invert(inverse, rail->worldTransform())) return;
     const native::Vec2D local = inverse * worldPoint;
     const native::LayoutPadding padding = rail->padding();
-    if (constrainsHorizontal()) {
-        const double range = rail->innerWidth() - computedThumbWidth();
-        if (range > 0) {
-            const double max = scroll->maxOffsetX();
-            scroll->setScrollOffsetX(scrollBarOffset((local.x - padding.left) / range * max, max));
-        }
-    }
-    if (constrainsVertical()) {
-        const double range = rail->innerHeight() - computedThumbHeight();
-        if (range > 0) {
-            const double max = scroll->maxOffsetY();
-            scroll->setScrollOffsetY(scrollBarOffset((local.y - padding.top) / range * max, max));
-        }
+    for (const bool horizontal : {true, false}) {
+        if (!actsOn(horizontal)) continue;
+        const double range = travel(horizontal);
+        if (range <= 0) continue;
+        const double max = scroll->axisMaxOffset(horizontal);
+        const double pressed = horizontal ? local.x - padding.left : local.y - padding.top;
+        scroll->setAxisScrollOffset(horizontal, scrollBarOffset(pressed / range * max, max));
     }
 }
 

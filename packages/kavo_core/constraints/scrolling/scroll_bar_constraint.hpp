@@ -45,6 +45,11 @@ protected:
     void autoSizeChanged(bool from, bool to) override;
 
 private:
+    bool actsOn(bool horizontal) const;
+    double thumbLength(bool horizontal) const;
+    // The track's inner length less the thumb's: how far the thumb can move.
+    double travel(bool horizontal) const;
+    void forceThumbLength(bool horizontal, double length);
     ScrollConstraint* resolveScrollConstraint(const core::Id& id) const;
     void linkScrollConstraint(ScrollConstraint* value);
     void scrollConstraintRemoved();

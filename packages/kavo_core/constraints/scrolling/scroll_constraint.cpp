@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "kavo_core/constraints/scrolling/clamped_scroll_physics.hpp"
 #include "kavo_core/constraints/scrolling/elastic_scroll_physics.hpp"
@@ -32,6 +33,10 @@ bool isListChild(const Component& child) {
 }  // namespace
 
 std::optional<ScrollAxisIntent>& ScrollConstraint::AxisIntents::at(Layer layer) {
+    return const_cast<std::optional<ScrollAxisIntent>&>(std::as_const(*this).at(layer));
+}
+
+const std::optional<ScrollAxisIntent>& ScrollConstraint::AxisIntents::at(Layer layer) const {
     switch (layer) {
         case Layer::animated:
             return animated;
@@ -66,7 +71,8 @@ std::vector<Component*> ScrollConstraint::scrollChildren() const {
 
 void ScrollConstraint::onAdded() {
     ScrollConstraintBase::onAdded();
-    if (physics() == nullptr) createPhysics();
+    // Undo, redo and peers bring the physics object along with the constraint.
+    if (physics() == nullptr && !isApplyingJournalEntry()) createPhysics();
 }
 
 void ScrollConstraint::onAddedDirty() {
@@ -239,6 +245,10 @@ double ScrollConstraint::axisClampedOffset(bool horizontal) const {
 }
 
 double ScrollConstraint::clampedOffsetX() const { return axisClampedOffset(true); }
+
+void ScrollConstraint::setAxisScrollOffset(bool horizontal, double value) {
+    horizontal ? setScrollOffsetX(value) : setScrollOffsetY(value);
+}
 double ScrollConstraint::clampedOffsetY() const { return axisClampedOffset(false); }
 
 bool ScrollConstraint::isOverscrolled() const {
@@ -427,11 +437,15 @@ native::Vec2D ScrollConstraint::nearestSnapOffsetInDirection(const native::Vec2D
 // ---- Physics ----
 
 ScrollPhysics* ScrollConstraint::physics() const {
-    return dynamic_cast<ScrollPhysics*>(physics_.lock().get());
+    if (auto* linked = dynamic_cast<ScrollPhysics*>(physics_.lock().get())) return linked;
+    // Undo and peers may add the physics after the constraint resolved its id.
+    if (physicsId() == core::Id()) return nullptr;
+    KavoFile* file = document();
+    return file != nullptr ? file->resolve<ScrollPhysics>(physicsId()).get() : nullptr;
 }
 
 void ScrollConstraint::setPhysics(ScrollPhysics* value) {
-    if (value == physics()) return;
+    if (value == physics_.lock().get() && (value != nullptr || physicsId() == core::Id())) return;
     if (value != nullptr) {
         physics_ = std::static_pointer_cast<Component>(value->shared_from_this());
     } else {
@@ -447,7 +461,9 @@ void ScrollConstraint::physicsIdChanged(const core::Id&, const core::Id& to) {
     setPhysics(file != nullptr ? file->resolve<ScrollPhysics>(to).get() : nullptr);
 }
 
-void ScrollConstraint::physicsTypeValueChanged(int64_t, int64_t) { createPhysics(); }
+void ScrollConstraint::physicsTypeValueChanged(int64_t, int64_t) {
+    if (!isApplyingJournalEntry()) createPhysics();
+}
 
 ScrollPhysicsType ScrollConstraint::physicsType() const {
     return physicsTypeValue() == 1 ? ScrollPhysicsType::clamped : ScrollPhysicsType::elastic;
@@ -752,49 +768,42 @@ void ScrollConstraint::setScrollIndexBoundValue(std::optional<double> value) {
 }
 
 void ScrollConstraint::setScrollPercentXValue(double value) {
-    if (isDragging_) return;
-    stopPhysics();
-    setPercentIntent(true, Layer::plain, value);
+    setPercentTarget(true, Layer::plain, value);
 }
 
 void ScrollConstraint::setScrollPercentYValue(double value) {
+    setPercentTarget(false, Layer::plain, value);
+}
+
+void ScrollConstraint::setPercentTarget(bool horizontal, Layer layer,
+                                        std::optional<double> value) {
     if (isDragging_) return;
     stopPhysics();
-    setPercentIntent(false, Layer::plain, value);
+    if (layer == Layer::animated) {
+        auto& held = horizontal ? heldPercentXAnimated_ : heldPercentYAnimated_;
+        if (!shouldUpdateOffset()) {
+            held = value;
+            return;
+        }
+        held.reset();
+    }
+    setPercentIntent(horizontal, layer, value);
 }
 
 void ScrollConstraint::setScrollPercentXAnimatedValue(std::optional<double> value) {
-    if (isDragging_) return;
-    stopPhysics();
-    if (!shouldUpdateOffset()) {
-        heldPercentXAnimated_ = value;
-        return;
-    }
-    heldPercentXAnimated_.reset();
-    setPercentIntent(true, Layer::animated, value);
+    setPercentTarget(true, Layer::animated, value);
 }
 
 void ScrollConstraint::setScrollPercentYAnimatedValue(std::optional<double> value) {
-    if (isDragging_) return;
-    stopPhysics();
-    if (!shouldUpdateOffset()) {
-        heldPercentYAnimated_ = value;
-        return;
-    }
-    heldPercentYAnimated_.reset();
-    setPercentIntent(false, Layer::animated, value);
+    setPercentTarget(false, Layer::animated, value);
 }
 
 void ScrollConstraint::setScrollPercentXBoundValue(std::optional<double> value) {
-    if (isDragging_) return;
-    stopPhysics();
-    setPercentIntent(true, Layer::bound, value);
+    setPercentTarget(true, Layer::bound, value);
 }
 
 void ScrollConstraint::setScrollPercentYBoundValue(std::optional<double> value) {
-    if (isDragging_) return;
-    stopPhysics();
-    setPercentIntent(false, Layer::bound, value);
+    setPercentTarget(false, Layer::bound, value);
 }
 
 std::optional<double> ScrollConstraint::percentOf(bool horizontal,
@@ -816,62 +825,54 @@ std::optional<double> ScrollConstraint::layerOffset(bool horizontal, Layer layer
     return horizontal ? scrollOffsetX() : scrollOffsetY();
 }
 
-double ScrollConstraint::scrollPercentXCore() const {
-    if (isPercent(intentsX_.plain)) return intentsX_.plain->value;
-    return *percentOf(true, scrollOffsetX());
+std::optional<double> ScrollConstraint::percentReading(bool horizontal, Layer layer) const {
+    const auto& intent = intents(horizontal).at(layer);
+    if (isPercent(intent)) return intent->value;
+    if (layer == Layer::animated) {
+        const auto& held = horizontal ? heldPercentXAnimated_ : heldPercentYAnimated_;
+        if (held) return held;
+    }
+    return percentOf(horizontal, layerOffset(horizontal, layer));
 }
 
-double ScrollConstraint::scrollPercentYCore() const {
-    if (isPercent(intentsY_.plain)) return intentsY_.plain->value;
-    return *percentOf(false, scrollOffsetY());
+std::optional<double> ScrollConstraint::indexReading(Layer layer) const {
+    const bool horizontal = indexesHorizontally();
+    const auto& intent = intents(horizontal).at(layer);
+    if (isItemIndex(intent)) return intent->value;
+    if (layer == Layer::plain) return indexAtPosition({scrollOffsetX(), scrollOffsetY()});
+    if (layer == Layer::animated && heldIndexAnimated_) return heldIndexAnimated_;
+    const auto offset = layerOffset(horizontal, layer);
+    if (!offset) return std::nullopt;
+    return indexAtPosition(horizontal ? native::Vec2D{*offset, 0} : native::Vec2D{0, *offset});
 }
+
+double ScrollConstraint::scrollPercentXCore() const { return *percentReading(true, Layer::plain); }
+double ScrollConstraint::scrollPercentYCore() const { return *percentReading(false, Layer::plain); }
 
 std::optional<double> ScrollConstraint::scrollPercentXAnimated() const {
-    if (isPercent(intentsX_.animated)) return intentsX_.animated->value;
-    if (heldPercentXAnimated_) return heldPercentXAnimated_;
-    return percentOf(true, scrollOffsetXAnimated());
+    return percentReading(true, Layer::animated);
 }
 
 std::optional<double> ScrollConstraint::scrollPercentYAnimated() const {
-    if (isPercent(intentsY_.animated)) return intentsY_.animated->value;
-    if (heldPercentYAnimated_) return heldPercentYAnimated_;
-    return percentOf(false, scrollOffsetYAnimated());
+    return percentReading(false, Layer::animated);
 }
 
 std::optional<double> ScrollConstraint::scrollPercentXBound() const {
-    if (isPercent(intentsX_.bound)) return intentsX_.bound->value;
-    return percentOf(true, scrollOffsetXBound());
+    return percentReading(true, Layer::bound);
 }
 
 std::optional<double> ScrollConstraint::scrollPercentYBound() const {
-    if (isPercent(intentsY_.bound)) return intentsY_.bound->value;
-    return percentOf(false, scrollOffsetYBound());
+    return percentReading(false, Layer::bound);
 }
 
-double ScrollConstraint::scrollIndexCore() const {
-    const bool horizontal = indexesHorizontally();
-    const auto& intent = intents(horizontal).plain;
-    if (isItemIndex(intent)) return intent->value;
-    return indexAtPosition({scrollOffsetX(), scrollOffsetY()});
-}
+double ScrollConstraint::scrollIndexCore() const { return *indexReading(Layer::plain); }
 
 std::optional<double> ScrollConstraint::scrollIndexAnimated() const {
-    const bool horizontal = indexesHorizontally();
-    const auto& intent = intents(horizontal).animated;
-    if (isItemIndex(intent)) return intent->value;
-    if (heldIndexAnimated_) return heldIndexAnimated_;
-    const auto offset = layerOffset(horizontal, Layer::animated);
-    if (!offset) return std::nullopt;
-    return indexAtPosition(horizontal ? native::Vec2D{*offset, 0} : native::Vec2D{0, *offset});
+    return indexReading(Layer::animated);
 }
 
 std::optional<double> ScrollConstraint::scrollIndexBound() const {
-    const bool horizontal = indexesHorizontally();
-    const auto& intent = intents(horizontal).bound;
-    if (isItemIndex(intent)) return intent->value;
-    const auto offset = layerOffset(horizontal, Layer::bound);
-    if (!offset) return std::nullopt;
-    return indexAtPosition(horizontal ? native::Vec2D{*offset, 0} : native::Vec2D{0, *offset});
+    return indexReading(Layer::bound);
 }
 
 // ---- Viewport proxy ----

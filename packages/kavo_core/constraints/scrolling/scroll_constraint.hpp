@@ -69,6 +69,11 @@ public:
     double effectiveScrollOffsetY() const;
     double clampedOffsetX() const;
     double clampedOffsetY() const;
+    double axisClampedOffset(bool horizontal) const;
+    double axisOffset(bool horizontal) const { return horizontal ? offsetX_ : offsetY_; }
+    double axisMaxOffset(bool horizontal) const { return horizontal ? maxOffsetX() : maxOffsetY(); }
+    // The public scrollOffsetX / Y setter of the axis.
+    void setAxisScrollOffset(bool horizontal, double value);
     bool isOverscrolled() const;
     void scrollToPosition(double x, double y);
 
@@ -179,6 +184,7 @@ private:
     struct AxisIntents {
         std::optional<ScrollAxisIntent> plain, animated, bound;
         std::optional<ScrollAxisIntent>& at(Layer layer);
+        const std::optional<ScrollAxisIntent>& at(Layer layer) const;
     };
 
     AxisIntents& intents(bool horizontal) { return horizontal ? intentsX_ : intentsY_; }
@@ -193,12 +199,16 @@ private:
     // Both axes acted on, for the index setters.
     void setIndexIntent(Layer layer, std::optional<double> value);
     void setPercentIntent(bool horizontal, Layer layer, std::optional<double> value);
+    // The percent setters of every layer: ignored while dragging, held while
+    // an animated value may not move the offset.
+    void setPercentTarget(bool horizontal, Layer layer, std::optional<double> value);
+    std::optional<double> percentReading(bool horizontal, Layer layer) const;
+    std::optional<double> indexReading(Layer layer) const;
     std::optional<double> percentOf(bool horizontal, std::optional<double> offset) const;
     std::optional<double> layerOffset(bool horizontal, Layer layer) const;
     void markContentTransformDirty();
     void writeOffsets(const native::Vec2D& offsets);
     void rememberEffectiveOffsets();
-    double axisClampedOffset(bool horizontal) const;
     double applyScrollDelta(bool horizontal, double offset, double scaled) const;
     bool axisMoves(bool horizontal, double scaled) const;
 
