@@ -152,20 +152,39 @@ bool ScrollConstraint::advanceComponent(int flags, double elapsedSeconds) {
     return physicsActive() || isScrollBarDragging_ || isDragging_ || isScrollGestureActive_;
 }
 
-void ScrollConstraint::constrain(TransformComponent&) {
+void ScrollConstraint::constrain(TransformComponent& component) {
     resolveScrollIntents();
     const double x = constrainsHorizontal() ? clampedOffsetX() : 0;
     const double y = constrainsVertical() ? clampedOffsetY() : 0;
     offsetTransform_ = native::Mat2D::fromTranslate(x, y);
     constrainedChildCount_ = 0;
+    constrainedContent_ = std::static_pointer_cast<Component>(component.shared_from_this());
+    constrainedContentTransform_ = &component;
 }
 
 void ScrollConstraint::constrainChild(TransformComponent& child) {
-    // A child that moved out of the content since it registered.
-    if (child.parent() == nullptr || child.parent() != parent()) return;
-    const native::Mat2D target = offsetInParentFrame(child, offsetTransform_);
-    TransformConstraint::constrainWorld(child.worldTransform(), childComponents_, target,
-                                        targetComponents_, strength());
+    // Every child shares the content's frame: no casts per child, only a
+    // check that the content constrained this frame is still there and is
+    // still the child's parent.
+    const auto content = constrainedContent_.lock();
+    if (content == nullptr || child.parentId() != content->id()) return;
+    const native::Mat2D& parentWorld = constrainedContentTransform_->worldTransform();
+    const native::Mat2D moved = parentWorld.mul(offsetTransform_);
+    const double dx = moved[4] - parentWorld[4];
+    const double dy = moved[5] - parentWorld[5];
+    native::Mat2D& world = child.worldTransform();
+    const double mix = strength();
+    if (mix == 1) {
+        // Full strength lands on the target: no decomposing per child.
+        world[4] = static_cast<float>(world[4] + dx);
+        world[5] = static_cast<float>(world[5] + dy);
+    } else {
+        native::Mat2D target = world;
+        target[4] = static_cast<float>(target[4] + dx);
+        target[5] = static_cast<float>(target[5] + dy);
+        TransformConstraint::constrainWorld(world, childComponents_, target, targetComponents_,
+                                            mix);
+    }
     constrainedChildCount_ += 1;
 }
 

@@ -228,6 +228,10 @@ private:
     double lastOffsetX_ = 0;
     double lastOffsetY_ = 0;
     int constrainedChildCount_ = 0;
+    // The content as `constrain` last saw it; the raw pointer is read only
+    // while the weak one locks.
+    std::weak_ptr<Component> constrainedContent_;
+    TransformComponent* constrainedContentTransform_ = nullptr;
 };
 
 // The scroll constraint's drag handle: a press on the viewport starts a
