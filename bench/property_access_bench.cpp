@@ -11,7 +11,7 @@
 #include "kavo_core/layout/layout_component_style.hpp"
 #include "kavo_core/artboard/nested_artboard.hpp"
 #include "kavo_core/shapes/parametric_shapes.hpp"
-#include "kavo_core/generated/scroll_constraint.hpp"
+#include "kavo_core/constraints/scrolling/scroll_constraint.hpp"
 #include "kavo_core/generated/text_follow_path_modifier.hpp"
 #include "kavo_core/text/text_style.hpp"
 #include "side_by_side.hpp"

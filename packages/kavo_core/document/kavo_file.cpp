@@ -133,6 +133,10 @@ NamingConventions KavoFile::namingConventions() const {
 
 bool KavoFile::isLivePreview() const { return host_.isLivePreview && host_.isLivePreview(); }
 
+bool KavoFile::shouldUpdateScrollOffset() const {
+    return host_.shouldUpdateScrollOffset && host_.shouldUpdateScrollOffset();
+}
+
 // ---- Typed views ----
 
 Backboard& KavoFile::unknownBackboard() {

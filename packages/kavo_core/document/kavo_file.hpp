@@ -76,6 +76,8 @@ struct KavoFileHost {
     std::function<void(Component& host, const std::vector<core::CoreValue>& styleValues)>
         requestLayoutStyleCascade;
     std::function<void(Component& host, bool collapsed)> requestCollapseCascade;
+    // Whether index and percent targets of a scroll over a list may move its offset.
+    std::function<bool()> shouldUpdateScrollOffset;
 };
 
 // What the document tells the managers and tools that follow it. Every
@@ -140,6 +142,8 @@ public:
 
     // ---- Host ----
     KavoFileHost& host() { return host_; }
+    // False while the host installed no answer.
+    bool shouldUpdateScrollOffset() const;
     bool userCanWrite() const;
     bool allowsCoopChanges() const override;
     NamingConventions namingConventions() const;

@@ -55,6 +55,30 @@ std::vector<LayoutStyleApplier*> LayoutNodeProvider::layoutStyleAppliers() const
     return live;
 }
 
+void LayoutNodeProvider::addLayoutConstraint(core::Core& constraint) {
+    const bool present = std::ranges::any_of(layoutConstraints_, [&](const auto& entry) {
+        return entry.lock().get() == &constraint;
+    });
+    if (!present) layoutConstraints_.push_back(constraint.weak_from_this());
+}
+
+void LayoutNodeProvider::removeLayoutConstraint(const core::Core& constraint) {
+    std::erase_if(layoutConstraints_, [&](const auto& entry) {
+        auto live = entry.lock();
+        return live == nullptr || live.get() == &constraint;
+    });
+}
+
+std::vector<LayoutChildConstraint*> LayoutNodeProvider::layoutConstraints() const {
+    std::vector<LayoutChildConstraint*> live;
+    for (const auto& entry : layoutConstraints_) {
+        if (auto* constraint = dynamic_cast<LayoutChildConstraint*>(entry.lock().get())) {
+            live.push_back(constraint);
+        }
+    }
+    return live;
+}
+
 LayoutNodeProvider* layoutProviderForComponent(Component* component) {
     return dynamic_cast<LayoutNodeProvider*>(component);
 }
@@ -536,6 +560,11 @@ double LayoutComponent::layoutOffsetY() const {
 }
 
 // ---- Component ----
+
+void LayoutComponent::updateConstraints() {
+    for (auto* constraint : layoutConstraints()) constraint->constrainChild(*this);
+    LayoutComponentBase::updateConstraints();
+}
 
 void LayoutComponent::composeWorldTransform() {
     if (layoutIsArtboard(*this)) {

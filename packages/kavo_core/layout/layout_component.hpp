@@ -100,6 +100,8 @@ public:
     void onAdded() override;
     void onRemoved() override;
     void composeWorldTransform() override;
+    // The layout parent's child constraints (scrolling) go before our own.
+    void updateConstraints() override;
     void propagateCollapseToChildren(bool collapse) override;
     bool validate() override;
     bool exports(core::PropertyKey propertyKey, const core::ExportScope& scope) const override;

@@ -16,6 +16,15 @@ namespace kavo::model {
 
 class Component;
 class LayoutStyleApplier;
+class TransformComponent;
+
+// A constraint of a layout parent that moves each of the parent's layout
+// children before their own constraints run (scrolling does).
+class LayoutChildConstraint {
+public:
+    virtual ~LayoutChildConstraint() = default;
+    virtual void constrainChild(TransformComponent& child) = 0;
+};
 
 class LayoutNodeProvider {
 public:
@@ -35,12 +44,19 @@ public:
     // The live appliers in registration order.
     std::vector<LayoutStyleApplier*> layoutStyleAppliers() const;
 
+    // Held weakly; one that left the document is skipped.
+    void addLayoutConstraint(core::Core& constraint);
+    void removeLayoutConstraint(const core::Core& constraint);
+    // The live ones in registration order.
+    std::vector<LayoutChildConstraint*> layoutConstraints() const;
+
 private:
     struct Entry {
         LayoutStyleApplier* applier;
         std::weak_ptr<core::Core> owner;
     };
     std::vector<Entry> appliers_;
+    std::vector<std::weak_ptr<core::Core>> layoutConstraints_;
 };
 
 // The provider a component stands for in its layout parent, or null.

@@ -14,7 +14,7 @@
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/definitions/model_tables.hpp"
 #include "kavo_core/animation/key_frame_kinds.hpp"
-#include "kavo_core/generated/scroll_constraint.hpp"
+#include "kavo_core/constraints/scrolling/scroll_constraint.hpp"
 #include "kavo_core/shapes/paint/solid_color.hpp"
 #include "kavo_native/binary/binary_errors.hpp"
 #include "property_test_support.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "announcement_test_support.hpp"
-#include "kavo_core/generated/scroll_constraint.hpp"
+#include "kavo_core/constraints/scrolling/scroll_constraint.hpp"
 
 namespace kavo::model {
 namespace {
@@ -27,11 +27,30 @@ CoreValue wheelBit(bool value) {
     return CoreValue(value);
 }
 
-class ScrollConstraintTest : public announcement_test::LoggedObjectTest<ScrollConstraint> {
+// Keeps the horizontal percentage as plain layers, so that the base's
+// routing shows apart from the scroll constraint's own targets.
+class LayeredPercentScroll : public ScrollConstraint {
+public:
+    using ScrollConstraint::scrollPercentXCore;
+    double scrollPercentXCore() const override { return percent.stored; }
+    std::optional<double> scrollPercentXAnimated() const override { return percent.animated; }
+    std::optional<double> scrollPercentXBound() const override { return percent.bound; }
+    void setScrollPercentXValue(double value) override { percent.stored = value; }
+    void setScrollPercentXAnimatedValue(std::optional<double> value) override {
+        percent.animated = value;
+    }
+    void setScrollPercentXBoundValue(std::optional<double> value) override {
+        percent.bound = value;
+    }
+
+    AnimatableSlot<double> percent{0.0};
+};
+
+class ScrollConstraintTest : public announcement_test::LoggedObjectTest<LayeredPercentScroll> {
 protected:
     ScrollConstraintTest() : LoggedObjectTest({467, 761}) {}
 
-    ScrollConstraint& constraint = object;
+    LayeredPercentScroll& constraint = object;
 };
 
 // The wheel flag is bit 0 of the flags word: only the word's stored changes

@@ -13,6 +13,7 @@
 #include "core/runtime/export_scope.hpp"
 #include "core/snapshot/coop_file.hpp"
 #include "document_test_support.hpp"
+#include "layout_test_support.hpp"
 #include "kavo_core/component/solo.hpp"
 #include "kavo_core/layout/grid_sync.hpp"
 #include "kavo_core/layout/layout_component.hpp"
@@ -26,7 +27,7 @@ using native::LayoutFlexDirection;
 using native::LayoutMeasureMode;
 using native::LayoutUnit;
 
-using StyleSetup = std::function<void(LayoutComponentStyle&)>;
+using layout_test::StyleSetup;
 
 // Content a hugging layout measures: a fixed answer, or a throw.
 class SizedLeaf : public Node, public IntrinsicallySizeable {
@@ -43,38 +44,13 @@ public:
     }
 };
 
-class LayoutComponentTest : public ::testing::Test, public spine_test::DocumentFixture {
+class LayoutComponentTest : public ::testing::Test, public layout_test::LayoutDocumentFixture {
 protected:
     void SetUp() override {
         if (artboard->layoutNode() == nullptr) GTEST_SKIP() << "no native layout engine";
         root = addStyle(*artboard, [](LayoutComponentStyle&) {});
         artboard->setWidth(200);
         artboard->setHeight(100);
-    }
-
-    // A style for `layout`, bound in one batch.
-    LayoutComponentStyle* addStyle(LayoutComponent& layout, const StyleSetup& setup) {
-        std::shared_ptr<LayoutComponentStyle> style;
-        file.batchSync([&] {
-            style = addNode<LayoutComponentStyle>(layout);
-            layout.setStyleId(style->id());
-            setup(*style);
-        });
-        return style.get();
-    }
-
-    std::shared_ptr<LayoutComponent> addLayout(const Component& parent, double width,
-                                               double height, const StyleSetup& setup = {}) {
-        std::shared_ptr<LayoutComponent> layout;
-        file.batchSync([&] {
-            layout = addNode<LayoutComponent>(parent);
-            layout->setWidth(width);
-            layout->setHeight(height);
-        });
-        addStyle(*layout, [&](LayoutComponentStyle& style) {
-            if (setup) setup(style);
-        });
-        return layout;
     }
 
     void layOut() { artboard->advance(0); }

@@ -1,0 +1,42 @@
+// Wheel, trackpad and pan-zoom input as the pointer dispatch hands it to a
+// scrolling viewport.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "kavo_native/math/vec2d.hpp"
+
+namespace kavo::model {
+
+enum class ScrollPhase { begin, update, end, momentum, inertiaCancel };
+
+// The phases in the order their positions cross to the runtime player;
+// both directions read this one table.
+inline constexpr std::array<ScrollPhase, 5> scrollPhaseOrder = {
+    ScrollPhase::begin, ScrollPhase::update, ScrollPhase::end, ScrollPhase::momentum,
+    ScrollPhase::inertiaCancel};
+
+int scrollPhasePosition(ScrollPhase phase);
+// None for a position the table does not hold.
+std::optional<ScrollPhase> scrollPhaseAt(int position);
+
+struct ScrollEvent {
+    native::Vec2D delta;
+    ScrollPhase phase = ScrollPhase::update;
+    // Trackpad scrolls and pan-zoom gestures; false for mouse wheels.
+    bool isTrackpad = false;
+};
+
+// What the state machine's scroll routing talks to: whether a target takes
+// the event, the event itself, and cancelling the target's scrolling.
+class ScrollEventReceiver {
+public:
+    virtual ~ScrollEventReceiver() = default;
+    virtual bool wantsScroll(const ScrollEvent& event) = 0;
+    // True when the event was consumed; `timeStamp` in microseconds.
+    virtual bool scroll(const ScrollEvent& event, double timeStamp) = 0;
+    virtual void cancelScroll() = 0;
+};
+
+}  // namespace kavo::model
