@@ -9,6 +9,8 @@
 
 #include "kavo_core/animation/layer_state.hpp"
 #include "kavo_core/animation/runtime/layer_controller.hpp"
+#include "kavo_core/animation/runtime/listener_action_runtime.hpp"
+#include "kavo_core/animation/runtime/pointer_router.hpp"
 #include "kavo_core/animation/state_machine.hpp"
 #include "kavo_core/animation/state_machine_fire_action.hpp"
 #include "kavo_core/animation/state_machine_layer.hpp"
@@ -76,11 +78,43 @@ private:
     bool outer_;
 };
 
+// Fired pointer listeners run their actions through the controller.
+class ControllerListenerFiring : public ListenerFiring {
+public:
+    explicit ControllerListenerFiring(StateMachineController& controller) : controller_(controller) {}
+    void fire(const ListenerGroup& group, const ListenerInvocation& invocation) override {
+        if (group.listener() != nullptr) controller_.performListener(*group.listener(), invocation);
+    }
+
+private:
+    StateMachineController& controller_;
+};
+
 }  // namespace
 
 StateMachineController::StateMachineController(std::shared_ptr<StateMachine> machine)
-    : machine_(std::move(machine)) {
+    : machine_(std::move(machine)), defaultActionServices_(std::make_unique<ListenerActionServices>()) {
     if (!machine_) throw std::invalid_argument("StateMachineController needs a state machine");
+    actionServices_ = defaultActionServices_.get();
+}
+
+PointerRouter& StateMachineController::pointerRouter() {
+    if (!pointer_) {
+        firing_ = std::make_unique<ControllerListenerFiring>(*this);
+        pointer_ = std::make_unique<PointerRouter>(*firing_);
+    }
+    return *pointer_;
+}
+
+void StateMachineController::setListenerActionServices(ListenerActionServices* services) {
+    actionServices_ = services != nullptr ? services : defaultActionServices_.get();
+}
+
+void StateMachineController::performListener(const StateMachineListener& listener,
+                                             const ListenerInvocation& invocation) {
+    // Active even when an action fails: what ran before it needs the frame.
+    isActive_ = true;
+    performListenerChanges(listener, *this, invocation, *actionServices_);
 }
 
 StateMachineController::~StateMachineController() { releaseInputsOf(*this); }
@@ -143,6 +177,7 @@ void StateMachineController::clearLayerControllers() {
 void StateMachineController::apply(bool fullFrame, double elapsed) {
     if (fullFrame) applyEvents();
     services_->updateDataBinds();
+    if (pointer_) pointer_->refreshDrawOrder();
     ++frame_;
     logInputs();
     bool keepGoing = fullFrame ? false : isActive_;
