@@ -403,14 +403,31 @@ TEST_F(PointerRoutingTest, GamepadReachesListItemsInPaintOrderAndNotPausedNestin
 
 class ScrollRoutingTest : public PointerRoutingTest {
 protected:
-    void viewport(Component& target, FakeViewport& proxy) {
-        router.addToHitLookup(target, router.addGroup(std::make_unique<DraggableProxyGroup>(proxy)));
+    // A draggable constraint's group on `target`; a viewport's when `scroll` is given.
+    void viewport(Component& target, FakeViewport* scroll) {
+        auto group = std::make_shared<DraggableConstraintListenerGroup>(
+            dragProxy, std::weak_ptr<Component>(std::static_pointer_cast<Component>(target.shared_from_this())));
+        router.addToHitLookup(target, router.addGroup(std::make_unique<DraggableProxyGroup>(group, scroll)));
         router.refreshDrawOrder();
     }
+    void viewport(Component& target, FakeViewport& scroll) { viewport(target, &scroll); }
+    std::shared_ptr<pointer_test::FakeDragProxy> dragProxy = std::make_shared<pointer_test::FakeDragProxy>();
     HitResult scroll(native::Vec2D at, double dy, ScrollPhase phase = ScrollPhase::update) {
         return router.pointerScroll(at, ScrollEvent{{0, dy}, phase, true}, 1'000'000);
     }
 };
+
+TEST_F(ScrollRoutingTest, DraggingAViewportTakesThePointerOpaquely) {
+    auto a = shape("a", {0, 0, 10, 10});
+    FakeViewport proxy;
+    viewport(*a, proxy);
+    listen(*a, "watch", {{LT::dragStart, primary}, {LT::dragEnd, primary}});
+    EXPECT_EQ(router.pointerDown({5, 5}), HitResult::hit);
+    EXPECT_EQ(router.pointerMove({6, 5}), HitResult::hitOpaque);
+    EXPECT_EQ(router.pointerUp({6, 5}), HitResult::hitOpaque);
+    EXPECT_EQ(dragProxy->log, (Strings{"start", "drag", "end"}));
+    EXPECT_EQ(firing.take(), (Strings{"watch:dragStart", "watch:dragEnd"}));
+}
 
 TEST_F(ScrollRoutingTest, StackedViewportsFallThroughWhenTheTopOneCannotTake) {
     auto upperShape = shape("upper", {0, 0, 10, 10}, nullptr, true);
@@ -442,8 +459,7 @@ TEST_F(ScrollRoutingTest, ThumbProxyNeverOccludes) {
     auto below = shape("below", {0, 0, 10, 10});
     FakeViewport proxy;
     viewport(*below, proxy);
-    FakeViewport thumbProxy(false);
-    viewport(*thumb, thumbProxy);
+    viewport(*thumb, nullptr);
     EXPECT_TRUE(router.hasScrollTargetAt({5, 5}));
     EXPECT_EQ(scroll({5, 5}, 1), HitResult::hit);
 }
@@ -537,7 +553,9 @@ TEST_F(ScrollRoutingTest, OccludingListItemEndsTheSearchForTargets) {
     auto occluding = std::make_unique<FakeListSource>();
     occluding->items = {{true, &item}};
     listFirst.addHitComponent(std::make_unique<HitComponentList>(nullptr, std::move(occluding)));
-    listFirst.addToHitLookup(*below, listFirst.addGroup(std::make_unique<DraggableProxyGroup>(proxy)));
+    listFirst.addToHitLookup(*below, listFirst.addGroup(std::make_unique<DraggableProxyGroup>(
+                                         std::make_shared<DraggableConstraintListenerGroup>(dragProxy, below),
+                                         &proxy)));
     EXPECT_FALSE(listFirst.hasScrollTargetAt({5, 5}));
     EXPECT_EQ(listFirst.pointerScroll({5, 5}, ScrollEvent{{0, 1}, ScrollPhase::update, false}, 0), HitResult::none);
 }

@@ -13,6 +13,7 @@
 #include "kavo_core/animation/nested_state_machine_instance.hpp"
 #include "kavo_core/animation/runtime/nested_hit_component.hpp"
 #include "kavo_core/animation/runtime/pointer_router.hpp"
+#include "kavo_core/constraints/draggable_constraint.hpp"
 #include "kavo_core/shapes/shape.hpp"
 #include "kavo_native/math/aabb.hpp"
 
@@ -151,21 +152,35 @@ public:
     ItemMachine itemStateMachine(int index) const override { return items[static_cast<std::size_t>(index)]; }
 };
 
-// A scroll viewport's proxy: takes scrolls while it has room left.
-class FakeViewport : public DraggableProxy {
+// A drag proxy that logs what a press, move and release do.
+class FakeDragProxy : public DraggableProxy {
 public:
-    explicit FakeViewport(bool viewport = true) : viewport_(viewport) {}
+    std::vector<std::string> log;
+    std::shared_ptr<Component> hitComponent() const override { return nullptr; }
+    bool isOpaque() const override { return false; }
+    bool startDrag(const native::Vec2D&, double) override {
+        log.push_back("start");
+        return true;
+    }
+    bool drag(const native::Vec2D&, double) override {
+        log.push_back("drag");
+        return true;
+    }
+    void endDrag() override { log.push_back("end"); }
+};
+
+// A scroll viewport's proxy: takes scrolls while it has room left.
+class FakeViewport : public ScrollProxy {
+public:
     double room = 100;
     double offset = 0;
     bool gesture = false;
     bool wheel = true;
     int stops = 0;
 
-    ProcessEventResult processEvent(const PointerDispatch&) override { return ProcessEventResult::pointer; }
-    bool isViewport() const override { return viewport_; }
-    bool wantsScroll(const ScrollEvent& e) override { return viewport_ && canTake(e); }
+    bool wantsScroll(const ScrollEvent& e) override { return canTake(e); }
     bool scroll(const ScrollEvent& e, int64_t) override {
-        if (!viewport_ || !canTake(e)) return false;
+        if (!canTake(e)) return false;
         offset += e.delta.y;
         gesture = e.phase != ScrollPhase::end;
         return true;
@@ -179,7 +194,6 @@ public:
 
 private:
     bool canTake(const ScrollEvent& e) const { return offset + e.delta.y <= room && offset + e.delta.y >= 0; }
-    bool viewport_;
 };
 
 }  // namespace kavo::model::pointer_test

@@ -92,15 +92,15 @@ void HitDrawable::enablePointerEvents() {
     eachGroup([](ListenerGroup& group) { group.enable(); });
 }
 
-DraggableProxy* HitDrawable::scrollProxyFor(const ScrollEvent& event) const {
+ScrollProxy* HitDrawable::scrollProxyFor(const ScrollEvent& event) const {
     // A gesture under way keeps its proxy even when another would now take it.
     for (ListenerGroup* group : listeners_) {
-        DraggableProxy* proxy = group->dragProxy();
-        if (proxy != nullptr && proxy->isViewport() && proxy->isScrollGestureActive()) return proxy;
+        ScrollProxy* proxy = group->scrollProxy();
+        if (proxy != nullptr && proxy->isScrollGestureActive()) return proxy;
     }
     for (ListenerGroup* group : listeners_) {
-        DraggableProxy* proxy = group->dragProxy();
-        if (proxy != nullptr && proxy->isViewport() && proxy->wantsScroll(event)) return proxy;
+        ScrollProxy* proxy = group->scrollProxy();
+        if (proxy != nullptr && proxy->wantsScroll(event)) return proxy;
     }
     return nullptr;
 }
@@ -111,7 +111,7 @@ bool HitDrawable::wantsScroll(const native::Vec2D& position, const ScrollEvent& 
 
 HitResult HitDrawable::processScroll(const native::Vec2D& /*position*/, const ScrollEvent& event,
                                      int64_t timeStampMicros) {
-    DraggableProxy* proxy = scrollProxyFor(event);
+    ScrollProxy* proxy = scrollProxyFor(event);
     if (proxy == nullptr || !proxy->scroll(event, timeStampMicros)) return HitResult::none;
     return isOpaque_ ? HitResult::hitOpaque : HitResult::hit;
 }
@@ -119,7 +119,7 @@ HitResult HitDrawable::processScroll(const native::Vec2D& /*position*/, const Sc
 bool HitDrawable::occludesScroll(const native::Vec2D& position) {
     // Anything dragged here lets scrolls through to what lies below.
     for (ListenerGroup* group : listeners_) {
-        if (group->dragProxy() != nullptr) return false;
+        if (group->hasDragProxy()) return false;
     }
     return isOpaqueTarget() && hitTest(position);
 }
@@ -127,24 +127,23 @@ bool HitDrawable::occludesScroll(const native::Vec2D& position) {
 bool HitDrawable::hasScrollTarget(const native::Vec2D& position) {
     if (!hitTest(position)) return false;
     for (ListenerGroup* group : listeners_) {
-        DraggableProxy* proxy = group->dragProxy();
-        if (proxy != nullptr && proxy->isViewport() && proxy->isWheelEnabled()) return true;
+        ScrollProxy* proxy = group->scrollProxy();
+        if (proxy != nullptr && proxy->isWheelEnabled()) return true;
     }
     return false;
 }
 
 bool HitDrawable::scrollGestureActive() {
     for (ListenerGroup* group : listeners_) {
-        DraggableProxy* proxy = group->dragProxy();
-        if (proxy != nullptr && proxy->isViewport() && proxy->isScrollGestureActive()) return true;
+        ScrollProxy* proxy = group->scrollProxy();
+        if (proxy != nullptr && proxy->isScrollGestureActive()) return true;
     }
     return false;
 }
 
 void HitDrawable::cancelScroll() {
     eachGroup([](ListenerGroup& group) {
-        DraggableProxy* proxy = group.dragProxy();
-        if (proxy != nullptr && proxy->isViewport()) proxy->stopScroll();
+        if (ScrollProxy* proxy = group.scrollProxy()) proxy->stopScroll();
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "kavo_core/constraints/draggable_constraint.hpp"
+
 namespace kavo::model {
 
 ListenerGroup::ListenerGroup(const StateMachineListener* listener, ListenerInputs inputs)
@@ -124,7 +126,46 @@ ProcessEventResult TextInputListenerGroup::processEvent(const PointerDispatch& d
     return ProcessEventResult::none;
 }
 
-DraggableProxyGroup::DraggableProxyGroup(DraggableProxy& proxy)
-    : ListenerGroup(nullptr, ListenerInputs()), proxy_(proxy) {}
+DraggableProxyGroup::DraggableProxyGroup(std::shared_ptr<DraggableConstraintListenerGroup> group,
+                                         ScrollProxy* scroll)
+    : ListenerGroup(nullptr, ListenerInputs()), group_(std::move(group)), scroll_(scroll) {}
+
+DraggableProxyGroup::~DraggableProxyGroup() = default;
+
+namespace {
+
+// The drags a constraint starts and ends run as whole events of the router.
+class DragEventsToHost : public DragEventReceiver {
+public:
+    explicit DragEventsToHost(ListenerGroupHost& host) : host_(host) {}
+    void dragStart(const native::Vec2D& position) override { host_.dragStart(position, PointerButton::primary); }
+    void dragEnd(const native::Vec2D& position, const DragPointerEvent* event) override {
+        PointerEvent pointer;
+        if (event != nullptr) pointer.timeStampMicros = static_cast<int64_t>(event->timeStamp * 1e6);
+        host_.dragEnd(position, event != nullptr ? &pointer : nullptr, PointerButton::primary);
+    }
+
+private:
+    ListenerGroupHost& host_;
+};
+
+}  // namespace
+
+ProcessEventResult DraggableProxyGroup::processEvent(const PointerDispatch& dispatch, ListenerGroupHost& host) {
+    DragEventType type;
+    switch (dispatch.type) {
+        case ListenerType::down: type = DragEventType::down; break;
+        case ListenerType::up: type = DragEventType::up; break;
+        case ListenerType::move: type = DragEventType::move; break;
+        default: return ProcessEventResult::pointer;
+    }
+    if (!dispatch.mayHit) clearHover();
+    const DragPointerEvent event{timeStampSeconds(dispatch.event)};
+    DragEventsToHost receiver(host);
+    const DragProcessResult result =
+        group_->processEvent(dispatch.position, dispatch.event != nullptr ? &event : nullptr, type,
+                             static_cast<int>(dispatch.button), isHovered(), receiver);
+    return result == DragProcessResult::scroll ? ProcessEventResult::scroll : ProcessEventResult::none;
+}
 
 }  // namespace kavo::model

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 
+#include <memory>
+
 #include "kavo_core/animation/runtime/listener_inputs.hpp"
 #include "kavo_core/animation/runtime/pointer_input.hpp"
 
 namespace kavo::model {
 
 class Component;
+class DraggableConstraintListenerGroup;
 class ListenerGroup;
 class StateMachineListener;
 
@@ -39,21 +42,19 @@ public:
     virtual void fireListener(ListenerGroup& group, const ListenerInvocation& invocation) = 0;
 };
 
-// The drag handle a draggable constraint offers (a scroll viewport, a
-// scroll bar's track or thumb). Only viewports take scrolls.
-class DraggableProxy {
+// The scroll side of a scroll viewport's drag proxy; track and thumb
+// proxies have none.
+class ScrollProxy {
 public:
-    virtual ~DraggableProxy() = default;
-    virtual ProcessEventResult processEvent(const PointerDispatch& dispatch) = 0;
-    virtual bool isViewport() const { return false; }
-    virtual bool wantsScroll(const ScrollEvent&) { return false; }
+    virtual ~ScrollProxy() = default;
+    virtual bool wantsScroll(const ScrollEvent& event) = 0;
     // True when the scroll moved the content.
-    virtual bool scroll(const ScrollEvent&, int64_t /*timeStampMicros*/) { return false; }
+    virtual bool scroll(const ScrollEvent& event, int64_t timeStampMicros) = 0;
     // The scroll constraint's gesture flag.
-    virtual bool isScrollGestureActive() const { return false; }
-    virtual bool isWheelEnabled() const { return false; }
+    virtual bool isScrollGestureActive() const = 0;
+    virtual bool isWheelEnabled() const = 0;
     // Stops physics, clears velocity and ends the gesture.
-    virtual void stopScroll() {}
+    virtual void stopScroll() = 0;
 };
 
 // What a text input offers its group: selection by dragging and focus.
@@ -86,7 +87,10 @@ public:
     virtual bool needsDownListener() const;
     virtual bool needsUpListener() const;
     virtual void enable() { clickPhase_ = GestureClickPhase::out; }
-    virtual DraggableProxy* dragProxy() const { return nullptr; }
+    // Groups of draggable constraints: they let scrolls through to what
+    // lies below, and viewports among them take scrolls.
+    virtual bool hasDragProxy() const { return false; }
+    virtual ScrollProxy* scrollProxy() const { return nullptr; }
     // Before every pointer event.
     void reset();
     virtual ProcessEventResult processEvent(const PointerDispatch& dispatch, ListenerGroupHost& host);
@@ -99,6 +103,7 @@ public:
     PointerButton downButton() const { return downButton_; }
     const native::Vec2D& previousPosition() const { return previousPosition_; }
     void markHovered() { isHovered_ = true; }
+    void clearHover() { isHovered_ = false; }
 
 protected:
     // Hover, press, click and drag as every plain group runs them.
@@ -132,21 +137,23 @@ private:
     bool isSelecting_ = false;
 };
 
-// Hands pointer events to a draggable constraint's proxy.
+// Hands presses, moves and releases to a draggable constraint's group;
+// `scroll` is the proxy's scroll side when it is a viewport's.
 class DraggableProxyGroup : public ListenerGroup {
 public:
-    explicit DraggableProxyGroup(DraggableProxy& proxy);
+    DraggableProxyGroup(std::shared_ptr<DraggableConstraintListenerGroup> group, ScrollProxy* scroll = nullptr);
+    ~DraggableProxyGroup() override;
     bool canEarlyOut() const override { return false; }
     bool needsDownListener() const override { return true; }
     bool needsUpListener() const override { return true; }
     void enable() override {}
-    DraggableProxy* dragProxy() const override { return &proxy_; }
-    ProcessEventResult processEvent(const PointerDispatch& dispatch, ListenerGroupHost&) override {
-        return proxy_.processEvent(dispatch);
-    }
+    bool hasDragProxy() const override { return true; }
+    ScrollProxy* scrollProxy() const override { return scroll_; }
+    ProcessEventResult processEvent(const PointerDispatch& dispatch, ListenerGroupHost& host) override;
 
 private:
-    DraggableProxy& proxy_;
+    std::shared_ptr<DraggableConstraintListenerGroup> group_;
+    ScrollProxy* scroll_;
 };
 
 }  // namespace kavo::model

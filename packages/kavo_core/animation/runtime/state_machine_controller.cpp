@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "kavo_core/animation/layer_state.hpp"
+#include "kavo_core/animation/runtime/focus_listeners.hpp"
 #include "kavo_core/animation/runtime/layer_controller.hpp"
 #include "kavo_core/animation/runtime/listener_action_runtime.hpp"
 #include "kavo_core/animation/runtime/pointer_router.hpp"
@@ -78,13 +79,14 @@ private:
     bool outer_;
 };
 
-// Fired pointer listeners run their actions through the controller.
-class ControllerListenerFiring : public ListenerFiring {
+// Fired listeners run their actions through the controller.
+class ControllerListenerFiring : public ListenerFiring, public FocusListenerHost {
 public:
     explicit ControllerListenerFiring(StateMachineController& controller) : controller_(controller) {}
     void fire(const ListenerGroup& group, const ListenerInvocation& invocation) override {
         if (group.listener() != nullptr) controller_.performListener(*group.listener(), invocation);
     }
+    void activate() override { controller_.setActive(true); }
 
 private:
     StateMachineController& controller_;
@@ -99,11 +101,15 @@ StateMachineController::StateMachineController(std::shared_ptr<StateMachine> mac
 }
 
 PointerRouter& StateMachineController::pointerRouter() {
-    if (!pointer_) {
-        firing_ = std::make_unique<ControllerListenerFiring>(*this);
-        pointer_ = std::make_unique<PointerRouter>(*firing_);
-    }
+    if (!firing_) firing_ = std::make_unique<ControllerListenerFiring>(*this);
+    if (!pointer_) pointer_ = std::make_unique<PointerRouter>(*firing_);
     return *pointer_;
+}
+
+FocusListeners& StateMachineController::focusListeners() {
+    if (!firing_) firing_ = std::make_unique<ControllerListenerFiring>(*this);
+    if (!focus_) focus_ = std::make_unique<FocusListeners>(static_cast<ControllerListenerFiring&>(*firing_));
+    return *focus_;
 }
 
 void StateMachineController::setListenerActionServices(ListenerActionServices* services) {
@@ -161,6 +167,7 @@ bool StateMachineController::init(KavoCoreContext& core) {
 void StateMachineController::dispose() {
     if (walkingLayers_) throw std::logic_error("StateMachineController: dispose while its layers run");
     releaseInputsOf(*this);
+    if (focus_) focus_->dispose();
     clearLayerControllers();
 }
 
@@ -190,7 +197,8 @@ void StateMachineController::apply(bool fullFrame, double elapsed) {
     }
     if (services_->advanceDataBinds(elapsed)) keepGoing = true;
     advanceInputs();
-    if (!reportedEvents_.empty() || !nestedEvents_.empty() || !changedListeners_.empty()) {
+    if (!reportedEvents_.empty() || !nestedEvents_.empty() || !changedListeners_.empty() ||
+        (focus_ && focus_->hasQueuedFocusEvents())) {
         keepGoing = true;
     }
     isActive_ = keepGoing;
@@ -403,6 +411,7 @@ void StateMachineController::logInputs() {
 }
 
 void StateMachineController::applyEvents() {
+    if (focus_) focus_->processFocusEvents();
     services_->processFocusEvents();
     int passes = 0;
     while ((!reportedEvents_.empty() || !nestedEvents_.empty() || !changedListeners_.empty()) &&

@@ -16,6 +16,7 @@
 namespace kavo::model {
 
 class Event;
+class FocusListeners;
 class KavoCoreContext;
 class ListenerActionServices;
 class ListenerFiring;
@@ -119,6 +120,9 @@ public:
     // Pointer, scroll and gamepad routing to the machine's listeners, made
     // on first use; the owner builds it for the artboard it plays.
     PointerRouter& pointerRouter();
+    // Key, text, focus and gamepad listeners, fed by focus data; made on
+    // first use, built by the owner.
+    FocusListeners& focusListeners();
     // Not owned; none restores the do-nothing services.
     void setListenerActionServices(ListenerActionServices* services);
     // A listener fired: performs its actions and keeps the controller active.
@@ -179,6 +183,7 @@ private:
     ListenerActionServices* actionServices_ = nullptr;
     std::unique_ptr<ListenerFiring> firing_;
     std::unique_ptr<PointerRouter> pointer_;
+    std::unique_ptr<FocusListeners> focus_;
 
     ConsoleLogger logger_;
     int64_t frame_ = 0;
