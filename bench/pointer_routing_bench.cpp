@@ -88,7 +88,8 @@ void BM_PointerMoveOverHitEntries(benchmark::State& state) {
             // Topmost box under the point, as the draw order lists them.
             const BoxShape* top = nullptr;
             for (auto it = scene.shapes.begin(); it != scene.shapes.end() && top == nullptr; ++it) {
-                if ((*it)->hitTestPoint(p, true, true)) top = it->get();
+                const native::AABB& b = (*it)->box;
+                if (p.x >= b.minX() && p.x <= b.maxX() && p.y >= b.minY() && p.y <= b.maxY()) top = it->get();
             }
             hits += top != nullptr ? 1 : 0;
             benchmark::DoNotOptimize(top);

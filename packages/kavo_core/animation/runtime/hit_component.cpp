@@ -21,6 +21,7 @@ HitDrawable::HitDrawable(Kind kind, Component& component, Drawable& drawable)
     : HitComponent(&component),
       kind_(kind),
       drawable_(drawable),
+      componentDrawable_(dynamic_cast<const Drawable*>(&component)),
       componentLife_(component.weak_from_this()),
       drawableLife_(drawable.weak_from_this()),
       earlyOut_(!drawable.isTargetOpaque()) {}
@@ -44,7 +45,7 @@ void HitDrawable::addGroup(ListenerGroup& group) {
 bool HitDrawable::hitTest(const native::Vec2D& position) {
     if (gone()) return false;
     if (kind_ == Kind::layout) return drawable_.hitTestPoint(position, false, true);
-    if (auto* shape = dynamic_cast<const Drawable*>(component())) return shape->hitTestPoint(position, true, true);
+    if (componentDrawable_ != nullptr) return componentDrawable_->hitTestPoint(position, true, true);
     return runHitTest_ && runHitTest_(*component(), position);
 }
 

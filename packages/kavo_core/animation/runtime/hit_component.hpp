@@ -102,6 +102,8 @@ private:
 
     Kind kind_;
     Drawable& drawable_;
+    // The component as a drawable, none for a text run; looked up once.
+    const Drawable* componentDrawable_;
     std::weak_ptr<const void> componentLife_;
     std::weak_ptr<const void> drawableLife_;
     std::vector<ListenerGroup*> listeners_;
