@@ -123,12 +123,7 @@ void FocusListeners::build(const StateMachine& machine,
         core::CoreContext* context = listener != nullptr ? listener->nullableContext() : nullptr;
         if (context == nullptr) continue;
         ListenerInputs inputs = ListenerInputs::of(*listener);
-        bool routed = false;
-        for (int64_t i = 0; i < listenerTypeCount; ++i) {
-            const auto type = static_cast<ListenerType>(i);
-            if (isFocusRoutedListenerType(type) && inputs.hasListener(type)) routed = true;
-        }
-        if (!routed) continue;
+        if (!inputs.hasListenerOfKind(isFocusRoutedListenerType)) continue;
         auto target = context->resolve<Node>(listener->targetId());
         if (!target) continue;
         addListener(listener, inputs, keyboardInputTypesOf(*listener), gamepadInputTypesOf(*listener),

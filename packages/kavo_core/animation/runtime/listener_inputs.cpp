@@ -97,6 +97,14 @@ bool ListenerInputs::hasPointerListener(ListenerType type, PointerButton button)
     return (buttons_[index(type)] & bit(button)) != 0;
 }
 
+bool ListenerInputs::hasListenerOfKind(bool (*isKind)(ListenerType)) const {
+    for (int64_t i = 0; i < listenerTypeCount; ++i) {
+        const auto type = static_cast<ListenerType>(i);
+        if (isKind(type) && hasListener(type)) return true;
+    }
+    return false;
+}
+
 bool ListenerInputs::listensToButton(PointerButton button) const {
     if (single_) return false;
     for (int64_t i = 0; i < listenerTypeCount; ++i) {

@@ -25,6 +25,8 @@ public:
 
     bool isSingle() const { return single_; }
     bool hasListener(ListenerType type) const { return buttons_[index(type)] != 0; }
+    // Listens to some type of a kind (pointer, focus-routed, ...).
+    bool hasListenerOfKind(bool (*isKind)(ListenerType)) const;
     // Button types need the exact button; a single listener answers for
     // the primary button only.
     bool hasPointerListener(ListenerType type, PointerButton button) const;

@@ -50,14 +50,21 @@ HitNestedArtboard::HitNestedArtboard(Component* component, std::unique_ptr<Neste
 
 bool HitNestedArtboard::inactive() const { return source_->isCollapsed() || source_->isPaused(); }
 
-bool HitNestedArtboard::hitTest(const native::Vec2D& position) {
-    if (inactive() || source_->isHidden()) return false;
+template <class Ask>
+bool HitNestedArtboard::anyMachineAt(const native::Vec2D& position, bool hiddenCounts, Ask ask) const {
+    if (inactive() || (hiddenCounts && source_->isHidden())) return false;
     const auto local = source_->worldToLocal(position);
     if (!local) return false;
     for (NestedStateMachineInstance* machine : source_->stateMachines()) {
-        if (machine != nullptr && machine->hitTest(*local)) return true;
+        if (machine != nullptr && ask(*machine, *local)) return true;
     }
     return false;
+}
+
+bool HitNestedArtboard::hitTest(const native::Vec2D& position) {
+    return anyMachineAt(position, true, [](NestedStateMachineInstance& machine, const native::Vec2D& local) {
+        return machine.hitTest(local);
+    });
 }
 
 HitResult HitNestedArtboard::processEvent(const PointerDispatch& dispatch, ListenerGroupHost& /*host*/) {
@@ -93,13 +100,9 @@ HitResult HitNestedArtboard::processEvent(const PointerDispatch& dispatch, Liste
 }
 
 bool HitNestedArtboard::listensToButtonAt(const native::Vec2D& position, PointerButton button) {
-    if (inactive() || source_->isHidden()) return false;
-    const auto local = source_->worldToLocal(position);
-    if (!local) return false;
-    for (NestedStateMachineInstance* machine : source_->stateMachines()) {
-        if (machine != nullptr && machine->listensToButtonAt(*local, button)) return true;
-    }
-    return false;
+    return anyMachineAt(position, true, [button](NestedStateMachineInstance& machine, const native::Vec2D& local) {
+        return machine.listensToButtonAt(local, button);
+    });
 }
 
 void HitNestedArtboard::dispatchGamepadInvocation(const GamepadListenerInvocation& invocation) {
@@ -147,23 +150,15 @@ HitResult HitNestedArtboard::processScroll(const native::Vec2D& position, const 
 }
 
 bool HitNestedArtboard::occludesScroll(const native::Vec2D& position) {
-    if (inactive()) return false;
-    const auto local = source_->worldToLocal(position);
-    if (!local) return false;
-    for (NestedStateMachineInstance* machine : source_->stateMachines()) {
-        if (machine != nullptr && machine->scrollOccludedAt(*local)) return true;
-    }
-    return false;
+    return anyMachineAt(position, false, [](NestedStateMachineInstance& machine, const native::Vec2D& local) {
+        return machine.scrollOccludedAt(local);
+    });
 }
 
 bool HitNestedArtboard::hasScrollTarget(const native::Vec2D& position) {
-    if (inactive()) return false;
-    const auto local = source_->worldToLocal(position);
-    if (!local) return false;
-    for (NestedStateMachineInstance* machine : source_->stateMachines()) {
-        if (machine != nullptr && machine->hasScrollTargetAt(*local)) return true;
-    }
-    return false;
+    return anyMachineAt(position, false, [](NestedStateMachineInstance& machine, const native::Vec2D& local) {
+        return machine.hasScrollTargetAt(local);
+    });
 }
 
 bool HitNestedArtboard::scrollGestureActive() {

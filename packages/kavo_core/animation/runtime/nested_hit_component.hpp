@@ -66,6 +66,10 @@ public:
 
 private:
     bool inactive() const;
+    // Whether some machine answers `ask` at the mapped position; false for
+    // inactive (or, with `hiddenCounts`, hidden) content.
+    template <class Ask>
+    bool anyMachineAt(const native::Vec2D& position, bool hiddenCounts, Ask ask) const;
     // Local position and the event with its delta in the nested space.
     std::optional<std::pair<native::Vec2D, ScrollEvent>> nestedScroll(const native::Vec2D& position,
                                                                        const ScrollEvent& event) const;

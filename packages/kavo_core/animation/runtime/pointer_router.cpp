@@ -29,12 +29,7 @@ void PointerRouter::build(const StateMachine& machine, Artboard& artboard) {
             auto* listener = dynamic_cast<StateMachineListener*>(component);
             if (listener == nullptr) continue;
             ListenerInputs inputs = ListenerInputs::of(*listener);
-            bool pointer = false;
-            for (int64_t i = 0; i < listenerTypeCount; ++i) {
-                const auto type = static_cast<ListenerType>(i);
-                if (isPointerListenerType(type) && inputs.hasListener(type)) pointer = true;
-            }
-            if (!pointer) continue;
+            if (!inputs.hasListenerOfKind(isPointerListenerType)) continue;
             auto target = context->resolve<Component>(listener->targetId());
             if (!target) continue;
             ListenerGroup& group = addGroup(std::make_unique<ListenerGroup>(listener, std::move(inputs)));
