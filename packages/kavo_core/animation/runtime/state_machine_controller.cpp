@@ -8,7 +8,10 @@
 #include <stdexcept>
 
 #include "kavo_core/animation/layer_state.hpp"
+#include "kavo_core/animation/runtime/focus_listeners.hpp"
 #include "kavo_core/animation/runtime/layer_controller.hpp"
+#include "kavo_core/animation/runtime/listener_action_runtime.hpp"
+#include "kavo_core/animation/runtime/pointer_router.hpp"
 #include "kavo_core/animation/state_machine.hpp"
 #include "kavo_core/animation/state_machine_fire_action.hpp"
 #include "kavo_core/animation/state_machine_layer.hpp"
@@ -76,11 +79,48 @@ private:
     bool outer_;
 };
 
+// Fired listeners run their actions through the controller.
+class ControllerListenerFiring : public ListenerFiring, public FocusListenerHost {
+public:
+    explicit ControllerListenerFiring(StateMachineController& controller) : controller_(controller) {}
+    void fire(const ListenerGroup& group, const ListenerInvocation& invocation) override {
+        if (group.listener() != nullptr) controller_.performListener(*group.listener(), invocation);
+    }
+    void activate() override { controller_.setActive(true); }
+
+private:
+    StateMachineController& controller_;
+};
+
 }  // namespace
 
 StateMachineController::StateMachineController(std::shared_ptr<StateMachine> machine)
-    : machine_(std::move(machine)) {
+    : machine_(std::move(machine)), defaultActionServices_(std::make_unique<ListenerActionServices>()) {
     if (!machine_) throw std::invalid_argument("StateMachineController needs a state machine");
+    actionServices_ = defaultActionServices_.get();
+}
+
+PointerRouter& StateMachineController::pointerRouter() {
+    if (!firing_) firing_ = std::make_unique<ControllerListenerFiring>(*this);
+    if (!pointer_) pointer_ = std::make_unique<PointerRouter>(*firing_);
+    return *pointer_;
+}
+
+FocusListeners& StateMachineController::focusListeners() {
+    if (!firing_) firing_ = std::make_unique<ControllerListenerFiring>(*this);
+    if (!focus_) focus_ = std::make_unique<FocusListeners>(static_cast<ControllerListenerFiring&>(*firing_));
+    return *focus_;
+}
+
+void StateMachineController::setListenerActionServices(ListenerActionServices* services) {
+    actionServices_ = services != nullptr ? services : defaultActionServices_.get();
+}
+
+void StateMachineController::performListener(const StateMachineListener& listener,
+                                             const ListenerInvocation& invocation) {
+    // Active even when an action fails: what ran before it needs the frame.
+    isActive_ = true;
+    performListenerChanges(listener, *this, invocation, *actionServices_);
 }
 
 StateMachineController::~StateMachineController() { releaseInputsOf(*this); }
@@ -127,6 +167,7 @@ bool StateMachineController::init(KavoCoreContext& core) {
 void StateMachineController::dispose() {
     if (walkingLayers_) throw std::logic_error("StateMachineController: dispose while its layers run");
     releaseInputsOf(*this);
+    if (focus_) focus_->dispose();
     clearLayerControllers();
 }
 
@@ -143,6 +184,7 @@ void StateMachineController::clearLayerControllers() {
 void StateMachineController::apply(bool fullFrame, double elapsed) {
     if (fullFrame) applyEvents();
     services_->updateDataBinds();
+    if (pointer_) pointer_->refreshDrawOrder();
     ++frame_;
     logInputs();
     bool keepGoing = fullFrame ? false : isActive_;
@@ -155,7 +197,8 @@ void StateMachineController::apply(bool fullFrame, double elapsed) {
     }
     if (services_->advanceDataBinds(elapsed)) keepGoing = true;
     advanceInputs();
-    if (!reportedEvents_.empty() || !nestedEvents_.empty() || !changedListeners_.empty()) {
+    if (!reportedEvents_.empty() || !nestedEvents_.empty() || !changedListeners_.empty() ||
+        (focus_ && focus_->hasQueuedFocusEvents())) {
         keepGoing = true;
     }
     isActive_ = keepGoing;
@@ -368,6 +411,7 @@ void StateMachineController::logInputs() {
 }
 
 void StateMachineController::applyEvents() {
+    if (focus_) focus_->processFocusEvents();
     services_->processFocusEvents();
     int passes = 0;
     while ((!reportedEvents_.empty() || !nestedEvents_.empty() || !changedListeners_.empty()) &&

@@ -9,18 +9,24 @@
 #include <variant>
 #include <vector>
 
+#include "kavo_core/animation/runtime/pointer_input.hpp"
 #include "kavo_core/animation/runtime/state_machine_host.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
 
 namespace kavo::model {
 
 class Event;
+class FocusListeners;
 class KavoCoreContext;
+class ListenerActionServices;
+class ListenerFiring;
+class PointerRouter;
 class StateMachine;
 class StateMachineComponent;
 class StateMachineFireAction;
 class StateMachineInput;
 class StateMachineLayer;
+class StateMachineListener;
 class StateTransition;
 
 // One entry of a running machine's console. Lines carry a number from 1,
@@ -111,6 +117,17 @@ public:
     // artboard's component); an empty target, or no file, is no target.
     bool hasListenerWithTarget(const core::Core& host) const;
 
+    // Pointer, scroll and gamepad routing to the machine's listeners, made
+    // on first use; the owner builds it for the artboard it plays.
+    PointerRouter& pointerRouter();
+    // Key, text, focus and gamepad listeners, fed by focus data; made on
+    // first use, built by the owner.
+    FocusListeners& focusListeners();
+    // Not owned; none restores the do-nothing services.
+    void setListenerActionServices(ListenerActionServices* services);
+    // A listener fired: performs its actions and keeps the controller active.
+    void performListener(const StateMachineListener& listener, const ListenerInvocation& invocation);
+
     void setConsoleLogger(ConsoleLogger logger);
     // Not owned; none restores the do-nothing services.
     void setServices(StateMachineServices* services);
@@ -161,6 +178,12 @@ private:
     std::vector<std::shared_ptr<Event>> reportedEvents_;
     std::vector<std::pair<core::Id, std::vector<std::shared_ptr<Event>>>> nestedEvents_;
     std::vector<std::shared_ptr<const StateMachineComponent>> changedListeners_;
+
+    std::unique_ptr<ListenerActionServices> defaultActionServices_;
+    ListenerActionServices* actionServices_ = nullptr;
+    std::unique_ptr<ListenerFiring> firing_;
+    std::unique_ptr<PointerRouter> pointer_;
+    std::unique_ptr<FocusListeners> focus_;
 
     ConsoleLogger logger_;
     int64_t frame_ = 0;
