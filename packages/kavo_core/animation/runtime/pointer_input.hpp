@@ -7,6 +7,7 @@
 
 #include "kavo_core/animation/gamepad_batch_decoder.hpp"
 #include "kavo_core/animation/state_machine_component.hpp"
+#include "kavo_core/constraints/scrolling/scroll_event.hpp"
 #include "kavo_native/math/vec2d.hpp"
 
 namespace kavo::model {
@@ -26,17 +27,6 @@ PointerButton pointerButtonAt(int64_t value);
 // In order of strength: an opaque hit hides what lies below.
 enum class HitResult : uint8_t { none = 0, hit = 1, hitOpaque = 2 };
 inline HitResult strongerHit(HitResult a, HitResult b) { return a < b ? b : a; }
-
-enum class ScrollPhase : uint8_t { begin, update, end, momentum, inertiaCancel };
-
-// A scroll as a value: remapping makes a new one with another delta.
-struct ScrollEvent {
-    native::Vec2D delta;
-    ScrollPhase phase = ScrollPhase::update;
-    bool isTrackpad = false;
-
-    ScrollEvent withDelta(const native::Vec2D& value) const { return {value, phase, isTrackpad}; }
-};
 
 // What the toolkit's pointer event tells the listeners: its time stamp.
 struct PointerEvent {

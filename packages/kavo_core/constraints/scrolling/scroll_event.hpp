@@ -3,13 +3,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "kavo_native/math/vec2d.hpp"
 
 namespace kavo::model {
 
-enum class ScrollPhase { begin, update, end, momentum, inertiaCancel };
+enum class ScrollPhase : uint8_t { begin, update, end, momentum, inertiaCancel };
 
 // The phases in the order their positions cross to the runtime player;
 // both directions read this one table.
@@ -26,6 +27,9 @@ struct ScrollEvent {
     ScrollPhase phase = ScrollPhase::update;
     // Trackpad scrolls and pan-zoom gestures; false for mouse wheels.
     bool isTrackpad = false;
+
+    // Remapping into nested content makes a new event with another delta.
+    ScrollEvent withDelta(const native::Vec2D& value) const { return {value, phase, isTrackpad}; }
 };
 
 // What the state machine's scroll routing talks to: whether a target takes
