@@ -54,6 +54,11 @@ public:
     std::shared_ptr<DataConverter> cloneConverter() const;
 
 protected:
+    // An edited setting: whoever runs a copy of the converter makes it again.
+    void settingChanged() {
+        changes_.notifyListeners();
+        markConverterDirty();
+    }
     // Kinds with parts or references copy them into a fresh clone.
     virtual void cloneParts(DataConverter& /*copy*/) const {}
     void setValidity(bool valid) { validity_.setValue(valid); }

@@ -21,21 +21,26 @@ std::shared_ptr<DataConverterGroup> DataConverterGroupItem::parent() const {
 
 bool DataConverterGroupItem::formsCycle() const {
     const auto group = parent();
-    if (!converter_ || !group) return false;
-    if (converter_.get() == group.get()) return true;
-    const auto* named = dynamic_cast<const DataConverterGroup*>(converter_.get());
+    const auto converter = converter_.lock();
+    if (!converter || !group) return false;
+    if (converter == group) return true;
+    const auto* named = dynamic_cast<const DataConverterGroup*>(converter.get());
     return named != nullptr && named->reaches(*group);
 }
 
 void DataConverterGroupItem::updateConverter() {
     if (formsCycle()) {
+        // Announcing only the step into the cycle keeps a cycle of groups
+        // from notifying without end.
+        if (inCycle_) return;
+        inCycle_ = true;
+        copy_.reset();
         utilities::Logger::get("DataConverterGroup")
             .warning("Group item " + id().toString() + " names a group that holds it: it runs nothing");
-        // Announcing only a change keeps a cycle of groups from notifying without end.
-        if (!copy_) return;
-        copy_.reset();
     } else {
-        copy_ = converter_ ? converter_->cloneConverter() : nullptr;
+        inCycle_ = false;
+        const auto converter = converter_.lock();
+        copy_ = converter ? converter->cloneConverter() : nullptr;
     }
     changes_.notifyListeners();
 }
@@ -43,10 +48,24 @@ void DataConverterGroupItem::updateConverter() {
 void DataConverterGroupItem::follow(std::shared_ptr<DataConverter> converter) {
     converterChanges_.cancel();
     converterValidity_.cancel();
-    converter_ = std::move(converter);
-    if (!converter_) return;
-    converterChanges_ = converter_->changes().listen([this] { updateConverter(); });
-    converterValidity_ = converter_->validity().listen([this] { changes_.notifyListeners(); });
+    if (auto previous = converter_.lock(); previous && onConverterRemoved_) {
+        previous->cancelWhenRemoved(onConverterRemoved_);
+    }
+    converter_ = converter;
+    if (!converter) return;
+    converterChanges_ = converter->changes().listen([this] { updateConverter(); });
+    converterValidity_ = converter->validity().listen([this] { changes_.notifyListeners(); });
+    if (!onConverterRemoved_) {
+        // The hook may outlive the item: it holds it weakly.
+        onConverterRemoved_ = core::makeRemovedCallback(
+            [weak = std::weak_ptr<core::Core>(weak_from_this())] {
+                auto self = std::static_pointer_cast<DataConverterGroupItem>(weak.lock());
+                if (!self) return;
+                self->follow(nullptr);
+                self->updateConverter();
+            });
+    }
+    converter->whenRemoved(onConverterRemoved_);
 }
 
 std::shared_ptr<DataConverterGroupItem> DataConverterGroupItem::detachedCopy() const {
@@ -55,7 +74,8 @@ std::shared_ptr<DataConverterGroupItem> DataConverterGroupItem::detachedCopy() c
     copy->setContext(nullableContext());
     copy->converter_ = converter_;
     // Only a step that runs here runs in the copy: a cyclic one stays empty.
-    if (copy_ && converter_) copy->copy_ = converter_->cloneConverter();
+    const auto converter = converter_.lock();
+    if (copy_ && converter) copy->copy_ = converter->cloneConverter();
     return copy;
 }
 

@@ -23,7 +23,7 @@ public:
     ~DataConverterGroupItem() override;
 
     std::shared_ptr<DataConverterGroup> parent() const;
-    DataConverter* converter() const { return converter_.get(); }
+    DataConverter* converter() const { return converter_.lock().get(); }
     DataConverter* converterCopy() const { return copy_.get(); }
     utilities::ChangeNotifier& changes() { return changes_; }
 
@@ -45,8 +45,12 @@ private:
     // without end: such an item runs nothing.
     bool formsCycle() const;
 
-    std::shared_ptr<DataConverter> converter_;
+    // The document holds the converter; a group naming itself must not keep
+    // itself alive.
+    std::weak_ptr<DataConverter> converter_;
     std::shared_ptr<DataConverter> copy_;
+    core::RemovedCallbackRef onConverterRemoved_;
+    bool inCycle_ = false;
     std::weak_ptr<DataConverterGroup> group_;
     utilities::Subscription converterChanges_;
     utilities::Subscription converterValidity_;

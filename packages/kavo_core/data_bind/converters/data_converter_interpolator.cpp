@@ -185,10 +185,7 @@ void DataConverterInterpolator::interpolatorIdChanged(const core::Id& /*from*/, 
     if (!interpolator_.follows(to)) interpolator_.follow(nullableContext(), to, changed());
 }
 
-void DataConverterInterpolator::durationChanged(double /*from*/, double /*to*/) {
-    changes().notifyListeners();
-    markConverterDirty();
-}
+void DataConverterInterpolator::durationChanged(double /*from*/, double /*to*/) { settingChanged(); }
 
 void DataConverterInterpolator::cloneParts(DataConverter& copy) const {
     auto& interpolatorCopy = static_cast<DataConverterInterpolator&>(copy);

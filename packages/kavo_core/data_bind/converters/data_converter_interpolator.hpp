@@ -78,6 +78,7 @@ public:
     void onAddedDirty() override;
 
 protected:
+    void interpolationTypeChanged(int64_t, int64_t) override { settingChanged(); }
     void interpolatorIdChanged(const core::Id& from, const core::Id& to) override;
     void durationChanged(double from, double to) override;
     void cloneParts(DataConverter& copy) const override;

@@ -1,5 +1,10 @@
 #include "kavo_core/data_bind/converters/data_converter_numbers.hpp"
 
+#include <algorithm>
+#include <charconv>
+
+#include "kavo_core/data_bind/converters/data_converter_rounder.hpp"
+#include "kavo_core/data_bind/converters/number_text.hpp"
 #include "kavo_core/data_bind/data_values/data_value.hpp"
 #include "kavo_core/viewmodel/data_enum.hpp"
 #include "kavo_core/viewmodel/data_enum_value.hpp"
@@ -83,6 +88,18 @@ std::shared_ptr<DataValue> DataConverterTrigger::convert(const std::shared_ptr<D
     // Triggers and list indices are integer kinds too.
     const auto* integer = dynamic_cast<const DataValueInteger*>(value.get());
     return std::make_shared<DataValueTrigger>(integer != nullptr ? integer->value + 1 : 0);
+}
+
+std::shared_ptr<DataValue> DataConverterRounder::convert(const std::shared_ptr<DataValue>& value,
+                                                         DataBind* /*dataBind*/) {
+    const auto* number = dynamic_cast<const DataValueNumber*>(value.get());
+    if (number == nullptr) return std::make_shared<DataValueNumber>(0);
+    const std::string text =
+        fixedPointText(number->value, static_cast<int>(std::clamp<int64_t>(decimals(), 0, 20)));
+    double rounded = number->value;
+    // NaN and the infinities keep their value; their text does not parse.
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    return std::make_shared<DataValueNumber>(rounded);
 }
 
 }  // namespace kavo::model

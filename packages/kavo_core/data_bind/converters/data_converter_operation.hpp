@@ -17,6 +17,7 @@ public:
     std::shared_ptr<DataValue> reverseConvertValue(const DataValue& value, double operand) const;
 
 protected:
+    void operationTypeChanged(int64_t, int64_t) override { settingChanged(); }
     virtual double operand(DataBind* /*dataBind*/) const { return 0; }
 };
 

@@ -7,6 +7,7 @@ namespace kavo::model {
 // "Calculate" with a fixed (or bound) operand.
 class DataConverterOperationValue : public DataConverterOperationValueBase {
 protected:
+    void operationValueChanged(double, double) override { settingChanged(); }
     double operand(DataBind* /*dataBind*/) const override { return operationValue(); }
 };
 

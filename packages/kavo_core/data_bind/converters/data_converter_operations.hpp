@@ -11,6 +11,7 @@ namespace kavo::model {
 // bind using the converter, resolved at every conversion; 0 otherwise.
 class DataConverterOperationViewModel : public DataConverterOperationViewModelBase {
 protected:
+    void sourcePathIdsChanged(const core::IdList&, const core::IdList&) override { settingChanged(); }
     double operand(DataBind* dataBind) const override;
 };
 

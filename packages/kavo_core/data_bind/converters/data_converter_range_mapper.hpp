@@ -25,6 +25,12 @@ public:
     void onAddedDirty() override;
 
 protected:
+    void interpolationTypeChanged(int64_t, int64_t) override { settingChanged(); }
+    void flagsChanged(int64_t, int64_t) override { settingChanged(); }
+    void minInputChanged(double, double) override { settingChanged(); }
+    void maxInputChanged(double, double) override { settingChanged(); }
+    void minOutputChanged(double, double) override { settingChanged(); }
+    void maxOutputChanged(double, double) override { settingChanged(); }
     void interpolatorIdChanged(const core::Id& from, const core::Id& to) override;
     void cloneParts(DataConverter& copy) const override;
 

@@ -11,6 +11,9 @@ class DataConverterRounder : public DataConverterRounderBase {
 public:
     std::shared_ptr<DataValue> convert(const std::shared_ptr<DataValue>& value,
                                        DataBind* dataBind) override;
+
+protected:
+    void decimalsChanged(int64_t, int64_t) override { settingChanged(); }
 };
 
 }  // namespace kavo::model

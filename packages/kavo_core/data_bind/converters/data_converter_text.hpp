@@ -39,6 +39,11 @@ public:
                                        DataBind* dataBind) override;
     std::string convertNumber(double number) const;
     std::string convertColor(uint32_t color) const;
+
+protected:
+    void flagsChanged(int64_t, int64_t) override { settingChanged(); }
+    void decimalsChanged(int64_t, int64_t) override { settingChanged(); }
+    void colorFormatChanged(const std::string&, const std::string&) override { settingChanged(); }
 };
 
 // Pad lengths count UTF-16 code units, as the designer's text fields do.
@@ -46,12 +51,20 @@ class DataConverterStringPad : public DataConverterStringPadBase {
 public:
     std::shared_ptr<DataValue> convert(const std::shared_ptr<DataValue>& value,
                                        DataBind* dataBind) override;
+
+protected:
+    void lengthChanged(int64_t, int64_t) override { settingChanged(); }
+    void textChanged(const std::string&, const std::string&) override { settingChanged(); }
+    void padTypeChanged(int64_t, int64_t) override { settingChanged(); }
 };
 
 class DataConverterStringTrim : public DataConverterStringTrimBase {
 public:
     std::shared_ptr<DataValue> convert(const std::shared_ptr<DataValue>& value,
                                        DataBind* dataBind) override;
+
+protected:
+    void trimTypeChanged(int64_t, int64_t) override { settingChanged(); }
 };
 
 class DataConverterStringRemoveZeros : public DataConverterStringRemoveZerosBase {

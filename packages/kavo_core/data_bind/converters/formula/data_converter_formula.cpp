@@ -128,9 +128,8 @@ std::optional<FormulaError> DataConverterFormula::validateFormula() const {
             }
             if (groups.empty()) return fail(FormulaErrorType::groupUnopened);
             ArgumentData& d = arguments.back();
-            // A function closed right after its name has no argument.
-            const int count = function != nullptr ? 0 : d.argumentCount;
-            if (count < d.minArguments || (d.maxArguments != -1 && count > d.maxArguments)) {
+            if (d.argumentCount < d.minArguments ||
+                (d.maxArguments != -1 && d.argumentCount > d.maxArguments)) {
                 return fail(FormulaErrorType::groupArgumentsMismatch, groups.back());
             }
             groups.pop_back();

@@ -85,6 +85,7 @@ public:
     void onRemoved() override;
 
 protected:
+    void randomModeValueChanged(int64_t, int64_t) override { settingChanged(); }
     void cloneParts(DataConverter& copy) const override;
 
 private:
