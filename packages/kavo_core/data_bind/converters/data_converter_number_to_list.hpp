@@ -44,7 +44,7 @@ public:
 class DataConverterNumberToList : public DataConverterNumberToListBase, public ViewModelInstanceHost {
 public:
     // More items than this are never made: a count from data is not trusted.
-    static constexpr std::size_t maxItems = 4096;
+    static constexpr std::size_t maxItems = 1024;
 
     DataConverterNumberToList();
     ~DataConverterNumberToList() override;

@@ -180,6 +180,8 @@ int DataConverterFormula::precedence(const FormulaToken& token) {
 }
 
 void DataConverterFormula::reset() {
+    // A bind resets its converter before it binds it again.
+    releaseSource();
     randomCache_.clear();
     steps_.clear();
     queued_.clear();
