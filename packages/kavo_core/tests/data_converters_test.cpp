@@ -21,7 +21,7 @@
 #include "kavo_core/data_bind/data_values/data_value.hpp"
 #include "kavo_core/document/backboard.hpp"
 
-namespace kavo::model {
+namespace kavo::model::data_converters_test {
 namespace {
 
 using spine_test::DocumentFixture;
@@ -377,7 +377,7 @@ TEST_F(DataConvertersTest, RounderRoundsTheExactValue) {
 
 // ---- Interpolator ----
 
-class InterpolatorTest : public DataConvertersTest {
+class ConverterInterpolatorTest : public DataConvertersTest {
 protected:
     std::shared_ptr<DataConverterInterpolator> interpolator = add<DataConverterInterpolator>();
     double feed(double v) { return numberOf(interpolator->convert(num(v), nullptr)); }
@@ -386,7 +386,7 @@ protected:
     }
 };
 
-TEST_F(InterpolatorTest, EasesLinearlyToANewTarget) {
+TEST_F(ConverterInterpolatorTest, EasesLinearlyToANewTarget) {
     EXPECT_TRUE(interpolator->advance(0.25));  // nothing to ease yet
     EXPECT_EQ(feed(0), 0);
     EXPECT_EQ(feed(100), 0);
@@ -402,7 +402,7 @@ TEST_F(InterpolatorTest, EasesLinearlyToANewTarget) {
     EXPECT_EQ(feed(40), 40);
 }
 
-TEST_F(InterpolatorTest, ANewTargetMidwayBlendsFromTheRunningEasing) {
+TEST_F(ConverterInterpolatorTest, ANewTargetMidwayBlendsFromTheRunningEasing) {
     feed(0);
     feed(100);
     interpolator->advance(0.5);
@@ -425,7 +425,7 @@ TEST_F(InterpolatorTest, ANewTargetMidwayBlendsFromTheRunningEasing) {
     EXPECT_FALSE(advancer->secondSlotActive());
 }
 
-TEST_F(InterpolatorTest, ZeroDurationColoursAndOtherKinds) {
+TEST_F(ConverterInterpolatorTest, ZeroDurationColoursAndOtherKinds) {
     interpolator->setDuration(0);
     feed(1);
     EXPECT_EQ(feed(9), 9);
@@ -445,7 +445,7 @@ TEST_F(InterpolatorTest, ZeroDurationColoursAndOtherKinds) {
     EXPECT_TRUE(interpolator->advance(0.1));
 }
 
-TEST_F(InterpolatorTest, ACubicValueInterpolatorEasesLinearly) {
+TEST_F(ConverterInterpolatorTest, ACubicValueInterpolatorEasesLinearly) {
     auto cubicValue = add<CubicValueInterpolator>();
     interpolator->setInterpolationType(3);
     interpolator->setInterpolatorId(cubicValue->id());
@@ -472,7 +472,7 @@ TEST_F(InterpolatorTest, ACubicValueInterpolatorEasesLinearly) {
 
 // ---- Groups ----
 
-class GroupTest : public DataConvertersTest {
+class ConverterGroupTest : public DataConvertersTest {
 protected:
     std::shared_ptr<DataConverterGroupItem> addItem(const DataConverterGroup& group, const DataConverter& converter) {
         auto item = std::make_shared<DataConverterGroupItem>();
@@ -483,7 +483,7 @@ protected:
     }
 };
 
-TEST_F(GroupTest, ChainsValidityAndTypes) {
+TEST_F(ConverterGroupTest, ChainsValidityAndTypes) {
     auto group = add<DataConverterGroup>();
     EXPECT_TRUE(group->isValid());
     EXPECT_EQ(group->outputType(), DataType::none);
@@ -525,7 +525,7 @@ TEST_F(GroupTest, ChainsValidityAndTypes) {
     EXPECT_EQ(numberOf(eased->convert(num(1), nullptr)), 2);
 }
 
-TEST_F(GroupTest, TwoGroupsEaseOneInterpolatorIndependently) {
+TEST_F(ConverterGroupTest, TwoGroupsEaseOneInterpolatorIndependently) {
     auto interpolator = add<DataConverterInterpolator>();
     auto first = add<DataConverterGroup>();
     auto second = add<DataConverterGroup>();
@@ -545,7 +545,7 @@ TEST_F(GroupTest, TwoGroupsEaseOneInterpolatorIndependently) {
               first->items()[0]->converterCopy());
 }
 
-TEST_F(GroupTest, AGroupThatHoldsItselfRunsNothingAndEnds) {
+TEST_F(ConverterGroupTest, AGroupThatHoldsItselfRunsNothingAndEnds) {
     auto calculate = add<DataConverterOperationValue>();
     auto outer = add<DataConverterGroup>();
     auto inner = add<DataConverterGroup>();
@@ -570,4 +570,4 @@ TEST_F(GroupTest, AGroupThatHoldsItselfRunsNothingAndEnds) {
 }
 
 }  // namespace
-}  // namespace kavo::model
+}  // namespace kavo::model::data_converters_test

@@ -24,7 +24,7 @@
 #include "kavo_core/viewmodel/view_model_instance_list.hpp"
 #include "kavo_core/viewmodel/view_model_property.hpp"
 
-namespace kavo::model {
+namespace kavo::model::formula_converter_test {
 namespace {
 
 using core::Id;
@@ -396,4 +396,4 @@ TEST_F(NumberToListTest, WithoutAViewModelOrDefaultInstanceNothingIsMade) {
 }
 
 }  // namespace
-}  // namespace kavo::model
+}  // namespace kavo::model::formula_converter_test

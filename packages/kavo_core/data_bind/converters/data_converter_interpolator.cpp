@@ -124,7 +124,7 @@ int64_t DataConverterInterpolator::interpolation() const {
 
 double DataConverterInterpolator::shape(double t) const {
     if (interpolation() == linearInterpolation) return t;
-    return interpolator_.shape(t);
+    return link().shape(t);
 }
 
 std::shared_ptr<DataValue> DataConverterInterpolator::convert(const std::shared_ptr<DataValue>& value,
@@ -171,25 +171,6 @@ void DataConverterInterpolator::reset() {
     advancer_.reset();
 }
 
-void DataConverterInterpolator::setInterpolator(const std::shared_ptr<KeyFrameInterpolator>& interpolator) {
-    if (interpolator.get() == this->interpolator()) return;
-    interpolator_.follow(interpolator, changed());
-    setInterpolatorId(interpolator ? interpolator->id() : core::Id::zero);
-}
-
-void DataConverterInterpolator::onAddedDirty() {
-    interpolator_.follow(nullableContext(), interpolatorId(), changed());
-}
-
-void DataConverterInterpolator::interpolatorIdChanged(const core::Id& /*from*/, const core::Id& to) {
-    if (!interpolator_.follows(to)) interpolator_.follow(nullableContext(), to, changed());
-}
-
 void DataConverterInterpolator::durationChanged(double /*from*/, double /*to*/) { settingChanged(); }
-
-void DataConverterInterpolator::cloneParts(DataConverter& copy) const {
-    auto& interpolatorCopy = static_cast<DataConverterInterpolator&>(copy);
-    interpolatorCopy.interpolator_.follow(interpolator_.held(), interpolatorCopy.changed());
-}
 
 }  // namespace kavo::model

@@ -52,7 +52,7 @@ private:
 };
 
 // Eases a bound number or colour to each new value over `duration` seconds.
-class DataConverterInterpolator : public DataConverterInterpolatorBase {
+class DataConverterInterpolator : public InterpolatedConverter<DataConverterInterpolatorBase> {
 public:
     static constexpr int64_t linearInterpolation = 1;
 
@@ -70,25 +70,15 @@ public:
 
     // An index past the known ones reads as linear.
     int64_t interpolation() const;
-    KeyFrameInterpolator* interpolator() const { return interpolator_.interpolator(); }
-    void setInterpolator(const std::shared_ptr<KeyFrameInterpolator>& interpolator);
     // The fraction of an easing as the curve shapes it.
     double shape(double t) const;
     const InterpolatorAdvancer* advancer() const { return advancer_.get(); }
-    void onAddedDirty() override;
 
 protected:
     void interpolationTypeChanged(int64_t, int64_t) override { settingChanged(); }
-    void interpolatorIdChanged(const core::Id& from, const core::Id& to) override;
     void durationChanged(double from, double to) override;
-    void cloneParts(DataConverter& copy) const override;
 
 private:
-    std::function<void()> changed() {
-        return [this] { changes().notifyListeners(); };
-    }
-
-    InterpolatorLink interpolator_;
     bool firstValue_ = true;
     std::unique_ptr<InterpolatorAdvancer> advancer_;
 };

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "core/store/core_context.hpp"
-#include "kavo_core/animation/key_frame_interpolator.hpp"
 #include "kavo_core/data_bind/converters/arithmetic.hpp"
 #include "kavo_core/data_bind/data_values/data_value.hpp"
 
@@ -40,31 +38,11 @@ std::shared_ptr<DataValue> DataConverterRangeMapper::calculateRange(const DataVa
     double t = (v - i0) / (i1 - i0);
     if ((bits & reverseFlag) != 0) t = 1 - t;
     if (interpolator() != nullptr && t > 0 && t < 1) {
-        t = interpolator_.shape(t);
+        t = link().shape(t);
     } else if (interpolationType() == holdInterpolation) {
         t = t > 0 || std::isnan(t) ? 1 : 0;
     }
     return std::make_shared<DataValueNumber>(o1 * t + (1 - t) * o0);
-}
-
-void DataConverterRangeMapper::setInterpolator(const std::shared_ptr<KeyFrameInterpolator>& interpolator) {
-    if (interpolator.get() == this->interpolator()) return;
-    interpolator_.follow(interpolator, changed());
-    setInterpolatorId(interpolator ? interpolator->id() : core::Id::zero);
-}
-
-void DataConverterRangeMapper::onAddedDirty() {
-    interpolator_.follow(nullableContext(), interpolatorId(), changed());
-}
-
-void DataConverterRangeMapper::interpolatorIdChanged(const core::Id& /*from*/, const core::Id& to) {
-    if (!interpolator_.follows(to)) interpolator_.follow(nullableContext(), to, changed());
-    changes().notifyListeners();
-}
-
-void DataConverterRangeMapper::cloneParts(DataConverter& copy) const {
-    auto& mapper = static_cast<DataConverterRangeMapper&>(copy);
-    mapper.interpolator_.follow(interpolator_.held(), mapper.changed());
 }
 
 }  // namespace kavo::model

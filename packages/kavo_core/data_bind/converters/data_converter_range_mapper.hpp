@@ -7,7 +7,7 @@ namespace kavo::model {
 
 // Maps the input range onto the output range, with clamping, wrapping,
 // reversal and an optional easing of the position.
-class DataConverterRangeMapper : public DataConverterRangeMapperBase {
+class DataConverterRangeMapper : public InterpolatedConverter<DataConverterRangeMapperBase> {
 public:
     static constexpr int64_t clampLowerFlag = 1;
     static constexpr int64_t clampUpperFlag = 2;
@@ -20,9 +20,6 @@ public:
                                               DataBind* dataBind) override;
     std::shared_ptr<DataValue> calculateRange(const DataValue* value, double i0, double i1,
                                               double o0, double o1) const;
-    KeyFrameInterpolator* interpolator() const { return interpolator_.interpolator(); }
-    void setInterpolator(const std::shared_ptr<KeyFrameInterpolator>& interpolator);
-    void onAddedDirty() override;
 
 protected:
     void interpolationTypeChanged(int64_t, int64_t) override { settingChanged(); }
@@ -31,14 +28,6 @@ protected:
     void maxInputChanged(double, double) override { settingChanged(); }
     void minOutputChanged(double, double) override { settingChanged(); }
     void maxOutputChanged(double, double) override { settingChanged(); }
-    void interpolatorIdChanged(const core::Id& from, const core::Id& to) override;
-    void cloneParts(DataConverter& copy) const override;
-
-private:
-    std::function<void()> changed() {
-        return [this] { changes().notifyListeners(); };
-    }
-    InterpolatorLink interpolator_;
 };
 
 }  // namespace kavo::model

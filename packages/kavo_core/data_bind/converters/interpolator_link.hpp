@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "core/store/id.hpp"
+#include "kavo_core/animation/key_frame_interpolator.hpp"
+#include "kavo_core/data_bind/converters/data_converter.hpp"
 #include "utilities/observable/listenable.hpp"
 
 namespace kavo::core {
@@ -11,8 +13,6 @@ class CoreContext;
 }
 
 namespace kavo::model {
-
-class KeyFrameInterpolator;
 
 // The interpolator a converter shapes its fraction with, followed by id: its
 // curve changes reach the converter through `onChange`.
@@ -31,6 +31,38 @@ public:
 private:
     std::shared_ptr<KeyFrameInterpolator> interpolator_;
     utilities::Subscription changes_;
+};
+
+// A converter kind over `Base` (a generated base with `interpolatorId`) that
+// follows its interpolator: its curve changes are the converter's changes,
+// and a clone shares the interpolator object.
+template <class Base>
+class InterpolatedConverter : public Base {
+public:
+    KeyFrameInterpolator* interpolator() const { return link_.interpolator(); }
+    void setInterpolator(const std::shared_ptr<KeyFrameInterpolator>& interpolator) {
+        if (interpolator.get() == this->interpolator()) return;
+        link_.follow(interpolator, changed());
+        this->setInterpolatorId(interpolator ? interpolator->id() : core::Id::zero);
+    }
+    void onAddedDirty() override { link_.follow(this->nullableContext(), this->interpolatorId(), changed()); }
+
+protected:
+    const InterpolatorLink& link() const { return link_; }
+    void interpolatorIdChanged(const core::Id& /*from*/, const core::Id& to) override {
+        if (!link_.follows(to)) link_.follow(this->nullableContext(), to, changed());
+        this->changes().notifyListeners();
+    }
+    void cloneParts(DataConverter& copy) const override {
+        auto& other = static_cast<InterpolatedConverter&>(copy);
+        other.link_.follow(link_.held(), other.changed());
+    }
+
+private:
+    std::function<void()> changed() {
+        return [this] { this->changes().notifyListeners(); };
+    }
+    InterpolatorLink link_;
 };
 
 }  // namespace kavo::model
