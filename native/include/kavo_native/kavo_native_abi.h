@@ -460,8 +460,15 @@ KAVO_NATIVE_EXPORT KavoLineArrays* breakLines(KavoParagraphArray* shape, float w
 KAVO_NATIVE_EXPORT void deleteLines(KavoLineArrays* lines);
 KAVO_NATIVE_EXPORT KavoGlyphPath makeGlyphPath(KavoFont* font, uint16_t glyph);
 KAVO_NATIVE_EXPORT void deleteGlyphPath(void* path);
-KAVO_NATIVE_EXPORT float convertIntToNumber(uint64_t value);
-KAVO_NATIVE_EXPORT float convertStringToNumber(const char* text);
+// Number conversions for the editor's converters. The handle stands for the
+// helper; the conversions need none. A text is read as a decimal number after
+// its white space is trimmed, in no locale; a longer text than
+// kavoMaxNumberTextLength bytes, or anything but one finite number, gives 0.
+#define kavoMaxNumberTextLength 1024
+typedef struct KavoTextHelper KavoTextHelper;
+KAVO_NATIVE_EXPORT KavoTextHelper* initTextHelper(void);
+KAVO_NATIVE_EXPORT double convertIntToNumber(uint64_t value);
+KAVO_NATIVE_EXPORT double convertStringToNumber(const char* text);
 
 // ---- Raw text -------------------------------------------------------------
 // The second pointer of rawTextAppend is reserved: callers pass null and it is ignored.

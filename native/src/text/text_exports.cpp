@@ -1,4 +1,5 @@
 // The C exports of fonts, shaping, line breaking and glyph outlines.
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "font.hpp"
 #include "kavo_native/kavo_native_abi.h"
+#include "kavo_native/kavo_white_space.hpp"
 #include "shaper.hpp"
 
 namespace t = kavo::native::text;
@@ -203,15 +205,30 @@ void deleteGlyphPath(void* path) {
     delete static_cast<GlyphPathObject*>(path);
 }
 
-float convertIntToNumber(uint64_t value) {
-    return static_cast<float>(value);
+KavoTextHelper* initTextHelper() {
+    // The conversions keep no state: every caller shares one handle.
+    static int helper = 0;
+    return reinterpret_cast<KavoTextHelper*>(&helper);
 }
 
-float convertStringToNumber(const char* text) {
+double convertIntToNumber(uint64_t value) {
+    return static_cast<double>(value);
+}
+
+double convertStringToNumber(const char* text) {
     if (text == nullptr) return 0;
-    char* end = nullptr;
-    const float v = std::strtof(text, &end);
-    return end == text ? 0 : v;
+    // A longer text is no number: never read past the limit.
+    const std::size_t length = strnlen(text, kavoMaxNumberTextLength + 1);
+    if (length > kavoMaxNumberTextLength) return 0;
+    std::string_view trimmed = kavo::native::trimWhiteSpace({text, length}, true, true);
+    if (!trimmed.empty() && trimmed.front() == '+') trimmed.remove_prefix(1);
+    double value = 0;
+    // from_chars reads the C locale's form whatever the process locale is.
+    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+    if (error != std::errc() || end != trimmed.data() + trimmed.size() || !std::isfinite(value)) {
+        return 0;
+    }
+    return value;
 }
 
 }  // extern "C"

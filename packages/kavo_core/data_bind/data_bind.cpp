@@ -106,6 +106,8 @@ bool DataBind::addDirt(int64_t value, bool /*recurse*/) {
     addBindDirt(value);
     if (auto* converterTarget = dynamic_cast<DataConverter*>(target())) {
         converterTarget->markConverterDirty();
+    } else if (auto* holder = dynamic_cast<DataBindHolder*>(target())) {
+        holder->dataBindDirtied();
     } else if (auto* input = dynamic_cast<DataBindScriptInput*>(target())) {
         input->addScriptDirt(bindDirt());
     }
@@ -300,6 +302,8 @@ void DataBind::registerWithOwner() {
         artboard->addDataBind(self);
     } else if (auto* converterTarget = dynamic_cast<DataConverter*>(object)) {
         converterTarget->addDataBind(self);
+    } else if (auto* holder = dynamic_cast<DataBindHolder*>(object)) {
+        holder->holdDataBind(self);
     }
 }
 
@@ -309,6 +313,8 @@ void DataBind::unregisterFromOwner() {
     const auto key = targetPropertyKey();
     if (auto* converterTarget = dynamic_cast<DataConverter*>(object)) {
         converterTarget->removeDataBind(*this);
+    } else if (auto* holder = dynamic_cast<DataBindHolder*>(object)) {
+        holder->releaseDataBind(*this);
     } else if (Artboard* artboard = bindOwnerArtboard(object)) {
         artboard->removeDataBind(*this);
     } else if (auto* input = dynamic_cast<DataBindScriptInput*>(object)) {

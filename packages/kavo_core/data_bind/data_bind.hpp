@@ -52,6 +52,16 @@ public:
     virtual void updateBindByName(const std::string& name) = 0;
 };
 
+// A target that keeps the bind of its own setting (a formula token) and
+// passes its dirt on.
+class DataBindHolder {
+public:
+    virtual ~DataBindHolder() = default;
+    virtual void holdDataBind(const std::shared_ptr<DataBind>& bind) = 0;
+    virtual void releaseDataBind(const DataBind& bind) = 0;
+    virtual void dataBindDirtied() = 0;
+};
+
 // Ties one property of a target object to a source value, through an optional
 // converter. Owns its context value and its converter copy; the target, the
 // source and the document converter belong to the file. UI thread only.

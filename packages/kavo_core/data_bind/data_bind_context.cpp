@@ -48,6 +48,7 @@ DataBindContext::DataBindContext() = default;
 DataBindContext::~DataBindContext() = default;
 
 void DataBindContext::bindFromContext(DataContext& dataContext) {
+    dataContext_ = dataContext.weak_from_this();
     const auto& path = sourcePathIds();
     auto value = isNameBased() ? dataContext.getRelativeViewModelProperty(path)
                                : dataContext.getViewModelProperty(path);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "kavo_core/data_bind/data_bind.hpp"
+#include "kavo_core/data_bind/data_context.hpp"
 #include "kavo_core/generated/data_bind_context_base.hpp"
 
 namespace kavo::model {
@@ -19,6 +20,8 @@ public:
     void bindFromContext(DataContext& dataContext) override;
     void unbind() override;
 
+    // The context it was last bound in, none once that is gone.
+    std::shared_ptr<DataContext> dataContext() const { return dataContext_.lock(); }
     bool validatePath() const;
     bool isValid() override;
     DataType sourceDataType() const override;
@@ -38,6 +41,7 @@ private:
 
     core::PropertyListenerRef targetListener_;
     core::Core* listenedTarget_ = nullptr;
+    std::weak_ptr<DataContext> dataContext_;
 };
 
 }  // namespace kavo::model

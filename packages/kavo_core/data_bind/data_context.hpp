@@ -15,7 +15,7 @@ class ViewModelInstanceValue;
 // context it sits in. Values are held by the document; a context only links
 // them, holds no subscriptions and needs no disposal. Lookups walk the links
 // in a loop, innermost first, so a long chain costs no stack.
-class DataContext {
+class DataContext : public std::enable_shared_from_this<DataContext> {
 public:
     DataContext(std::shared_ptr<core::Core> viewModelInstance, std::shared_ptr<DataContext> parent)
         : viewModelInstance_(std::move(viewModelInstance)), parent_(std::move(parent)) {}

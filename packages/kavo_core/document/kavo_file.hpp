@@ -23,6 +23,10 @@ class ValueNotifier;
 }
 
 namespace kavo::model {
+class ListItemCallback;
+}
+
+namespace kavo::model {
 
 class Artboard;
 class Backboard;
@@ -157,6 +161,12 @@ public:
     }
     SelectionStyle* defaultSelectionStyle() const;
     // Raised when artboards or spaces come or go.
+    // Told of every list item a number-to-list converter generates; the
+    // runtime mirror sets it, held weakly.
+    std::shared_ptr<ListItemCallback> listItemCallback() const { return listItemCallback_.lock(); }
+    void setListItemCallback(const std::shared_ptr<ListItemCallback>& callback) {
+        listItemCallback_ = callback;
+    }
     utilities::ChangeNotifier& artboardsNotifier() { return *artboardsNotifier_; }
     utilities::ChangeNotifier& selectionStylesNotifier() { return *selectionStylesNotifier_; }
     // The document's settings; a shared placeholder until one arrives.
@@ -331,6 +341,7 @@ private:
     Queue dependencyOrderDirty_;
     Queue dependentIdsDirty_;
     std::vector<DirtyCallback> dirtyCallbacks_;
+    std::weak_ptr<ListItemCallback> listItemCallback_;
 };
 
 }  // namespace kavo::model

@@ -11,7 +11,7 @@
 #include "kavo_core/document/coop_importer.hpp"
 #include "kavo_core/data_bind/data_bind.hpp"
 #include "kavo_core/data_bind/data_bind_context.hpp"
-#include "kavo_core/generated/data_converter_to_number.hpp"
+#include "kavo_core/data_bind/converters/data_converter_numbers.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 
 namespace kavo::model {

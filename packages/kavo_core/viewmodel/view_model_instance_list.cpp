@@ -29,7 +29,8 @@ bool ViewModelInstanceListItem::hasValidDefinition() const {
     return viewModel() != nullptr && viewModelInstance() != nullptr;
 }
 
-bool ViewModelInstanceListItem::validate() { return list() != nullptr; }
+// A play-only item generated from a number belongs to no list.
+bool ViewModelInstanceListItem::validate() { return list() != nullptr || !sendsToCoop(); }
 
 void ViewModelInstanceListItem::onAddedDirty() {
     // Always by id: a runtime item's list reference is not a membership.

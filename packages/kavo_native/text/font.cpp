@@ -265,6 +265,11 @@ void setFallbackFonts(std::span<FontFFI* const> fonts) {
     Font::bindings().setFallbackFonts(handles.data(), handles.size());
 }
 
+TextHelperFFI::TextHelperFFI() {
+    TextBindings& b = Font::bindings();
+    if (b.initTextHelper.available()) handle_ = b.initTextHelper();
+}
+
 double TextHelperFFI::convertIntToNumber(uint64_t value) const {
     return Font::bindings().convertIntToNumber(value);
 }

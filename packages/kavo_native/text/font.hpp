@@ -148,11 +148,17 @@ std::unique_ptr<StrongFontFFI> decodeFont(std::span<const uint8_t> bytes);
 std::unique_ptr<StrongFontFFI> decodeFontFile(const std::string& path);
 void setFallbackFonts(std::span<FontFFI* const> fonts);
 
-// Number conversions of the native text code; no state of its own.
+// Number conversions of the native text code, through the handle
+// initTextHelper gave (none while the library lacks it).
 class TextHelperFFI {
 public:
+    TextHelperFFI();
+    NativeHandle handle() const { return handle_; }
     double convertIntToNumber(uint64_t value) const;
     double convertStringToNumber(const std::string& text) const;
+
+private:
+    NativeHandle handle_ = nullptr;
 };
 
 }  // namespace kavo::native

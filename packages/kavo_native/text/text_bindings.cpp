@@ -26,6 +26,7 @@ TextBindings::TextBindings(SymbolSource& s)
       deleteLines(s, "deleteLines"),
       makeGlyphPath(s, "makeGlyphPath"),
       deleteGlyphPath(s, "deleteGlyphPath"),
+      initTextHelper(s, "initTextHelper"),
       convertIntToNumber(s, "convertIntToNumber"),
       convertStringToNumber(s, "convertStringToNumber") {}
 

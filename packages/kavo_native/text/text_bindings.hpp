@@ -40,8 +40,9 @@ struct TextBindings {
     NativeFunction<void(NativeHandle)> deleteLines;
     NativeFunction<KavoGlyphPath(NativeHandle, uint16_t)> makeGlyphPath;
     NativeFunction<void(NativeHandle)> deleteGlyphPath;
-    NativeFunction<float(uint64_t)> convertIntToNumber;
-    NativeFunction<float(const char*)> convertStringToNumber;
+    OptionalNativeFunction<NativeHandle()> initTextHelper;
+    NativeFunction<double(uint64_t)> convertIntToNumber;
+    NativeFunction<double(const char*)> convertStringToNumber;
 };
 
 }  // namespace kavo::native

@@ -1,10 +1,8 @@
 #include "kavo_core/data_bind/converters/data_converter.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/store/core_context.hpp"
-#include "kavo_core/data_bind/converters/data_converter_rounder.hpp"
 #include "kavo_core/data_bind/data_bind_context.hpp"
 #include "kavo_core/data_bind/data_values/data_value.hpp"
 
@@ -129,6 +127,7 @@ std::shared_ptr<DataConverter> DataConverter::cloneConverter() const {
         bindCopy->setTarget(copy);
         copy->addDataBind(bindCopy);
     }
+    cloneParts(*copy);
     return copy;
 }
 
@@ -136,18 +135,6 @@ void DataConverter::orderChanged(const fractional::FractionalIndex& /*from*/,
                                  const fractional::FractionalIndex& /*to*/) {
     validity_.setValue(isValid());
     changes_.notifyListeners();
-}
-
-std::shared_ptr<DataValue> DataConverterRounder::convert(const std::shared_ptr<DataValue>& value,
-                                                         DataBind* /*dataBind*/) {
-    const auto* number = dynamic_cast<const DataValueNumber*>(value.get());
-    if (number == nullptr) return std::make_shared<DataValueNumber>(0);
-    const auto digits = static_cast<int>(std::clamp<int64_t>(decimals(), 0, 20));
-    const double scale = std::pow(10.0, digits);
-    const double scaled = number->value * scale;
-    // Past the double's precision the scaled value is already whole.
-    if (!std::isfinite(scaled)) return std::make_shared<DataValueNumber>(number->value);
-    return std::make_shared<DataValueNumber>(std::round(scaled) / scale);
 }
 
 }  // namespace kavo::model

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "kavo_core/base/document_hooks.hpp"
 #include "kavo_core/data_bind/data_values/data_type.hpp"
 #include "kavo_core/generated/data_converter_base.hpp"
 #include "utilities/observable/change_notifier.hpp"
@@ -18,7 +19,7 @@ class DataValue;
 // pass by shared pointer: a converter that leaves a value alone hands the same
 // one on. The binds of the converter's own settings are listed here; the
 // current bind is the one that last bound it, and hears its dirt.
-class DataConverter : public DataConverterBase {
+class DataConverter : public DataConverterBase, public DocumentHooks {
 public:
     DataConverter();
     ~DataConverter() override;
@@ -31,14 +32,15 @@ public:
     virtual bool advance(double /*elapsedSeconds*/) { return false; }
     virtual void reset() {}
     // Applies pending changes of the converter's own bound settings.
-    void update();
+    virtual void update();
     virtual void bindFromContext(DataContext* dataContext, DataBind* dataBind);
 
     virtual DataType outputType() const;
     virtual std::vector<DataType> inputTypes() const;
-    bool accepts(DataType type) const;
+    virtual bool accepts(DataType type) const;
     virtual bool isValid() { return true; }
     const utilities::ValueNotifier<bool>& validity() const { return validity_; }
+    utilities::ValueNotifier<bool>& validity() { return validity_; }
     utilities::ChangeNotifier& changes() { return changes_; }
 
     void markConverterDirty();
@@ -52,6 +54,14 @@ public:
     std::shared_ptr<DataConverter> cloneConverter() const;
 
 protected:
+    // An edited setting: whoever runs a copy of the converter makes it again.
+    void settingChanged() {
+        changes_.notifyListeners();
+        markConverterDirty();
+    }
+    // Kinds with parts or references copy them into a fresh clone.
+    virtual void cloneParts(DataConverter& /*copy*/) const {}
+    void setValidity(bool valid) { validity_.setValue(valid); }
     void orderChanged(const fractional::FractionalIndex& from,
                       const fractional::FractionalIndex& to) override;
 

@@ -4,12 +4,16 @@
 
 namespace kavo::model {
 
-// Rounds a number to `decimals` fraction digits (0 to 20), an exact half away
-// from zero; anything but a number gives 0.
+// Rounds a number to `decimals` fraction digits (0 to 20) through its
+// fixed-point text, an exact half away from zero; anything but a number
+// gives 0.
 class DataConverterRounder : public DataConverterRounderBase {
 public:
     std::shared_ptr<DataValue> convert(const std::shared_ptr<DataValue>& value,
                                        DataBind* dataBind) override;
+
+protected:
+    void decimalsChanged(int64_t, int64_t) override { settingChanged(); }
 };
 
 }  // namespace kavo::model
