@@ -27,6 +27,12 @@ PACKAGES=(
   libluajit-5.1-dev
   # the runtime player benchmark's peer (never linked into the product)
   librlottie-dev
+  # image decoders of the render image; the toolkit's JPEG/WebP plug-ins
+  libjpeg62-turbo-dev libwebp-dev qt6-image-formats-plugins
+  # audio decoding and output
+  libsndfile1-dev libsdl2-dev
+  # the image and audio decode benchmarks' peers (never linked into the product)
+  libjpeg-turbo-progs webp flac
 )
 
 missing=()
