@@ -142,7 +142,7 @@ TEST(ImageDecode, ClaimsOverThePixelLimitAndBrokenBytesDecodeNothing) {
     const std::vector<Case> cases = {
         {"png claiming 100000 squared", pngHeaderClaiming(100000, 100000)},
         {"png claiming 2^31 wide", pngHeaderClaiming(0x80000000u, 1)},
-        {"jpeg claiming 65535 squared", jpegClaiming(65535, 65535)},
+        {"jpeg claiming 30000 squared", jpegClaiming(30000, 30000)},
         {"jpeg cut short", truncatedJpeg},
         {"webp cut short", truncatedWebp},
         {"jpeg signature only", {0xff, 0xd8, 0xff}},
