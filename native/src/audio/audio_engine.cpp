@@ -86,7 +86,7 @@ int64_t BufferedSamples::durationMicros() const {
 bool probeSound(std::span<const uint8_t> bytes) { return SoundFile(bytes).ok(); }
 
 std::shared_ptr<BufferedSamples> decodeSound(std::span<const uint8_t> bytes, uint32_t sampleRate,
-                                             const std::atomic<bool>& cancelled) {
+                                             const std::atomic<bool>& cancelled, int64_t maxSamples) {
     SoundFile file(bytes);
     if (!file.ok() || sampleRate == 0) return nullptr;
     const SF_INFO& info = file.info();
@@ -95,24 +95,25 @@ std::shared_ptr<BufferedSamples> decodeSound(std::span<const uint8_t> bytes, uin
     // own samples and the resampled stereo ones both stay under the limit.
     const double ratio = static_cast<double>(sampleRate) / info.samplerate;
     const double claimedOut = static_cast<double>(info.frames) * ratio * 2;
-    if (info.frames < 0 || static_cast<double>(info.frames) * channels > maxBufferedSamples ||
-        claimedOut > maxBufferedSamples) {
+    const auto limit = static_cast<double>(maxSamples);
+    if (info.frames < 0 || static_cast<double>(info.frames) * channels > limit || claimedOut > limit) {
         return nullptr;
     }
+    // Grown as samples arrive: the claim alone reserves little.
     std::vector<float> raw;
-    raw.reserve(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(channels));
+    raw.reserve(static_cast<std::size_t>(std::min<int64_t>(info.frames * channels, int64_t{1} << 20)));
     std::vector<float> chunk(static_cast<std::size_t>(4096) * static_cast<std::size_t>(channels));
     for (;;) {
         if (cancelled.load()) return nullptr;
         const sf_count_t got = sf_readf_float(file.handle(), chunk.data(), 4096);
         if (got <= 0) break;
         // The claim may lie: the decoded samples are counted too.
-        if (static_cast<int64_t>(raw.size()) + got * channels > maxBufferedSamples) return nullptr;
+        if (static_cast<int64_t>(raw.size()) + got * channels > maxSamples) return nullptr;
         raw.insert(raw.end(), chunk.begin(), chunk.begin() + got * channels);
     }
     const int64_t inFrames = static_cast<int64_t>(raw.size()) / channels;
     const auto outFrames = static_cast<int64_t>(std::floor(static_cast<double>(inFrames) * ratio));
-    if (outFrames * 2 > maxBufferedSamples) return nullptr;
+    if (outFrames * 2 > maxSamples) return nullptr;
     auto samples = std::make_shared<BufferedSamples>();
     samples->sampleRate = sampleRate;
     samples->stereo.resize(static_cast<std::size_t>(outFrames) * 2);

@@ -28,7 +28,8 @@ bool probeSound(std::span<const uint8_t> bytes);
 // Every sample of the bytes as stereo at the rate; null when undecodable,
 // over the sample limit, or cancelled.
 std::shared_ptr<BufferedSamples> decodeSound(std::span<const uint8_t> bytes, uint32_t sampleRate,
-                                             const std::atomic<bool>& cancelled);
+                                             const std::atomic<bool>& cancelled,
+                                             int64_t maxSamples = maxBufferedSamples);
 
 struct SoundState {
     std::shared_ptr<const BufferedSamples> samples;
