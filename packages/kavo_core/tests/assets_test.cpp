@@ -19,6 +19,8 @@
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/generated/event_base.hpp"
 #include "kavo_core/generated/library_asset.hpp"
+#include "kavo_core/runtime/runtime_importer.hpp"
+#include "kavo_native/binary/binary_writer.hpp"
 #include "kavo_core/shapes/image.hpp"
 #include "kavo_core/text/font_asset.hpp"
 #include "text_test_support.hpp"
@@ -441,6 +443,64 @@ TEST_F(AssetsTest, AudioAttributesAndExtensions) {
     // Removing the asset takes its clips first.
     file.removeObject(*audio);
     EXPECT_FALSE(file.isHolding(*clip));
+}
+
+// ---- Runtime import ----
+
+void writeAssetRecord(native::BinaryWriter& writer, int type,
+                      const std::vector<std::pair<int, uint64_t>>& uints = {}) {
+    writer.writeVarUint(static_cast<uint64_t>(type));
+    for (const auto& [key, value] : uints) {
+        writer.writeVarUint(static_cast<uint64_t>(key));
+        writer.writeVarUint(value);
+    }
+    writer.writeVarUint(0);
+}
+
+// A file whose first file asset is the document's (same backend number) and
+// whose second is new; images refer to them by index.
+TEST_F(AssetsTest, ImportedFileAssetsMatchTheDocumentsByBackendNumber) {
+    auto existing = addAsset<ImageAsset>("photo", 77);
+    auto local = addAsset<ImageAsset>("local", 0);
+    native::BinaryWriter writer;
+    writeAssetRecord(writer, Backboard::typeKey);
+    writeAssetRecord(writer, ImageAsset::typeKey, {{204, 77}});
+    writeAssetRecord(writer, FileAssetContents::typeKey);
+    writeAssetRecord(writer, ImageAsset::typeKey, {{204, 0}});
+    writeAssetRecord(writer, Artboard::typeKey);
+    writeAssetRecord(writer, Image::typeKey, {{206, 0}});
+    writeAssetRecord(writer, Image::typeKey, {{206, 1}});
+    RuntimeImporterV7::Options options;
+    options.skipHeader = true;
+    options.skipTypes = {Backboard::typeKey};
+    RuntimeImporterV7 importer(file, options);
+    ASSERT_TRUE(importer.import(writer.toBytes()));
+
+    std::vector<std::shared_ptr<ImageAsset>> assets;
+    for (const auto& asset : file.objectsOfType<ImageAsset>()) assets.push_back(asset);
+    EXPECT_EQ(assets.size(), 3u) << "one new asset; the local one (number 0) matched nothing";
+    std::vector<std::shared_ptr<Image>> images;
+    for (const auto& object : importer.importedObjects()) {
+        if (auto image = std::dynamic_pointer_cast<Image>(object)) images.push_back(image);
+    }
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0]->assetId(), existing->id());
+    EXPECT_EQ(images[0]->asset(), existing.get());
+    EXPECT_NE(images[1]->assetId(), existing->id());
+    EXPECT_NE(images[1]->assetId(), local->id());
+    ASSERT_NE(images[1]->asset(), nullptr);
+    EXPECT_EQ(images[1]->asset()->assetId(), 0);
+}
+
+TEST_F(AssetsTest, FileAssetsWithoutABackboardAreNotImported) {
+    native::BinaryWriter writer;
+    writeAssetRecord(writer, ImageAsset::typeKey, {{204, 5}});
+    writeAssetRecord(writer, FileAssetContents::typeKey);
+    RuntimeImporterV7::Options options;
+    options.skipHeader = true;
+    RuntimeImporterV7 importer(file, options);
+    ASSERT_TRUE(importer.import(writer.toBytes()));
+    EXPECT_TRUE(importer.importedObjects().empty());
 }
 
 // ---- Contents and manifest ----
