@@ -2,6 +2,9 @@
 // WebP through libwebp. Every decoder checks the claimed size against the
 // shared pixel limit before it allocates anything for the pixels.
 #include <cairo.h>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
 #include <jpeglib.h>
 #include <webp/decode.h>
 
