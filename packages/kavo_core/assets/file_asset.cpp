@@ -99,15 +99,21 @@ std::vector<std::shared_ptr<core::Core>> FileAsset::registeredReferencers() {
     return alive;
 }
 
-std::vector<std::shared_ptr<core::Core>> FileAsset::references() const {
+std::vector<std::shared_ptr<core::Core>> FileAsset::referencersWhere(
+    const std::function<bool(FileAssetReferencer&)>& accepts) const {
     std::vector<std::shared_ptr<core::Core>> found;
     auto* context = nullableContext();
     if (context == nullptr) return found;
     for (const auto& [objectId, object] : context->objects()) {
         auto* referencer = dynamic_cast<FileAssetReferencer*>(object.get());
-        if (referencer != nullptr && referencer->referencedAssetId() == id()) found.push_back(object);
+        if (referencer != nullptr && accepts(*referencer)) found.push_back(object);
     }
     return found;
+}
+
+std::vector<std::shared_ptr<core::Core>> FileAsset::references() const {
+    return referencersWhere(
+        [this](FileAssetReferencer& referencer) { return referencer.referencedAssetId() == id(); });
 }
 
 std::vector<Asset*> assetAncestors(const Asset& asset) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -95,9 +96,11 @@ public:
     std::string toString() const override;
 
 protected:
-    // The removal steps without the file-asset ones (used by kinds that run
-    // their own steps first).
+    // Ends every use of the asset (the file-asset removal steps).
     void removeUses();
+    // The users of the document the predicate accepts.
+    std::vector<std::shared_ptr<core::Core>> referencersWhere(
+        const std::function<bool(FileAssetReferencer&)>& accepts) const;
 
 private:
     std::vector<std::weak_ptr<core::Core>> referencers_;

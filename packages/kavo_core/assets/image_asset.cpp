@@ -227,18 +227,10 @@ std::vector<std::shared_ptr<LayerImageAsset>> LayeredAsset::childLayers() const 
 }
 
 std::vector<std::shared_ptr<core::Core>> LayeredAsset::references() const {
-    std::vector<std::shared_ptr<core::Core>> found;
-    auto* context = nullableContext();
-    if (context == nullptr) return found;
-    for (const auto& [objectId, object] : context->objects()) {
-        auto* referencer = dynamic_cast<FileAssetReferencer*>(object.get());
-        if (referencer == nullptr) continue;
-        FileAsset* held = referencer->heldAsset();
-        if (referencer->referencedAssetId() == id() || (held != nullptr && held->parentId() == id())) {
-            found.push_back(object);
-        }
-    }
-    return found;
+    return referencersWhere([this](FileAssetReferencer& referencer) {
+        FileAsset* held = referencer.heldAsset();
+        return referencer.referencedAssetId() == id() || (held != nullptr && held->parentId() == id());
+    });
 }
 
 void LayeredAsset::updateParsedAttributes(const AssetAttributes& attributes) {

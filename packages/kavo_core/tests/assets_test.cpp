@@ -21,6 +21,7 @@
 #include "kavo_core/generated/library_asset.hpp"
 #include "kavo_core/runtime/runtime_importer.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
+#include "runtime_test_support.hpp"
 #include "kavo_core/shapes/image.hpp"
 #include "kavo_core/text/font_asset.hpp"
 #include "text_test_support.hpp"
@@ -447,29 +448,19 @@ TEST_F(AssetsTest, AudioAttributesAndExtensions) {
 
 // ---- Runtime import ----
 
-void writeAssetRecord(native::BinaryWriter& writer, int type,
-                      const std::vector<std::pair<int, uint64_t>>& uints = {}) {
-    writer.writeVarUint(static_cast<uint64_t>(type));
-    for (const auto& [key, value] : uints) {
-        writer.writeVarUint(static_cast<uint64_t>(key));
-        writer.writeVarUint(value);
-    }
-    writer.writeVarUint(0);
-}
-
 // A file whose first file asset is the document's (same backend number) and
 // whose second is new; images refer to them by index.
 TEST_F(AssetsTest, ImportedFileAssetsMatchTheDocumentsByBackendNumber) {
     auto existing = addAsset<ImageAsset>("photo", 77);
     auto local = addAsset<ImageAsset>("local", 0);
     native::BinaryWriter writer;
-    writeAssetRecord(writer, Backboard::typeKey);
-    writeAssetRecord(writer, ImageAsset::typeKey, {{204, 77}});
-    writeAssetRecord(writer, FileAssetContents::typeKey);
-    writeAssetRecord(writer, ImageAsset::typeKey, {{204, 0}});
-    writeAssetRecord(writer, Artboard::typeKey);
-    writeAssetRecord(writer, Image::typeKey, {{206, 0}});
-    writeAssetRecord(writer, Image::typeKey, {{206, 1}});
+    runtime_test::writeRecord(writer, Backboard::typeKey);
+    runtime_test::writeRecord(writer, ImageAsset::typeKey, {{204, 77}});
+    runtime_test::writeRecord(writer, FileAssetContents::typeKey);
+    runtime_test::writeRecord(writer, ImageAsset::typeKey, {{204, 0}});
+    runtime_test::writeRecord(writer, Artboard::typeKey);
+    runtime_test::writeRecord(writer, Image::typeKey, {{206, 0}});
+    runtime_test::writeRecord(writer, Image::typeKey, {{206, 1}});
     RuntimeImporterV7::Options options;
     options.skipHeader = true;
     options.skipTypes = {Backboard::typeKey};
@@ -494,8 +485,8 @@ TEST_F(AssetsTest, ImportedFileAssetsMatchTheDocumentsByBackendNumber) {
 
 TEST_F(AssetsTest, FileAssetsWithoutABackboardAreNotImported) {
     native::BinaryWriter writer;
-    writeAssetRecord(writer, ImageAsset::typeKey, {{204, 5}});
-    writeAssetRecord(writer, FileAssetContents::typeKey);
+    runtime_test::writeRecord(writer, ImageAsset::typeKey, {{204, 5}});
+    runtime_test::writeRecord(writer, FileAssetContents::typeKey);
     RuntimeImporterV7::Options options;
     options.skipHeader = true;
     RuntimeImporterV7 importer(file, options);
