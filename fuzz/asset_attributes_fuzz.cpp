@@ -1,6 +1,7 @@
 // The backend's analysis of an uploaded file (JSON attribute maps) applied
 // to every asset kind that reads one, and the same bytes measured as an
 // image: only FormatException may come out.
+#include <QImage>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

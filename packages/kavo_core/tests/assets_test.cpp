@@ -376,6 +376,23 @@ TEST_F(AssetsTest, FontCallbacksRunOnceWhenTheFontArrives) {
     EXPECT_EQ(font->state(), AssetState::analyzed);
 }
 
+TEST_F(AssetsTest, AThrowingFontCallbackLeavesTheOthersAndTheStylesServed) {
+    auto font = addAsset<FontAsset>("sans", 2);
+    auto style = addStyle();
+    style->setFontAssetId(font->id());
+    settle();
+    int calls = 0;
+    font->setFontCallback([] { throw std::runtime_error("preview gone"); });
+    font->setFontCallback([&] { ++calls; });
+    const auto bytes = text_fonts::readBundledAsset(text_fonts::defaultFontAsset);
+    EXPECT_THROW(font->decode(bytes), std::runtime_error);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(font->state(), AssetState::ready);
+    EXPECT_NE(style->dirt() & ComponentDirt::path, 0);
+    EXPECT_TRUE(font->setFontCallback([&] { ++calls; })) << "nothing left waiting";
+    spine_test::expectEditsStillRecorded(file);
+}
+
 // A style whose dirt hook takes other styles off the font, as a reshaping
 // that swaps fonts would.
 class SwappingStyle : public TextStylePaint {

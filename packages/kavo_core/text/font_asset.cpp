@@ -1,5 +1,7 @@
 #include "kavo_core/text/font_asset.hpp"
 
+#include <exception>
+
 #include "kavo_core/text/text_style.hpp"
 #include "kavo_native/text/font.hpp"
 
@@ -28,12 +30,22 @@ void FontAsset::setFont(std::unique_ptr<native::StrongFontFFI> font) {
     // A callback may register another: that one waits for the next font.
     auto waiting = std::move(fontCallbacks_);
     fontCallbacks_.clear();
-    for (auto& callback : waiting) callback();
+    // A throwing callback neither starves the others nor leaves the state
+    // and the styles behind; the first error is passed on at the end.
+    std::exception_ptr failure;
+    for (auto& callback : waiting) {
+        try {
+            callback();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
     updateState();
     // Dirt hooks may register or drop styles: walk a held snapshot.
     for (const auto& user : registeredReferencers()) {
         if (auto* style = dynamic_cast<TextStyle*>(user.get())) style->addDirt(ComponentDirt::path);
     }
+    if (failure) std::rethrow_exception(failure);
 }
 
 bool FontAsset::setFontCallback(std::function<void()> callback, bool notifyAlreadySet) {
