@@ -28,6 +28,7 @@
 
 #include "bench_library.hpp"
 #include "kavo_core/assets/image_asset.hpp"
+#include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/shapes/path.hpp"
 #include "kavo_native/audio/audio_bindings.hpp"
 #include "kavo_native/ffi/render_bindings.hpp"
@@ -154,13 +155,18 @@ void imageDecode(benchmark::State& state, const char* file, std::vector<std::str
     if (!peer.empty()) peer.push_back((files.directory / file).string());
     double ours = 0;
     double theirs = 0;
+    // In a document, as the editor decodes it: a detached asset lets its
+    // images go at once.
+    kavo::model::KavoFile document;
     for (auto _ : state) {
-        kavo::model::ImageAsset asset;
+        auto asset = document.addObject(std::make_shared<kavo::model::ImageAsset>());
         const auto start = Clock::now();
-        const bool decoded = asset.decode(bytes);
+        const bool decoded = asset->decode(bytes);
         const double seconds = secondsSince(start);
-        if (!decoded || asset.renderImage() == nullptr) state.SkipWithError("decode failed");
-        asset.dispose();
+        if (!decoded || asset->renderImage() == nullptr || asset->image() == nullptr) {
+            state.SkipWithError("decode failed");
+        }
+        document.removeObject(*asset);
         ours += seconds;
         state.SetIterationTime(seconds);
         if (!peer.empty()) theirs += runPeer(peer);
@@ -174,7 +180,7 @@ void BM_ImageAssetDecodeJpeg(benchmark::State& state) {
     imageDecode(state, "picture.jpg", {"djpeg", "-outfile", "/dev/null"});
 }
 void BM_ImageAssetDecodeWebp(benchmark::State& state) {
-    imageDecode(state, "picture.webp", {"dwebp", "-quiet", "-o", "/dev/null"});
+    imageDecode(state, "picture.webp", {"dwebp", "-quiet", "-pam", "-o", "/dev/null"});
 }
 
 // The whole FLAC to the buffered source the player plays, through the
