@@ -29,6 +29,12 @@ PACKAGES=(
   librlottie-dev
   # the SVG import's pixel comparison and benchmark peer, and its icon corpus
   librsvg2-bin adwaita-icon-theme
+  # image decoders of the render image; the toolkit's JPEG/WebP plug-ins
+  libjpeg62-turbo-dev libwebp-dev qt6-image-formats-plugins
+  # audio decoding and output
+  libsndfile1-dev libsdl2-dev
+  # the image and audio decode benchmarks' peers (never linked into the product)
+  libjpeg-turbo-progs webp flac
 )
 
 missing=()

@@ -22,8 +22,10 @@
 #include "embedded_server.hpp"
 #include "kavo_api/api/user_manager.hpp"
 #include "kavo_api/api/web_service_client.hpp"
+#include "kavo_core/assets/audio_backend.hpp"
 #include "kavo_core/shapes/paint/native_path_effects.hpp"
 #include "kavo_core/shapes/path.hpp"
+#include "kavo_native/audio/audio_bindings.hpp"
 #include "kavo_native/ffi/render_bindings.hpp"
 #include "kavo_native/render/ffi_factory.hpp"
 #include "kavo_application.hpp"
@@ -47,6 +49,7 @@ EditorSession::~EditorSession() {
     window.reset();
     connectivitySource.reset();
     installErrorPolicy(nullptr);
+    if (audioBackend) model::setAudioBackend(nullptr);
     if (pathFactory) {
         model::setPathEffectEngine(nullptr);
         model::setPathRenderFactory(nullptr);
@@ -93,6 +96,14 @@ void installNativePaths(EditorSession& session) {
     model::setPathEffectEngine(session.pathEffects.get());
 }
 
+// Audio assets decode and play through the native library when it has audio.
+void installNativeAudio(EditorSession& session) {
+    auto& bindings = native::RenderBindings::instance();
+    if (bindings.source.lookup("initAudioDevice") == nullptr) return;
+    session.audioBackend = std::make_unique<native::FFIAudioBackend>(native::AudioBindings::instance());
+    model::setAudioBackend(session.audioBackend.get());
+}
+
 }  // namespace
 
 bool WindowCloseGuard::eventFilter(QObject* watched, QEvent* event) {
@@ -115,6 +126,7 @@ std::unique_ptr<EditorSession> startEditor(const std::vector<std::string>& argum
     s.policy = std::make_unique<ErrorPolicy>(policyActions(s));
     installErrorPolicy(s.policy.get());
     installNativePaths(s);
+    installNativeAudio(s);
 
     // The local backend first: the host variables are read once and cached.
     std::optional<std::string> parentSession;

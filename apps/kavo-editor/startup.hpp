@@ -16,6 +16,7 @@ class ViewHost;
 }
 
 namespace kavo::native {
+class FFIAudioBackend;
 class FFIFactory;
 }
 
@@ -67,6 +68,7 @@ struct EditorSession {
     // What the model builds its paths, dashes and trims with; none without the native library.
     std::shared_ptr<native::FFIFactory> pathFactory;
     std::unique_ptr<model::NativePathEffectEngine> pathEffects;
+    std::unique_ptr<native::FFIAudioBackend> audioBackend;
     // Set once the window reported ready and got its size.
     bool windowReady = false;
     // Why start-up could not finish (empty when it did).

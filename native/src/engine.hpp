@@ -37,8 +37,11 @@ void updatePaint(KavoRenderPaint& paint, uint16_t flags, std::span<const uint8_t
                  uint16_t count);
 
 // ---- Images ----
-// PNG bytes to an image; null when undecodable.
+// PNG, JPEG or WebP bytes to an image; null when undecodable or larger
+// than the shared pixel limit.
 KavoRenderImage* decodeImage(std::span<const uint8_t> bytes);
+// The same as a Cairo ARGB32 surface the caller owns; null as above.
+cairo_surface_t* decodeImageSurface(std::span<const uint8_t> bytes);
 
 // ---- Render targets ----
 bool clearTarget(KavoRenderTarget* target, bool clear, uint32_t color);

@@ -50,32 +50,9 @@ void KavoDeferredSession::bind(KavoRenderTarget* target, KavoDeferredSession* se
 
 namespace kavo::native::engine {
 
-namespace {
-
-struct ByteReader {
-    std::span<const uint8_t> bytes;
-    std::size_t pos = 0;
-};
-
-cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
-    auto* r = static_cast<ByteReader*>(closure);
-    if (r->pos + length > r->bytes.size()) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, r->bytes.data() + r->pos, length);
-    r->pos += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
-}  // namespace
-
 KavoRenderImage* decodeImage(std::span<const uint8_t> bytes) {
-    if (bytes.empty()) return nullptr;
-    ByteReader reader{bytes};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readBytes, &reader);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
-    return new KavoRenderImage(s);
+    cairo_surface_t* s = decodeImageSurface(bytes);
+    return s != nullptr ? new KavoRenderImage(s) : nullptr;
 }
 
 bool clearTarget(KavoRenderTarget* target, bool clear, uint32_t color) {

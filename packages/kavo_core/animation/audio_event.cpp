@@ -1,18 +1,19 @@
 #include "kavo_core/animation/audio_event.hpp"
 
 #include "core/store/core_context.hpp"
-#include "kavo_core/generated/export_audio.hpp"
+#include "kavo_core/assets/export_audio.hpp"
 
 namespace kavo::model {
 
 void AudioEvent::resolveAsset() {
     auto* context = nullableContext();
-    asset_ = context == nullptr ? nullptr : context->resolve<ExportAudio>(assetId());
+    auto found = context == nullptr ? nullptr : context->resolve<ExportAudio>(assetId());
+    setAsset(found.get(), false);
 }
 
 ExportAudio* AudioEvent::asset() const {
-    auto asset = asset_.lock();
-    return asset != nullptr && asset->isHeld() ? asset.get() : nullptr;
+    auto* asset = dynamic_cast<ExportAudio*>(heldAsset());
+    return asset != nullptr && asset->isHeld() ? asset : nullptr;
 }
 
 void AudioEvent::onAdded() {
@@ -22,7 +23,7 @@ void AudioEvent::onAdded() {
 
 void AudioEvent::onRemoved() {
     AudioEventBase::onRemoved();
-    asset_.reset();
+    releaseAsset();
 }
 
 void AudioEvent::assetIdChanged(const core::Id& /*from*/, const core::Id& /*to*/) {

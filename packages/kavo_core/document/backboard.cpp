@@ -5,7 +5,7 @@
 
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
-#include "kavo_core/generated/asset.hpp"
+#include "kavo_core/assets/asset.hpp"
 #include "kavo_core/animation/key_frame_interpolator.hpp"
 
 namespace kavo::model {

@@ -11,7 +11,7 @@
 #include "kavo_core/component/container_component.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/nested_artboard_cycles.hpp"
-#include "kavo_core/generated/asset.hpp"
+#include "kavo_core/assets/asset.hpp"
 #include "kavo_core/generated/selection_style.hpp"
 #include "kavo_core/generated/space.hpp"
 #include "utilities/logging/logger.hpp"

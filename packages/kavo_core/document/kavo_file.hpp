@@ -103,6 +103,8 @@ public:
     virtual void onPlayerAdded(const std::shared_ptr<core::Player>& /*player*/) {}
     virtual void onPlayerRemoved(const std::shared_ptr<core::Player>& /*player*/) {}
     virtual void onPersist() {}
+    // The asset's server conversions must be fetched again.
+    virtual void onNeedsMutations(core::Core& /*asset*/) {}
 };
 
 // The document: one open file's object model. Resolves arriving objects,

@@ -23,7 +23,10 @@
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/context/field_types.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
+#include "kavo_core/assets/file_asset.hpp"
+#include "kavo_core/assets/file_asset_contents.hpp"
 #include "kavo_core/document/backboard.hpp"
+#include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/generated/state_machine_input.hpp"
 #include "kavo_core/layout/layout_component.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
@@ -166,9 +169,27 @@ class BackboardScope final : public ImportScope {
 public:
     explicit BackboardScope(std::shared_ptr<core::Core> object) : ImportScope(std::move(object)) {
         addRemap(artboards, {}, std::unordered_set<core::PropertyKey>{197});
+        // The asset ids of images, image paints, text styles and audio events.
+        addRemap(fileAssets, {}, std::unordered_set<core::PropertyKey>{206, 415, 279, 408});
     }
     ObjectSlots artboards;
+    // The file's file assets in order, each new or the document's own.
+    ObjectSlots fileAssets;
 };
+
+// The document's file asset with the backend number of an imported one.
+std::shared_ptr<core::Core> existingFileAsset(core::CoreContext& destination, const FileAsset& imported) {
+    if (imported.assetId() == 0) return nullptr;  // local assets share no number
+    auto* file = dynamic_cast<KavoFile*>(&destination);
+    if (file == nullptr || !file->hasBackboard()) return nullptr;
+    for (Asset* asset : file->backboard().assets().values()) {
+        auto* existing = dynamic_cast<FileAsset*>(asset);
+        if (existing != nullptr && existing->assetId() == imported.assetId()) {
+            return existing->shared_from_this();
+        }
+    }
+    return nullptr;
+}
 
 class ArtboardScope final : public ImportScope {
 public:
@@ -332,7 +353,8 @@ private:
 
 // Attaches the object to the latest object it belongs to; false when there
 // is none, and the object is then left out.
-bool attachImported(ImportStack& stack, const std::shared_ptr<core::Core>& object) {
+bool attachImported(ImportStack& stack, const std::shared_ptr<core::Core>& object,
+                    core::CoreContext& destination) {
     core::Core* raw = object.get();
     if (dynamic_cast<Artboard*>(raw) != nullptr) {
         if (auto* backboard = stack.latest<BackboardScope>(Backboard::typeKey)) {
@@ -411,6 +433,23 @@ bool attachImported(ImportStack& stack, const std::shared_ptr<core::Core>& objec
         auto* owner = stack.latest<ImportScope>(KeyedProperty::typeKey);
         if (owner == nullptr) return false;
         keyframe->setKeyedPropertyId(owner->object()->id());
+        return true;
+    }
+    if (auto* fileAsset = dynamic_cast<FileAsset*>(raw)) {
+        auto* backboard = stack.latest<BackboardScope>(Backboard::typeKey);
+        if (backboard == nullptr) return false;
+        // References to a file asset the document has already resolve to it.
+        if (auto existing = existingFileAsset(destination, *fileAsset)) {
+            backboard->fileAssets.push_back(existing);
+            return false;
+        }
+        backboard->fileAssets.push_back(object);
+        return true;
+    }
+    if (auto* contents = dynamic_cast<FileAssetContents*>(raw)) {
+        auto* backboard = stack.latest<BackboardScope>(Backboard::typeKey);
+        if (backboard == nullptr || backboard->fileAssets.empty()) return false;
+        contents->setAssetId(backboard->fileAssets.back()->id());
         return true;
     }
     if (dynamic_cast<Component*>(raw) != nullptr ||
@@ -535,7 +574,7 @@ bool RuntimeImporterV7::import(std::span<const uint8_t> bytes) {
                     defaultMachine.handTo(*artboard);
                 }
             }
-            if (attachImported(stack, object) && !options_.skipTypes.contains(recordType_)) {
+            if (attachImported(stack, object, context_) && !options_.skipTypes.contains(recordType_)) {
                 add(object);
             }
         }

@@ -3,15 +3,12 @@
 #include <cmath>
 
 #include "kavo_core/document/kavo_file.hpp"
-#include "kavo_core/generated/image_asset.hpp"
+#include "kavo_core/assets/image_asset.hpp"
 #include "kavo_core/shapes/mesh.hpp"
 
 namespace kavo::model {
 
-ImageAsset* Image::asset() const {
-    auto held = asset_.lock();
-    return held != nullptr ? static_cast<ImageAsset*>(held.get()) : nullptr;
-}
+ImageAsset* Image::asset() const { return dynamic_cast<ImageAsset*>(heldAsset()); }
 
 double Image::width() const {
     const ImageAsset* own = asset();
@@ -145,7 +142,8 @@ void Image::updateTransform() {
 void Image::attachAsset(const core::Id& id) {
     KavoFile* file = document();
     std::shared_ptr<ImageAsset> found = file != nullptr ? file->resolve<ImageAsset>(id) : nullptr;
-    asset_ = found;
+    // A bound id must not be written back into the stored one.
+    setAsset(found.get(), !assetIdBound().has_value() && found != nullptr);
 }
 
 void Image::onAddedDirty() {
@@ -173,7 +171,7 @@ void Image::childRemoved(Component& child) {
 }
 
 void Image::detachLinks() {
-    asset_.reset();
+    releaseAsset();
     mesh_.reset();
     ImageBase::detachLinks();
 }

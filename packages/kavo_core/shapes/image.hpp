@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "kavo_core/assets/file_asset.hpp"
 #include "kavo_core/generated/image_base.hpp"
 #include "kavo_core/shapes/mesh_host.hpp"
 
@@ -17,7 +18,7 @@ enum class ImageFit { resize = 0, contain = 1, cover = 2, fitWidth = 3, fitHeigh
 
 // A drawable showing one image asset of the document, optionally deformed
 // by a mesh child. UI thread only.
-class Image : public ImageBase, public MeshHost {
+class Image : public ImageBase, public MeshHost, public FileAssetReferencer {
 public:
     // The attached asset, or null.
     ImageAsset* asset() const;
@@ -54,8 +55,13 @@ public:
     void detachLinks() override;
     std::string defaultName() const override { return "Image"; }
 
+    core::Id referencedAssetId() const override { return assetId(); }
+    core::PropertyKey assetIdPropertyKey() const override { return ImageBase::assetIdPropertyKey; }
+    core::Core& referencerObject() override { return *this; }
+
 protected:
     void assetIdChanged(const core::Id& from, const core::Id& to) override;
+    void writeAssetId(const core::Id& id) override { setAssetId(id); }
 
 private:
     void attachAsset(const core::Id& id);
@@ -70,7 +76,6 @@ private:
     double layoutHeight_ = std::numeric_limits<double>::quiet_NaN();
     double fitOffsetX_ = 0;
     double fitOffsetY_ = 0;
-    std::weak_ptr<core::Core> asset_;
     std::weak_ptr<core::Core> mesh_;
 };
 

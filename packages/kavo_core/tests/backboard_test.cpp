@@ -7,7 +7,7 @@
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/animation/interpolators.hpp"
-#include "kavo_core/generated/image_asset.hpp"
+#include "kavo_core/assets/image_asset.hpp"
 
 namespace kavo::model {
 namespace {

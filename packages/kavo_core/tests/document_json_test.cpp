@@ -14,8 +14,8 @@
 #include "kavo_core/document/core_importer.hpp"
 #include "kavo_core/document/document_json.hpp"
 #include "kavo_core/data_bind/data_bind.hpp"
-#include "kavo_core/generated/file_asset_contents.hpp"
-#include "kavo_core/generated/image_asset.hpp"
+#include "kavo_core/assets/file_asset_contents.hpp"
+#include "kavo_core/assets/image_asset.hpp"
 #include "kavo_core/animation/key_frame_kinds.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 

@@ -13,6 +13,7 @@
 #include "core/collab/int_settings.hpp"
 #include "core/tests/collab_test_support.hpp"
 #include "document_test_support.hpp"
+#include "kavo_core/assets/folder.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/code_file_compaction.hpp"
 #include "kavo_core/document/coop_importer.hpp"
@@ -451,6 +452,8 @@ TEST(DocumentRepairs, LayersGetTheirAnyAndExitStatesAboveTheirStates) {
 
 TEST(DocumentRepairs, ScriptAssetsWithWgslBecomeShaderAssets) {
     RepairDocument doc;
+    // An asset whose parent is missing is corrupt: the scripts live in a folder.
+    const core::Id folderId = doc.file.addObject(std::make_shared<Folder>())->id();
     auto addCodeFile = [&](int64_t type) {
         auto codeFile = std::make_shared<CodeFile>();
         codeFile->setCodeFileTypeValue(type);
@@ -460,7 +463,7 @@ TEST(DocumentRepairs, ScriptAssetsWithWgslBecomeShaderAssets) {
         auto script = std::make_shared<ScriptAsset>();
         script->setName(name);
         script->setAssetId(42);
-        script->setParentId(core::Id(0, 77));
+        script->setParentId(folderId);
         script->setFolderPath("shaders/blur");
         script->setCodeFileId(codeFileId);
         return doc.file.addObject(script);
@@ -485,7 +488,7 @@ TEST(DocumentRepairs, ScriptAssetsWithWgslBecomeShaderAssets) {
     ASSERT_EQ(shaders.size(), 1u);
     EXPECT_EQ(shaders[0]->name(), "blur");
     EXPECT_EQ(shaders[0]->assetId(), 42);
-    EXPECT_EQ(shaders[0]->parentId(), core::Id(0, 77));
+    EXPECT_EQ(shaders[0]->parentId(), folderId);
     EXPECT_EQ(shaders[0]->order(), order);
     EXPECT_EQ(shaders[0]->folderPath(), "shaders/blur");
     EXPECT_EQ(shaders[0]->codeFileId(), wgsl->id());

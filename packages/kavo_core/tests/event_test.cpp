@@ -8,7 +8,7 @@
 #include "kavo_core/animation/audio_event.hpp"
 #include "kavo_core/animation/open_url_event.hpp"
 #include "kavo_core/animation/state_machine_fire_event.hpp"
-#include "kavo_core/generated/audio_asset.hpp"
+#include "kavo_core/assets/audio_asset.hpp"
 #include "kavo_core/generated/custom_property_number.hpp"
 #include "kavo_core/generated/custom_property_string.hpp"
 

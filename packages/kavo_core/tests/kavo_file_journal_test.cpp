@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document_test_support.hpp"
-#include "kavo_core/generated/audio_asset.hpp"
+#include "kavo_core/assets/audio_asset.hpp"
 #include "kavo_core/animation/audio_event.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/generated/bindable_property_number.hpp"

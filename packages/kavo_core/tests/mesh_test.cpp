@@ -19,7 +19,7 @@
 #include "kavo_core/component/node.hpp"
 #include "kavo_core/generated/contour_mesh_vertex.hpp"
 #include "kavo_core/generated/forced_edge.hpp"
-#include "kavo_core/generated/image_asset.hpp"
+#include "kavo_core/assets/image_asset.hpp"
 #include "kavo_core/generated/mesh_vertex.hpp"
 #include "kavo_core/generated/nested_artboard_layout.hpp"
 #include "kavo_core/shapes/image.hpp"

@@ -43,6 +43,7 @@
 #include "kavo_core/shapes/shape.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
+#include "runtime_test_support.hpp"
 #include "timeline_test_support.hpp"
 
 namespace kavo::model {
@@ -694,15 +695,7 @@ TEST(RuntimeImporterTest, VersionDispatch) {
 }
 
 // Appends one record to a runtime stream.
-void writeRecord(native::BinaryWriter& writer, int type,
-                 const std::vector<std::pair<int, uint64_t>>& uints = {}) {
-    writer.writeVarUint(static_cast<uint64_t>(type));
-    for (const auto& [key, value] : uints) {
-        writer.writeVarUint(static_cast<uint64_t>(key));
-        writer.writeVarUint(value);
-    }
-    writer.writeVarUint(0);
-}
+using runtime_test::writeRecord;
 
 TEST(RuntimeImporterTest, UnknownTypesKeepTheirSlotAndOrphansAreDropped) {
     native::BinaryWriter writer;

@@ -264,7 +264,7 @@ TEST_F(TextTest, StylesShapeWithTheirFontAsset) {
     // Clearing the id drops the asset and its callback.
     style->setFontAssetId(core::Id());
     EXPECT_EQ(style->asset(), nullptr);
-    EXPECT_TRUE(asset->referencers().empty());
+    EXPECT_TRUE(asset->registeredReferencers().empty());
 }
 
 TEST_F(TextTest, RemovingAStyleMovesItsRunsOrRemovesThem) {

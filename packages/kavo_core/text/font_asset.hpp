@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
-#include "kavo_core/component/component.hpp"
+#include "kavo_core/assets/file_asset.hpp"
 #include "kavo_core/generated/font_asset_base.hpp"
 
 namespace kavo::native {
@@ -17,6 +19,10 @@ class FontFFI;
 
 namespace kavo::model {
 
+// Which glyphs an exported copy of the font keeps (includeTypeValue).
+enum class IncludeType : uint8_t { all = 0, used = 1, custom = 2 };
+
+// UI thread only. Owns its decoded font and releases it when removed.
 class FontAsset : public FontAssetBase {
 public:
     FontAsset();
@@ -24,23 +30,32 @@ public:
 
     // Null until decoded.
     native::FontFFI* font() const;
-    // Keeps the bytes and decodes them; on success every referencing style
-    // is told to reshape. False (and the old font kept) when they are no font.
-    bool decode(std::span<const uint8_t> bytes);
+    // Publishes a font: waiting callbacks run once, the state follows, and
+    // every live text style using the asset is marked for reshaping.
+    void setFont(std::unique_ptr<native::StrongFontFFI> font);
+    // Null when the bytes are no font.
+    static std::unique_ptr<native::StrongFontFFI> parseBytes(std::span<const uint8_t> bytes);
+    // The font made of the bytes, or none; false when they are no font.
+    bool decode(std::span<const uint8_t> bytes) override;
     const std::vector<uint8_t>& bytes() const { return bytes_; }
 
-    // A style that shapes with this font; answers whether the font is
-    // already there (no immediate call is made).
-    bool addReferencer(Component& style);
-    void removeReferencer(const Component& style) { referencers_.remove(&style); }
-    const ComponentLinks& referencers() const { return referencers_; }
+    // Without a font, the callback waits for the next one (false); with one,
+    // it runs now unless notifyAlreadySet is false (true).
+    bool setFontCallback(std::function<void()> callback, bool notifyAlreadySet = true);
 
+    IncludeType includeType() const;
+    void setIncludeType(IncludeType type) { setIncludeTypeValue(static_cast<int64_t>(type)); }
+
+    bool canDraw() const override { return font() != nullptr; }
+    bool isAnalyzed() const override { return assetId() != 0; }
+    void updateState() override;
+    std::string fileExtension() const override { return "ttf"; }
     void onRemoved() override;
 
 private:
     std::vector<uint8_t> bytes_;
     std::unique_ptr<native::StrongFontFFI> font_;
-    ComponentLinks referencers_;
+    std::vector<std::function<void()>> fontCallbacks_;
 };
 
 }  // namespace kavo::model

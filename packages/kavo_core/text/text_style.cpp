@@ -16,25 +16,17 @@ TextStyle::~TextStyle() = default;
 
 TextInterface* TextStyle::text() const { return dynamic_cast<Text*>(parent()); }
 
-FontAsset* TextStyle::asset() const {
-    return dynamic_cast<FontAsset*>(asset_.lock().get());
-}
+FontAsset* TextStyle::asset() const { return dynamic_cast<FontAsset*>(heldAsset()); }
 
 native::FontFFI* TextStyle::font() const {
     auto* a = asset();
     return a != nullptr ? a->font() : nullptr;
 }
 
-void TextStyle::setAsset(FontAsset* value) {
-    FontAsset* old = asset();
-    if (old == value) return;
-    if (old != nullptr) old->removeReferencer(*this);
-    asset_ = value != nullptr ? value->weak_from_this() : std::weak_ptr<core::Core>();
-    setFontAssetId(value != nullptr ? value->id() : core::Id());
-    if (value != nullptr && value->addReferencer(*this)) {
-        markTextsShapeDirty();
-        addDirt(ComponentDirt::path);
-    }
+void TextStyle::heldAssetChanged() {
+    if (font() == nullptr) return;
+    markTextsShapeDirty();
+    addDirt(ComponentDirt::path);
 }
 
 double TextStyle::autoLineHeight() const {
@@ -83,7 +75,8 @@ void TextStyle::letterSpacingChanged(double, double) { spacingChanged(); }
 
 void TextStyle::fontAssetIdChanged(const core::Id&, const core::Id& to) {
     KavoFile* doc = document();
-    setAsset(doc != nullptr ? doc->resolve<FontAsset>(to).get() : nullptr);
+    auto found = doc != nullptr ? doc->resolve<FontAsset>(to) : nullptr;
+    setAsset(found.get(), found != nullptr);
 }
 
 void TextStyle::onDirty(int64_t dirt) {
@@ -96,11 +89,12 @@ void TextStyle::onDirty(int64_t dirt) {
 void TextStyle::onAddedDirty() {
     TextStyleBase::onAddedDirty();
     KavoFile* doc = document();
-    if (doc != nullptr) setAsset(doc->resolve<FontAsset>(fontAssetId()).get());
+    auto found = doc != nullptr ? doc->resolve<FontAsset>(fontAssetId()) : nullptr;
+    setAsset(found.get(), found != nullptr);
 }
 
 void TextStyle::onRemoved() {
-    if (auto* a = asset()) a->removeReferencer(*this);
+    releaseAsset();
     TextStyleBase::onRemoved();
 }
 

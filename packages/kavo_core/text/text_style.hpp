@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "kavo_core/assets/file_asset.hpp"
 #include "kavo_core/component/component.hpp"
 #include "kavo_core/generated/text_style_base.hpp"
 
@@ -16,7 +17,7 @@ namespace kavo::model {
 class FontAsset;
 class TextInterface;
 
-class TextStyle : public TextStyleBase {
+class TextStyle : public TextStyleBase, public FileAssetReferencer {
 public:
     TextStyle();
     ~TextStyle() override;
@@ -26,8 +27,12 @@ public:
     // The font to shape with, null while there is none (yet).
     native::FontFFI* font() const;
     FontAsset* asset() const;
-    void setAsset(FontAsset* asset);
     const core::Id& assetId() const { return fontAssetId(); }
+
+    core::Id referencedAssetId() const override { return fontAssetId(); }
+    core::PropertyKey assetIdPropertyKey() const override { return fontAssetIdPropertyKey; }
+    core::Core& referencerObject() override { return *this; }
+    bool outlivesAsset() const override { return true; }
 
     void ref(Component& run) { runs_.add(run); }
     void deref(const Component& run) { runs_.remove(&run); }
@@ -48,6 +53,8 @@ public:
     void buildDependencies() override;
 
 protected:
+    void writeAssetId(const core::Id& id) override { setFontAssetId(id); }
+    void heldAssetChanged() override;
     void fontAssetIdChanged(const core::Id& from, const core::Id& to) override;
     void fontSizeChanged(double from, double to) override;
     void lineHeightChanged(double from, double to) override;
@@ -58,7 +65,6 @@ private:
     void markTextsShapeDirty();
     void spacingChanged();
 
-    std::weak_ptr<core::Core> asset_;
     ComponentLinks runs_;
     int styleId_ = -1;
 };

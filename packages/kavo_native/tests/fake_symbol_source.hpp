@@ -145,6 +145,7 @@ public:
         addLayoutSymbols();
         addScriptSymbols();
         addRuntimeSymbols();
+        addAudioSymbols();
         add<"kavoDeferredSessionBindRenderContext", void(NativeHandle, NativeHandle)>();
         add<"kavoDeferredFlushDestroysAll", void()>();
     }
@@ -175,6 +176,7 @@ private:
     void addLayoutSymbols();
     void addScriptSymbols();
     void addRuntimeSymbols();
+    void addAudioSymbols();
 
     std::map<std::string, void*> symbols_;
     std::set<std::string> absent_;

@@ -1,0 +1,555 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kavo_core/animation/audio_event.hpp"
+#include "kavo_core/assets/audio_asset.hpp"
+#include "kavo_core/assets/file_asset_contents.hpp"
+#include "kavo_core/assets/folder.hpp"
+#include "kavo_core/assets/image_asset.hpp"
+#include "kavo_core/assets/layered_asset.hpp"
+#include "kavo_core/assets/manifest_asset.hpp"
+#include "kavo_core/assets/profiler_asset.hpp"
+#include "kavo_core/document/backboard.hpp"
+#include "kavo_core/generated/event_base.hpp"
+#include "kavo_core/generated/library_asset.hpp"
+#include "kavo_core/runtime/runtime_importer.hpp"
+#include "kavo_native/binary/binary_writer.hpp"
+#include "runtime_test_support.hpp"
+#include "kavo_core/shapes/image.hpp"
+#include "kavo_core/text/font_asset.hpp"
+#include "text_test_support.hpp"
+#include "utilities/json/deserialize_helper.hpp"
+
+namespace kavo::model {
+namespace {
+
+// A document with a backboard, an artboard and a text, as the editor has.
+class AssetsTest : public ::testing::Test, public text_test::TextFixture {
+protected:
+    AssetsTest() { backboard = file.addObject(std::make_shared<Backboard>()); }
+
+    template <class T>
+    std::shared_ptr<T> addAsset(const std::string& name = "", int64_t assetId = 0) {
+        auto asset = std::make_shared<T>();
+        asset->setName(name);
+        if constexpr (std::is_base_of_v<FileAsset, T>) asset->setAssetId(assetId);
+        return file.addObject(asset);
+    }
+
+    std::shared_ptr<Backboard> backboard;
+};
+
+// ---- Stored indices outside their tables ----
+
+TEST_F(AssetsTest, StoredIndicesOutsideTheirTablesReadAsTheFirstValue) {
+    auto image = addAsset<ImageAsset>("photo", 4);
+    auto audio = addAsset<AudioAsset>("drum", 5);
+    auto font = addAsset<FontAsset>("sans", 6);
+
+    image->setFormat(9);
+    EXPECT_EQ(image->fileExtension(), "png");
+    image->setFormat(-1);
+    EXPECT_EQ(image->fileExtension(), "png");
+    image->setFormat(4);
+    EXPECT_EQ(image->fileExtension(), "ktx2");
+
+    audio->setFormatValue(7);
+    EXPECT_EQ(audio->containerFormat(), AudioContainerFormat::unknown);
+    audio->setExportFormatValue(4);
+    EXPECT_EQ(audio->exportFormat(), AudioContainerFormat::unknown);
+    EXPECT_EQ(audio->fileExtension(), "wav");
+    audio->setExportQualityValue(3);
+    EXPECT_EQ(audio->exportQuality(), AudioQuality::low);
+
+    font->setIncludeTypeValue(3);
+    EXPECT_EQ(font->includeType(), IncludeType::all);
+
+    image->setExportFlags(12 | 3);
+    EXPECT_EQ(image->exportBehavior(), ExportBehavior::automatic) << "3 names no behaviour";
+    image->setExportTypeValue(3);
+    EXPECT_EQ(image->exportType(), ExportType::embedded);
+}
+
+TEST_F(AssetsTest, ExportBehaviourKeepsTheOtherFlagBits) {
+    auto image = addAsset<ImageAsset>("photo", 4);
+    image->setExportFlags(12);
+    image->setExportBehavior(ExportBehavior::prevented);
+    EXPECT_EQ(image->exportFlags(), 14);
+    image->setExportBehavior(ExportBehavior::automatic);
+    EXPECT_EQ(image->exportFlags(), 12);
+    image->setExportType(ExportType::hosted);
+    EXPECT_EQ(image->exportTypeValue(), 2);
+}
+
+// ---- Archive names ----
+
+TEST_F(AssetsTest, UniqueFilenamesStayInsideTheArchiveFolder) {
+    struct Case {
+        std::string name;
+        int64_t assetId;
+        int64_t format;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"logo", 7, 0, "logo-7.png"},
+        {".png", 7, 0, "-7.png"},
+        {"photo.final.png", 4012, 1, "photo.final-4012.webp"},
+        {"pic", 0, 2, "pic-0.jpeg"},
+        {"über bild.png", 3, 0, "über bild-3.png"},
+        {"../../x", 1, 0, ".._.-1.png"},
+        {"../../etc/passwd.png", 1, 0, ".._.._etc_passwd-1.png"},
+        {"a\\b.png", 2, 0, "a_b-2.png"},
+        {std::string("tab\there\x7f.png"), 2, 0, "tab_here_-2.png"},
+        {std::string("nul\0x.png", 9), 2, 0, "nul_x-2.png"},
+    };
+    auto image = addAsset<ImageAsset>();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.expected);
+        image->setName(row.name);
+        image->setAssetId(row.assetId);
+        image->setFormat(row.format);
+        EXPECT_EQ(image->uniqueFilename(), row.expected);
+    }
+}
+
+// ---- Asset tree ----
+
+TEST_F(AssetsTest, ParentLibraryEndsAtAFolderCycle) {
+    auto library = addAsset<LibraryAsset>("lib");
+    auto outer = addAsset<Folder>("outer");
+    auto inner = addAsset<Folder>("inner");
+    auto image = addAsset<ImageAsset>("photo", 1);
+    outer->setParentId(library->id());
+    inner->setParentId(outer->id());
+    image->setParentId(inner->id());
+    EXPECT_EQ(image->parentLibrary(), library.get());
+
+    // Two collaborators move the folders into each other.
+    outer->setParentId(inner->id());
+    EXPECT_EQ(image->parentLibrary(), nullptr);
+    EXPECT_EQ(assetAncestors(*image).size(), 2u);
+    image->setParentId(image->id());
+    EXPECT_EQ(image->parentLibrary(), nullptr) << "its own parent";
+}
+
+TEST_F(AssetsTest, ParentAnswersOnlyAssets) {
+    auto folder = addAsset<Folder>("folder");
+    auto image = addAsset<ImageAsset>("photo", 1);
+    image->setParentId(folder->id());
+    EXPECT_EQ(image->parent(), folder.get());
+    image->setParentId(artboard->id());
+    EXPECT_EQ(image->parent(), nullptr) << "not an asset";
+    EXPECT_TRUE(image->validate());
+    image->setParentId(core::Id(9, 999));
+    EXPECT_EQ(image->parent(), nullptr);
+    EXPECT_FALSE(image->validate()) << "a missing parent";
+    image->setParent(folder.get());
+    EXPECT_EQ(image->parentId(), folder->id());
+    image->setParent(nullptr);
+    EXPECT_TRUE(image->parentId().isZero());
+}
+
+TEST_F(AssetsTest, PrependingPlacesBeforeTheFirstMember) {
+    auto folder = addAsset<Folder>("folder");
+    auto first = addAsset<ImageAsset>("a", 1);
+    auto second = addAsset<ImageAsset>("b", 2);
+    folder->prependChild(*first);
+    EXPECT_EQ(first->order(), fractional::FractionalIndex(1, 2));
+    EXPECT_EQ(first->parentId(), folder->id());
+    folder->prependChild(*second);
+    EXPECT_TRUE(second->order() < first->order());
+}
+
+TEST_F(AssetsTest, AssetsJoinAndLeaveTheBackboardList) {
+    auto image = addAsset<ImageAsset>("photo", 1);
+    const auto& listed = backboard->assets().values();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), image.get()), listed.end());
+    backboard->addExpandedAsset(image->id());
+    file.removeObject(*image);
+    const auto& after = backboard->assets().values();
+    EXPECT_EQ(std::find(after.begin(), after.end(), image.get()), after.end());
+    EXPECT_TRUE(backboard->expandedAssets().empty());
+}
+
+// ---- States ----
+
+TEST_F(AssetsTest, StatesFollowWhatEachKindKnows) {
+    auto image = addAsset<ImageAsset>("photo");
+    EXPECT_EQ(image->state(), AssetState::added);
+    image->setAssetId(5);
+    image->setWidth(100);
+    image->updateState();
+    EXPECT_EQ(image->state(), AssetState::uploaded) << "height unknown";
+    image->setHeight(50);
+    image->updateState();
+    EXPECT_EQ(image->state(), AssetState::analyzed);
+    image->setFormat(3);
+    EXPECT_FALSE(image->decode(std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(image->state(), AssetState::analyzed) << "bc7 decodes nothing";
+    EXPECT_EQ(image->image(), nullptr);
+    image->onAssetError();
+    EXPECT_TRUE(image->hasError());
+
+    auto audio = addAsset<AudioAsset>("drum");
+    struct AudioCase {
+        int64_t assetId;
+        int64_t sampleRate;
+        bool bytes;
+        AssetState state;
+    };
+    const AudioCase audioCases[] = {
+        {0, 44100, true, AssetState::added},
+        {3, 0, true, AssetState::uploaded},
+        {3, 44100, false, AssetState::analyzed},
+        {3, 44100, true, AssetState::ready},
+    };
+    for (const auto& row : audioCases) {
+        auto fresh = addAsset<AudioAsset>("drum", row.assetId);
+        fresh->setSampleRate(row.sampleRate);
+        if (row.bytes) fresh->setAudioBytes({1, 2});
+        fresh->updateState();
+        EXPECT_EQ(fresh->state(), row.state) << row.assetId << " " << row.sampleRate;
+    }
+
+    auto profile = std::make_shared<ProfilerAsset>();
+    file.addObject(profile);
+    EXPECT_EQ(profile->state(), AssetState::pending);
+    profile->decode({});
+    EXPECT_EQ(profile->state(), AssetState::ready) << "even empty bytes";
+    const auto attributes = profile->attributesFromBytes(std::vector<uint8_t>(1024));
+    ASSERT_NE(attributes, nullptr);
+    EXPECT_EQ((*attributes)["size"], 1024);
+}
+
+TEST_F(AssetsTest, ImageFormatsReadTheirNames) {
+    EXPECT_EQ(image_format::fromFileExtension("JPG"), ImageFormat::jpeg);
+    EXPECT_EQ(image_format::fromFileExtension("ktx2"), ImageFormat::bc7);
+    EXPECT_EQ(image_format::fromFileExtension("gif"), ImageFormat::png);
+    EXPECT_EQ(image_format::fromId(9), ImageFormat::png);
+    EXPECT_EQ(image_format::labelFromId(4), "KTX2");
+    EXPECT_EQ(image_format::toParam(ImageFormat::webp), "WEBP");
+    EXPECT_EQ(image_format::text(ImageFormat::etc2Rgba), "ImageFormat.etc2Rgba");
+}
+
+TEST_F(AssetsTest, LayerImagesReadTheirAnalysis) {
+    auto layered = addAsset<LayeredAsset>("doc", 8);
+    auto layer = addAsset<LayerImageAsset>("", 8);
+    layer->setParentId(layered->id());
+    layer->updateParsedAttributes(
+        nlohmann::json{{"layer", 2}, {"label", "sky"}, {"x", 3.5}, {"width", 10}, {"height", 20}});
+    EXPECT_EQ(layer->layer(), 2);
+    EXPECT_EQ(layer->name(), "sky");
+    EXPECT_EQ(layer->x(), 3.5);
+    EXPECT_EQ(layer->state(), AssetState::analyzed) << "needs a toolkit image to be ready";
+    EXPECT_THROW(layer->updateParsedAttributes(nlohmann::json{{"layer", 4}}),
+                 utilities::FormatException);
+    EXPECT_EQ(layer->layer(), 4) << "set before the label failed";
+
+    const auto proxy = layer->exportProxy();
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->id(), layer->id());
+    EXPECT_EQ(proxy->assetId(), 0);
+    EXPECT_EQ(proxy->name(), "sky");
+    EXPECT_EQ(layered->childLayers().size(), 1u);
+}
+
+// ---- Referencers ----
+
+TEST_F(AssetsTest, MovingAStyleBetweenFontsMovesItsRegistration) {
+    auto style = addStyle();
+    auto a = addAsset<FontAsset>("a", 1);
+    auto b = addAsset<FontAsset>("b", 2);
+    style->setAsset(a.get());
+    style->setAsset(a.get());
+    EXPECT_EQ(a->registeredReferencers().size(), 1u) << "the same asset twice";
+    style->setAsset(b.get());
+    EXPECT_TRUE(a->registeredReferencers().empty());
+    EXPECT_EQ(b->registeredReferencers().size(), 1u);
+    EXPECT_EQ(style->fontAssetId(), b->id());
+}
+
+TEST_F(AssetsTest, ImagesWriteTheEmptyIdAndKeepABoundOne) {
+    auto asset = addAsset<ImageAsset>("photo", 1);
+    auto image = addNode<Image>(*artboard);
+    image->setAssetId(asset->id());
+    EXPECT_EQ(image->asset(), asset.get());
+    image->setAsset(nullptr);
+    EXPECT_TRUE(image->assetIdCore().isZero());
+
+    auto other = addAsset<ImageAsset>("other", 2);
+    image->setAssetId(asset->id());
+    image->assetIdBind(other->id());
+    EXPECT_EQ(image->asset(), other.get());
+    EXPECT_EQ(image->assetIdCore(), asset->id()) << "the bound id is not written back";
+}
+
+TEST_F(AssetsTest, RegistrationsOfGoneUsersArePruned) {
+    auto asset = addAsset<FontAsset>("a", 1);
+    {
+        auto loose = std::make_shared<TextStylePaint>();
+        loose->setAsset(asset.get(), false);
+        EXPECT_EQ(asset->registeredReferencers().size(), 1u);
+    }
+    EXPECT_TRUE(asset->registeredReferencers().empty());
+}
+
+// Removing each asset kind against each kind of user: images go with their
+// asset (a container with everything below it), styles and audio events
+// only lose it; one undo restores all of it.
+TEST_F(AssetsTest, RemovingAnAssetEndsEveryUseAndOneUndoRestoresThem) {
+    auto image = addAsset<ImageAsset>("photo", 1);
+    auto font = addAsset<FontAsset>("sans", 2);
+    auto audio = addAsset<AudioAsset>("drum", 3);
+    auto shown = addNode<Image>(*artboard);
+    shown->setAssetId(image->id());
+    auto below = addNode<Node>(*shown);
+    auto style = addStyle();
+    style->setFontAssetId(font->id());
+    auto event = std::make_shared<AudioEvent>();
+    event->setParentId(artboard->id());
+    file.addObject(event);
+    event->setAssetId(audio->id());
+    ASSERT_TRUE(file.captureJournalEntry());
+
+    file.removeObject(*image);
+    file.removeObject(*font);
+    file.removeObject(*audio);
+    ASSERT_TRUE(file.captureJournalEntry());
+    EXPECT_FALSE(file.isHolding(*shown));
+    EXPECT_FALSE(file.isHolding(*below)) << "everything below the image goes too";
+    EXPECT_TRUE(file.isHolding(*style));
+    EXPECT_TRUE(style->fontAssetId().isZero());
+    EXPECT_EQ(style->asset(), nullptr);
+    EXPECT_TRUE(file.isHolding(*event));
+    EXPECT_TRUE(event->assetId().isZero());
+
+    ASSERT_TRUE(file.undo());
+    auto restoredImage = file.resolve<ImageAsset>(image->id());
+    auto restoredShown = file.resolve<Image>(shown->id());
+    ASSERT_NE(restoredImage, nullptr);
+    ASSERT_NE(restoredShown, nullptr);
+    EXPECT_NE(file.resolve<Node>(below->id()), nullptr);
+    EXPECT_EQ(restoredShown->assetId(), image->id());
+    ASSERT_NE(file.resolve<FontAsset>(font->id()), nullptr);
+    EXPECT_EQ(style->fontAssetId(), font->id());
+    ASSERT_NE(file.resolve<AudioAsset>(audio->id()), nullptr);
+    EXPECT_EQ(event->assetId(), audio->id());
+    spine_test::expectEditsStillRecorded(file);
+}
+
+TEST_F(AssetsTest, RemovingALayeredAssetTakesItsLayersAndTheirUsers) {
+    auto layered = addAsset<LayeredAsset>("doc", 8);
+    auto layer = addAsset<LayerImageAsset>("sky", 8);
+    layer->setParentId(layered->id());
+    auto shown = addNode<Image>(*artboard);
+    shown->setAssetId(layer->id());
+    ASSERT_EQ(layered->references().size(), 1u);
+    file.removeObject(*layered);
+    EXPECT_FALSE(file.isHolding(*layer));
+    EXPECT_FALSE(file.isHolding(*shown));
+}
+
+// ---- Fonts ----
+
+TEST_F(AssetsTest, FontCallbacksRunOnceWhenTheFontArrives) {
+    auto font = addAsset<FontAsset>("sans", 2);
+    int calls = 0;
+    EXPECT_FALSE(font->setFontCallback([&] { ++calls; }));
+    const auto bytes = text_fonts::readBundledAsset(text_fonts::defaultFontAsset);
+    ASSERT_TRUE(font->decode(bytes));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(font->state(), AssetState::ready);
+    EXPECT_TRUE(font->setFontCallback([&] { ++calls; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(font->setFontCallback([&] { ++calls; }, false));
+    EXPECT_EQ(calls, 2);
+
+    file.removeObject(*font);
+    EXPECT_EQ(font->font(), nullptr);
+    EXPECT_EQ(font->state(), AssetState::analyzed);
+}
+
+TEST_F(AssetsTest, AThrowingFontCallbackLeavesTheOthersAndTheStylesServed) {
+    auto font = addAsset<FontAsset>("sans", 2);
+    auto style = addStyle();
+    style->setFontAssetId(font->id());
+    settle();
+    int calls = 0;
+    font->setFontCallback([] { throw std::runtime_error("preview gone"); });
+    font->setFontCallback([&] { ++calls; });
+    const auto bytes = text_fonts::readBundledAsset(text_fonts::defaultFontAsset);
+    EXPECT_THROW(font->decode(bytes), std::runtime_error);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(font->state(), AssetState::ready);
+    EXPECT_NE(style->dirt() & ComponentDirt::path, 0);
+    EXPECT_TRUE(font->setFontCallback([&] { ++calls; })) << "nothing left waiting";
+    spine_test::expectEditsStillRecorded(file);
+}
+
+// A style whose dirt hook takes other styles off the font, as a reshaping
+// that swaps fonts would.
+class SwappingStyle : public TextStylePaint {
+public:
+    std::vector<std::shared_ptr<TextStylePaint>> others;
+    void onDirty(int64_t dirt) override {
+        TextStylePaint::onDirty(dirt);
+        for (auto& other : others) other->setAsset(nullptr);
+    }
+};
+
+TEST_F(AssetsTest, FontWalkSurvivesHooksThatChangeTheUsers) {
+    auto font = addAsset<FontAsset>("sans", 2);
+    auto swapping = addNode<SwappingStyle>(*text);
+    swapping->setFontAssetId(font->id());
+    for (int i = 0; i < 8; ++i) {
+        auto other = addStyle();
+        other->setFontAssetId(font->id());
+        swapping->others.push_back(other);
+    }
+    settle();
+    const auto bytes = text_fonts::readBundledAsset(text_fonts::defaultFontAsset);
+    ASSERT_TRUE(font->decode(bytes));
+    EXPECT_EQ(font->registeredReferencers().size(), 1u);
+    EXPECT_NE(swapping->dirt() & ComponentDirt::path, 0);
+}
+
+// ---- Audio ----
+
+TEST_F(AssetsTest, AudioAttributesAndExtensions) {
+    auto audio = addAsset<AudioAsset>("Drum", 3);
+    EXPECT_EQ(audio->clipName(), "Drum clip");
+    audio->setDurationSeconds(1.2345678);
+    EXPECT_EQ(audio->durationMicros(), 1234568);
+
+    audio->updateParsedAttributes(
+        nlohmann::json{{"size", 10}, {"channels", 2}, {"sampleRate", 44100}, {"format", "FLAC"}});
+    EXPECT_EQ(audio->containerFormat(), AudioContainerFormat::unknown) << "case-sensitive";
+    EXPECT_EQ(audio->state(), AssetState::analyzed);
+    EXPECT_THROW(audio->updateParsedAttributes(nlohmann::json{{"size", 20}}), utilities::FormatException);
+    EXPECT_EQ(audio->size(), 20) << "stored before the format failed";
+    audio->updateParsedAttributes(nlohmann::json{{"sampleRate", 1}, {"format", "flac"}});
+    EXPECT_EQ(audio->containerFormat(), AudioContainerFormat::flac);
+
+    auto clip = audio->getClip("hit", 0.5, 1.0);
+    clip->setVolume(0.5);
+    file.addObject(clip);
+    EXPECT_EQ(clip->audioAsset(), audio.get());
+    EXPECT_EQ(clip->state(), AssetState::ready);
+    EXPECT_EQ(clip->fileExtension(), "flac");
+    audio->setExportFormat(AudioContainerFormat::mp3);
+    EXPECT_EQ(audio->fileExtension(), "mp3");
+    EXPECT_THROW(clip->decode({}), std::logic_error);
+
+    const auto proxy = clip->exportProxy();
+    auto* proxyAudio = dynamic_cast<AudioAsset*>(proxy.get());
+    ASSERT_NE(proxyAudio, nullptr);
+    EXPECT_EQ(proxyAudio->id(), clip->id());
+    EXPECT_EQ(proxyAudio->name(), "hit");
+    EXPECT_EQ(proxyAudio->containerFormat(), AudioContainerFormat::flac);
+    EXPECT_EQ(proxyAudio->volume(), 1.0);
+
+    auto orphan = std::make_shared<AudioAssetClip>();
+    EXPECT_EQ(orphan->fileExtension(), "wav");
+
+    // Removing the asset takes its clips first.
+    file.removeObject(*audio);
+    EXPECT_FALSE(file.isHolding(*clip));
+}
+
+// ---- Runtime import ----
+
+// A file whose first file asset is the document's (same backend number) and
+// whose second is new; images refer to them by index.
+TEST_F(AssetsTest, ImportedFileAssetsMatchTheDocumentsByBackendNumber) {
+    auto existing = addAsset<ImageAsset>("photo", 77);
+    auto local = addAsset<ImageAsset>("local", 0);
+    native::BinaryWriter writer;
+    runtime_test::writeRecord(writer, Backboard::typeKey);
+    runtime_test::writeRecord(writer, ImageAsset::typeKey, {{204, 77}});
+    runtime_test::writeRecord(writer, FileAssetContents::typeKey);
+    runtime_test::writeRecord(writer, ImageAsset::typeKey, {{204, 0}});
+    runtime_test::writeRecord(writer, Artboard::typeKey);
+    runtime_test::writeRecord(writer, Image::typeKey, {{206, 0}});
+    runtime_test::writeRecord(writer, Image::typeKey, {{206, 1}});
+    RuntimeImporterV7::Options options;
+    options.skipHeader = true;
+    options.skipTypes = {Backboard::typeKey};
+    RuntimeImporterV7 importer(file, options);
+    ASSERT_TRUE(importer.import(writer.toBytes()));
+
+    std::vector<std::shared_ptr<ImageAsset>> assets;
+    for (const auto& asset : file.objectsOfType<ImageAsset>()) assets.push_back(asset);
+    EXPECT_EQ(assets.size(), 3u) << "one new asset; the local one (number 0) matched nothing";
+    std::vector<std::shared_ptr<Image>> images;
+    for (const auto& object : importer.importedObjects()) {
+        if (auto image = std::dynamic_pointer_cast<Image>(object)) images.push_back(image);
+    }
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0]->assetId(), existing->id());
+    EXPECT_EQ(images[0]->asset(), existing.get());
+    EXPECT_NE(images[1]->assetId(), existing->id());
+    EXPECT_NE(images[1]->assetId(), local->id());
+    ASSERT_NE(images[1]->asset(), nullptr);
+    EXPECT_EQ(images[1]->asset()->assetId(), 0);
+}
+
+TEST_F(AssetsTest, FileAssetsWithoutABackboardAreNotImported) {
+    native::BinaryWriter writer;
+    runtime_test::writeRecord(writer, ImageAsset::typeKey, {{204, 5}});
+    runtime_test::writeRecord(writer, FileAssetContents::typeKey);
+    RuntimeImporterV7::Options options;
+    options.skipHeader = true;
+    RuntimeImporterV7 importer(file, options);
+    ASSERT_TRUE(importer.import(writer.toBytes()));
+    EXPECT_TRUE(importer.importedObjects().empty());
+}
+
+// ---- Contents and manifest ----
+
+TEST_F(AssetsTest, ContentsResolveTheirAsset) {
+    auto image = addAsset<ImageAsset>("photo", 1);
+    auto made = FileAssetContents::fromAsset(image.get());
+    EXPECT_EQ(made->asset(), image.get());
+    EXPECT_EQ(made->assetId(), image->id());
+    EXPECT_FALSE(file.isHolding(*made));
+
+    auto contents = std::make_shared<FileAssetContents>();
+    contents->setAssetId(image->id());
+    file.addObject(contents);
+    EXPECT_EQ(contents->asset(), image.get());
+}
+
+TEST(ManifestAssetTest, SectionsEncodeNamesAndPaths) {
+    struct Case {
+        const char* label;
+        std::map<int64_t, std::string> names;
+        std::vector<std::vector<int64_t>> paths;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {}, {}},
+        {"names only", {{0, "a"}, {5, "é"}}, {}, {0, 8, 2, 0, 1, 'a', 5, 2, 0xC3, 0xA9}},
+        {"paths only", {}, {{3, 4}, {}}, {1, 7, 2, 0, 2, 3, 4, 1, 0}},
+        {"both", {{1, "x"}}, {{1}}, {0, 4, 1, 1, 1, 'x', 1, 4, 1, 0, 1, 1}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.label);
+        ManifestAsset manifest;
+        manifest.addNames(row.names);
+        manifest.addPaths(row.paths);
+        FileAssetContents contents;
+        manifest.write(contents);
+        EXPECT_EQ(contents.bytes(), row.bytes);
+    }
+    EXPECT_EQ(ManifestAsset().fileExtension(), "man");
+}
+
+}  // namespace
+}  // namespace kavo::model
