@@ -64,9 +64,17 @@ void ContainerComponent::removeRecursive() {
     for (const auto& object : doomed) context->removeObject(*object);
 }
 
-void ContainerComponent::childAdded(Component& /*child*/) {
+void ContainerComponent::childAdded(Component& child) {
     if (auto* file = document()) file->markChildSortDirty(*this);
-    propagateCollapseToChildren(isCollapsed());
+    collapseAddedChild(child);
+}
+
+void ContainerComponent::collapseAddedChild(Component& child) {
+    collapseSubtree(child, isCollapsed());
+}
+
+void ContainerComponent::collapseSubtree(Component& child, bool collapse) {
+    collapseWalk({&child}, collapse);
 }
 
 void ContainerComponent::sortChildren() { children_.sortFractional(); }
@@ -78,8 +86,12 @@ bool ContainerComponent::propagateCollapse(bool collapse) {
 }
 
 void ContainerComponent::propagateCollapseToChildren(bool collapse) {
+    const auto& values = children_.values();
+    collapseWalk({values.rbegin(), values.rend()}, collapse);
+}
+
+void ContainerComponent::collapseWalk(std::vector<Component*> pending, bool collapse) {
     // Iterative: a child whose state already matched stops the walk below it.
-    std::vector<Component*> pending(children_.values().rbegin(), children_.values().rend());
     while (!pending.empty()) {
         Component* child = pending.back();
         pending.pop_back();

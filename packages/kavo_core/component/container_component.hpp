@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "kavo_core/component/component.hpp"
 #include "kavo_core/generated/container_component_base.hpp"
@@ -31,10 +32,18 @@ public:
 
 protected:
     // A container that decides its children's collapsed state itself (a
-    // solo) is handed the walk instead of having its children walked.
+    // solo, a layout) is handed the walk instead of having its children walked.
     virtual bool choosesChildCollapse() const { return false; }
+    // Hands a newly added child (and its subtree) this container's collapsed
+    // state; the children already there keep theirs, so an add costs no walk
+    // over the siblings.
+    virtual void collapseAddedChild(Component& child);
+    // Sets `collapse` on `child`, walking on below it where its state changed.
+    void collapseSubtree(Component& child, bool collapse);
 
 private:
+    static void collapseWalk(std::vector<Component*> pending, bool collapse);
+
     ContainerChildren children_;
 };
 

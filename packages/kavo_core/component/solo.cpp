@@ -91,14 +91,18 @@ void Solo::setActiveComponent(Component* component) {
     setActiveComponentId(component != nullptr ? component->id() : core::Id());
 }
 
+bool Solo::childCollapse(const Component& child, bool collapsed) const {
+    return followsSoloState(child) ? collapsed : (collapsed || &child != activeComponent());
+}
+
 void Solo::propagateCollapseToChildren(bool collapsed) {
-    const Component* active = activeComponent();
     // A copy: collapsing may reach hooks that change the children.
     const auto children = this->children().values();
-    for (Component* child : children) {
-        const bool value = followsSoloState(*child) ? collapsed : (collapsed || child != active);
-        child->propagateCollapse(value);
-    }
+    for (Component* child : children) child->propagateCollapse(childCollapse(*child, collapsed));
+}
+
+void Solo::collapseAddedChild(Component& child) {
+    child.propagateCollapse(childCollapse(child, isCollapsed()));
 }
 
 void Solo::activeComponentIdChanged(const core::Id& /*from*/, const core::Id& /*to*/) {
@@ -121,14 +125,13 @@ void Solo::onAdded() {
 void Solo::childAdded(Component& child) {
     SoloBase::childAdded(child);
     if (activeComponent() == nullptr && child.id() == activeComponentId()) applyActive(&child);
-    propagateCollapseToChildren(isCollapsed());
 }
 
 void Solo::childRemoved(Component& child) {
     SoloBase::childRemoved(child);
     // The stored id stays: the child may come back.
+    // Only losing the active child changes the others' state.
     if (activeComponent() == &child) applyActive(nullptr);
-    propagateCollapseToChildren(isCollapsed());
 }
 
 void Solo::sortChildren() {

@@ -47,12 +47,15 @@ public:
 protected:
     void activeComponentIdChanged(const core::Id& from, const core::Id& to) override;
     bool choosesChildCollapse() const override { return true; }
+    void collapseAddedChild(Component& child) override;
 
 private:
     Component* resolveActive() const;
     void applyActive(Component* component);
     void selectValidSolo();
     std::vector<Component*> countedChildren() const;
+    // Only the active child, and children that follow the solo, can be expanded.
+    bool childCollapse(const Component& child, bool collapsed) const;
 
     std::weak_ptr<Component> active_;
     core::RemovedCallbackRef onActiveRemoved_;

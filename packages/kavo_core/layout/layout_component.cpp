@@ -649,14 +649,8 @@ void LayoutComponent::childOrderChanged(const fractional::FractionalIndex& from,
     LayoutComponentBase::childOrderChanged(from, to);
 }
 
-void LayoutComponent::childAdded(Component& child) {
-    LayoutComponentBase::childAdded(child);
-    propagateCollapseToChildren(isLayoutCollapsed());
-}
-
-void LayoutComponent::childRemoved(Component& child) {
-    LayoutComponentBase::childRemoved(child);
-    propagateCollapseToChildren(isLayoutCollapsed());
+void LayoutComponent::collapseAddedChild(Component& child) {
+    collapseSubtree(child, isLayoutCollapsed());
 }
 
 bool LayoutComponent::exports(core::PropertyKey propertyKey,

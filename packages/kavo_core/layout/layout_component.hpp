@@ -117,8 +117,9 @@ protected:
     void heightChanged(double, double) override { layoutValueChanged(); }
     void fractionalWidthChanged(double, double) override { layoutValueChanged(); }
     void fractionalHeightChanged(double, double) override { layoutValueChanged(); }
-    void childAdded(Component& child) override;
-    void childRemoved(Component& child) override;
+    // A hidden layout collapses its children whatever its parent says.
+    bool choosesChildCollapse() const override { return true; }
+    void collapseAddedChild(Component& child) override;
 
 private:
     void layoutValueChanged();

@@ -73,6 +73,55 @@ TEST_F(ComponentTest, CollapseReachesTheSubtreeAndMovingOutExpands) {
     EXPECT_FALSE(grandchild->isCollapsed());
 }
 
+TEST_F(ComponentTest, AddedChildTakesTheParentsCollapseAndUndoRedoKeepsIt) {
+    std::shared_ptr<HookNode> group, present;
+    file.batchSync([&] {
+        group = addNode(*artboard, "group");
+        present = addNode(*group, "present");
+    });
+    group->propagateCollapse(true);
+    ASSERT_TRUE(present->isCollapsed());
+    present->dirtyWords.clear();
+    file.captureJournalEntry();
+
+    // A child arriving with its own subtree, and one arriving expanded from
+    // elsewhere: both take the collapsed parent's state, down to the leaves.
+    std::shared_ptr<HookNode> added, below, moved;
+    file.batchSync([&] {
+        added = addNode(*group, "added");
+        below = addNode(*added, "below");
+        moved = addNode(*artboard, "moved");
+    });
+    ASSERT_FALSE(moved->isCollapsed());
+    file.batchSync([&] { moved->setParent(group.get()); });
+    for (const auto* node : {added.get(), below.get(), moved.get()}) {
+        EXPECT_TRUE(node->isCollapsed()) << node->name();
+    }
+    EXPECT_TRUE(present->dirtyWords.empty()) << "a present sibling is left alone";
+
+    // Under an expanded parent the new child stays expanded.
+    std::shared_ptr<HookNode> free;
+    file.batchSync([&] { free = addNode(*artboard, "free"); });
+    EXPECT_FALSE(free->isCollapsed());
+
+    ASSERT_TRUE(file.captureJournalEntry());
+    const auto addedId = added->id();
+    const auto belowId = below->id();
+    ASSERT_TRUE(file.undo());
+    EXPECT_FALSE(file.isHolding(*added));
+    EXPECT_FALSE(file.isHolding(*below));
+    EXPECT_EQ(group->children().length(), 1u);
+    ASSERT_TRUE(file.redo());
+    auto back = file.resolve<Component>(addedId);
+    auto backBelow = file.resolve<Component>(belowId);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(backBelow, nullptr);
+    EXPECT_EQ(back->parent(), group.get());
+    EXPECT_TRUE(back->isCollapsed());
+    EXPECT_TRUE(backBelow->isCollapsed());
+    spine_test::expectEditsStillRecorded(file);
+}
+
 TEST(ComponentTreeTest, ChildBelowTheFirstOrderGoesToTheFrontBeforeAnySort) {
     // Detached, so no sort runs between the insertions.
     auto group = std::make_shared<Node>();

@@ -337,6 +337,38 @@ TEST_F(LayoutComponentTest, ProvidersComeThroughGroupsAndOnlyTheActiveSoloChild)
     EXPECT_EQ(second->layoutX(), 10);
 }
 
+TEST_F(LayoutComponentTest, HiddenLayoutCollapsesWhatIsAddedEvenWhenItsParentExpands) {
+    auto outer = addLayout(*artboard, 100, 50);
+    auto hidden = addLayout(*outer, 50, 50, [](LayoutComponentStyle& s) {
+        s.setDisplayValue(static_cast<int64_t>(native::LayoutDisplay::none));
+    });
+    ASSERT_TRUE(hidden->isLayoutCollapsed());
+    ASSERT_FALSE(hidden->isCollapsed());
+    std::shared_ptr<spine_test::HookNode> leaf, below;
+    file.batchSync([&] {
+        leaf = addNode(*hidden, "leaf");
+        below = addNode(*leaf, "below");
+    });
+    auto nested = addLayout(*hidden, 10, 10);
+    const std::vector<Component*> inside{leaf.get(), below.get(), nested.get()};
+    for (const auto* each : inside) EXPECT_TRUE(each->isCollapsed()) << each->name();
+
+    // The walk from an ancestor hands the hidden layout its own say.
+    outer->propagateCollapse(true);
+    EXPECT_TRUE(hidden->isCollapsed());
+    outer->propagateCollapse(false);
+    EXPECT_FALSE(hidden->isCollapsed());
+    for (const auto* each : inside) EXPECT_TRUE(each->isCollapsed()) << each->name();
+
+    file.batchSync([&] {
+        hidden->style()->setDisplayValue(static_cast<int64_t>(native::LayoutDisplay::flex));
+    });
+    for (const auto* each : inside) EXPECT_FALSE(each->isCollapsed()) << each->name();
+    std::shared_ptr<spine_test::HookNode> shown;
+    file.batchSync([&] { shown = addNode(*hidden, "shown"); });
+    EXPECT_FALSE(shown->isCollapsed());
+}
+
 // ---- Boxes and transforms ----
 
 TEST_F(LayoutComponentTest, ComputedBoxesBecomeWorldTransformsOnlyWhenTheyChange) {

@@ -185,6 +185,43 @@ TEST_F(SoloTest, DeletingTheActiveChildWritesNoneAndUndoRestoresBoth) {
     EXPECT_FALSE(solo->activeComponent()->isCollapsed());
 }
 
+TEST_F(SoloTest, AddedChildrenTakeTheSolosChoiceAndUndoRemovesOnlyThem) {
+    build("nn");
+    file.batchSync([&] { solo->setActiveComponent(children[1].get()); });
+    file.captureJournalEntry();
+    std::shared_ptr<Node> inner;
+    file.batchSync([&] {
+        children.push_back(addNode<Node>(*solo, "n2"));
+        inner = addNode<Node>(*children.back(), "inner");
+        children.push_back(addClip("c3"));
+    });
+    // The new option is not the active one: it and its subtree collapse; the
+    // clipping shape follows the (expanded) solo.
+    EXPECT_EQ(activeName(), "n1");
+    EXPECT_EQ(expanded(), "n1 c3 ");
+    EXPECT_TRUE(inner->isCollapsed());
+
+    const core::Id addedId = children[2]->id();
+    ASSERT_TRUE(file.captureJournalEntry());
+    ASSERT_TRUE(file.undo());
+    EXPECT_EQ(solo->children().length(), 2u);
+    EXPECT_EQ(activeName(), "n1");
+    EXPECT_TRUE(children[0]->isCollapsed());
+    ASSERT_TRUE(file.redo());
+    auto back = file.resolve<Component>(addedId);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isCollapsed());
+    EXPECT_EQ(activeName(), "n1");
+    EXPECT_FALSE(solo->activeComponent()->isCollapsed());
+
+    // Below a collapsed solo even a child that follows it arrives collapsed.
+    solo->propagateCollapse(true);
+    auto late = addClip("late");
+    file.cleanDirt();
+    EXPECT_TRUE(late->isCollapsed());
+    spine_test::expectEditsStillRecorded(file);
+}
+
 TEST_F(SoloTest, ACollapsedSoloCollapsesEveryChildAndExpandsOnlyTheActiveOne) {
     std::shared_ptr<Node> group;
     file.batchSync([&] { group = addNode<Node>(*artboard, "group"); });
