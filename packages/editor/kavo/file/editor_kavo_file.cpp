@@ -547,29 +547,28 @@ model::Artboard* EditorKavoFile::hostedArtboard(const model::ArtboardHost& host,
     return resolve<model::Artboard>(host.hostedEditTimeArtboardId(index)).get();
 }
 
+bool EditorKavoFile::hostsAnyOf(const model::ArtboardHost& host,
+                                const std::vector<model::Artboard*>& artboards) const {
+    const int count = host.hostedArtboardCount();
+    for (int i = 0; i < count; ++i) {
+        if (std::find(artboards.begin(), artboards.end(), hostedArtboard(host, i)) !=
+            artboards.end())
+            return true;
+    }
+    return false;
+}
+
 void EditorKavoFile::releaseMountedArtboards(const std::vector<model::Artboard*>& artboards) {
     for (auto* host : artboardHosts()) {
-        int count = host->hostedArtboardCount();
-        for (int i = 0; i < count; ++i) {
-            if (std::find(artboards.begin(), artboards.end(), hostedArtboard(*host, i)) ==
-                artboards.end())
-                continue;
-            for (int j = 0; j < count; ++j) host->disposeMountedArtboard(j);
-            break;
-        }
+        if (!hostsAnyOf(*host, artboards)) continue;
+        const int count = host->hostedArtboardCount();
+        for (int j = 0; j < count; ++j) host->disposeMountedArtboard(j);
     }
 }
 
 void EditorKavoFile::remountAffectedArtboards(const std::vector<model::Artboard*>& artboards) {
     for (auto* host : artboardHosts()) {
-        int count = host->hostedArtboardCount();
-        for (int i = 0; i < count; ++i) {
-            if (std::find(artboards.begin(), artboards.end(), hostedArtboard(*host, i)) ==
-                artboards.end())
-                continue;
-            if (!renderPaused()) remountHost(*host);
-            break;
-        }
+        if (hostsAnyOf(*host, artboards) && !renderPaused()) remountHost(*host);
     }
 }
 

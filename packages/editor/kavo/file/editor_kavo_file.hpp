@@ -138,6 +138,7 @@ private:
                                 const RegenChanges& changes);
     std::vector<model::ArtboardHost*> artboardHosts() const;
     model::Artboard* hostedArtboard(const model::ArtboardHost& host, int index) const;
+    bool hostsAnyOf(const model::ArtboardHost& host, const std::vector<model::Artboard*>& artboards) const;
     void releaseMountedArtboards(const std::vector<model::Artboard*>& artboards);
     void remountAffectedArtboards(const std::vector<model::Artboard*>& artboards);
     void disposeRuntimeFile();
