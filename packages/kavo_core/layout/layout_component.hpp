@@ -73,6 +73,9 @@ public:
     double layoutY() const { return layout_.top; }
     double layoutWidth() const { return layout_.width; }
     double layoutHeight() const { return layout_.height; }
+    // Tests the layout's own box (unless passing unclipped through a layout
+    // that does not clip); ancestors act as clips.
+    bool hitTestPoint(const native::Vec2D& point, bool passUnclipped, bool isTarget) const override;
     native::LayoutPadding padding() const;
     double innerWidth() const;
     double innerHeight() const;

@@ -403,14 +403,20 @@ TEST_F(PointerRoutingTest, GamepadReachesListItemsInPaintOrderAndNotPausedNestin
 
 class ScrollRoutingTest : public PointerRoutingTest {
 protected:
-    // A draggable constraint's group on `target`; a viewport's when `scroll` is given.
+    // A draggable constraint's group on `target`: a viewport's when `scroll`
+    // is given, else a plain drag proxy's (a thumb's).
     void viewport(Component& target, FakeViewport* scroll) {
         auto group = std::make_shared<DraggableConstraintListenerGroup>(
-            dragProxy, std::weak_ptr<Component>(std::static_pointer_cast<Component>(target.shared_from_this())));
-        router.addToHitLookup(target, router.addGroup(std::make_unique<DraggableProxyGroup>(group, scroll)));
+            scroll != nullptr ? unowned(*scroll) : dragProxy,
+            std::weak_ptr<Component>(std::static_pointer_cast<Component>(target.shared_from_this())));
+        router.addToHitLookup(target, router.addGroup(std::make_unique<DraggableProxyGroup>(group)));
         router.refreshDrawOrder();
     }
     void viewport(Component& target, FakeViewport& scroll) { viewport(target, &scroll); }
+    // The fakes live on the test's stack, longer than any event.
+    static std::shared_ptr<DraggableProxy> unowned(FakeViewport& proxy) {
+        return std::shared_ptr<DraggableProxy>(&proxy, [](DraggableProxy*) {});
+    }
     std::shared_ptr<pointer_test::FakeDragProxy> dragProxy = std::make_shared<pointer_test::FakeDragProxy>();
     HitResult scroll(native::Vec2D at, double dy, ScrollPhase phase = ScrollPhase::update) {
         return router.pointerScroll(at, ScrollEvent{{0, dy}, phase, true}, 1'000'000);
@@ -425,7 +431,7 @@ TEST_F(ScrollRoutingTest, DraggingAViewportTakesThePointerOpaquely) {
     EXPECT_EQ(router.pointerDown({5, 5}), HitResult::hit);
     EXPECT_EQ(router.pointerMove({6, 5}), HitResult::hitOpaque);
     EXPECT_EQ(router.pointerUp({6, 5}), HitResult::hitOpaque);
-    EXPECT_EQ(dragProxy->log, (Strings{"start", "drag", "end"}));
+    EXPECT_EQ(proxy.log, (Strings{"start", "drag", "end"}));
     EXPECT_EQ(firing.take(), (Strings{"watch:dragStart", "watch:dragEnd"}));
 }
 
@@ -554,8 +560,7 @@ TEST_F(ScrollRoutingTest, OccludingListItemEndsTheSearchForTargets) {
     occluding->items = {{true, &item}};
     listFirst.addHitComponent(std::make_unique<HitComponentList>(nullptr, std::move(occluding)));
     listFirst.addToHitLookup(*below, listFirst.addGroup(std::make_unique<DraggableProxyGroup>(
-                                         std::make_shared<DraggableConstraintListenerGroup>(dragProxy, below),
-                                         &proxy)));
+                                         std::make_shared<DraggableConstraintListenerGroup>(unowned(proxy), below))));
     EXPECT_FALSE(listFirst.hasScrollTargetAt({5, 5}));
     EXPECT_EQ(listFirst.pointerScroll({5, 5}, ScrollEvent{{0, 1}, ScrollPhase::update, false}, 0), HitResult::none);
 }

@@ -170,7 +170,7 @@ public:
 };
 
 // A scroll viewport's proxy: takes scrolls while it has room left.
-class FakeViewport : public ScrollProxy {
+class FakeViewport : public FakeDragProxy, public ScrollEventReceiver {
 public:
     double room = 100;
     double offset = 0;
@@ -179,7 +179,7 @@ public:
     int stops = 0;
 
     bool wantsScroll(const ScrollEvent& e) override { return canTake(e); }
-    bool scroll(const ScrollEvent& e, int64_t) override {
+    bool scroll(const ScrollEvent& e, double) override {
         if (!canTake(e)) return false;
         offset += e.delta.y;
         gesture = e.phase != ScrollPhase::end;
@@ -187,7 +187,7 @@ public:
     }
     bool isScrollGestureActive() const override { return gesture; }
     bool isWheelEnabled() const override { return wheel; }
-    void stopScroll() override {
+    void cancelScroll() override {
         ++stops;
         gesture = false;
     }

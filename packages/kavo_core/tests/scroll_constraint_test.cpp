@@ -13,6 +13,8 @@
 
 #include "document_test_support.hpp"
 #include "layout_test_support.hpp"
+#include "kavo_core/animation/runtime/pointer_router.hpp"
+#include "kavo_core/animation/state_machine.hpp"
 #include "kavo_core/constraints/scrolling/clamped_scroll_physics.hpp"
 #include "kavo_core/constraints/scrolling/elastic_scroll_physics.hpp"
 #include "kavo_core/constraints/scrolling/scroll_bar_constraint.hpp"
@@ -351,8 +353,12 @@ TEST_F(ScrollFixture, WithoutPhysicsDragsClampAtTheEnds) {
 TEST(ViewportProxyTest, DeclinesOnceItsConstraintIsGone) {
     auto constraint = std::make_shared<ScrollConstraint>();
     ViewportDraggableProxy proxy(*constraint);
+    constraint->beginScrollGesture();
+    ASSERT_TRUE(proxy.isScrollGestureActive());
     constraint.reset();
     EXPECT_EQ(proxy.hitComponent(), nullptr);
+    EXPECT_FALSE(proxy.isScrollGestureActive());
+    EXPECT_FALSE(proxy.isWheelEnabled());
     EXPECT_FALSE(proxy.startDrag({0, 0}, 0));
     EXPECT_FALSE(proxy.drag({0, 10}, 1));
     proxy.endDrag();
@@ -471,6 +477,56 @@ TEST_F(ScrollFixture, InertiaCancelStopsEverything) {
     EXPECT_TRUE(proxy.scroll({{}, ScrollPhase::inertiaCancel, true}, 0));
     EXPECT_FALSE(scroll->physicsActive());
     EXPECT_FALSE(scroll->isScrollGestureActive());
+}
+
+// ---- Routed from a playing state machine ----
+
+class NoFiring : public ListenerFiring {
+public:
+    void fire(const ListenerGroup&, const ListenerInvocation&) override {}
+};
+
+TEST_F(ScrollFixture, ScrollsRoutedThroughTheListenerGroupMoveTheViewport) {
+    build();
+    layOut();
+    std::shared_ptr<StateMachine> machine;
+    file.batchSync([&] {
+        machine = file.addObject(std::make_shared<StateMachine>());
+        machine->setArtboardId(artboard->id());
+    });
+    NoFiring firing;
+    PointerRouter router(firing);
+    router.build(*machine, *artboard);
+    ASSERT_EQ(router.groups().size(), 1u) << "one group for the viewport's proxy";
+    ASSERT_NE(router.groups()[0]->scrollProxy(), nullptr);
+    const native::Vec2D inside{100, 200}, outside{300, 200};
+    EXPECT_TRUE(router.hasScrollTargetAt(inside));
+    EXPECT_FALSE(router.hasScrollTargetAt(outside));
+
+    scroll->setScrollOffsetY(-300);
+    EXPECT_EQ(router.pointerScroll(inside, {{0, -30}, ScrollPhase::update, true}, 16000), HitResult::hit);
+    EXPECT_TRUE(router.hasScrollLatch());
+    EXPECT_EQ(router.pointerScroll(outside, {{0, -30}, ScrollPhase::update, true}, 32000), HitResult::hit)
+        << "the latch keeps the gesture on its viewport";
+    EXPECT_EQ(scroll->scrollOffsetY(), -360);
+    EXPECT_EQ(router.pointerScroll(outside, {{}, ScrollPhase::end, true}, 48000), HitResult::hit);
+    EXPECT_FALSE(router.hasScrollLatch()) << "the ended gesture drops the latch";
+    settle();
+
+    scroll->setScrollOffsetY(-300);
+    router.pointerScroll(inside, {{0, -30}, ScrollPhase::update, true}, 0);
+    ASSERT_TRUE(scroll->isScrollGestureActive());
+    router.cancelScroll();
+    EXPECT_FALSE(scroll->isScrollGestureActive());
+    EXPECT_FALSE(scroll->physicsActive());
+    EXPECT_FALSE(router.hasScrollLatch());
+
+    scroll->setScrollOffsetY(-600);
+    EXPECT_EQ(router.pointerScroll(inside, {{0, -10}, ScrollPhase::update, false}, 0), HitResult::none)
+        << "a wheel past the end is not taken";
+    EXPECT_EQ(scroll->scrollOffsetY(), -600);
+    scroll->setScrollFlags(0);
+    EXPECT_FALSE(router.hasScrollTargetAt(inside)) << "a viewport without wheel input is no target";
 }
 
 // ---- Scroll bar ----

@@ -93,14 +93,14 @@ void HitDrawable::enablePointerEvents() {
     eachGroup([](ListenerGroup& group) { group.enable(); });
 }
 
-ScrollProxy* HitDrawable::scrollProxyFor(const ScrollEvent& event) const {
+ScrollEventReceiver* HitDrawable::scrollProxyFor(const ScrollEvent& event) const {
     // A gesture under way keeps its proxy even when another would now take it.
     for (ListenerGroup* group : listeners_) {
-        ScrollProxy* proxy = group->scrollProxy();
+        ScrollEventReceiver* proxy = group->scrollProxy();
         if (proxy != nullptr && proxy->isScrollGestureActive()) return proxy;
     }
     for (ListenerGroup* group : listeners_) {
-        ScrollProxy* proxy = group->scrollProxy();
+        ScrollEventReceiver* proxy = group->scrollProxy();
         if (proxy != nullptr && proxy->wantsScroll(event)) return proxy;
     }
     return nullptr;
@@ -112,8 +112,8 @@ bool HitDrawable::wantsScroll(const native::Vec2D& position, const ScrollEvent& 
 
 HitResult HitDrawable::processScroll(const native::Vec2D& /*position*/, const ScrollEvent& event,
                                      int64_t timeStampMicros) {
-    ScrollProxy* proxy = scrollProxyFor(event);
-    if (proxy == nullptr || !proxy->scroll(event, timeStampMicros)) return HitResult::none;
+    ScrollEventReceiver* proxy = scrollProxyFor(event);
+    if (proxy == nullptr || !proxy->scroll(event, static_cast<double>(timeStampMicros))) return HitResult::none;
     return isOpaque_ ? HitResult::hitOpaque : HitResult::hit;
 }
 
@@ -128,7 +128,7 @@ bool HitDrawable::occludesScroll(const native::Vec2D& position) {
 bool HitDrawable::hasScrollTarget(const native::Vec2D& position) {
     if (!hitTest(position)) return false;
     for (ListenerGroup* group : listeners_) {
-        ScrollProxy* proxy = group->scrollProxy();
+        ScrollEventReceiver* proxy = group->scrollProxy();
         if (proxy != nullptr && proxy->isWheelEnabled()) return true;
     }
     return false;
@@ -136,7 +136,7 @@ bool HitDrawable::hasScrollTarget(const native::Vec2D& position) {
 
 bool HitDrawable::scrollGestureActive() {
     for (ListenerGroup* group : listeners_) {
-        ScrollProxy* proxy = group->scrollProxy();
+        ScrollEventReceiver* proxy = group->scrollProxy();
         if (proxy != nullptr && proxy->isScrollGestureActive()) return true;
     }
     return false;
@@ -144,7 +144,7 @@ bool HitDrawable::scrollGestureActive() {
 
 void HitDrawable::cancelScroll() {
     eachGroup([](ListenerGroup& group) {
-        if (ScrollProxy* proxy = group.scrollProxy()) proxy->stopScroll();
+        if (ScrollEventReceiver* proxy = group.scrollProxy()) proxy->cancelScroll();
     });
 }
 

@@ -92,7 +92,7 @@ public:
 private:
     bool skips(ListenerType type) const;
     bool isOpaqueTarget() const;
-    ScrollProxy* scrollProxyFor(const ScrollEvent& event) const;
+    ScrollEventReceiver* scrollProxyFor(const ScrollEvent& event) const;
     // Runs `visit` on each group; a change of the list meanwhile throws.
     template <class Visit>
     void eachGroup(Visit&& visit) const;

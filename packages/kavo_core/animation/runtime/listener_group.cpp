@@ -126,9 +126,10 @@ ProcessEventResult TextInputListenerGroup::processEvent(const PointerDispatch& d
     return ProcessEventResult::none;
 }
 
-DraggableProxyGroup::DraggableProxyGroup(std::shared_ptr<DraggableConstraintListenerGroup> group,
-                                         ScrollProxy* scroll)
-    : ListenerGroup(nullptr, ListenerInputs()), group_(std::move(group)), scroll_(scroll) {}
+DraggableProxyGroup::DraggableProxyGroup(std::shared_ptr<DraggableConstraintListenerGroup> group)
+    : ListenerGroup(nullptr, ListenerInputs()),
+      group_(std::move(group)),
+      scroll_(dynamic_cast<ScrollEventReceiver*>(group_->proxy().get())) {}
 
 DraggableProxyGroup::~DraggableProxyGroup() = default;
 

@@ -42,21 +42,6 @@ public:
     virtual void fireListener(ListenerGroup& group, const ListenerInvocation& invocation) = 0;
 };
 
-// The scroll side of a scroll viewport's drag proxy; track and thumb
-// proxies have none.
-class ScrollProxy {
-public:
-    virtual ~ScrollProxy() = default;
-    virtual bool wantsScroll(const ScrollEvent& event) = 0;
-    // True when the scroll moved the content.
-    virtual bool scroll(const ScrollEvent& event, int64_t timeStampMicros) = 0;
-    // The scroll constraint's gesture flag.
-    virtual bool isScrollGestureActive() const = 0;
-    virtual bool isWheelEnabled() const = 0;
-    // Stops physics, clears velocity and ends the gesture.
-    virtual void stopScroll() = 0;
-};
-
 // What a text input offers its group: selection by dragging and focus.
 class TextInputTarget {
 public:
@@ -90,7 +75,7 @@ public:
     // Groups of draggable constraints: they let scrolls through to what
     // lies below, and viewports among them take scrolls.
     virtual bool hasDragProxy() const { return false; }
-    virtual ScrollProxy* scrollProxy() const { return nullptr; }
+    virtual ScrollEventReceiver* scrollProxy() const { return nullptr; }
     // Before every pointer event.
     void reset();
     virtual ProcessEventResult processEvent(const PointerDispatch& dispatch, ListenerGroupHost& host);
@@ -137,23 +122,23 @@ private:
     bool isSelecting_ = false;
 };
 
-// Hands presses, moves and releases to a draggable constraint's group;
-// `scroll` is the proxy's scroll side when it is a viewport's.
+// Hands presses, moves and releases to a draggable constraint's group; a
+// viewport's proxy also takes scrolls. The group keeps the proxy alive.
 class DraggableProxyGroup : public ListenerGroup {
 public:
-    DraggableProxyGroup(std::shared_ptr<DraggableConstraintListenerGroup> group, ScrollProxy* scroll = nullptr);
+    explicit DraggableProxyGroup(std::shared_ptr<DraggableConstraintListenerGroup> group);
     ~DraggableProxyGroup() override;
     bool canEarlyOut() const override { return false; }
     bool needsDownListener() const override { return true; }
     bool needsUpListener() const override { return true; }
     void enable() override {}
     bool hasDragProxy() const override { return true; }
-    ScrollProxy* scrollProxy() const override { return scroll_; }
+    ScrollEventReceiver* scrollProxy() const override { return scroll_; }
     ProcessEventResult processEvent(const PointerDispatch& dispatch, ListenerGroupHost& host) override;
 
 private:
     std::shared_ptr<DraggableConstraintListenerGroup> group_;
-    ScrollProxy* scroll_;
+    ScrollEventReceiver* scroll_;
 };
 
 }  // namespace kavo::model

@@ -8,6 +8,7 @@
 #include "kavo_core/animation/state_machine_listener.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/artboard/nested_artboard.hpp"
+#include "kavo_core/constraints/draggable_constraint.hpp"
 
 namespace kavo::model {
 
@@ -34,6 +35,15 @@ void PointerRouter::build(const StateMachine& machine, Artboard& artboard) {
             if (!target) continue;
             ListenerGroup& group = addGroup(std::make_unique<ListenerGroup>(listener, std::move(inputs)));
             addToHitLookup(*target, group, false);
+        }
+        for (const auto& constraint : context->objectsOfType<DraggableConstraint>()) {
+            if (constraint->artboard() != &artboard) continue;
+            for (auto& provided : constraint->listenerGroups()) {
+                ListenerGroup& group = addGroup(std::make_unique<DraggableProxyGroup>(std::move(provided.group)));
+                for (const DragHitTarget& target : provided.targets) {
+                    if (auto component = target.component.lock()) addToHitLookup(*component, group, target.opaque);
+                }
+            }
         }
         for (const auto& nested : context->objectsOfType<NestedArtboard>()) {
             if (nested->artboard() != &artboard || !nested->hasNestedStateMachine()) continue;

@@ -43,8 +43,9 @@ public:
     void setArtboard(Artboard* artboard);
     // For content not drawn by an artboard of the document.
     void setContentSpace(std::optional<ContentSpace> space) { fixedSpace_ = std::move(space); }
-    // Groups for the machine's pointer listeners with a target, and entries
-    // for the artboard's nested artboards that play state machines.
+    // Groups for the machine's pointer listeners with a target and for the
+    // artboard's draggable constraints, and entries for its nested artboards
+    // that play state machines.
     void build(const StateMachine& machine, Artboard& artboard);
     ListenerGroup& addGroup(std::unique_ptr<ListenerGroup> group);
     // Registers `group` with the entries standing for `target`.

@@ -1029,4 +1029,14 @@ void ViewportDraggableProxy::cancelScroll() {
     owner->endScrollGesture();
 }
 
+bool ViewportDraggableProxy::isScrollGestureActive() const {
+    const ScrollConstraint* owner = constraint();
+    return owner != nullptr && owner->isScrollGestureActive();
+}
+
+bool ViewportDraggableProxy::isWheelEnabled() const {
+    const ScrollConstraint* owner = constraint();
+    return owner != nullptr && owner->wheelEnabled();
+}
+
 }  // namespace kavo::model

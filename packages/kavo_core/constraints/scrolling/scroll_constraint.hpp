@@ -252,6 +252,8 @@ public:
     bool wantsScroll(const ScrollEvent& event) override;
     bool scroll(const ScrollEvent& event, double timeStamp) override;
     void cancelScroll() override;
+    bool isScrollGestureActive() const override;
+    bool isWheelEnabled() const override;
 
     bool thresholdPassed() const { return thresholdPassed_; }
     const native::Vec2D& lastPosition() const { return lastPosition_; }

@@ -32,15 +32,21 @@ struct ScrollEvent {
     ScrollEvent withDelta(const native::Vec2D& value) const { return {value, phase, isTrackpad}; }
 };
 
-// What the state machine's scroll routing talks to: whether a target takes
-// the event, the event itself, and cancelling the target's scrolling.
+// The scroll side of a scroll viewport's drag proxy, as the state machine's
+// scroll routing talks to it: whether it takes an event, the event itself,
+// the gesture it runs and cancelling it. Track and thumb proxies have none.
 class ScrollEventReceiver {
 public:
     virtual ~ScrollEventReceiver() = default;
     virtual bool wantsScroll(const ScrollEvent& event) = 0;
     // True when the event was consumed; `timeStamp` in microseconds.
     virtual bool scroll(const ScrollEvent& event, double timeStamp) = 0;
+    // Stops the physics, clears the velocity and ends the gesture.
     virtual void cancelScroll() = 0;
+    // A gesture taken by this receiver is still under way.
+    virtual bool isScrollGestureActive() const = 0;
+    // Wheel and trackpad input reach it at all.
+    virtual bool isWheelEnabled() const = 0;
 };
 
 }  // namespace kavo::model
