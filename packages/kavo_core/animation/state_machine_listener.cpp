@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/store/core_context.hpp"
 #include "kavo_core/animation/listener_action.hpp"
+#include "kavo_core/animation/listener_target_actions.hpp"
+#include "kavo_core/animation/runtime/listener_inputs.hpp"
 #include "kavo_core/animation/state_machine.hpp"
+#include "kavo_core/component/node.hpp"
 
 namespace kavo::model {
 
@@ -36,6 +40,17 @@ void StateMachineListener::sortActions() {
     repairListOrders(*this, actions_);
     actions_.sortFractional();
     actionsNotifier_.notify();
+}
+
+std::optional<std::string> StateMachineListener::validateListener() const {
+    if (!ListenerInputs::of(*this).hasListenerOfKind(isFocusRoutedListenerType)) return std::nullopt;
+    core::CoreContext* context = nullableContext();
+    auto target = context != nullptr ? context->resolve<Component>(targetId()) : nullptr;
+    if (target == nullptr) return std::nullopt;
+    const auto* node = dynamic_cast<const Node*>(target.get());
+    if (node == nullptr) return "listener_target_must_be_node";
+    if (firstFocusDataChild(*node) == nullptr) return "listener_needs_focus_data";
+    return std::nullopt;
 }
 
 void StateMachineListener::onRemoved() {

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "kavo_core/animation/state_machine_component.hpp"
 #include "kavo_core/animation/state_machine_layer.hpp"
@@ -28,6 +30,11 @@ public:
     void internalRemoveAction(ListenerAction& action);
     // Sorts at once while the file runs a batch, else in the next pass.
     void markActionOrderDirty();
+
+    // The inspector's check of a listener fed through its target's focus
+    // data (focus, blur, keys, text, gamepads): none, or the key of the
+    // message to show.
+    std::optional<std::string> validateListener() const;
 
     MachineList machineList() const override { return MachineList::listeners; }
     void onRemoved() override;

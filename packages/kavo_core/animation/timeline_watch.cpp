@@ -1,7 +1,6 @@
 #include "kavo_core/animation/timeline_watch.hpp"
 
 #include "core/store/core_context.hpp"
-#include "kavo_core/animation/linear_animation.hpp"
 
 namespace kavo::model {
 
@@ -13,7 +12,7 @@ void TimelineWatch::release() {
     callback_.reset();
 }
 
-void TimelineWatch::watch(core::Core& owner, LinearAnimation* timeline, Cleared cleared) {
+void TimelineWatch::watch(core::Core& owner, core::Core* timeline, Cleared cleared) {
     release();
     if (timeline == nullptr) return;
     std::weak_ptr<core::Core> weakOwner = owner.weak_from_this();

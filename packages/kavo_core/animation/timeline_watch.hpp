@@ -6,12 +6,10 @@
 
 namespace kavo::model {
 
-class LinearAnimation;
-
-// Follows the removal of the timeline an object plays. A user's removal
-// runs `cleared` on the owner; replayed and received changes bring the
-// cleared id themselves, so they run nothing. Lives inside its owner.
-// UI thread only.
+// Follows the removal of the timeline an object plays, or of another object
+// it refers to. A user's removal runs `cleared` on the owner; replayed and
+// received changes bring the cleared id themselves, so they run nothing.
+// Lives inside its owner. UI thread only.
 class TimelineWatch {
 public:
     using Cleared = void (*)(core::Core& owner);
@@ -22,7 +20,7 @@ public:
     ~TimelineWatch() { release(); }
 
     // Watches `timeline` instead of the one watched before (none: stops).
-    void watch(core::Core& owner, LinearAnimation* timeline, Cleared cleared);
+    void watch(core::Core& owner, core::Core* timeline, Cleared cleared);
     void release();
 
 private:

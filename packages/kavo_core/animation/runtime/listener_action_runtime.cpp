@@ -4,23 +4,25 @@
 
 #include "core/store/core_context.hpp"
 #include "kavo_core/animation/event.hpp"
+#include "kavo_core/animation/listener_target_actions.hpp"
 #include "kavo_core/animation/nested_bool.hpp"
 #include "kavo_core/animation/nested_number.hpp"
 #include "kavo_core/animation/nested_trigger.hpp"
 #include "kavo_core/animation/runtime/hit_component.hpp"
+#include "kavo_core/animation/runtime/listener_input_values.hpp"
 #include "kavo_core/animation/runtime/state_machine_controller.hpp"
 #include "kavo_core/animation/state_machine_listener.hpp"
 #include "kavo_core/component/node.hpp"
 #include "kavo_core/component/transform_component.hpp"
+#include "kavo_core/data_bind/bindable_property.hpp"
 #include "kavo_core/generated/focus_action_clear.hpp"
-#include "kavo_core/generated/focus_action_target.hpp"
 #include "kavo_core/generated/focus_action_traversal.hpp"
 #include "kavo_core/generated/focus_data.hpp"
-#include "kavo_core/generated/listener_align_target.hpp"
 #include "kavo_core/generated/listener_bool_change.hpp"
 #include "kavo_core/generated/listener_fire_event.hpp"
 #include "kavo_core/generated/listener_number_change.hpp"
 #include "kavo_core/generated/listener_trigger_change.hpp"
+#include "kavo_core/generated/listener_view_model_change.hpp"
 #include "kavo_core/generated/state_machine_trigger.hpp"
 
 namespace kavo::model {
@@ -91,12 +93,20 @@ void performAlignTarget(ListenerAlignTarget& align, const ListenerInvocation& in
 void performFocusTarget(FocusActionTarget& action, ListenerActionServices& services) {
     auto target = resolveForAction<Node>(action, action.targetId());
     if (!target) return;
-    for (Component* child : target->children().values()) {
-        if (auto* focus = dynamic_cast<FocusData*>(child)) {
-            services.requestFocus(*focus);
-            return;
-        }
+    if (FocusData* focus = firstFocusDataChild(*target)) services.requestFocus(*focus);
+}
+
+void performViewModelChange(ListenerViewModelChange& change, StateMachineController& controller,
+                           const ListenerInvocation& invocation, ListenerActionServices& services) {
+    auto property = resolveForAction<BindableProperty>(change, change.bindablePropertyId());
+    BindableProperty* instance = property ? services.bindablePropertyInstance(*property) : nullptr;
+    if (instance == nullptr) return;
+    // A value the invocation does not carry is not pushed at all.
+    if (change.inputValue() != 0 &&
+        !applyListenerInputValue(*instance, change.inputValue(), change.inputValueIndex(), invocation)) {
+        return;
     }
+    services.pushBindableProperty(*instance, controller);
 }
 
 }  // namespace
@@ -123,6 +133,8 @@ void performListenerAction(ListenerAction& action, StateMachineController& contr
         services.traverseFocus(traversal->traversalKind());
     } else if (auto* focus = dynamic_cast<FocusActionTarget*>(&action)) {
         performFocusTarget(*focus, services);
+    } else if (auto* viewModel = dynamic_cast<ListenerViewModelChange*>(&action)) {
+        performViewModelChange(*viewModel, controller, invocation, services);
     } else {
         services.performOther(action, controller, invocation);
     }

@@ -10,6 +10,7 @@ class Core;
 
 namespace kavo::model {
 
+class BindableProperty;
 class ListenerAction;
 class StateMachineController;
 class StateMachineListener;
@@ -26,6 +27,11 @@ public:
     virtual void traverseFocus(int64_t /*kind*/) {}
     // Asks a focus data to take focus.
     virtual void requestFocus(core::Core& /*focusData*/) {}
+    // The controller's own copy of a view-model change's bindable property;
+    // none when it made none, and the action then does nothing.
+    virtual BindableProperty* bindablePropertyInstance(BindableProperty& /*property*/) { return nullptr; }
+    // Pushes the copy's value into the view model through its bindings.
+    virtual void pushBindableProperty(BindableProperty& /*instance*/, StateMachineController& /*controller*/) {}
     // An action of a kind not performed here.
     virtual void performOther(ListenerAction& /*action*/, StateMachineController& /*controller*/,
                               const ListenerInvocation& /*invocation*/) {}
