@@ -34,6 +34,7 @@
 #include "kavo_core/generated/state_machine_listener_single.hpp"
 #include "kavo_core/generated/state_machine_number.hpp"
 #include "kavo_core/generated/state_machine_trigger.hpp"
+#include "kavo_core/shapes/paint/fill_stroke.hpp"
 #include "pointer_routing_test_support.hpp"
 
 namespace kavo::model {
@@ -360,7 +361,9 @@ protected:
 
 TEST_F(ListenerChecksTest, ValidateListenerAsksFocusRoutedListenersForANodeWithFocusData) {
     std::shared_ptr<Node> bare, withFocus;
+    std::shared_ptr<Fill> paint;
     file.batchSync([&] {
+        paint = addNode<Fill>(*target);
         bare = addNode<Node>(*artboard);
         withFocus = addNode<Node>(*artboard);
         auto data = std::make_shared<FocusData>();
@@ -376,7 +379,8 @@ TEST_F(ListenerChecksTest, ValidateListenerAsksFocusRoutedListenersForANodeWithF
     const Case cases[] = {
         {"pointer listeners are not checked", {ListenerType::down}, target->id(), std::nullopt},
         {"no target", {ListenerType::keyboard}, core::Id::zero, std::nullopt},
-        {"a shape is no node", {ListenerType::keyboard}, target->id(), "listener_target_must_be_node"},
+        {"a paint is no node", {ListenerType::keyboard}, paint->id(), "listener_target_must_be_node"},
+        {"a shape is a node", {ListenerType::textInput}, target->id(), "listener_needs_focus_data"},
         {"node without focus data", {ListenerType::gamepad}, bare->id(), "listener_needs_focus_data"},
         {"node with focus data", {ListenerType::blur, ListenerType::down}, withFocus->id(), std::nullopt},
         {"the artboard is a node", {ListenerType::focus}, artboard->id(), "listener_needs_focus_data"},
@@ -386,7 +390,7 @@ TEST_F(ListenerChecksTest, ValidateListenerAsksFocusRoutedListenersForANodeWithF
         EXPECT_EQ(plain(c.types, c.target)->validateListener(), c.message);
     }
     listener->setListenerTypeValue(static_cast<int64_t>(ListenerType::textInput));
-    EXPECT_EQ(listener->validateListener(), "listener_target_must_be_node") << "the single form by its one type";
+    EXPECT_EQ(listener->validateListener(), "listener_needs_focus_data") << "the single form by its one type";
 }
 
 TEST_F(ListenerChecksTest, AvailableInputValuesFollowTheListenedTypes) {
@@ -413,7 +417,7 @@ TEST_F(ListenerChecksTest, AvailableInputValuesFollowTheListenedTypes) {
     file.batchSync([&] { inputType<ListenerInputTypeGamepad>(*pad, ListenerType::gamepad); });
     file.cleanDirt();
     const Pairs all = kindsAndIndices(*pad);
-    ASSERT_EQ(all.size(), 3u + 1u + 5u + 2u * 17u) << "axis 3 and the button 2 pair are not repeated";
+    ASSERT_EQ(all.size(), 3u + 1u + 5u + 2u * 16u) << "axis 3 and the button 2 pair are not repeated";
     EXPECT_EQ(all[3], (std::pair<int, int>{11, 0}));
     EXPECT_EQ(all[4], (std::pair<int, int>{10, 0}));
     EXPECT_EQ(all.back(), (std::pair<int, int>{9, 16}));
