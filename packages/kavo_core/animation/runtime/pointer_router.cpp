@@ -224,6 +224,43 @@ bool PointerRouter::hasScrollTargetAt(const native::Vec2D& position) {
     return found;
 }
 
+bool PointerRouter::hitTest(const native::Vec2D& position) {
+    const auto space = contentSpace();
+    const auto mapped = space ? toContent(*space, position, {}) : std::nullopt;
+    if (!mapped) return false;
+    bool hit = false;
+    eachEntry([&](HitComponent& entry) {
+        hit = entry.hitTest(mapped->position);
+        return hit;
+    });
+    return hit;
+}
+
+bool PointerRouter::wantsScroll(const native::Vec2D& position, const ScrollEvent& event) {
+    const auto space = contentSpace();
+    const auto mapped = space ? toContent(*space, position, event.delta) : std::nullopt;
+    if (!mapped) return false;
+    const ScrollEvent local = event.withDelta(mapped->delta);
+    bool wants = false;
+    eachEntry([&](HitComponent& entry) {
+        wants = entry.wantsScroll(mapped->position, local);
+        return wants || entry.occludesScroll(mapped->position);
+    });
+    return wants;
+}
+
+bool PointerRouter::scrollOccludedAt(const native::Vec2D& position) {
+    const auto space = contentSpace();
+    const auto mapped = space ? toContent(*space, position, {}) : std::nullopt;
+    if (!mapped) return false;
+    bool occluded = false;
+    eachEntry([&](HitComponent& entry) {
+        occluded = entry.occludesScroll(mapped->position);
+        return occluded;
+    });
+    return occluded;
+}
+
 bool PointerRouter::hasScrollLatch() {
     if (latched_ != nullptr && !latched_->scrollGestureActive()) latched_ = nullptr;
     return latched_ != nullptr;
