@@ -182,6 +182,26 @@ private:
         return file.addObject(transition);
     }
 
+    // An event of the stage that keeps its name at run time.
+    template <class T>
+    std::shared_ptr<T> addEvent(const std::string& name) {
+        auto event = std::make_shared<T>();
+        event->setParentId(stage->id());
+        event->setName(name);
+        event->setExportName(true);
+        return file.addObject(event);
+    }
+
+    // The transition's only condition, on `input`.
+    template <class T>
+    void addCondition(const StateTransition& transition, const StateMachineInput& input) {
+        auto condition = std::make_shared<T>();
+        condition->setTransitionId(transition.id());
+        condition->setInputId(input.id());
+        condition->setConditionOrder(fractional::FractionalIndex(1, 2));
+        file.addObject(condition);
+    }
+
     template <class T, class V>
     void addCustomProperty(const Event& event, const std::string& name, V value) {
         auto property = std::make_shared<T>();
@@ -214,30 +234,17 @@ private:
         auto resting = addState<AnimationState>(*layer);
         resting->setAnimationId(rest.id());
         addTransition(*entry, *moving);
-        auto toRest = addTransition(*moving, *resting);
-        auto condition = std::make_shared<TransitionTriggerCondition>();
-        condition->setTransitionId(toRest->id());
-        condition->setInputId(go->id());
-        condition->setConditionOrder(fractional::FractionalIndex(1, 2));
-        file.addObject(condition);
+        addCondition<TransitionTriggerCondition>(*addTransition(*moving, *resting), *go);
 
-        auto arrived = std::make_shared<Event>();
-        arrived->setParentId(stage->id());
-        arrived->setName("arrived");
-        arrived->setExportName(true);
-        file.addObject(arrived);
+        auto arrived = addEvent<Event>("arrived");
         addCustomProperty<CustomPropertyNumber>(*arrived, "speed", 1.5);
         addCustomProperty<CustomPropertyBoolean>(*arrived, "fast", true);
         addCustomProperty<CustomPropertyString>(*arrived, "label", std::string("here"));
         addCustomProperty<CustomPropertyColor>(*arrived, "tint", int64_t{0xFF00FF00});
         addCustomProperty<CustomPropertyNumber>(*arrived, "speed", 3.0);
-        auto open = std::make_shared<OpenUrlEvent>();
-        open->setParentId(stage->id());
-        open->setName("open");
-        open->setExportName(true);
+        auto open = addEvent<OpenUrlEvent>("open");
         open->setUrl("https://example.com/done");
         open->setTarget(OpenUrlTarget::self);
-        file.addObject(open);
         fireOnEnter(*resting, *arrived);
         fireOnEnter(*resting, *open);
     }
@@ -248,11 +255,7 @@ private:
         auto count = addMachineComponent<StateMachineNumber>(*machine, "count");
         auto layer = addMachineComponent<StateMachineLayer>(*machine, "main");
 
-        auto tick = std::make_shared<Event>();
-        tick->setParentId(stage->id());
-        tick->setName("tick");
-        tick->setExportName(true);
-        file.addObject(tick);
+        auto tick = addEvent<Event>("tick");
         auto pulse = addAnimation(*stage, "pulse", red, {{0, 20}});
         auto keyed = std::make_shared<KeyedObject>();
         keyed->setObjectId(tick->id());
@@ -273,12 +276,7 @@ private:
         auto moving = addState<AnimationState>(*layer);
         moving->setAnimationId(move.id());
         addTransition(*entry, *pulsing);
-        auto toMove = addTransition(*pulsing, *moving);
-        auto condition = std::make_shared<TransitionBoolCondition>();
-        condition->setTransitionId(toMove->id());
-        condition->setInputId(pressed->id());
-        condition->setConditionOrder(fractional::FractionalIndex(1, 2));
-        file.addObject(condition);
+        addCondition<TransitionBoolCondition>(*addTransition(*pulsing, *moving), *pressed);
         auto counted = std::make_shared<ListenerNumberChange>();
         counted->setListenerId(moving->id());
         counted->setInputId(count->id());

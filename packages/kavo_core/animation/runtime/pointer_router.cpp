@@ -224,16 +224,23 @@ bool PointerRouter::hasScrollTargetAt(const native::Vec2D& position) {
     return found;
 }
 
-bool PointerRouter::hitTest(const native::Vec2D& position) {
+template <class Test>
+bool PointerRouter::anyEntryAt(const native::Vec2D& position, Test&& test) {
     const auto space = contentSpace();
     const auto mapped = space ? toContent(*space, position, {}) : std::nullopt;
     if (!mapped) return false;
-    bool hit = false;
+    bool found = false;
     eachEntry([&](HitComponent& entry) {
-        hit = entry.hitTest(mapped->position);
-        return hit;
+        found = test(entry, mapped->position);
+        return found;
     });
-    return hit;
+    return found;
+}
+
+bool PointerRouter::hitTest(const native::Vec2D& position) {
+    return anyEntryAt(position, [](HitComponent& entry, const native::Vec2D& local) {
+        return entry.hitTest(local);
+    });
 }
 
 bool PointerRouter::wantsScroll(const native::Vec2D& position, const ScrollEvent& event) {
@@ -250,15 +257,9 @@ bool PointerRouter::wantsScroll(const native::Vec2D& position, const ScrollEvent
 }
 
 bool PointerRouter::scrollOccludedAt(const native::Vec2D& position) {
-    const auto space = contentSpace();
-    const auto mapped = space ? toContent(*space, position, {}) : std::nullopt;
-    if (!mapped) return false;
-    bool occluded = false;
-    eachEntry([&](HitComponent& entry) {
-        occluded = entry.occludesScroll(mapped->position);
-        return occluded;
+    return anyEntryAt(position, [](HitComponent& entry, const native::Vec2D& local) {
+        return entry.occludesScroll(local);
     });
-    return occluded;
 }
 
 bool PointerRouter::hasScrollLatch() {

@@ -99,6 +99,9 @@ private:
                                     const native::Vec2D& delta) const;
     template <class Visit>
     void eachEntry(Visit&& visit);
+    // Whether `test` holds for some entry at the position in content space.
+    template <class Test>
+    bool anyEntryAt(const native::Vec2D& position, Test&& test);
 
     ListenerFiring& firing_;
     Artboard* artboard_ = nullptr;
