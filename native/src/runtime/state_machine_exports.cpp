@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "kavo_core/animation/gamepad_batch_decoder.hpp"
 #include "kavo_core/animation/runtime/pointer_router.hpp"
 #include "kavo_native/kavo_runtime_abi.h"
 #include "runtime/export_guards.hpp"
@@ -31,14 +33,20 @@ bool playedAdvance(KavoStateMachineInstance* machine, float elapsed, bool fullFr
     });
 }
 
-// A pointer or scroll query of the machine's listeners; a failure answers
-// `fallback`, as a miss would.
+// A pointer, scroll or gamepad call to the machine's listeners; a failure
+// answers `fallback`, as a miss would.
 template <class R, class F>
 R routed(KavoStateMachineInstance* machine, R fallback, F&& query) {
     if (machine == nullptr) return fallback;
-    // The query may run listener actions: the machine stays for it.
+    // The query may run listener actions, which may change inputs; a
+    // callback told of that may delete the handle.
     const std::shared_ptr<player::MachinePlayback> playback = machine->playback;
-    return player::guarded(fallback, [&] { return query(player::pointerRouter(*playback)); });
+    return player::guarded(fallback, [&] {
+        R result = fallback;
+        player::watchingInputs(playback, machine,
+                               [&] { result = query(player::pointerRouter(*playback)); });
+        return result;
+    });
 }
 
 uint8_t hitByte(kavo::model::HitResult result) {
@@ -62,7 +70,17 @@ std::optional<kavo::model::ScrollEvent> playedScroll(float deltaX, float deltaY,
     return kavo::model::ScrollEvent{{deltaX, deltaY}, *known, isTrackpad != 0};
 }
 
+// A copy of the values the caller lends for the call; none without any.
+std::vector<double> playedGamepadValues(const float* values, uint64_t count) {
+    if (values == nullptr) return {};
+    return {values, values + count};
+}
+
 }  // namespace
+
+struct KavoGamepadInvocation {
+    kavo::model::GamepadListenerInvocation invocation;
+};
 
 extern "C" {
 
@@ -211,7 +229,47 @@ void* stateMachineGetFocusManager(KavoStateMachineInstance*) {
 
 void stateMachineSetExternalFocusManager(KavoStateMachineInstance*, void*) {}
 
-void stateMachineInstanceDispatchGamepadInvocation(KavoStateMachineInstance*, void*) {}
+KavoGamepadInvocation* makeGamepadInvocation(uint8_t kind, int32_t deviceId, uint64_t buttonMask,
+                                             const float* buttons, uint64_t buttonCount,
+                                             const float* axes, uint64_t axisCount,
+                                             uint8_t mapping, uint8_t changeKind,
+                                             uint8_t changeIndex, float changeValue) {
+    if (kind > static_cast<uint8_t>(kavo::model::GamepadInvocationKind::disconnected)) return nullptr;
+    return player::guarded<KavoGamepadInvocation*>(nullptr, [&] {
+        auto made = std::make_unique<KavoGamepadInvocation>();
+        auto& invocation = made->invocation;
+        invocation.kind = static_cast<kavo::model::GamepadInvocationKind>(kind);
+        invocation.deviceId = deviceId;
+        invocation.buttonMask = buttonMask;
+        invocation.buttons = std::make_shared<const std::vector<double>>(
+            playedGamepadValues(buttons, buttonCount));
+        invocation.axes =
+            std::make_shared<const std::vector<double>>(playedGamepadValues(axes, axisCount));
+        invocation.mapping = mapping;
+        // Only input events carry a change.
+        if (invocation.kind == kavo::model::GamepadInvocationKind::event) {
+            kavo::model::setGamepadChange(
+                invocation, {changeKind == 0 ? kavo::model::GamepadInputChangeKind::button
+                                             : kavo::model::GamepadInputChangeKind::axis,
+                             changeIndex, changeValue});
+        }
+        return made.release();
+    });
+}
+
+void deleteGamepadInvocation(KavoGamepadInvocation* invocation) {
+    delete invocation;
+}
+
+void stateMachineInstanceDispatchGamepadInvocation(KavoStateMachineInstance* machine,
+                                                   void* invocation) {
+    if (invocation == nullptr) return;
+    const auto& played = static_cast<KavoGamepadInvocation*>(invocation)->invocation;
+    routed(machine, 0, [&](kavo::model::PointerRouter& router) {
+        router.dispatchGamepadInvocation(played);
+        return 0;
+    });
+}
 
 void stateMachineBind(KavoStateMachineInstance*) {}
 

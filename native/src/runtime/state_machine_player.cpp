@@ -1,5 +1,6 @@
 #include "runtime/state_machine_player.hpp"
 
+#include <functional>
 #include <variant>
 
 #include "kavo_core/animation/animation_state.hpp"
@@ -208,21 +209,13 @@ model::PointerRouter& pointerRouter(MachinePlayback& playback) {
     return playback.controller->pointerRouter();
 }
 
-bool advance(const std::shared_ptr<MachinePlayback>& shared, void* handle, double elapsed,
-             bool fullFrame, bool applyToArtboard) {
-    // The callbacks below may delete the handle: this copy keeps the
-    // machine until the advance is over.
+void watchingInputs(const std::shared_ptr<MachinePlayback>& shared, void* handle,
+                    const std::function<void()>& work) {
+    // The callbacks may delete the handle: this copy keeps the machine
+    // until the work is reported.
     const std::shared_ptr<MachinePlayback> playback = shared;
     const auto before = playedInputValues(*playback);
-    playback->reported.clear();
-    playback->enteredStates.clear();
-    playback->controller->apply(fullFrame, elapsed);
-    bool keepGoing = playback->controller->isActive();
-    if (applyToArtboard &&
-        playback->artboard->advance(elapsed, model::AdvanceFlags::advanceNested |
-                                                 model::AdvanceFlags::newFrame)) {
-        keepGoing = true;
-    }
+    work();
     for (std::size_t i = 0; i < playback->inputs.size() && i < before.size(); ++i) {
         // Read each time: a callback may clear it.
         if (playback->inputChanged == nullptr) break;
@@ -230,6 +223,22 @@ bool advance(const std::shared_ptr<MachinePlayback>& shared, void* handle, doubl
             playback->inputChanged(handle, i);
         }
     }
+}
+
+bool advance(const std::shared_ptr<MachinePlayback>& playback, void* handle, double elapsed,
+             bool fullFrame, bool applyToArtboard) {
+    bool keepGoing = false;
+    watchingInputs(playback, handle, [&] {
+        playback->reported.clear();
+        playback->enteredStates.clear();
+        playback->controller->apply(fullFrame, elapsed);
+        keepGoing = playback->controller->isActive();
+        if (applyToArtboard &&
+            playback->artboard->advance(elapsed, model::AdvanceFlags::advanceNested |
+                                                     model::AdvanceFlags::newFrame)) {
+            keepGoing = true;
+        }
+    });
     return keepGoing;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,10 @@ std::string name(const MachinePlayback& playback);
 // Pointer, scroll and gamepad input for the machine's listeners, built for
 // its artboard when the machine started.
 model::PointerRouter& pointerRouter(MachinePlayback& playback);
+// Runs `work`, then tells the input-changed callback, with `handle`, of
+// every input it changed.
+void watchingInputs(const std::shared_ptr<MachinePlayback>& playback, void* handle,
+                    const std::function<void()>& work);
 // One frame of the machine; with `applyToArtboard` the artboard advances
 // after it. Reports changed inputs to the callback, with `handle`, before
 // returning.

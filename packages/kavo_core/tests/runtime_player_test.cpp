@@ -46,6 +46,8 @@
 #include "kavo_core/shapes/parametric_shapes.hpp"
 #include "kavo_core/shapes/shape.hpp"
 #include "kavo_native/runtime/ffi_kavo_artboard.hpp"
+#include "kavo_native/ffi/native_memory.hpp"
+#include "kavo_native/runtime/ffi_gamepad_invocation.hpp"
 #include "kavo_native/runtime/ffi_kavo_file.hpp"
 #include "kavo_native/runtime/ffi_state_machine.hpp"
 #include "kavo_native/runtime/runtime_bindings.hpp"
@@ -643,8 +645,12 @@ TEST_F(PlayedMachineTest, ListenersTakePointerInputAndTimelinesFireEvents) {
     EXPECT_EQ(played->pointerDown({20, 50}, native::PointerButton::secondary),
               native::HitResult::hit);
     EXPECT_FALSE(pressed->value()) << "another button is no press";
+    std::vector<uint64_t> changed;
+    auto watch = played->onInputChanged([&](uint64_t index) { changed.push_back(index); });
     EXPECT_EQ(played->pointerDown({20, 50}), native::HitResult::hit);
     EXPECT_TRUE(pressed->value());
+    EXPECT_EQ(changed, std::vector<uint64_t>{0}) << "the press told of the input it set";
+    watch->dispose();
     played->pointerUp({20, 50});
     EXPECT_EQ(played->pointerExit({80, 10}), native::HitResult::none);
 
@@ -674,6 +680,33 @@ TEST_F(PlayedMachineTest, ListenersTakePointerInputAndTimelinesFireEvents) {
     played->dragStart({50, 50}, native::PointerButton::primary, 0);
     played->dragEnd({50, 50}, native::PointerButton::primary, 0);
     EXPECT_FALSE(pressed->value());
+}
+
+TEST_F(PlayedMachineTest, GamepadInvocationsAreMadeDispatchedAndReleased) {
+    native::GamepadInvocationBindings gamepads(*native.library);
+    auto pressed = native::makeGamepadInvocationHandle(
+        gamepads, {1, 4, 0b1, {1.0, 0.0}, {0.25, -0.5}, 0, 0, 0, 1.0});
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_NE(pressed->handle(), nullptr);
+    auto played = artboard->stateMachine("pointer");
+    ASSERT_NE(played, nullptr);
+    // Nothing on the stage hosts a machine of its own: dispatching reaches
+    // nothing and changes nothing.
+    machine->dispatchGamepadInvocation(*pressed);
+    played->dispatchGamepadInvocation(*pressed);
+    played->advanceAndApply(0);
+    EXPECT_FALSE(played->boolean("pressed")->value());
+    pressed->dispose();
+    pressed->dispose();
+    played->dispatchGamepadInvocation(*pressed);
+
+    // An unknown kind makes no invocation, and so nothing to dispatch.
+    auto unknown = native::makeGamepadInvocationHandle(gamepads, {9, 4, 0, {}, {}, 0, 0, 0, 0});
+    EXPECT_EQ(unknown->handle(), nullptr);
+    played->dispatchGamepadInvocation(*unknown);
+    unknown->dispose();
+    // The player has no focus manager.
+    EXPECT_EQ(played->focusManager(), nullptr);
 }
 
 TEST_F(PlayedMachineTest, AMachineAndItsInputsOutliveWhatMadeThem) {
