@@ -21,6 +21,7 @@ typedef struct KavoFileAsset KavoFileAsset;
 typedef struct KavoStateMachineInput KavoStateMachineInput;
 typedef struct KavoEvent KavoEvent;
 typedef struct KavoCustomProperty KavoCustomProperty;
+typedef struct KavoGamepadInvocation KavoGamepadInvocation;
 
 // Called once for each asset met while decoding; true when the program
 // supplied the asset's content itself.
@@ -189,12 +190,25 @@ KAVO_NATIVE_EXPORT void stateMachineInstanceCancelScroll(KavoStateMachineInstanc
 KAVO_NATIVE_EXPORT uint8_t stateMachineInstanceListensToButtonAt(KavoStateMachineInstance* machine,
                                                                  float x, float y, int32_t button);
 
-// Focus, gamepads and view models are not played yet: these answer absence.
+// One decoded gamepad occurrence: kind 0 connected, 1 input event (with
+// the change: kind 0 button, 1 axis; its index and new value), 2
+// disconnected; mapping 0 is the standard layout. The values are copied
+// during the call; null for an unknown kind. One invocation may be
+// dispatched to any number of machines, then is deleted once.
+KAVO_NATIVE_EXPORT KavoGamepadInvocation* makeGamepadInvocation(
+    uint8_t kind, int32_t deviceId, uint64_t buttonMask, const float* buttons,
+    uint64_t buttonCount, const float* axes, uint64_t axisCount, uint8_t mapping,
+    uint8_t changeKind, uint8_t changeIndex, float changeValue);
+KAVO_NATIVE_EXPORT void deleteGamepadInvocation(KavoGamepadInvocation* invocation);
+// Hands the invocation to what the machine hosts (nested artboards).
+KAVO_NATIVE_EXPORT void stateMachineInstanceDispatchGamepadInvocation(
+    KavoStateMachineInstance* machine, void* invocation);
+
+// The player has no focus manager yet: these answer absence.
 KAVO_NATIVE_EXPORT void* stateMachineGetFocusManager(KavoStateMachineInstance* machine);
 KAVO_NATIVE_EXPORT void stateMachineSetExternalFocusManager(KavoStateMachineInstance* machine,
                                                             void* focusManager);
-KAVO_NATIVE_EXPORT void stateMachineInstanceDispatchGamepadInvocation(
-    KavoStateMachineInstance* machine, void* invocation);
+// View models are not played yet: these do nothing.
 KAVO_NATIVE_EXPORT void stateMachineBind(KavoStateMachineInstance* machine);
 KAVO_NATIVE_EXPORT void stateMachineSetMainVMIRuntime(KavoStateMachineInstance* machine,
                                                       void* instance);

@@ -2,8 +2,12 @@
 // report: argument checks and conversion only.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "kavo_core/animation/gamepad_batch_decoder.hpp"
+#include "kavo_core/animation/runtime/pointer_router.hpp"
 #include "kavo_native/kavo_runtime_abi.h"
 #include "runtime/export_guards.hpp"
 #include "runtime/state_machine_player.hpp"
@@ -29,7 +33,54 @@ bool playedAdvance(KavoStateMachineInstance* machine, float elapsed, bool fullFr
     });
 }
 
+// A pointer, scroll or gamepad call to the machine's listeners; a failure
+// answers `fallback`, as a miss would.
+template <class R, class F>
+R routed(KavoStateMachineInstance* machine, R fallback, F&& query) {
+    if (machine == nullptr) return fallback;
+    // The query may run listener actions, which may change inputs; a
+    // callback told of that may delete the handle.
+    const std::shared_ptr<player::MachinePlayback> playback = machine->playback;
+    return player::guarded(fallback, [&] {
+        R result = fallback;
+        player::watchingInputs(playback, machine,
+                               [&] { result = query(player::pointerRouter(*playback)); });
+        return result;
+    });
+}
+
+uint8_t hitByte(kavo::model::HitResult result) {
+    return static_cast<uint8_t>(result);
+}
+
+// Stored values past the last button clamp to it, as listeners read them.
+kavo::model::PointerButton playedButton(int32_t button) {
+    return kavo::model::pointerButtonAt(button);
+}
+
+kavo::model::PointerEvent playedPointerEvent(float timeStampSeconds) {
+    return {static_cast<int64_t>(static_cast<double>(timeStampSeconds) * 1e6)};
+}
+
+// None for a phase outside the ones the bindings send.
+std::optional<kavo::model::ScrollEvent> playedScroll(float deltaX, float deltaY, uint8_t phase,
+                                                     uint8_t isTrackpad) {
+    const auto known = kavo::model::scrollPhaseAt(phase);
+    if (!known) return std::nullopt;
+    return kavo::model::ScrollEvent{{deltaX, deltaY}, *known, isTrackpad != 0};
+}
+
+// A copy of the values the caller lends for the call; none without any.
+std::vector<double> playedGamepadValues(const float* values, uint64_t count) {
+    if (values == nullptr) return {};
+    return {values, values + count};
+}
+
 }  // namespace
+
+struct KavoGamepadInvocation {
+    kavo::model::GamepadListenerInvocation invocation;
+};
 
 extern "C" {
 
@@ -69,63 +120,107 @@ KavoReportedEvent stateMachineReportedEventAt(KavoStateMachineInstance* machine,
                            [&] { return player::reportedEventAt(*machine->playback, index); });
 }
 
-// Pointer, drag and scroll input reach no listener in the player yet: every
-// point is a miss.
-uint8_t stateMachineInstancePointerDown(KavoStateMachineInstance*, float, float, int32_t,
+uint8_t stateMachineInstancePointerDown(KavoStateMachineInstance* machine, float x, float y,
+                                        int32_t, int32_t button) {
+    return routed(machine, uint8_t{0}, [&](kavo::model::PointerRouter& router) {
+        return hitByte(router.pointerDown({x, y}, nullptr, playedButton(button)));
+    });
+}
+
+uint8_t stateMachineInstancePointerUp(KavoStateMachineInstance* machine, float x, float y, int32_t,
+                                      int32_t button) {
+    return routed(machine, uint8_t{0}, [&](kavo::model::PointerRouter& router) {
+        return hitByte(router.pointerUp({x, y}, playedButton(button)));
+    });
+}
+
+uint8_t stateMachineInstancePointerMove(KavoStateMachineInstance* machine, float x, float y,
+                                        float timeStamp, int32_t) {
+    return routed(machine, uint8_t{0}, [&](kavo::model::PointerRouter& router) {
+        const auto event = playedPointerEvent(timeStamp);
+        return hitByte(router.pointerMove({x, y}, &event));
+    });
+}
+
+uint8_t stateMachineInstancePointerExit(KavoStateMachineInstance* machine, float x, float y,
                                         int32_t) {
-    return 0;
+    return routed(machine, uint8_t{0}, [&](kavo::model::PointerRouter& router) {
+        return hitByte(router.processEvent({x, y}, kavo::model::ListenerType::exit,
+                                           kavo::model::PointerButton::primary, nullptr));
+    });
 }
 
-uint8_t stateMachineInstancePointerUp(KavoStateMachineInstance*, float, float, int32_t, int32_t) {
-    return 0;
+uint8_t stateMachineInstancePointerScroll(KavoStateMachineInstance* machine, float x, float y,
+                                          float deltaX, float deltaY, uint8_t phase,
+                                          uint8_t isTrackpad, float timeStamp, int32_t) {
+    const auto scroll = playedScroll(deltaX, deltaY, phase, isTrackpad);
+    if (!scroll) return 0;
+    return routed(machine, uint8_t{0}, [&](kavo::model::PointerRouter& router) {
+        return hitByte(router.pointerScroll(
+            {x, y}, *scroll, static_cast<int64_t>(static_cast<double>(timeStamp) * 1e6)));
+    });
 }
 
-uint8_t stateMachineInstancePointerMove(KavoStateMachineInstance*, float, float, float, int32_t) {
-    return 0;
+uint8_t stateMachineInstanceDragStart(KavoStateMachineInstance* machine, float x, float y, float,
+                                      int32_t button) {
+    return routed(machine, uint8_t{0}, [&](kavo::model::PointerRouter& router) {
+        return hitByte(router.dragStart({x, y}, playedButton(button)));
+    });
 }
 
-uint8_t stateMachineInstancePointerExit(KavoStateMachineInstance*, float, float, int32_t) {
-    return 0;
+uint8_t stateMachineInstanceDragEnd(KavoStateMachineInstance* machine, float x, float y,
+                                    float timeStamp, int32_t button) {
+    return routed(machine, uint8_t{0}, [&](kavo::model::PointerRouter& router) {
+        const auto event = playedPointerEvent(timeStamp);
+        return hitByte(router.dragEnd({x, y}, &event, playedButton(button)));
+    });
 }
 
-uint8_t stateMachineInstancePointerScroll(KavoStateMachineInstance*, float, float, float, float,
-                                          uint8_t, uint8_t, float, int32_t) {
-    return 0;
+bool stateMachineInstanceHitTest(KavoStateMachineInstance* machine, float x, float y) {
+    return routed(machine, false,
+                  [&](kavo::model::PointerRouter& router) { return router.hitTest({x, y}); });
 }
 
-uint8_t stateMachineInstanceDragStart(KavoStateMachineInstance*, float, float, float, int32_t) {
-    return 0;
+uint8_t stateMachineInstanceWantsScroll(KavoStateMachineInstance* machine, float x, float y,
+                                        float deltaX, float deltaY, uint8_t phase,
+                                        uint8_t isTrackpad) {
+    const auto scroll = playedScroll(deltaX, deltaY, phase, isTrackpad);
+    if (!scroll) return 0;
+    return routed(machine, uint8_t{0}, [&](kavo::model::PointerRouter& router) {
+        return static_cast<uint8_t>(router.wantsScroll({x, y}, *scroll));
+    });
 }
 
-uint8_t stateMachineInstanceDragEnd(KavoStateMachineInstance*, float, float, float, int32_t) {
-    return 0;
+uint8_t stateMachineInstanceHasScrollTargetAt(KavoStateMachineInstance* machine, float x, float y) {
+    return routed(machine, uint8_t{0}, [&](kavo::model::PointerRouter& router) {
+        return static_cast<uint8_t>(router.hasScrollTargetAt({x, y}));
+    });
 }
 
-bool stateMachineInstanceHitTest(KavoStateMachineInstance*, float, float) {
-    return false;
+uint8_t stateMachineInstanceScrollOccludedAt(KavoStateMachineInstance* machine, float x, float y) {
+    return routed(machine, uint8_t{0}, [&](kavo::model::PointerRouter& router) {
+        return static_cast<uint8_t>(router.scrollOccludedAt({x, y}));
+    });
 }
 
-uint8_t stateMachineInstanceWantsScroll(KavoStateMachineInstance*, float, float, float, float,
-                                        uint8_t, uint8_t) {
-    return 0;
+uint8_t stateMachineInstanceHasScrollLatch(KavoStateMachineInstance* machine) {
+    return routed(machine, uint8_t{0}, [](kavo::model::PointerRouter& router) {
+        return static_cast<uint8_t>(router.hasScrollLatch());
+    });
 }
 
-uint8_t stateMachineInstanceHasScrollTargetAt(KavoStateMachineInstance*, float, float) {
-    return 0;
+void stateMachineInstanceCancelScroll(KavoStateMachineInstance* machine) {
+    routed(machine, 0, [](kavo::model::PointerRouter& router) {
+        router.cancelScroll();
+        return 0;
+    });
 }
 
-uint8_t stateMachineInstanceScrollOccludedAt(KavoStateMachineInstance*, float, float) {
-    return 0;
-}
-
-uint8_t stateMachineInstanceHasScrollLatch(KavoStateMachineInstance*) {
-    return 0;
-}
-
-void stateMachineInstanceCancelScroll(KavoStateMachineInstance*) {}
-
-uint8_t stateMachineInstanceListensToButtonAt(KavoStateMachineInstance*, float, float, int32_t) {
-    return 0;
+uint8_t stateMachineInstanceListensToButtonAt(KavoStateMachineInstance* machine, float x, float y,
+                                              int32_t button) {
+    return routed(machine, uint8_t{0}, [&](kavo::model::PointerRouter& router) {
+        return static_cast<uint8_t>(router.listensToButtonAt({x, y}, playedButton(button)));
+    });
 }
 
 void* stateMachineGetFocusManager(KavoStateMachineInstance*) {
@@ -134,7 +229,47 @@ void* stateMachineGetFocusManager(KavoStateMachineInstance*) {
 
 void stateMachineSetExternalFocusManager(KavoStateMachineInstance*, void*) {}
 
-void stateMachineInstanceDispatchGamepadInvocation(KavoStateMachineInstance*, void*) {}
+KavoGamepadInvocation* makeGamepadInvocation(uint8_t kind, int32_t deviceId, uint64_t buttonMask,
+                                             const float* buttons, uint64_t buttonCount,
+                                             const float* axes, uint64_t axisCount,
+                                             uint8_t mapping, uint8_t changeKind,
+                                             uint8_t changeIndex, float changeValue) {
+    if (kind > static_cast<uint8_t>(kavo::model::GamepadInvocationKind::disconnected)) return nullptr;
+    return player::guarded<KavoGamepadInvocation*>(nullptr, [&] {
+        auto made = std::make_unique<KavoGamepadInvocation>();
+        auto& invocation = made->invocation;
+        invocation.kind = static_cast<kavo::model::GamepadInvocationKind>(kind);
+        invocation.deviceId = deviceId;
+        invocation.buttonMask = buttonMask;
+        invocation.buttons = std::make_shared<const std::vector<double>>(
+            playedGamepadValues(buttons, buttonCount));
+        invocation.axes =
+            std::make_shared<const std::vector<double>>(playedGamepadValues(axes, axisCount));
+        invocation.mapping = mapping;
+        // Only input events carry a change.
+        if (invocation.kind == kavo::model::GamepadInvocationKind::event) {
+            kavo::model::setGamepadChange(
+                invocation, {changeKind == 0 ? kavo::model::GamepadInputChangeKind::button
+                                             : kavo::model::GamepadInputChangeKind::axis,
+                             changeIndex, changeValue});
+        }
+        return made.release();
+    });
+}
+
+void deleteGamepadInvocation(KavoGamepadInvocation* invocation) {
+    delete invocation;
+}
+
+void stateMachineInstanceDispatchGamepadInvocation(KavoStateMachineInstance* machine,
+                                                   void* invocation) {
+    if (invocation == nullptr) return;
+    const auto& played = static_cast<KavoGamepadInvocation*>(invocation)->invocation;
+    routed(machine, 0, [&](kavo::model::PointerRouter& router) {
+        router.dispatchGamepadInvocation(played);
+        return 0;
+    });
+}
 
 void stateMachineBind(KavoStateMachineInstance*) {}
 

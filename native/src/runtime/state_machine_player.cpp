@@ -1,15 +1,22 @@
 #include "runtime/state_machine_player.hpp"
 
+#include <functional>
 #include <variant>
 
 #include "kavo_core/animation/animation_state.hpp"
 #include "kavo_core/animation/audio_event.hpp"
+#include "kavo_core/animation/blend_state.hpp"
 #include "kavo_core/animation/event.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
 #include "kavo_core/animation/open_url_event.hpp"
+#include "kavo_core/animation/listener_action.hpp"
+#include "kavo_core/animation/runtime/listener_action_runtime.hpp"
+#include "kavo_core/animation/runtime/pointer_router.hpp"
 #include "kavo_core/animation/runtime/state_machine_controller.hpp"
 #include "kavo_core/animation/state_machine.hpp"
+#include "kavo_core/animation/state_machine_layer.hpp"
 #include "kavo_core/artboard/artboard.hpp"
+#include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/document/kavo_file.hpp"
 #include "kavo_core/generated/any_state.hpp"
 #include "kavo_core/generated/custom_property.hpp"
@@ -39,7 +46,8 @@ std::shared_ptr<T> playerShared(const T& object) {
         std::static_pointer_cast<const T>(object.shared_from_this()));
 }
 
-// Animation states go by their timeline; the fixed states by their role.
+// Animation states go by their timeline; the fixed states by their role;
+// blend states, which name no one timeline, by their kind.
 std::string playedStateName(const model::LayerState& state) {
     switch (state.coreType()) {
         case model::EntryState::typeKey:
@@ -54,6 +62,9 @@ std::string playedStateName(const model::LayerState& state) {
     if (const auto* played = dynamic_cast<const model::AnimationState*>(&state)) {
         if (const model::LinearAnimation* timeline = played->animation()) return timeline->name();
     }
+    if (dynamic_cast<const model::BlendState*>(&state) != nullptr) {
+        return std::string(model::KavoCoreContext::objectName(state.coreType()));
+    }
     return {};
 }
 
@@ -67,6 +78,31 @@ void collectPlayedEntry(MachinePlayback& playback, const model::StateMachineCons
         playback.enteredStates.push_back(playedStateName(*entry.state));
     }
 }
+
+// Listener actions of the states and transitions the layers pass run in
+// the player; the rest of the services keep their do-nothing defaults.
+class PlayedMachineServices final : public model::StateMachineServices {
+public:
+    explicit PlayedMachineServices(MachinePlayback& playback) : playback_(playback) {}
+
+    int performListenerActions(const model::StateMachineLayerComponent& component,
+                               model::StateMachineFireOccurance occurrence) override {
+        // Owned copies: an action may change the list it sits in.
+        std::vector<std::shared_ptr<model::ListenerAction>> actions;
+        for (model::ListenerAction* action : component.listenerActions().values()) {
+            if (action->occurance() == occurrence) actions.push_back(playerShared(*action));
+        }
+        for (const auto& action : actions) {
+            model::performListenerAction(*action, *playback_.controller,
+                                         model::NoneListenerInvocation{}, actionServices_);
+        }
+        return static_cast<int>(actions.size());
+    }
+
+private:
+    MachinePlayback& playback_;
+    model::ListenerActionServices actionServices_;
+};
 
 using PlayedInputValue = std::variant<std::monostate, bool, double>;
 
@@ -133,8 +169,11 @@ KavoStateMachineInstance* stateMachineAt(KavoArtboardInstance& instance, std::si
     playback->artboard = instance.artboard;
     playback->machine = playerShared(*instance.stateMachines[index]);
     playback->inputs = playback->machine->stateMachineInputs();
+    playback->services = std::make_unique<PlayedMachineServices>(*playback);
     playback->controller = std::make_unique<model::StateMachineController>(playback->machine);
+    playback->controller->setServices(playback->services.get());
     playback->controller->init(*playback->store);
+    playback->controller->pointerRouter().build(*playback->machine, *playback->artboard);
     // Set after init: only layers present then tell of their states.
     MachinePlayback* collecting = playback.get();
     playback->controller->setConsoleLogger(
@@ -166,21 +205,17 @@ std::string name(const MachinePlayback& playback) {
     return playback.machine->name();
 }
 
-bool advance(const std::shared_ptr<MachinePlayback>& shared, void* handle, double elapsed,
-             bool fullFrame, bool applyToArtboard) {
-    // The callbacks below may delete the handle: this copy keeps the
-    // machine until the advance is over.
+model::PointerRouter& pointerRouter(MachinePlayback& playback) {
+    return playback.controller->pointerRouter();
+}
+
+void watchingInputs(const std::shared_ptr<MachinePlayback>& shared, void* handle,
+                    const std::function<void()>& work) {
+    // The callbacks may delete the handle: this copy keeps the machine
+    // until the work is reported.
     const std::shared_ptr<MachinePlayback> playback = shared;
     const auto before = playedInputValues(*playback);
-    playback->reported.clear();
-    playback->enteredStates.clear();
-    playback->controller->apply(fullFrame, elapsed);
-    bool keepGoing = playback->controller->isActive();
-    if (applyToArtboard &&
-        playback->artboard->advance(elapsed, model::AdvanceFlags::advanceNested |
-                                                 model::AdvanceFlags::newFrame)) {
-        keepGoing = true;
-    }
+    work();
     for (std::size_t i = 0; i < playback->inputs.size() && i < before.size(); ++i) {
         // Read each time: a callback may clear it.
         if (playback->inputChanged == nullptr) break;
@@ -188,6 +223,22 @@ bool advance(const std::shared_ptr<MachinePlayback>& shared, void* handle, doubl
             playback->inputChanged(handle, i);
         }
     }
+}
+
+bool advance(const std::shared_ptr<MachinePlayback>& playback, void* handle, double elapsed,
+             bool fullFrame, bool applyToArtboard) {
+    bool keepGoing = false;
+    watchingInputs(playback, handle, [&] {
+        playback->reported.clear();
+        playback->enteredStates.clear();
+        playback->controller->apply(fullFrame, elapsed);
+        keepGoing = playback->controller->isActive();
+        if (applyToArtboard &&
+            playback->artboard->advance(elapsed, model::AdvanceFlags::advanceNested |
+                                                     model::AdvanceFlags::newFrame)) {
+            keepGoing = true;
+        }
+    });
     return keepGoing;
 }
 

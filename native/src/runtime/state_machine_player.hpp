@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +18,11 @@ class Artboard;
 class CustomProperty;
 class Event;
 class KavoFile;
+class PointerRouter;
 class StateMachine;
 class StateMachineController;
 class StateMachineInput;
+class StateMachineServices;
 }  // namespace kavo::model
 
 namespace kavo::native::player {
@@ -31,6 +34,8 @@ struct MachinePlayback {
     std::shared_ptr<model::KavoFile> store;
     model::Artboard* artboard = nullptr;
     std::shared_ptr<model::StateMachine> machine;
+    // What the controller hands out of itself; outlives it (member order).
+    std::unique_ptr<model::StateMachineServices> services;
     std::unique_ptr<model::StateMachineController> controller;
     // Machine order: what input indexes count.
     std::vector<model::StateMachineInput*> inputs;
@@ -86,6 +91,13 @@ std::optional<std::size_t> stateMachineNamed(const KavoArtboardInstance& instanc
 std::optional<std::size_t> defaultStateMachine(const KavoArtboardInstance& instance);
 
 std::string name(const MachinePlayback& playback);
+// Pointer, scroll and gamepad input for the machine's listeners, built for
+// its artboard when the machine started.
+model::PointerRouter& pointerRouter(MachinePlayback& playback);
+// Runs `work`, then tells the input-changed callback, with `handle`, of
+// every input it changed.
+void watchingInputs(const std::shared_ptr<MachinePlayback>& playback, void* handle,
+                    const std::function<void()>& work);
 // One frame of the machine; with `applyToArtboard` the artboard advances
 // after it. Reports changed inputs to the callback, with `handle`, before
 // returning.

@@ -102,17 +102,7 @@ std::vector<GamepadListenerInvocation> GamepadBatchDecoder::decode(std::span<con
             auto shared = gamepadInvocationOf(GamepadInvocationKind::event, *device);
             for (const auto& change : changes) {
                 auto invocation = shared;
-                invocation.change = change;
-                const bool standard = device->mapping == 0;
-                const bool button = change.kind == GamepadInputChangeKind::button;
-                if (standard && button && change.index <= lastStandardButton) {
-                    invocation.hasStandardButton = true;
-                    invocation.standardButtonIndex = change.index;
-                }
-                if (standard && !button && change.index <= lastStandardAxis) {
-                    invocation.hasStandardAxis = true;
-                    invocation.standardAxisIndex = change.index;
-                }
+                setGamepadChange(invocation, change);
                 out.push_back(std::move(invocation));
             }
             at = next;
@@ -132,6 +122,16 @@ std::vector<GamepadListenerInvocation> GamepadBatchDecoder::decode(std::span<con
         }
     }
     return out;
+}
+
+void setGamepadChange(GamepadListenerInvocation& invocation, const GamepadInputChange& change) {
+    invocation.change = change;
+    const bool standard = invocation.mapping == 0;
+    const bool button = change.kind == GamepadInputChangeKind::button;
+    invocation.hasStandardButton = standard && button && change.index <= GamepadBatchDecoder::lastStandardButton;
+    invocation.standardButtonIndex = invocation.hasStandardButton ? change.index : 0;
+    invocation.hasStandardAxis = standard && !button && change.index <= GamepadBatchDecoder::lastStandardAxis;
+    invocation.standardAxisIndex = invocation.hasStandardAxis ? change.index : 0;
 }
 
 }  // namespace kavo::model

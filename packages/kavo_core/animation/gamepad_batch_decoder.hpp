@@ -65,4 +65,8 @@ private:
     std::map<int32_t, Device> devices_;
 };
 
+// Gives the invocation its changed input; on a device of the standard
+// layout (mapping 0) the change also names a standard button or axis.
+void setGamepadChange(GamepadListenerInvocation& invocation, const GamepadInputChange& change);
+
 }  // namespace kavo::model

@@ -10,9 +10,13 @@
 #include "kavo_core/animation/keyed_property.hpp"
 #include "kavo_core/animation/layer_state.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
+#include "kavo_core/animation/listener_action.hpp"
+#include "kavo_core/animation/runtime/listener_inputs.hpp"
+#include "kavo_core/generated/listener_input_type.hpp"
 #include "kavo_core/animation/state_machine.hpp"
 #include "kavo_core/animation/state_machine_fire_action.hpp"
 #include "kavo_core/animation/state_machine_layer.hpp"
+#include "kavo_core/animation/state_machine_listener.hpp"
 #include "kavo_core/animation/state_transition.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/document/backboard.hpp"
@@ -104,15 +108,20 @@ std::vector<T*> inStoredOrder(const List& list, Order order) {
 // A machine, then its inputs (numbered in writing order for the conditions),
 // then its enabled layers, each with its states (numbered first, so a
 // transition can name a state written after it), each state followed by its
-// transitions and their conditions. Listeners, once modelled, follow the layers.
+// transitions and their conditions; then its listeners, each followed by its
+// input types and its actions.
 void writeStateMachine(const StateMachine& machine, native::BinaryWriter& writer,
                        core::PropertyToField& propertyToField, MappedIdConverter& converter,
                        core::RuntimeObjectHooks& hooks, const core::ExportScope& scope) {
     machine.writeRuntime(writer, propertyToField, converter, hooks, scope);
-    // A fire action belongs to the state or transition written before it.
+    // Fire and listener actions belong to the state or transition written
+    // before them; a listener action's flags say which kind owns it.
     const auto writeWithFireActions = [&](const StateMachineLayerComponent& owner) {
         owner.writeRuntime(writer, propertyToField, converter, hooks, scope);
         for (const StateMachineFireAction* action : owner.fireActions().values()) {
+            action->writeRuntime(writer, propertyToField, converter, hooks, scope);
+        }
+        for (const ListenerAction* action : owner.listenerActions().values()) {
             action->writeRuntime(writer, propertyToField, converter, hooks, scope);
         }
     };
@@ -147,6 +156,16 @@ void writeStateMachine(const StateMachine& machine, native::BinaryWriter& writer
                     condition->writeRuntime(writer, propertyToField, converter, hooks, scope);
                 }
             }
+        }
+    }
+    for (StateMachineListener* listener :
+         inStoredOrder<StateMachineListener>(machine.listeners(), machineOrder)) {
+        listener->writeRuntime(writer, propertyToField, converter, hooks, scope);
+        for (const ListenerInputType* inputType : listenerInputTypesOf(*listener)) {
+            inputType->writeRuntime(writer, propertyToField, converter, hooks, scope);
+        }
+        for (const ListenerAction* action : listener->actions().values()) {
+            action->writeRuntime(writer, propertyToField, converter, hooks, scope);
         }
     }
 }

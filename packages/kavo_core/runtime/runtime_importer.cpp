@@ -16,9 +16,11 @@
 #include "kavo_core/animation/keyed_property.hpp"
 #include "kavo_core/animation/layer_state.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
+#include "kavo_core/animation/listener_action.hpp"
 #include "kavo_core/animation/state_machine.hpp"
 #include "kavo_core/animation/state_machine_fire_action.hpp"
 #include "kavo_core/animation/state_machine_layer.hpp"
+#include "kavo_core/animation/state_machine_listener.hpp"
 #include "kavo_core/animation/state_transition.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/context/field_types.hpp"
@@ -27,6 +29,7 @@
 #include "kavo_core/assets/file_asset_contents.hpp"
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/document/kavo_file.hpp"
+#include "kavo_core/generated/listener_input_type.hpp"
 #include "kavo_core/generated/state_machine_input.hpp"
 #include "kavo_core/layout/layout_component.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
@@ -271,9 +274,11 @@ public:
 // The stack key of an object: kinds read the same way share one.
 constexpr int layerStateStackKey = 60;
 constexpr int transitionStackKey = 65;
+constexpr int listenerStackKey = StateMachineListener::typeKey;
 int importStackKey(const core::Core& object) {
     if (dynamic_cast<const LayerState*>(&object) != nullptr) return layerStateStackKey;
     if (dynamic_cast<const StateTransition*>(&object) != nullptr) return transitionStackKey;
+    if (dynamic_cast<const StateMachineListener*>(&object) != nullptr) return listenerStackKey;
     return object.coreType();
 }
 
@@ -313,10 +318,13 @@ public:
             scope = std::make_unique<StateMachineScope>(object);
         } else if (key == StateMachineLayer::typeKey) {
             scope = std::make_unique<LayerScope>(object);
-        } else if (key == layerStateStackKey || key == transitionStackKey) {
+        } else if (key == layerStateStackKey || key == transitionStackKey ||
+                   key == listenerStackKey) {
             scope = std::make_unique<OrderingScope>(object);
         }
         if (!scope) return;
+        // Actions never reach back to another machine's listener.
+        if (key == StateMachine::typeKey) endScope(listenerStackKey);
         if (key == layerStateStackKey || key == transitionStackKey) {
             layerComponentKey_ = key;
         } else if (key == StateMachine::typeKey || key == StateMachineLayer::typeKey) {
@@ -408,6 +416,23 @@ bool attachImported(ImportStack& stack, const std::shared_ptr<core::Core>& objec
         if (owner == nullptr) return false;
         action->setLayerComponentId(owner->object()->id());
         action->setFireOrder(owner->nextOrder());
+        return true;
+    }
+    if (auto* action = dynamic_cast<ListenerAction*>(raw)) {
+        // Its flags say whether the listener or the state or transition
+        // read last owns it.
+        OrderingScope* owner = action->parentKind() == ListenerActionParentKind::listener
+                                   ? stack.latest<OrderingScope>(listenerStackKey)
+                                   : stack.latestLayerComponent();
+        if (owner == nullptr) return false;
+        action->setListenerId(owner->object()->id());
+        action->setOrder(owner->nextOrder());
+        return true;
+    }
+    if (auto* inputType = dynamic_cast<ListenerInputType*>(raw)) {
+        auto* listener = stack.latest<OrderingScope>(listenerStackKey);
+        if (listener == nullptr) return false;
+        inputType->setListenerId(listener->object()->id());
         return true;
     }
     if (auto* condition = dynamic_cast<TransitionCondition*>(raw)) {

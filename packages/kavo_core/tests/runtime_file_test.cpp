@@ -16,9 +16,12 @@
 #include "kavo_core/animation/keyed_property.hpp"
 #include "kavo_core/animation/layer_state.hpp"
 #include "kavo_core/animation/linear_animation.hpp"
+#include "kavo_core/animation/listener_action.hpp"
+#include "kavo_core/animation/runtime/listener_inputs.hpp"
 #include "kavo_core/animation/state_machine.hpp"
 #include "kavo_core/animation/state_machine_fire_event.hpp"
 #include "kavo_core/animation/state_machine_layer.hpp"
+#include "kavo_core/animation/state_machine_listener.hpp"
 #include "kavo_core/animation/state_transition.hpp"
 #include "kavo_core/artboard/artboard.hpp"
 #include "kavo_core/component/node.hpp"
@@ -28,6 +31,10 @@
 #include "kavo_core/generated/any_state.hpp"
 #include "kavo_core/generated/entry_state.hpp"
 #include "kavo_core/generated/exit_state.hpp"
+#include "kavo_core/generated/listener_bool_change.hpp"
+#include "kavo_core/generated/listener_input_type_pointer_button.hpp"
+#include "kavo_core/generated/listener_number_change.hpp"
+#include "kavo_core/generated/listener_trigger_change.hpp"
 #include "kavo_core/generated/state_machine_bool.hpp"
 #include "kavo_core/generated/state_machine_input_folder.hpp"
 #include "kavo_core/generated/state_machine_number.hpp"
@@ -331,6 +338,27 @@ public:
         addFireEvent(*second, *pong, StateMachineFireOccurance::onExit, 2);
         addFireEvent(*second, *ping, StateMachineFireOccurance::onEnter, 1);
         addFireEvent(*onward, *pong, StateMachineFireOccurance::onEnter, 1);
+
+        // A listener after the layers: its input type, then its actions
+        // (stored out of their order); a transition owns an action too.
+        auto listener = component.template operator()<StateMachineListener>("press");
+        listener->setTargetId(ping->id());
+        auto down = std::make_shared<ListenerInputTypePointerButton>();
+        down->setListenerId(listener->id());
+        down->setListenerTypeValue(static_cast<int64_t>(ListenerType::down));
+        down->setPointerButtonValue(1);
+        file.addObject(down);
+        addListenerAction<ListenerBoolChange>(*listener, flag->id(), 2);
+        addListenerAction<ListenerNumberChange>(*listener, number->id(), 1)->setValue(threshold);
+        addListenerAction<ListenerTriggerChange>(*onward, trigger->id(), 1);
+    }
+    template <class T>
+    std::shared_ptr<T> addListenerAction(const core::Core& owner, const core::Id& input, int order) {
+        auto action = std::make_shared<T>();
+        action->setListenerId(owner.id());
+        action->setInputId(input);
+        action->setOrder(fractional::FractionalIndex(order, 3));
+        return file.addObject(action);
     }
     void addFireEvent(const StateMachineLayerComponent& owner, const Event& event,
                       StateMachineFireOccurance occurs, int order) {
@@ -591,6 +619,37 @@ TEST(RuntimeRoundTripTest, ImportRebuildsStateMachines) {
         EXPECT_EQ(onOnward[0].first, onSecond[1].first);
         EXPECT_TRUE(fired(*first).empty());
         EXPECT_TRUE(fired(*states[0]->transitions()[0]).empty());
+
+        // Listeners come back with their input types and their actions, in
+        // order, on their inputs; an action of a transition comes back on it.
+        ASSERT_EQ(machine->listeners().length(), 1u);
+        auto* listener = dynamic_cast<StateMachineListener*>(machine->listeners()[0]);
+        ASSERT_NE(listener, nullptr);
+        auto target = copy.resolve<Event>(listener->targetId());
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->parentId(), artboard->id());
+        const auto types = listenerInputTypesOf(*listener);
+        ASSERT_EQ(types.size(), 1u);
+        auto* down = dynamic_cast<ListenerInputTypePointerButton*>(types[0]);
+        ASSERT_NE(down, nullptr);
+        EXPECT_EQ(down->listenerTypeValue(), static_cast<int64_t>(ListenerType::down));
+        EXPECT_EQ(down->pointerButtonValue(), 1);
+        const auto actionInputs = [](const auto& actions) {
+            std::vector<std::pair<int64_t, core::Id>> out;
+            for (ListenerAction* action : actions.values()) {
+                auto* change = dynamic_cast<ListenerInputChange*>(action);
+                out.emplace_back(action->coreType(), change == nullptr ? core::Id() : change->inputId());
+            }
+            return out;
+        };
+        EXPECT_EQ(actionInputs(listener->actions()),
+                  (std::vector<std::pair<int64_t, core::Id>>{
+                      {ListenerNumberChange::typeKey, inputs[0]->id()},
+                      {ListenerBoolChange::typeKey, inputs[1]->id()}}));
+        EXPECT_EQ(actionInputs(onward->listenerActions()),
+                  (std::vector<std::pair<int64_t, core::Id>>{
+                      {ListenerTriggerChange::typeKey, inputs[2]->id()}}));
+        EXPECT_TRUE(actionInputs(second->listenerActions()).empty());
     }
 
     // Each artboard's default machine is its own last one, not an object

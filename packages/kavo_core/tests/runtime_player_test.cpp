@@ -29,6 +29,11 @@
 #include "kavo_core/generated/custom_property_number.hpp"
 #include "kavo_core/generated/custom_property_string.hpp"
 #include "kavo_core/generated/entry_state.hpp"
+#include "kavo_core/generated/listener_bool_change.hpp"
+#include "kavo_core/generated/listener_number_change.hpp"
+#include "kavo_core/animation/state_machine_listener.hpp"
+#include "kavo_core/generated/listener_input_type_pointer_button.hpp"
+#include "kavo_core/generated/transition_bool_condition.hpp"
 #include "kavo_core/generated/state_machine_bool.hpp"
 #include "kavo_core/generated/state_machine_number.hpp"
 #include "kavo_core/generated/state_machine_trigger.hpp"
@@ -41,6 +46,8 @@
 #include "kavo_core/shapes/parametric_shapes.hpp"
 #include "kavo_core/shapes/shape.hpp"
 #include "kavo_native/runtime/ffi_kavo_artboard.hpp"
+#include "kavo_native/ffi/native_memory.hpp"
+#include "kavo_native/runtime/ffi_gamepad_invocation.hpp"
 #include "kavo_native/runtime/ffi_kavo_file.hpp"
 #include "kavo_native/runtime/ffi_state_machine.hpp"
 #include "kavo_native/runtime/runtime_bindings.hpp"
@@ -89,6 +96,12 @@ std::vector<uint8_t> exportPlayed(KavoFile& file, Artboard& main) {
 // properties: number "speed" 1.5, boolean "fast" true, string "label"
 // "here", a colour "tint" and a second "speed" 3) and the open-URL event
 // "open".
+//
+// Its third machine, "pointer", plays on pointer input: inputs pressed
+// (bool) and count (number); one layer entry -> "pulse" -> "move" when
+// pressed. "pulse" keys the event "tick" at 0.1 s; entering "move" sets
+// count to 7 by a listener action of the state; a press on the red square
+// sets pressed through a listener.
 class PlayedDocument {
 public:
     PlayedDocument() {
@@ -104,6 +117,7 @@ public:
             auto machine = addMachine("machine");
             stage->setDefaultStateMachineId(machine->id());
             addPlayedStates(*machine, *move, *rest);
+            addPointerMachine(*red, *move);
         });
         file.cleanDirt();
     }
@@ -170,6 +184,26 @@ private:
         return file.addObject(transition);
     }
 
+    // An event of the stage that keeps its name at run time.
+    template <class T>
+    std::shared_ptr<T> addEvent(const std::string& name) {
+        auto event = std::make_shared<T>();
+        event->setParentId(stage->id());
+        event->setName(name);
+        event->setExportName(true);
+        return file.addObject(event);
+    }
+
+    // The transition's only condition, on `input`.
+    template <class T>
+    void addCondition(const StateTransition& transition, const StateMachineInput& input) {
+        auto condition = std::make_shared<T>();
+        condition->setTransitionId(transition.id());
+        condition->setInputId(input.id());
+        condition->setConditionOrder(fractional::FractionalIndex(1, 2));
+        file.addObject(condition);
+    }
+
     template <class T, class V>
     void addCustomProperty(const Event& event, const std::string& name, V value) {
         auto property = std::make_shared<T>();
@@ -202,32 +236,69 @@ private:
         auto resting = addState<AnimationState>(*layer);
         resting->setAnimationId(rest.id());
         addTransition(*entry, *moving);
-        auto toRest = addTransition(*moving, *resting);
-        auto condition = std::make_shared<TransitionTriggerCondition>();
-        condition->setTransitionId(toRest->id());
-        condition->setInputId(go->id());
-        condition->setConditionOrder(fractional::FractionalIndex(1, 2));
-        file.addObject(condition);
+        addCondition<TransitionTriggerCondition>(*addTransition(*moving, *resting), *go);
 
-        auto arrived = std::make_shared<Event>();
-        arrived->setParentId(stage->id());
-        arrived->setName("arrived");
-        arrived->setExportName(true);
-        file.addObject(arrived);
+        auto arrived = addEvent<Event>("arrived");
         addCustomProperty<CustomPropertyNumber>(*arrived, "speed", 1.5);
         addCustomProperty<CustomPropertyBoolean>(*arrived, "fast", true);
         addCustomProperty<CustomPropertyString>(*arrived, "label", std::string("here"));
         addCustomProperty<CustomPropertyColor>(*arrived, "tint", int64_t{0xFF00FF00});
         addCustomProperty<CustomPropertyNumber>(*arrived, "speed", 3.0);
-        auto open = std::make_shared<OpenUrlEvent>();
-        open->setParentId(stage->id());
-        open->setName("open");
-        open->setExportName(true);
+        auto open = addEvent<OpenUrlEvent>("open");
         open->setUrl("https://example.com/done");
         open->setTarget(OpenUrlTarget::self);
-        file.addObject(open);
         fireOnEnter(*resting, *arrived);
         fireOnEnter(*resting, *open);
+    }
+
+    void addPointerMachine(const Shape& red, const LinearAnimation& move) {
+        auto machine = addMachine("pointer");
+        auto pressed = addMachineComponent<StateMachineBool>(*machine, "pressed");
+        auto count = addMachineComponent<StateMachineNumber>(*machine, "count");
+        auto layer = addMachineComponent<StateMachineLayer>(*machine, "main");
+
+        auto tick = addEvent<Event>("tick");
+        auto pulse = addAnimation(*stage, "pulse", red, {{0, 20}});
+        auto keyed = std::make_shared<KeyedObject>();
+        keyed->setObjectId(tick->id());
+        keyed->setAnimationId(pulse->id());
+        file.addObject(keyed);
+        auto property = std::make_shared<KeyedProperty>();
+        property->setKeyedObjectId(keyed->id());
+        property->setPropertyKey(Event::triggerPropertyKey);
+        file.addObject(property);
+        auto callback = std::make_shared<KeyFrameCallback>();
+        callback->setKeyedPropertyId(property->id());
+        callback->setFrame(6);
+        file.addObject(callback);
+
+        auto entry = addState<EntryState>(*layer);
+        auto pulsing = addState<AnimationState>(*layer);
+        pulsing->setAnimationId(pulse->id());
+        auto moving = addState<AnimationState>(*layer);
+        moving->setAnimationId(move.id());
+        addTransition(*entry, *pulsing);
+        addCondition<TransitionBoolCondition>(*addTransition(*pulsing, *moving), *pressed);
+        auto counted = std::make_shared<ListenerNumberChange>();
+        counted->setListenerId(moving->id());
+        counted->setInputId(count->id());
+        counted->setValue(7);
+        counted->setOrder(fractional::FractionalIndex(1, 2));
+        file.addObject(counted);
+
+        auto press = addMachineComponent<StateMachineListener>(*machine, "press");
+        press->setTargetId(red.id());
+        auto down = std::make_shared<ListenerInputTypePointerButton>();
+        down->setListenerId(press->id());
+        down->setListenerTypeValue(static_cast<int64_t>(ListenerType::down));
+        down->setPointerButtonValue(0);  // primary
+        file.addObject(down);
+        auto set = std::make_shared<ListenerBoolChange>();
+        set->setListenerId(press->id());
+        set->setInputId(pressed->id());
+        set->setValue(1);
+        set->setOrder(fractional::FractionalIndex(1, 2));
+        file.addObject(set);
     }
 
     std::shared_ptr<LinearAnimation> addAnimation(const Artboard& artboard, const std::string& name,
@@ -303,7 +374,7 @@ TEST_F(RuntimePlayerTest, PlaysAnExportedAnimationFrameByFrame) {
     EXPECT_EQ(artboard->name(), "Stage");
     EXPECT_EQ(artboard->widthBounds(), 100);
     EXPECT_EQ(artboard->heightBounds(), 100);
-    ASSERT_EQ(artboard->animationCount(), 2u);
+    ASSERT_EQ(artboard->animationCount(), 3u);
 
     auto move = artboard->animationNamed("move");
     ASSERT_NE(move, nullptr);
@@ -407,7 +478,7 @@ protected:
 
 TEST_F(PlayedMachineTest, TheDefaultMachinePlaysItsLayerFrameByFrame) {
     EXPECT_EQ(machine->name(), "machine");
-    EXPECT_EQ(artboard->stateMachineCount(), 2u);
+    EXPECT_EQ(artboard->stateMachineCount(), 3u);
     auto idle = artboard->stateMachine("idle");
     ASSERT_NE(idle, nullptr);
     EXPECT_EQ(idle->name(), "idle");
@@ -438,7 +509,7 @@ TEST_F(PlayedMachineTest, TheDefaultMachinePlaysItsLayerFrameByFrame) {
     frame();
     EXPECT_TRUE(states.empty());
 
-    // Pointers reach no listener in the player yet: a miss, never a crash.
+    // This machine has no listeners: a pointer on the square is a miss.
     EXPECT_EQ(machine->pointerDown({20, 50}), native::HitResult::none);
     EXPECT_FALSE(machine->hitTest({20, 50}));
 
@@ -530,6 +601,112 @@ TEST_F(PlayedMachineTest, FiredEventsReachListenersAFrameLater) {
     // The events read earlier outlive the frames that replaced them.
     EXPECT_EQ(events[0]->name(), "arrived");
     EXPECT_EQ(events[0]->properties().size(), 3u);
+}
+
+TEST_F(PlayedMachineTest, ListenersTakePointerInputAndTimelinesFireEvents) {
+    auto played = artboard->stateMachine("pointer");
+    ASSERT_NE(played, nullptr);
+    std::vector<std::string> entered;
+    played->addStateChangeListener(std::make_shared<const std::function<void(const std::string&)>>(
+        [&](const std::string& state) { entered.push_back(state); }));
+    auto pressed = played->boolean("pressed");
+    auto count = played->number("count");
+    ASSERT_NE(pressed, nullptr);
+    ASSERT_NE(count, nullptr);
+    played->advanceAndApply(0);
+    EXPECT_EQ(entered, (std::vector<std::string>{"pulse"}));
+
+    // The event keyed at 0.1 s is reported by the frame that crosses it.
+    std::vector<std::string> reported;
+    for (int i = 0; i < 8 && reported.empty(); ++i) {
+        played->advanceAndApply(1.0 / 60);
+        for (const auto& event : played->reportedEvents()) reported.push_back(event->name());
+    }
+    EXPECT_EQ(reported, (std::vector<std::string>{"tick"}));
+
+    // The square spans 10..30 by 40..60; the press listener watches it.
+    struct Point {
+        native::Vec2D position;
+        bool onSquare;
+    };
+    for (const Point& p : {Point{{20, 50}, true}, Point{{12, 42}, true}, Point{{80, 10}, false},
+                           Point{{35, 50}, false}}) {
+        SCOPED_TRACE(p.position.x);
+        EXPECT_EQ(played->hitTest(p.position), p.onSquare);
+        EXPECT_EQ(played->listensToButtonAt(p.position, native::PointerButton::primary), p.onSquare);
+    }
+    EXPECT_FALSE(played->listensToButtonAt({20, 50}, native::PointerButton::secondary))
+        << "the listener takes the primary button only";
+
+    EXPECT_EQ(played->pointerDown({80, 10}), native::HitResult::none);
+    EXPECT_FALSE(pressed->value()) << "a miss fires nothing";
+    played->pointerMove({20, 50});
+    EXPECT_FALSE(pressed->value()) << "hovering is no press";
+    EXPECT_EQ(played->pointerDown({20, 50}, native::PointerButton::secondary),
+              native::HitResult::hit);
+    EXPECT_FALSE(pressed->value()) << "another button is no press";
+    std::vector<uint64_t> changed;
+    auto watch = played->onInputChanged([&](uint64_t index) { changed.push_back(index); });
+    EXPECT_EQ(played->pointerDown({20, 50}), native::HitResult::hit);
+    EXPECT_TRUE(pressed->value());
+    EXPECT_EQ(changed, std::vector<uint64_t>{0}) << "the press told of the input it set";
+    watch->dispose();
+    played->pointerUp({20, 50});
+    EXPECT_EQ(played->pointerExit({80, 10}), native::HitResult::none);
+
+    // The press takes the layer to "move", whose entry sets count.
+    entered.clear();
+    played->advanceAndApply(1.0 / 60);
+    EXPECT_EQ(entered, (std::vector<std::string>{"move"}));
+    EXPECT_DOUBLE_EQ(count->value(), 7.0);
+    for (int i = 0; i < 29; ++i) played->advanceAndApply(1.0 / 60);
+    Probe probe = draw(*artboard);
+    EXPECT_EQ(probe.at(50, 50), kRed);
+    EXPECT_EQ(probe.at(15, 50), kWhite);
+    // Hit testing follows the square where it moved.
+    EXPECT_TRUE(played->hitTest({50, 50}));
+    EXPECT_FALSE(played->hitTest({15, 50}));
+
+    // Nothing on the artboard scrolls: no taker, no latch, never a crash.
+    const native::ScrollEvent scroll{{0, 10}, native::ScrollPhase::update, true};
+    EXPECT_EQ(played->pointerScroll({50, 50}, scroll, 0), native::HitResult::none);
+    EXPECT_FALSE(played->wantsScroll({50, 50}, scroll));
+    EXPECT_FALSE(played->hasScrollTargetAt({50, 50}));
+    EXPECT_FALSE(played->scrollOccludedAt({50, 50}));
+    EXPECT_FALSE(played->hasScrollLatch());
+    played->cancelScroll();
+    // A drag over the square presses nothing anew.
+    pressed->setValue(false);
+    played->dragStart({50, 50}, native::PointerButton::primary, 0);
+    played->dragEnd({50, 50}, native::PointerButton::primary, 0);
+    EXPECT_FALSE(pressed->value());
+}
+
+TEST_F(PlayedMachineTest, GamepadInvocationsAreMadeDispatchedAndReleased) {
+    native::GamepadInvocationBindings gamepads(*native.library);
+    auto pressed = native::makeGamepadInvocationHandle(
+        gamepads, {1, 4, 0b1, {1.0, 0.0}, {0.25, -0.5}, 0, 0, 0, 1.0});
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_NE(pressed->handle(), nullptr);
+    auto played = artboard->stateMachine("pointer");
+    ASSERT_NE(played, nullptr);
+    // Nothing on the stage hosts a machine of its own: dispatching reaches
+    // nothing and changes nothing.
+    machine->dispatchGamepadInvocation(*pressed);
+    played->dispatchGamepadInvocation(*pressed);
+    played->advanceAndApply(0);
+    EXPECT_FALSE(played->boolean("pressed")->value());
+    pressed->dispose();
+    pressed->dispose();
+    played->dispatchGamepadInvocation(*pressed);
+
+    // An unknown kind makes no invocation, and so nothing to dispatch.
+    auto unknown = native::makeGamepadInvocationHandle(gamepads, {9, 4, 0, {}, {}, 0, 0, 0, 0});
+    EXPECT_EQ(unknown->handle(), nullptr);
+    played->dispatchGamepadInvocation(*unknown);
+    unknown->dispose();
+    // The player has no focus manager.
+    EXPECT_EQ(played->focusManager(), nullptr);
 }
 
 TEST_F(PlayedMachineTest, AMachineAndItsInputsOutliveWhatMadeThem) {

@@ -6,6 +6,7 @@
 
 #include "kavo_native/ffi/native_callable.hpp"
 #include "kavo_native/ffi/native_memory.hpp"
+#include "kavo_native/runtime/ffi_gamepad_invocation.hpp"
 
 namespace kavo::native {
 
@@ -33,6 +34,8 @@ StateMachineBindings::StateMachineBindings(SymbolSource& s)
       cancelScroll(s, "stateMachineInstanceCancelScroll"),
       listensToButtonAt(s, "stateMachineInstanceListensToButtonAt"),
       bind(s, "stateMachineBind"),
+      getFocusManager(s, "stateMachineGetFocusManager"),
+      dispatchGamepadInvocation(s, "stateMachineInstanceDispatchGamepadInvocation"),
       setInputChangedCallback(s, "setStateMachineInputChangedCallback"),
       setDataBindChangedCallback(s, "setStateMachineDataBindChangedCallback"),
       input(s, "stateMachineInput"),
@@ -423,6 +426,17 @@ bool FFIStateMachine::listensToButtonAt(Vec2D p, PointerButton button) {
 
 void FFIStateMachine::nativeBind() {
     bindings_.bind(handle_);
+}
+
+std::unique_ptr<NativeFocusManagerWrapper> FFIStateMachine::focusManager() {
+    NativeHandle manager = bindings_.getFocusManager(handle_);
+    if (manager == nullptr) return nullptr;
+    return std::make_unique<NativeFocusManagerWrapper>(manager);
+}
+
+void FFIStateMachine::dispatchGamepadInvocation(const FFIGamepadInvocationHandle& invocation) {
+    if (invocation.handle() == nullptr) return;
+    bindings_.dispatchGamepadInvocation(handle_, invocation.handle());
 }
 
 namespace {

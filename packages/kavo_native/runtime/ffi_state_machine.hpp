@@ -64,6 +64,8 @@ struct StateMachineBindings {
     NativeFunction<void(NativeHandle)> cancelScroll;
     NativeFunction<uint8_t(NativeHandle, float, float, int32_t)> listensToButtonAt;
     NativeFunction<void(NativeHandle)> bind;
+    NativeFunction<NativeHandle(NativeHandle)> getFocusManager;
+    NativeFunction<void(NativeHandle, NativeHandle)> dispatchGamepadInvocation;
     NativeFunction<void(NativeHandle, void (*)(void*, uint64_t))> setInputChangedCallback;
     NativeFunction<void(NativeHandle, void (*)())> setDataBindChangedCallback;
     NativeFunction<NativeHandle(NativeHandle, uint64_t)> input;
@@ -225,6 +227,18 @@ public:
     void fire();
 };
 
+// A view of a state machine's focus manager: the machine keeps owning it.
+class NativeFocusManagerWrapper {
+public:
+    explicit NativeFocusManagerWrapper(NativeHandle handle) : handle_(handle) {}
+    NativeHandle handle() const { return handle_; }
+
+private:
+    NativeHandle handle_;
+};
+
+class FFIGamepadInvocationHandle;
+
 // Core type keys of the input kinds.
 inline constexpr uint16_t kNumberInputType = 56;
 inline constexpr uint16_t kTriggerInputType = 58;
@@ -264,6 +278,10 @@ public:
     void cancelScroll();
     bool listensToButtonAt(Vec2D position, PointerButton button);
     void nativeBind();
+    // Null when the machine has none.
+    std::unique_ptr<NativeFocusManagerWrapper> focusManager();
+    // Nothing is called for a released invocation.
+    void dispatchGamepadInvocation(const FFIGamepadInvocationHandle& invocation);
     // The library calls back from inside a call of this machine. Disposing
     // the handler ends the registration (a registration replaces the one
     // before it in the library: dispose that handler first).

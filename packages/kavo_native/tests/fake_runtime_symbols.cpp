@@ -79,6 +79,11 @@ void FakeSymbolSource::addRuntimeSymbols() {
     add<"stateMachineInstanceCancelScroll", void(N)>();
     add<"stateMachineInstanceListensToButtonAt", uint8_t(N, float, float, int32_t)>();
     add<"stateMachineBind", void(N)>();
+    add<"stateMachineGetFocusManager", N(N)>();
+    add<"stateMachineInstanceDispatchGamepadInvocation", void(N, N)>();
+    add<"makeGamepadInvocation", N(uint8_t, int32_t, uint64_t, const float*, uint64_t, const float*,
+                                   uint64_t, uint8_t, uint8_t, uint8_t, float)>();
+    add<"deleteGamepadInvocation", void(N)>();
     add<"setStateMachineInputChangedCallback", void(N, void (*)(void*, uint64_t))>();
     add<"setStateMachineDataBindChangedCallback", void(N, void (*)())>();
     add<"stateMachineInput", N(N, uint64_t)>();

@@ -13,6 +13,7 @@
 #include "fake_symbol_source.hpp"
 #include "kavo_native/ffi/native_callable.hpp"
 #include "kavo_native/ffi/native_memory.hpp"
+#include "kavo_native/runtime/ffi_gamepad_invocation.hpp"
 #include "kavo_native/runtime/ffi_state_machine.hpp"
 
 namespace kavo::native {
@@ -322,6 +323,89 @@ TEST(NativeCallableTest, EntryPointsAreReusedAndFailuresStayOnOurSide) {
     EXPECT_EQ(throwing.pointer()(1), 0);
     throwing.close();
     EXPECT_EQ(throwing.pointer(), nullptr);
+}
+
+TEST_F(StateMachineBindingTest, GamepadInvocationsCarryTheirValuesAsFloatsForTheCallOnly) {
+    GamepadInvocationBindings gamepads{source};
+    // What the library saw in the value blocks, read during the call.
+    std::vector<float> seenButtons;
+    std::vector<float> seenAxes;
+    log().answers["makeGamepadInvocation"] = [&](const Call& c) -> int64_t {
+        const auto read = [&](std::size_t at) {
+            const auto* values = static_cast<const float*>(c.pointer(at));
+            const auto count = static_cast<std::size_t>(c.number(at + 1));
+            return values == nullptr ? std::vector<float>{} : std::vector<float>(values, values + count);
+        };
+        seenButtons = read(3);
+        seenAxes = read(5);
+        return 0x700;
+    };
+    struct Case {
+        const char* what;
+        GamepadInvocationValues values;
+        std::vector<double> args;  // kind, device, mask, mapping, change kind, index, value
+    };
+    const Case cases[] = {
+        {"connected, nothing pressed", {0, 7, 0, {}, {}, 0, 0, 0, 0}, {0, 7, 0, 0, 0, 0, 0}},
+        {"a button press on a non-standard pad",
+         {1, 3, 0b10, {0.0, 0.5}, {-0.25, 1.0}, 1, 0, 1, 0.5},
+         {1, 3, 2, 1, 0, 1, 0.5}},
+        {"an axis move", {1, 3, 0, {}, {0.75}, 0, 1, 0, 0.75}, {1, 3, 0, 0, 1, 0, 0.75}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log().calls.clear();
+        auto invocation = makeGamepadInvocationHandle(gamepads, c.values);
+        ASSERT_NE(invocation, nullptr);
+        EXPECT_EQ(invocation->handle(), address(0x700));
+        const auto made = log().named("makeGamepadInvocation");
+        ASSERT_EQ(made.size(), 1u);
+        const Call& call = made[0];
+        const std::vector<double> args{call.number(0), call.number(1), call.number(2), call.number(7),
+                                       call.number(8), call.number(9), call.number(10)};
+        EXPECT_EQ(args, c.args);
+        EXPECT_EQ(call.pointer(3) == nullptr, c.values.buttons.empty()) << "empty lists pass null";
+        EXPECT_EQ(call.pointer(5) == nullptr, c.values.axes.empty());
+        EXPECT_EQ(seenButtons, std::vector<float>(c.values.buttons.begin(), c.values.buttons.end()));
+        EXPECT_EQ(seenAxes, std::vector<float>(c.values.axes.begin(), c.values.axes.end()));
+
+        // One invocation reaches several machines, then is released once.
+        FFIStateMachine other{api, address(0x880)};
+        machine.dispatchGamepadInvocation(*invocation);
+        other.dispatchGamepadInvocation(*invocation);
+        const auto dispatched = log().named("stateMachineInstanceDispatchGamepadInvocation");
+        ASSERT_EQ(dispatched.size(), 2u);
+        EXPECT_EQ(dispatched[0].pointer(0), address(0x800));
+        EXPECT_EQ(dispatched[1].pointer(0), address(0x880));
+        EXPECT_EQ(dispatched[1].pointer(1), address(0x700));
+        invocation->dispose();
+        invocation->dispose();
+        EXPECT_EQ(log().count("deleteGamepadInvocation"), 1u);
+        machine.dispatchGamepadInvocation(*invocation);
+        EXPECT_EQ(log().count("stateMachineInstanceDispatchGamepadInvocation"), 2u)
+            << "a released invocation is not dispatched";
+        other.dispose();
+    }
+
+    // A library without the function fails the call; the blocks are freed
+    // (the leak checker sees to that) and nothing is left to release.
+    source.fake.remove("makeGamepadInvocation");
+    GamepadInvocationBindings missing{source};
+    EXPECT_THROW(makeGamepadInvocationHandle(missing, {1, 1, 1, {1.0}, {0.5}, 0, 0, 0, 1.0}),
+                 NativeSymbolError);
+}
+
+TEST_F(StateMachineBindingTest, TheFocusManagerIsAViewOfTheMachines) {
+    log().answers["stateMachineGetFocusManager"] = [](const Call&) -> int64_t { return 0; };
+    EXPECT_EQ(machine.focusManager(), nullptr);
+    log().answers["stateMachineGetFocusManager"] = [](const Call&) -> int64_t { return 0x990; };
+    auto manager = machine.focusManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->handle(), address(0x990));
+    manager.reset();
+    // The wrapper never releases what the machine owns.
+    EXPECT_EQ(names(), (std::vector<std::string>{"stateMachineGetFocusManager",
+                                                 "stateMachineGetFocusManager"}));
 }
 
 }  // namespace

@@ -234,6 +234,44 @@ bool PointerRouter::hasScrollTargetAt(const native::Vec2D& position) {
     return found;
 }
 
+template <class Test>
+bool PointerRouter::anyEntryAt(const native::Vec2D& position, Test&& test) {
+    const auto space = contentSpace();
+    const auto mapped = space ? toContent(*space, position, {}) : std::nullopt;
+    if (!mapped) return false;
+    bool found = false;
+    eachEntry([&](HitComponent& entry) {
+        found = test(entry, mapped->position);
+        return found;
+    });
+    return found;
+}
+
+bool PointerRouter::hitTest(const native::Vec2D& position) {
+    return anyEntryAt(position, [](HitComponent& entry, const native::Vec2D& local) {
+        return entry.hitTest(local);
+    });
+}
+
+bool PointerRouter::wantsScroll(const native::Vec2D& position, const ScrollEvent& event) {
+    const auto space = contentSpace();
+    const auto mapped = space ? toContent(*space, position, event.delta) : std::nullopt;
+    if (!mapped) return false;
+    const ScrollEvent local = event.withDelta(mapped->delta);
+    bool wants = false;
+    eachEntry([&](HitComponent& entry) {
+        wants = entry.wantsScroll(mapped->position, local);
+        return wants || entry.occludesScroll(mapped->position);
+    });
+    return wants;
+}
+
+bool PointerRouter::scrollOccludedAt(const native::Vec2D& position) {
+    return anyEntryAt(position, [](HitComponent& entry, const native::Vec2D& local) {
+        return entry.occludesScroll(local);
+    });
+}
+
 bool PointerRouter::hasScrollLatch() {
     if (latched_ != nullptr && !latched_->scrollGestureActive()) latched_ = nullptr;
     return latched_ != nullptr;

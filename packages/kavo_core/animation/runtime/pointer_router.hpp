@@ -75,6 +75,12 @@ public:
     // ---- Scroll ----
     HitResult pointerScroll(const native::Vec2D& position, const ScrollEvent& event, int64_t timeStampMicros);
     bool hasScrollTargetAt(const native::Vec2D& position);
+    // Queries of content that hosts this machine: whether any entry is hit
+    // (occlusion aside), whether a scroll here would find a taker before an
+    // occluder, and whether any entry hides scroll targets here.
+    bool hitTest(const native::Vec2D& position);
+    bool wantsScroll(const native::Vec2D& position, const ScrollEvent& event);
+    bool scrollOccludedAt(const native::Vec2D& position);
     // Drops a latch whose gesture ended.
     bool hasScrollLatch();
     void cancelScroll();
@@ -94,6 +100,9 @@ private:
                                     const native::Vec2D& delta) const;
     template <class Visit>
     void eachEntry(Visit&& visit);
+    // Whether `test` holds for some entry at the position in content space.
+    template <class Test>
+    bool anyEntryAt(const native::Vec2D& position, Test&& test);
 
     ListenerFiring& firing_;
     Artboard* artboard_ = nullptr;

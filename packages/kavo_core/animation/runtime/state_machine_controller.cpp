@@ -94,6 +94,33 @@ private:
 
 }  // namespace
 
+// Callback keyframes crossed by the timelines the layers play fire their
+// object's callback property; an event fired so reports to the controller.
+class StateMachineController::TimelineCallbacks final : public KeyedCallbackReporter,
+                                                        public core::CallbackReporter,
+                                                        public EventReporter {
+public:
+    explicit TimelineCallbacks(StateMachineController& controller) : controller_(controller) {}
+
+    void reportKeyedCallback(const core::Id& objectId, core::PropertyKey propertyKey,
+                             double elapsedSeconds) override {
+        if (controller_.core_ == nullptr) return;
+        auto object = controller_.core_->resolve<core::Core>(objectId);
+        if (object) KavoCoreContext::setCallback(*object, propertyKey, {this, elapsedSeconds});
+    }
+    void reportEvent(EventResolver& resolver) override {
+        if (auto* event = dynamic_cast<Event*>(&resolver)) controller_.reportEvent(*event);
+    }
+
+private:
+    StateMachineController& controller_;
+};
+
+KeyedCallbackReporter* StateMachineController::keyedCallbackReporter() {
+    if (!timelineCallbacks_) timelineCallbacks_ = std::make_unique<TimelineCallbacks>(*this);
+    return timelineCallbacks_.get();
+}
+
 StateMachineController::StateMachineController(std::shared_ptr<StateMachine> machine)
     : machine_(std::move(machine)), defaultActionServices_(std::make_unique<ListenerActionServices>()) {
     if (!machine_) throw std::invalid_argument("StateMachineController needs a state machine");

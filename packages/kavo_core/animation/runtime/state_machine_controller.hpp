@@ -142,6 +142,8 @@ public:
     void stateEntering(const LayerController& layer, const StateTransition* transition,
                        const LayerState* state) override;
     void stateChangesExceeded(const LayerController& layer) override;
+    // Events keyed on the timelines the layers play report here.
+    KeyedCallbackReporter* keyedCallbackReporter() override;
 
 private:
     struct BoundInput {
@@ -149,6 +151,7 @@ private:
         RuntimeInput runtime;
     };
     using IdLess = LinearAnimation::IdLess;
+    class TimelineCallbacks;
 
     void applyEvents();
     void runEventPass();
@@ -184,6 +187,7 @@ private:
     std::unique_ptr<ListenerFiring> firing_;
     std::unique_ptr<PointerRouter> pointer_;
     std::unique_ptr<FocusListeners> focus_;
+    std::unique_ptr<TimelineCallbacks> timelineCallbacks_;
 
     ConsoleLogger logger_;
     int64_t frame_ = 0;
