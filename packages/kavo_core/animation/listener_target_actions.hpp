@@ -24,6 +24,8 @@ public:
     // False when `node` already is the target.
     bool set(core::Core& action, Node* node, ClearId clearId);
     void release();
+    // Drops the node once the user removed it (the watch stays until release).
+    void forget() { node_.reset(); }
 
 private:
     std::weak_ptr<Node> node_;
@@ -50,7 +52,11 @@ public:
     }
 
 private:
-    static void clearId(core::Core& action) { static_cast<NodeTargetAction&>(action).setTargetId(core::Id::zero); }
+    static void clearId(core::Core& action) {
+        auto& self = static_cast<NodeTargetAction&>(action);
+        self.link_.forget();
+        self.setTargetId(core::Id::zero);
+    }
 
     ActionTargetLink link_;
 };

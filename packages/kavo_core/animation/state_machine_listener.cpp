@@ -45,7 +45,8 @@ void StateMachineListener::sortActions() {
 std::optional<std::string> StateMachineListener::validateListener() const {
     if (!ListenerInputs::of(*this).hasListenerOfKind(isFocusRoutedListenerType)) return std::nullopt;
     core::CoreContext* context = nullableContext();
-    auto target = context != nullptr ? context->resolve<Component>(targetId()) : nullptr;
+    // Any object: a paint target is no node.
+    auto target = context != nullptr ? context->resolve<core::Core>(targetId()) : nullptr;
     if (target == nullptr) return std::nullopt;
     const auto* node = dynamic_cast<const Node*>(target.get());
     if (node == nullptr) return "listener_target_must_be_node";

@@ -671,19 +671,17 @@ void LayoutComponent::writeBackup(core::CoopFileObject& object,
     LayoutComponentBase::writeBackup(object, scope);
 }
 
-bool LayoutComponent::hitTestPoint(const native::Vec2D& point, bool passUnclipped, bool /*isTarget*/) const {
+bool LayoutComponent::hitTestPoint(const native::Vec2D& point, bool passUnclipped, bool isTarget) const {
+    // An artboard answers for everything drawn on it, inside its box or not.
+    if (dynamic_cast<const Artboard*>(this) != nullptr) {
+        return LayoutComponentBase::hitTestPoint(point, passUnclipped, isTarget);
+    }
     native::Mat2D inverse;
     if (!native::Mat2D::invert(inverse, worldTransform())) return false;
     if (!passUnclipped || clip()) {
-        native::Vec2D local = inverse * point;
-        double width = layoutWidth();
-        double height = layoutHeight();
-        if (const auto* board = dynamic_cast<const Artboard*>(this)) {
-            // An artboard's box starts at minus its origin.
-            local = local + board->origin();
-            width = board->actualWidth();
-            height = board->actualHeight();
-        }
+        const native::Vec2D local = inverse * point;
+        const double width = layoutWidth();
+        const double height = layoutHeight();
         // NaN compares false and so misses.
         if (!(local.x >= 0 && local.x <= width && local.y >= 0 && local.y <= height)) return false;
     }
