@@ -198,7 +198,9 @@ TEST_P(WriteWeightsTest, LanesSumTo255) {
     const auto back = AutoWeights::readWeights(helper);
     double sum = 0;
     for (double w : back.weights) sum += w;
-    if (c.expectValues != 0) EXPECT_NEAR(sum, 1.0, 1e-9);
+    if (c.expectValues != 0) {
+        EXPECT_NEAR(sum, 1.0, 1e-9);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriteWeightsTest, ::testing::ValuesIn(writeWeightsCases),
