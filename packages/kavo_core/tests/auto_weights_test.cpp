@@ -164,7 +164,7 @@ TEST_F(AutoWeightsDocTest, RefusalsAndScopes) {
     const Case cases[] = {
         {"EmptyScopeRefused", {}, false, {false, false, false}},
         {"OnlyTheScopedVertex", {2}, true, {false, false, true}},
-        {"NoScopeMeansAll", {-1}, true, {false, false, true}},
+        {"NoScopeMeansAll", {-1}, true, {true, true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,33 +57,33 @@ TEST_F(ComponentTest, ANewChildIsOrderedAfterEverySiblingWhateverBecameOfTheLarg
         const char* name;
         // Changes the three children (the last has the largest order) and
         // answers the children the parent should have afterwards.
-        std::function<std::vector<HookNode*>(HookNode& group, std::vector<std::shared_ptr<HookNode>>& kids,
+        std::function<std::vector<Component*>(HookNode& group, std::vector<std::shared_ptr<HookNode>>& kids,
                                              HookNode& elsewhere)>
             change;
     };
     const Case cases[] = {
         {"nothing", [](HookNode&, auto& kids, HookNode&) {
-             return std::vector<HookNode*>{kids[0].get(), kids[1].get(), kids[2].get()};
+             return std::vector<Component*>{kids[0].get(), kids[1].get(), kids[2].get()};
          }},
         {"largest removed", [this](HookNode&, auto& kids, HookNode&) {
              file.batchSync([&] { file.removeObject(*kids[2]); });
-             return std::vector<HookNode*>{kids[0].get(), kids[1].get()};
+             return std::vector<Component*>{kids[0].get(), kids[1].get()};
          }},
         {"largest lowered", [this](HookNode&, auto& kids, HookNode&) {
              file.batchSync([&] {
                  kids[2]->setChildOrder(FractionalIndex::between(FractionalIndex::min(), kids[0]->childOrder()));
              });
-             return std::vector<HookNode*>{kids[0].get(), kids[1].get(), kids[2].get()};
+             return std::vector<Component*>{kids[0].get(), kids[1].get(), kids[2].get()};
          }},
         {"largest moved to another parent", [this](HookNode&, auto& kids, HookNode& elsewhere) {
              file.batchSync([&] { kids[2]->setParent(&elsewhere); });
-             return std::vector<HookNode*>{kids[0].get(), kids[1].get()};
+             return std::vector<Component*>{kids[0].get(), kids[1].get()};
          }},
         {"another raised above it", [this](HookNode&, auto& kids, HookNode&) {
              file.batchSync([&] {
                  kids[0]->setChildOrder(FractionalIndex::between(kids[2]->childOrder(), FractionalIndex::max()));
              });
-             return std::vector<HookNode*>{kids[0].get(), kids[1].get(), kids[2].get()};
+             return std::vector<Component*>{kids[0].get(), kids[1].get(), kids[2].get()};
          }},
         {"one arriving with a larger order", [this](HookNode& group, auto& kids, HookNode&) {
              file.batchSync([&] {
@@ -92,15 +92,15 @@ TEST_F(ComponentTest, ANewChildIsOrderedAfterEverySiblingWhateverBecameOfTheLarg
                  late->setParentId(group.id());
                  kids.push_back(file.addObject(late));
              });
-             return std::vector<HookNode*>{kids[0].get(), kids[1].get(), kids[2].get(), kids[3].get()};
+             return std::vector<Component*>{kids[0].get(), kids[1].get(), kids[2].get(), kids[3].get()};
          }},
         {"removal undone", [this](HookNode&, auto& kids, HookNode&) {
              file.captureJournalEntry();
              file.batchSync([&] { file.removeObject(*kids[2]); });
              file.captureJournalEntry();
              EXPECT_TRUE(file.undo());
-             auto back = file.resolve<HookNode>(kids[2]->id());
-             return std::vector<HookNode*>{kids[0].get(), kids[1].get(), back.get()};
+             auto back = file.resolve<Component>(kids[2]->id());
+             return std::vector<Component*>{kids[0].get(), kids[1].get(), back.get()};
          }},
     };
     for (const Case& c : cases) {
@@ -119,7 +119,7 @@ TEST_F(ComponentTest, ANewChildIsOrderedAfterEverySiblingWhateverBecameOfTheLarg
         std::shared_ptr<HookNode> added;
         file.batchSync([&] { added = addNode(*group, "added"); });
         FractionalIndex largest = FractionalIndex::min();
-        for (const HookNode* kid : expected) {
+        for (const Component* kid : expected) {
             ASSERT_NE(kid, nullptr);
             if (kid->childOrder() > largest) largest = kid->childOrder();
         }

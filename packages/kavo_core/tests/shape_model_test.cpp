@@ -306,13 +306,17 @@ TEST_F(ShapeModelTest, ReorderingEditsKeepTheFirstVertexOrRotateTheOutline) {
     EXPECT_EQ(stranger.timelineName(), "Orphaned Vertex???");
 }
 
-TEST_F(ShapeModelTest, AVertexAddedTwiceIsListedOnce) {
+TEST_F(ShapeModelTest, AVertexMovedAwayAndBackIsListedOnce) {
     auto shape = addShape();
     auto path = addChild<PointsPath>(*shape);
+    auto other = addChild<PointsPath>(*shape);
     auto a = addVertex<StraightVertex>(*path, 0, 0);
     settle();
-    path->childAdded(*a);
+    doc.file.batchSync([&] { a->setParent(other.get()); });
+    doc.file.batchSync([&] { a->setParent(path.get()); });
+    settle();
     EXPECT_EQ(path->vertexList().size(), 1u);
+    EXPECT_TRUE(other->vertexList().empty());
 }
 
 // ---- Display vertices ----
