@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -47,10 +48,11 @@ public:
     auto end() const { return values_.end(); }
 
     void add(T item) { values_.push_back(std::move(item)); }
+    // From the back: taking back the latest additions stays linear.
     bool remove(const T& item) {
-        auto it = std::find(values_.begin(), values_.end(), item);
-        if (it == values_.end()) return false;
-        values_.erase(it);
+        auto it = std::find(values_.rbegin(), values_.rend(), item);
+        if (it == values_.rend()) return false;
+        values_.erase(std::next(it).base());
         return true;
     }
     void removeAll() { values_.clear(); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 #include <span>
+#include <utility>
 
 #include "kavo_core/bones/bone.hpp"
 #include "kavo_core/bones/skin.hpp"
@@ -161,20 +162,33 @@ std::optional<NeighbourGraph> AutoWeights::geodesicGraphFor(Skinnable& skinnable
 }
 
 void AutoWeights::writeWeights(WeightedVertex& helper, const VertexWeights& weights, int tendonCount) {
+    // Only shares that can take a lane are rounded, so the lanes written sum
+    // to 255: a share naming a tendon past the skin's, or one past the four
+    // lanes, would otherwise leave the vertex shrunk towards the origin.
+    constexpr size_t laneCount = 4;
+    std::vector<std::pair<int, double>> shares;
+    double total = 0;
     const size_t count = std::min(weights.indices.size(), weights.weights.size());
-    std::vector<int> bytes(count);
+    for (size_t i = 0; i < count && shares.size() < laneCount; ++i) {
+        const int index = weights.indices[i];
+        const double weight = weights.weights[i];
+        if (index < 0 || index >= tendonCount || !(weight > 0) || !std::isfinite(weight)) continue;
+        shares.emplace_back(index, weight);
+        total += weight;
+    }
+    std::vector<int> bytes(shares.size());
     int sum = 0;
-    for (size_t i = 0; i < count; ++i) {
-        bytes[i] = static_cast<int>(std::clamp(std::round(weights.weights[i] * 255), 0.0, 255.0));
+    for (size_t i = 0; i < shares.size(); ++i) {
+        bytes[i] = static_cast<int>(std::clamp(std::round(shares[i].second / total * 255), 0.0, 255.0));
         sum += bytes[i];
     }
-    // The largest share absorbs rounding so the lanes sum to 255.
-    if (count > 0 && sum != 255) bytes[0] = std::clamp(bytes[0] + 255 - sum, 0, 255);
+    // The first (largest) share absorbs the rounding.
+    if (!bytes.empty() && sum != 255) bytes[0] = std::clamp(bytes[0] + 255 - sum, 0, 255);
     uint32_t indices = 0, values = 0;
     int lane = 0;
-    for (size_t i = 0; i < count && lane < 4; ++i) {
-        if (bytes[i] == 0 || weights.indices[i] < 0 || weights.indices[i] >= tendonCount) continue;
-        indices |= static_cast<uint32_t>(weights.indices[i] + 1) << (8 * lane);
+    for (size_t i = 0; i < shares.size(); ++i) {
+        if (bytes[i] == 0) continue;
+        indices |= static_cast<uint32_t>(shares[i].first + 1) << (8 * lane);
         values |= static_cast<uint32_t>(bytes[i]) << (8 * lane);
         ++lane;
     }

@@ -57,6 +57,11 @@ public:
     static NeighbourGraph adjacencyFor(Skinnable& skinnable);
     // Neighbours along triangles (a closed path is triangulated; its errors reach the caller).
     static std::optional<NeighbourGraph> geodesicGraphFor(Skinnable& skinnable);
+    // Shares as bytes summing to 255 (the first share takes the rounding
+    // difference); shares rounding to 0 or naming a tendon past
+    // `tendonCount` take no lane.
+    static void writeWeights(WeightedVertex& helper, const VertexWeights& weights, int tendonCount);
+    static VertexWeights readWeights(const WeightedVertex& helper);
 
 private:
     struct JointMember;
@@ -65,8 +70,6 @@ private:
                                 std::vector<Skinnable*>& result);
     static VertexWeights translateToSkin(const VertexWeights& weights, const std::map<int, int>& jointToTendon,
                                          const native::Vec2D& point, const std::vector<WeightBone>& memberBones);
-    static void writeWeights(WeightedVertex& helper, const VertexWeights& weights, int tendonCount);
-    static VertexWeights readWeights(const WeightedVertex& helper);
 };
 
 }  // namespace kavo::model

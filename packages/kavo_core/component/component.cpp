@@ -226,19 +226,8 @@ void Component::parentIdChanged(const core::Id& /*from*/, const core::Id& to) {
 }
 
 void Component::parentChanged(ContainerComponent* from, ContainerComponent* to) {
-    if (from != nullptr) {
-        from->children().remove(this);
-        from->childRemoved(*this);
-    }
-    if (to != nullptr) {
-        auto& children = to->children();
-        if (!children.empty() && childOrder() < children.orderOf(children[0])) {
-            children.values().insert(children.values().begin(), this);
-        } else {
-            children.add(this);
-        }
-        to->childAdded(*this);
-    }
+    if (from != nullptr) from->takeChild(*this);
+    if (to != nullptr) to->placeChild(*this);
     markRebuildDependencies();
     if (auto* board = artboard()) board->markNaturalDrawOrderDirty();
 }
@@ -246,8 +235,9 @@ void Component::parentChanged(ContainerComponent* from, ContainerComponent* to) 
 void Component::childOrderChanged(const fractional::FractionalIndex& /*from*/,
                                   const fractional::FractionalIndex& /*to*/) {
     KavoFile* file = document();
-    if (auto* container = parent(); container != nullptr && file != nullptr) {
-        file->markChildSortDirty(*container);
+    if (auto* container = parent()) {
+        container->childOrderRaised(*this);
+        if (file != nullptr) file->markChildSortDirty(*container);
     }
     if (auto* board = artboard()) board->markNaturalDrawOrderDirty();
 }
@@ -300,6 +290,11 @@ void Component::changeArtboard(Artboard* board) {
 void Component::onAddedDirty() {
     if (!parentId().isZero()) {
         auto resolved = context().resolve<ContainerComponent>(parentId());
+        // Numbered before it joins, so it is appended rather than moved in
+        // front of every sibling and then sorted to the end.
+        if (resolved != nullptr && resolved.get() != parent() && !childOrder().isValid()) {
+            setChildOrder(resolved->nextChildOrder());
+        }
         setParent(resolved.get());
     }
     ContainerComponent* container = parent();
@@ -310,7 +305,7 @@ void Component::onAddedDirty() {
         }
         return;
     }
-    if (!childOrder().isValid()) setChildOrder(container->children().nextFractionalIndex());
+    if (!childOrder().isValid()) setChildOrder(container->nextChildOrder());
 }
 
 bool Component::validate() {
@@ -323,10 +318,7 @@ void Component::onRemoved() {
     unlinkDependencies();
     dependents_.clear();
     via_.clear();
-    if (auto* container = parent()) {
-        container->children().remove(this);
-        container->childRemoved(*this);
-    }
+    if (auto* container = parent()) container->takeChild(*this);
     if (auto* board = artboard()) {
         if (auto* file = document()) file->markDependencyOrderDirty(*board);
         changeArtboard(nullptr);

@@ -69,6 +69,51 @@ void ContainerComponent::childAdded(Component& child) {
     collapseAddedChild(child);
 }
 
+void ContainerComponent::placeChild(Component& child) {
+    auto& values = children_.values();
+    if (!values.empty() && child.childOrder() < children_.orderOf(values.front())) {
+        values.insert(values.begin(), &child);
+    } else {
+        values.push_back(&child);
+    }
+    childOrderRaised(child);
+    childAdded(child);
+}
+
+void ContainerComponent::takeChild(Component& child) {
+    // A child taken out twice (removed, then re-parented) is told once.
+    if (!children_.remove(&child)) return;
+    if (largestOrderHolder_.lock().get() == &child) largestOrderKnown_ = false;
+    childRemoved(child);
+}
+
+fractional::FractionalIndex ContainerComponent::nextChildOrder() {
+    auto holder = largestOrderHolder_.lock();
+    const bool trusted = largestOrderKnown_ &&
+                         (largestChildOrder_.isValid()
+                              ? holder != nullptr && holder->parent() == this &&
+                                    holder->childOrder() == largestChildOrder_
+                              : holder == nullptr);
+    if (!trusted) {
+        // Unknown or stale: one walk finds the largest again.
+        largestOrderHolder_.reset();
+        largestChildOrder_ = fractional::FractionalIndex::invalid();
+        largestOrderKnown_ = true;
+        for (Component* child : children_) childOrderRaised(*child);
+    }
+    const auto largest =
+        largestChildOrder_.isValid() ? largestChildOrder_ : fractional::FractionalIndex::min();
+    return fractional::FractionalIndex::between(largest, fractional::FractionalIndex::max());
+}
+
+void ContainerComponent::childOrderRaised(Component& child) {
+    const auto& order = child.childOrder();
+    if (!largestOrderKnown_ || !order.isValid()) return;
+    if (largestChildOrder_.isValid() && !(order > largestChildOrder_)) return;
+    largestChildOrder_ = order;
+    largestOrderHolder_ = std::static_pointer_cast<Component>(child.shared_from_this());
+}
+
 void ContainerComponent::collapseAddedChild(Component& child) {
     collapseSubtree(child, isCollapsed());
 }
@@ -119,6 +164,8 @@ int ContainerComponent::buildEditorHierarchyOrder(int start) {
 void ContainerComponent::detachLinks() {
     Component::detachLinks();
     children_.removeAll();
+    largestOrderKnown_ = false;
+    largestOrderHolder_.reset();
 }
 
 }  // namespace kavo::model

@@ -22,8 +22,22 @@ public:
     void forEachChild(const std::function<bool(Component&)>& callback);
     bool forAll(const std::function<bool(Component&)>& callback);
     void removeRecursive();
+    // Told once per arrival in the children list, and once per departure
+    // from it.
     virtual void childAdded(Component& child);
     virtual void childRemoved(Component& /*child*/) {}
+    // Files `child` in the children list (in front when its order is below
+    // the first child's) and tells childAdded.
+    void placeChild(Component& child);
+    // Takes `child` out of the children list and tells childRemoved (not
+    // when it was not listed).
+    void takeChild(Component& child);
+    // An order after every child's. The child holding the largest order is
+    // remembered, so adding n children costs no walk over the siblings per
+    // child; it is trusted only while it is still a child with that order.
+    fractional::FractionalIndex nextChildOrder();
+    // Told by a child whose order changed, so the largest one is kept.
+    void childOrderRaised(Component& child);
     virtual void sortChildren();
     bool propagateCollapse(bool collapse) override;
     virtual void propagateCollapseToChildren(bool collapse);
@@ -45,6 +59,11 @@ private:
     static void collapseWalk(std::vector<Component*> pending, bool collapse);
 
     ContainerChildren children_;
+    // Whether every order change since the last walk was seen; the holder
+    // is the child with the largest order (none while no child has one).
+    bool largestOrderKnown_ = false;
+    fractional::FractionalIndex largestChildOrder_ = fractional::FractionalIndex::invalid();
+    std::weak_ptr<Component> largestOrderHolder_;
 };
 
 }  // namespace kavo::model

@@ -13,6 +13,7 @@
 #include "kavo_core/shapes/mesh_host.hpp"
 #include "kavo_core/shapes/mesh_triangle_bytes.hpp"
 #include "triangulation/constrain_delaunay.hpp"
+#include "utilities/collections/erase.hpp"
 #include "utilities/logging/logger.hpp"
 
 namespace kavo::model {
@@ -62,16 +63,15 @@ void Mesh::sortVertices() {
 void Mesh::childAdded(Component& child) {
     MeshBase::childAdded(child);
     auto* vertex = dynamic_cast<MeshVertex*>(&child);
-    if (vertex == nullptr || std::find(vertices_.begin(), vertices_.end(), vertex) != vertices_.end()) return;
+    // The container tells each arrival once: no search of the list.
+    if (vertex == nullptr) return;
     vertices_.push_back(vertex);
     markSkinDirty();
 }
 
 void Mesh::childRemoved(Component& child) {
     MeshBase::childRemoved(child);
-    auto it = std::find(vertices_.begin(), vertices_.end(), dynamic_cast<MeshVertex*>(&child));
-    if (it == vertices_.end()) return;
-    vertices_.erase(it);
+    if (!utilities::eraseLastMatch(vertices_, dynamic_cast<MeshVertex*>(&child))) return;
     markSkinDirty();
 }
 

@@ -239,12 +239,9 @@ void Path::changeShape(Shape* next) {
     if (next != nullptr) next->addPath(*this);
 }
 
-bool Path::propagateCollapse(bool collapse) {
-    const bool changed = PathBase::propagateCollapse(collapse);
-    if (changed) {
-        if (Shape* owner = shape()) owner->pathCollapseChanged();
-    }
-    return changed;
+void Path::collapseChanged() {
+    PathBase::collapseChanged();
+    if (Shape* owner = shape()) owner->pathCollapseChanged();
 }
 
 void Path::onAdded() {

@@ -86,7 +86,6 @@ public:
     bool isValidParent(const Component& candidate) const override;
     bool validate() override;
     void visitAncestor(Component& ancestor) override;
-    bool propagateCollapse(bool collapse) override;
     void onAdded() override;
     void onRemoved() override;
     void detachLinks() override;
@@ -99,6 +98,8 @@ public:
     void writeBackup(core::CoopFileObject& object, const core::ExportScope& scope) const override;
 
 protected:
+    // Told however the state changed, also when an ancestor's walk reached it.
+    void collapseChanged() override;
     // Fills out (already cleared) with the vertices in path order.
     virtual void collectVertices(std::vector<VertexPoints>& out);
     // After every build that wrote an outline.

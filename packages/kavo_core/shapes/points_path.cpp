@@ -6,6 +6,7 @@
 #include "kavo_core/shapes/path_vertex.hpp"
 #include "kavo_core/shapes/points_common_path.hpp"
 #include "kavo_core/shapes/points_path.hpp"
+#include "utilities/collections/erase.hpp"
 
 namespace kavo::model {
 
@@ -43,7 +44,8 @@ PointsPathEditMode PointsPath::editingMode() const {
 void PointsPath::childAdded(Component& child) {
     PointsPathBase::childAdded(child);
     auto* vertex = dynamic_cast<PathVertex*>(&child);
-    if (vertex == nullptr || std::find(vertices_.begin(), vertices_.end(), vertex) != vertices_.end()) return;
+    // The container tells each arrival once: no search of the list.
+    if (vertex == nullptr) return;
     vertices_.push_back(vertex);
     markPathDirty();
     addDirt(ComponentDirt::vertices);
@@ -51,9 +53,7 @@ void PointsPath::childAdded(Component& child) {
 
 void PointsPath::childRemoved(Component& child) {
     PointsPathBase::childRemoved(child);
-    auto it = std::find(vertices_.begin(), vertices_.end(), dynamic_cast<PathVertex*>(&child));
-    if (it == vertices_.end()) return;
-    vertices_.erase(it);
+    if (!utilities::eraseLastMatch(vertices_, dynamic_cast<PathVertex*>(&child))) return;
     markPathDirty();
 }
 

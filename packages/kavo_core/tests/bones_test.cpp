@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document_test_support.hpp"
+#include "kavo_core/bones/auto_weights.hpp"
 #include "kavo_core/bones/bone.hpp"
 #include "kavo_core/bones/cubic_weight.hpp"
 #include "kavo_core/bones/root_bone.hpp"
@@ -160,6 +161,49 @@ TEST_P(SetWeightTest, RebalancesOrRefuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetWeightTest, ::testing::ValuesIn(setWeightCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Automatic weights written as bytes: the lanes always sum to 255.
+struct WriteWeightsCase {
+    const char* name;
+    std::vector<int> indices;
+    std::vector<double> weights;
+    int tendonCount;
+    uint32_t expectIndices, expectValues;
+};
+
+const WriteWeightsCase writeWeightsCases[] = {
+    {"ExactThirds", {0, 1, 2}, {1 / 3.0, 1 / 3.0, 1 / 3.0}, 3, 0x030201, 0x555555},
+    // 128 + 128: the first share gives one back.
+    {"RoundsTo256", {0, 1}, {0.5, 0.5}, 2, 0x0201, 0x807F},
+    // 100 + 100 + 54: the first share takes the missing one.
+    {"RoundsTo254", {0, 1, 2}, {100.4 / 255, 100.4 / 255, 54.2 / 255}, 3, 0x030201, 0x366465},
+    {"ShareRoundingToZeroTakesNoLane", {1, 0}, {0.999, 0.001}, 2, 0x02, 0xFF},
+    // Shares that cannot take a lane leave the rest to fill 255.
+    {"TendonPastTheSkinsCount", {0, 5}, {0.6, 0.4}, 2, 0x01, 0xFF},
+    {"NegativeTendon", {-1, 1}, {0.5, 0.5}, 2, 0x02, 0xFF},
+    {"FifthShare", {0, 1, 2, 3, 4}, {0.2, 0.2, 0.2, 0.2, 0.2}, 5, 0x04030201, 0x40404040 - 1},
+    {"Nothing", {}, {}, 2, 0, 0},
+};
+
+class WriteWeightsTest : public ::testing::TestWithParam<WriteWeightsCase> {};
+
+TEST_P(WriteWeightsTest, LanesSumTo255) {
+    const auto& c = GetParam();
+    WordsWeightedVertex helper(0xFFFFFFFF, 0xFFFFFFFF);
+    AutoWeights::writeWeights(helper, {c.indices, c.weights}, c.tendonCount);
+    EXPECT_EQ(helper.weightIndices(), c.expectIndices);
+    EXPECT_EQ(helper.weights(), c.expectValues);
+    // And they read back as the shares written.
+    const auto back = AutoWeights::readWeights(helper);
+    double sum = 0;
+    for (double w : back.weights) sum += w;
+    if (c.expectValues != 0) {
+        EXPECT_NEAR(sum, 1.0, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriteWeightsTest, ::testing::ValuesIn(writeWeightsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WeightedVertexLanes, ReadsAndRenamesByTendon) {

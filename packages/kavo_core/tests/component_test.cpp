@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <string>
@@ -48,6 +49,85 @@ TEST_F(ComponentTest, NewComponentIsUpdatedOnceWithTheInitialWord) {
     EXPECT_EQ(chain[0]->updates[0], ComponentDirt::initial);
     file.advance(0);
     EXPECT_EQ(chain[0]->updates.size(), 1u);
+}
+
+TEST_F(ComponentTest, ANewChildIsOrderedAfterEverySiblingWhateverBecameOfTheLargest) {
+    using fractional::FractionalIndex;
+    struct Case {
+        const char* name;
+        // Changes the three children (the last has the largest order) and
+        // answers the children the parent should have afterwards.
+        std::function<std::vector<Component*>(HookNode& group, std::vector<std::shared_ptr<HookNode>>& kids,
+                                             HookNode& elsewhere)>
+            change;
+    };
+    const Case cases[] = {
+        {"nothing", [](HookNode&, auto& kids, HookNode&) {
+             return std::vector<Component*>{kids[0].get(), kids[1].get(), kids[2].get()};
+         }},
+        {"largest removed", [this](HookNode&, auto& kids, HookNode&) {
+             file.batchSync([&] { file.removeObject(*kids[2]); });
+             return std::vector<Component*>{kids[0].get(), kids[1].get()};
+         }},
+        {"largest lowered", [this](HookNode&, auto& kids, HookNode&) {
+             file.batchSync([&] {
+                 kids[2]->setChildOrder(FractionalIndex::between(FractionalIndex::min(), kids[0]->childOrder()));
+             });
+             return std::vector<Component*>{kids[0].get(), kids[1].get(), kids[2].get()};
+         }},
+        {"largest moved to another parent", [this](HookNode&, auto& kids, HookNode& elsewhere) {
+             file.batchSync([&] { kids[2]->setParent(&elsewhere); });
+             return std::vector<Component*>{kids[0].get(), kids[1].get()};
+         }},
+        {"another raised above it", [this](HookNode&, auto& kids, HookNode&) {
+             file.batchSync([&] {
+                 kids[0]->setChildOrder(FractionalIndex::between(kids[2]->childOrder(), FractionalIndex::max()));
+             });
+             return std::vector<Component*>{kids[0].get(), kids[1].get(), kids[2].get()};
+         }},
+        {"one arriving with a larger order", [this](HookNode& group, auto& kids, HookNode&) {
+             file.batchSync([&] {
+                 auto late = std::make_shared<HookNode>();
+                 late->setChildOrder(FractionalIndex::between(kids[2]->childOrder(), FractionalIndex::max()));
+                 late->setParentId(group.id());
+                 kids.push_back(file.addObject(late));
+             });
+             return std::vector<Component*>{kids[0].get(), kids[1].get(), kids[2].get(), kids[3].get()};
+         }},
+        {"removal undone", [this](HookNode&, auto& kids, HookNode&) {
+             file.captureJournalEntry();
+             file.batchSync([&] { file.removeObject(*kids[2]); });
+             file.captureJournalEntry();
+             EXPECT_TRUE(file.undo());
+             auto back = file.resolve<Component>(kids[2]->id());
+             return std::vector<Component*>{kids[0].get(), kids[1].get(), back.get()};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<HookNode> group, elsewhere;
+        std::vector<std::shared_ptr<HookNode>> kids;
+        file.batchSync([&] {
+            group = addNode(*artboard, "group");
+            elsewhere = addNode(*artboard, "elsewhere");
+            for (int i = 0; i < 3; ++i) kids.push_back(addNode(*group));
+        });
+        ASSERT_LT(kids[0]->childOrder(), kids[1]->childOrder());
+        ASSERT_LT(kids[1]->childOrder(), kids[2]->childOrder());
+        const auto expected = c.change(*group, kids, *elsewhere);
+
+        std::shared_ptr<HookNode> added;
+        file.batchSync([&] { added = addNode(*group, "added"); });
+        FractionalIndex largest = FractionalIndex::min();
+        for (const Component* kid : expected) {
+            ASSERT_NE(kid, nullptr);
+            if (kid->childOrder() > largest) largest = kid->childOrder();
+        }
+        EXPECT_EQ(added->childOrder(), FractionalIndex::between(largest, FractionalIndex::max()));
+        file.advance(0);
+        ASSERT_EQ(group->children().length(), expected.size() + 1);
+        EXPECT_EQ(group->children()[expected.size()], added.get()) << "the new child comes last";
+    }
 }
 
 TEST_F(ComponentTest, CollapseReachesTheSubtreeAndMovingOutExpands) {

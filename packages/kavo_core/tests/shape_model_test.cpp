@@ -12,6 +12,7 @@
 #include "document_test_support.hpp"
 #include "kavo_core/definitions/model_tables.hpp"
 #include "runtime_test_support.hpp"
+#include "kavo_core/component/solo.hpp"
 #include "kavo_core/shapes/cubic_vertices.hpp"
 #include "kavo_core/shapes/parametric_shapes.hpp"
 #include "kavo_core/shapes/path.hpp"
@@ -305,13 +306,17 @@ TEST_F(ShapeModelTest, ReorderingEditsKeepTheFirstVertexOrRotateTheOutline) {
     EXPECT_EQ(stranger.timelineName(), "Orphaned Vertex???");
 }
 
-TEST_F(ShapeModelTest, AVertexAddedTwiceIsListedOnce) {
+TEST_F(ShapeModelTest, AVertexMovedAwayAndBackIsListedOnce) {
     auto shape = addShape();
     auto path = addChild<PointsPath>(*shape);
+    auto other = addChild<PointsPath>(*shape);
     auto a = addVertex<StraightVertex>(*path, 0, 0);
     settle();
-    path->childAdded(*a);
+    doc.file.batchSync([&] { a->setParent(other.get()); });
+    doc.file.batchSync([&] { a->setParent(path.get()); });
+    settle();
     EXPECT_EQ(path->vertexList().size(), 1u);
+    EXPECT_TRUE(other->vertexList().empty());
 }
 
 // ---- Display vertices ----
@@ -719,6 +724,49 @@ TEST_F(ShapeModelTest, ComposerLeavesHiddenPathsOutAndStaysEmptyWithoutAnInverse
     ContourAreaSink worldAreas;
     shape->composer().world().addTo(worldAreas, native::Mat2D::identity());
     EXPECT_EQ(worldAreas.areas.size(), 1u);
+}
+
+TEST_F(ShapeModelTest, PathsCollapsedByAnAncestorLeaveTheComposedOutline) {
+    // A path's collapsed state changes when a group above it collapses or a
+    // solo above it picks another child; the shape must recompose either way.
+    struct Case {
+        const char* name;
+        bool useSolo;
+    };
+    for (const Case& c : {Case{"group collapses", false}, Case{"solo picks another child", true}}) {
+        SCOPED_TRACE(c.name);
+        auto shape = addShape();
+        std::shared_ptr<Node> holder;
+        if (c.useSolo) {
+            holder = addChild<Solo>(*shape);
+        } else {
+            holder = addChild<Node>(*shape);
+        }
+        auto inside = addChild<Rectangle>(*holder);
+        auto other = c.useSolo ? std::static_pointer_cast<Node>(addChild<Node>(*holder)) : nullptr;
+        auto outside = addChild<Rectangle>(*shape);
+        for (auto* rect : {inside.get(), outside.get()}) {
+            rect->setWidth(10);
+            rect->setHeight(10);
+        }
+        shape->addPaint(std::make_shared<StubPaintLink>(ComposedPathKind::local));
+        settle();
+        ContourAreaSink before;
+        shape->composer().local().addTo(before, native::Mat2D::identity());
+        ASSERT_EQ(before.areas.size(), 2u);
+
+        if (c.useSolo) {
+            std::static_pointer_cast<Solo>(holder)->setActiveComponent(other.get());
+        } else {
+            holder->propagateCollapse(true);
+        }
+        ASSERT_TRUE(inside->isCollapsed());
+        EXPECT_TRUE(shape->composer().isDirty());
+        settle();
+        ContourAreaSink after;
+        shape->composer().local().addTo(after, native::Mat2D::identity());
+        EXPECT_EQ(after.areas.size(), 1u);
+    }
 }
 
 TEST_F(ShapeModelTest, PrimaryHitTestsNeedTheBoundsAndTheOutline) {
