@@ -10,6 +10,7 @@
 #include "kavo_native/render/ffi_factory.hpp"
 #include "kavo_native/render/kavo_factories.hpp"
 #include "kavo_native/runtime/ffi_kavo_artboard.hpp"
+#include "kavo_native/runtime/internal_view_model.hpp"
 #include "kavo_native/runtime/interpolator_callbacks.hpp"
 #include "kavo_native/runtime/runtime_bindings.hpp"
 
@@ -89,6 +90,7 @@ FFIKavoFile::FFIKavoFile(RuntimeBindings& bindings, NativeHandle handle,
     : bindings_(bindings), factory_(std::move(factory)), handle_(handle) {
     // The same entry point for every file; the library keeps the last one.
     bindings_.initInterpolatorCallbacks(&InterpolatorCallbacks::nativeCallback);
+    ViewModelCallbacks::install(*bindings_.viewModels);
 }
 
 FFIKavoFile::~FFIKavoFile() {

@@ -2,6 +2,7 @@
 
 #include "kavo_native/ffi/native_library.hpp"
 #include "kavo_native/runtime/ffi_state_machine.hpp"
+#include "kavo_native/runtime/view_model_bindings.hpp"
 
 namespace kavo::native {
 
@@ -57,7 +58,8 @@ RuntimeBindings::RuntimeBindings(SymbolSource& s)
       artboardStateMachineCount(s, "artboardStateMachineCount"),
       artboardStateMachineAt(s, "kavoArtboardStateMachineAt"),
       freeString(s, "freeString"),
-      stateMachines(std::make_unique<StateMachineBindings>(s)) {}
+      stateMachines(std::make_unique<StateMachineBindings>(s)),
+      viewModels(std::make_unique<ViewModelBindings>(s)) {}
 
 RuntimeBindings::~RuntimeBindings() = default;
 

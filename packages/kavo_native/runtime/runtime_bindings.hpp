@@ -11,6 +11,7 @@
 namespace kavo::native {
 
 struct StateMachineBindings;
+struct ViewModelBindings;
 
 struct RuntimeBindings {
     explicit RuntimeBindings(SymbolSource& source);
@@ -86,6 +87,8 @@ struct RuntimeBindings {
 
     // The state machine family, over the same source.
     std::unique_ptr<StateMachineBindings> stateMachines;
+    // The view-model family, over the same source.
+    std::unique_ptr<ViewModelBindings> viewModels;
 };
 
 }  // namespace kavo::native

@@ -146,6 +146,7 @@ public:
         addScriptSymbols();
         addRuntimeSymbols();
         addAudioSymbols();
+        addViewModelSymbols();
         add<"kavoDeferredSessionBindRenderContext", void(NativeHandle, NativeHandle)>();
         add<"kavoDeferredFlushDestroysAll", void()>();
     }
@@ -177,6 +178,7 @@ private:
     void addScriptSymbols();
     void addRuntimeSymbols();
     void addAudioSymbols();
+    void addViewModelSymbols();
 
     std::map<std::string, void*> symbols_;
     std::set<std::string> absent_;
