@@ -288,16 +288,16 @@ void expectEmptyIdWrittenAndBoundIdKept(User& user, ImageAsset& asset, ImageAsse
                                         Stored stored, Bind bind) {
     user.setAsset(&asset);
     EXPECT_EQ(user.asset(), &asset);
-    EXPECT_EQ((user.*stored)(), asset.id());
+    EXPECT_EQ(stored(user), asset.id());
     user.setAsset(nullptr);
-    EXPECT_TRUE((user.*stored)().isZero());
+    EXPECT_TRUE(stored(user).isZero());
     EXPECT_TRUE(asset.registeredReferencers().empty());
 
     user.setAsset(&asset);
-    (user.*bind)(other.id());
+    bind(user, other.id());
     EXPECT_EQ(user.asset(), &other);
-    EXPECT_EQ((user.*stored)(), asset.id()) << "the bound id is not written back";
-    (user.*bind)(std::nullopt);
+    EXPECT_EQ(stored(user), asset.id()) << "the bound id is not written back";
+    bind(user, std::nullopt);
     EXPECT_EQ(user.asset(), &asset);
 }
 
@@ -307,14 +307,16 @@ TEST_F(AssetsTest, ImagesWriteTheEmptyIdAndKeepABoundOne) {
     {
         SCOPED_TRACE("image");
         auto image = addNode<Image>(*artboard);
-        expectEmptyIdWrittenAndBoundIdKept(*image, *asset, *other, &Image::assetIdCore,
-                                           &Image::assetIdBind);
+        expectEmptyIdWrittenAndBoundIdKept(
+            *image, *asset, *other, [](const Image& user) { return user.assetIdCore(); },
+            [](Image& user, std::optional<core::Id> id) { user.assetIdBind(id); });
     }
     {
         SCOPED_TRACE("image paint");
         auto paint = addNode<PaintImage>(*artboard);
-        expectEmptyIdWrittenAndBoundIdKept(*paint, *asset, *other, &PaintImage::imageAssetIdCore,
-                                           &PaintImage::imageAssetIdBind);
+        expectEmptyIdWrittenAndBoundIdKept(
+            *paint, *asset, *other, [](const PaintImage& user) { return user.imageAssetIdCore(); },
+            [](PaintImage& user, std::optional<core::Id> id) { user.imageAssetIdBind(id); });
         // Set by id, as a file or a peer does.
         paint->setAsset(nullptr);
         paint->setImageAssetId(other->id());
