@@ -208,7 +208,7 @@ void imageDecode(benchmark::State& state, const char* file, std::vector<std::str
         ours += spent;
         state.SetIterationTime(spent.cpu);
         const Spent peerSpent = runPeer(peer);
-        if (peerSpent.cpu < 0) state.SkipWithError("peer failed: " + peer.front());
+        if (peerSpent.cpu < 0) state.SkipWithError("peer failed");
         theirs += peerSpent;
     }
     state.SetLabel("peer: " + peer.front());
