@@ -286,12 +286,13 @@ TEST_F(AssetsTest, MovingAStyleBetweenFontsMovesItsRegistration) {
 template <class User, class Stored, class Bind>
 void expectEmptyIdWrittenAndBoundIdKept(User& user, ImageAsset& asset, ImageAsset& other,
                                         Stored stored, Bind bind) {
+    const auto othersRegistered = asset.registeredReferencers().size();
     user.setAsset(&asset);
     EXPECT_EQ(user.asset(), &asset);
     EXPECT_EQ(stored(user), asset.id());
     user.setAsset(nullptr);
     EXPECT_TRUE(stored(user).isZero());
-    EXPECT_TRUE(asset.registeredReferencers().empty());
+    EXPECT_EQ(asset.registeredReferencers().size(), othersRegistered);
 
     user.setAsset(&asset);
     bind(user, other.id());
