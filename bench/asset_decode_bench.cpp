@@ -1,15 +1,17 @@
 // Decoding document assets next to the reference command-line decoders on
 // the same files: ImageAsset.decode (the toolkit image and the native render
-// image) of 4096 x 4096 PNG, JPEG and WebP files against djpeg and dwebp,
-// and a 5-minute FLAC to its buffered source against flac -d. Times are wall
-// clock: the buffered decode runs on a thread of the library and the peers
-// are processes of their own. Run on a quiet machine for figures that mean
-// something; both sides of one iteration see the same load.
+// image) of 4096 x 4096 PNG, JPEG and WebP files against pngtopam, djpeg and
+// dwebp, and a 5-minute FLAC to its buffered source against flac -d.
+// The figures compared are CPU time (user + system): ours of the whole
+// process, whose threads include the library's decode threads, the peers'
+// of their process. The machine is shared, so wall time mostly measures the
+// other work; it is reported beside (wall_ms) for the latency one decode has.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QBuffer>
@@ -46,8 +48,39 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Runs a command with its output thrown away; the seconds it took.
-double runPeer(const std::vector<std::string>& command) {
+double cpuSeconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return cpuSeconds(usage);
+}
+
+struct Spent {
+    double cpu = 0;
+    double wall = 0;
+    Spent& operator+=(const Spent& other) {
+        cpu += other.cpu;
+        wall += other.wall;
+        return *this;
+    }
+};
+
+// The time this process spends on the work.
+template <class Work>
+Spent spentOn(Work&& work) {
+    const double cpu = processCpuSeconds();
+    const auto start = Clock::now();
+    std::forward<Work>(work)();
+    return {processCpuSeconds() - cpu, secondsSince(start)};
+}
+
+// Runs a command with its output thrown away; the time its process took,
+// negative when it failed.
+Spent runPeer(const std::vector<std::string>& command) {
     std::vector<char*> argv;
     for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
     argv.push_back(nullptr);
@@ -59,12 +92,14 @@ double runPeer(const std::vector<std::string>& command) {
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         posix_spawn_file_actions_destroy(&actions);
-        return -1;
+        return {-1, -1};
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? secondsSince(start) : -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {-1, -1};
+    return {cpuSeconds(usage), secondsSince(start)};
 }
 
 std::vector<uint8_t> readFile(const fs::path& path) {
@@ -141,10 +176,14 @@ struct BenchFiles {
     std::unique_ptr<kavo::native::FFIFactory> factory;
 };
 
-void reportSideBySide(benchmark::State& state, double ours, double peer, std::size_t bytes) {
-    state.counters["ours_ms"] = benchmark::Counter(ours * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["peer_ms"] = benchmark::Counter(peer * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+void reportSideBySide(benchmark::State& state, const Spent& ours, const Spent& peer,
+                      std::size_t bytes) {
+    const auto average = benchmark::Counter::kAvgIterations;
+    state.counters["ours_ms"] = benchmark::Counter(ours.cpu * 1e3, average);
+    state.counters["peer_ms"] = benchmark::Counter(peer.cpu * 1e3, average);
+    state.counters["ratio"] = peer.cpu > 0 ? ours.cpu / peer.cpu : 0;
+    state.counters["ours_wall_ms"] = benchmark::Counter(ours.wall * 1e3, average);
+    state.counters["peer_wall_ms"] = benchmark::Counter(peer.wall * 1e3, average);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
@@ -152,30 +191,33 @@ void reportSideBySide(benchmark::State& state, double ours, double peer, std::si
 void imageDecode(benchmark::State& state, const char* file, std::vector<std::string> peer) {
     auto& files = BenchFiles::get();
     const auto bytes = readFile(files.directory / file);
-    if (!peer.empty()) peer.push_back((files.directory / file).string());
-    double ours = 0;
-    double theirs = 0;
+    peer.push_back((files.directory / file).string());
+    Spent ours;
+    Spent theirs;
     // In a document, as the editor decodes it: a detached asset lets its
     // images go at once.
     kavo::model::KavoFile document;
     for (auto _ : state) {
         auto asset = document.addObject(std::make_shared<kavo::model::ImageAsset>());
-        const auto start = Clock::now();
-        const bool decoded = asset->decode(bytes);
-        const double seconds = secondsSince(start);
+        bool decoded = false;
+        const Spent spent = spentOn([&] { decoded = asset->decode(bytes); });
         if (!decoded || asset->renderImage() == nullptr || asset->image() == nullptr) {
             state.SkipWithError("decode failed");
         }
         document.removeObject(*asset);
-        ours += seconds;
-        state.SetIterationTime(seconds);
-        if (!peer.empty()) theirs += runPeer(peer);
+        ours += spent;
+        state.SetIterationTime(spent.cpu);
+        const Spent peerSpent = runPeer(peer);
+        if (peerSpent.cpu < 0) state.SkipWithError("peer failed");
+        theirs += peerSpent;
     }
-    state.SetLabel(peer.empty() ? "no peer" : "peer: " + peer.front());
+    state.SetLabel("peer: " + peer.front());
     reportSideBySide(state, ours, theirs, bytes.size());
 }
 
-void BM_ImageAssetDecodePng(benchmark::State& state) { imageDecode(state, "picture.png", {}); }
+void BM_ImageAssetDecodePng(benchmark::State& state) {
+    imageDecode(state, "picture.png", {"pngtopam"});
+}
 void BM_ImageAssetDecodeJpeg(benchmark::State& state) {
     imageDecode(state, "picture.jpg", {"djpeg", "-outfile", "/dev/null"});
 }
@@ -190,23 +232,26 @@ void BM_AudioBufferedDecodeFlac(benchmark::State& state) {
     const fs::path path = files.directory / "sound.flac";
     const auto bytes = readFile(path);
     kavo::native::AudioBindings audio(*files.library);
-    double ours = 0;
-    double theirs = 0;
+    Spent ours;
+    Spent theirs;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        void* source = audio.loadAudioSource(bytes.data(), bytes.size());
-        void* decode = audio.makeBufferedAudio(source, 44100);
-        while (audio.bufferedDecodeStatus(decode) == KAVO_AUDIO_DECODING) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        void* buffered = audio.takeBufferedAudio(decode);
-        const double seconds = secondsSince(start);
+        void* buffered = nullptr;
+        void* decode = nullptr;
+        void* source = nullptr;
+        const Spent spent = spentOn([&] {
+            source = audio.loadAudioSource(bytes.data(), bytes.size());
+            decode = audio.makeBufferedAudio(source, 44100);
+            while (audio.bufferedDecodeStatus(decode) == KAVO_AUDIO_DECODING) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            buffered = audio.takeBufferedAudio(decode);
+        });
         if (buffered == nullptr) state.SkipWithError("decode failed");
         audio.deleteBufferedAudio(buffered);
         audio.deleteBufferedDecode(decode);
         audio.deleteAudioSource(source);
-        ours += seconds;
-        state.SetIterationTime(seconds);
+        ours += spent;
+        state.SetIterationTime(spent.cpu);
         theirs += runPeer({"flac", "-d", "-s", "-f", "-c", path.string()});
     }
     state.SetLabel("peer: flac -d");

@@ -34,7 +34,7 @@ PACKAGES=(
   # audio decoding and output
   libsndfile1-dev libsdl2-dev
   # the image and audio decode benchmarks' peers (never linked into the product)
-  libjpeg-turbo-progs webp flac
+  libjpeg-turbo-progs webp flac netpbm
 )
 
 missing=()

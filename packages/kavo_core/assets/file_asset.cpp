@@ -56,6 +56,11 @@ void FileAssetReferencer::releaseAsset() {
     asset_.reset();
 }
 
+FileAsset* FileAssetReferencer::fileAssetNamed(const core::Id& id) {
+    auto* context = referencerObject().nullableContext();
+    return context != nullptr ? context->resolve<FileAsset>(id).get() : nullptr;
+}
+
 // ---- FileAsset ----
 
 ExportType FileAsset::exportType() const { return storedEnum<ExportType>(exportTypeValue(), 3); }

@@ -50,6 +50,8 @@ protected:
     virtual void writeAssetId(const core::Id& id) = 0;
     // Drops the held asset without touching the id (removal of the user).
     void releaseAsset();
+    // The file asset the id names in the referencer's context; null for none.
+    FileAsset* fileAssetNamed(const core::Id& id);
 
 private:
     std::weak_ptr<core::Core> asset_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <future>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -148,8 +149,19 @@ bool ImageAsset::decode(std::span<const uint8_t> bytes) {
         updateState();
         return false;
     }
+    // A large picture's toolkit form decodes on a thread of its own while
+    // the render form decodes here: each takes a noticeable time. Small ones
+    // are not worth a thread.
+    constexpr std::size_t sideBySideDecodeBytes = std::size_t{1} << 18;
     std::string error;
-    auto decoded = decodeToolkitImage(bytes, error);
+    auto toolkitDecode = std::async(
+        bytes.size() >= sideBySideDecodeBytes ? std::launch::async : std::launch::deferred,
+        [bytes, &error] { return decodeToolkitImage(bytes, error); });
+    auto* factory = pathRenderFactory();
+    std::unique_ptr<native::RenderImage> rendered =
+        factory != nullptr ? factory->decodeImage(std::vector<uint8_t>(bytes.begin(), bytes.end()))
+                           : nullptr;
+    auto decoded = toolkitDecode.get();
     if (decoded != nullptr) {
         setImage(decoded.get());
     } else {
@@ -158,10 +170,6 @@ bool ImageAsset::decode(std::span<const uint8_t> bytes) {
                 << format() << ", " << bytes.size() << " bytes): " << error;
         imageAssetLog().warning(message.str());
     }
-    auto* factory = pathRenderFactory();
-    std::unique_ptr<native::RenderImage> rendered =
-        factory != nullptr ? factory->decodeImage(std::vector<uint8_t>(bytes.begin(), bytes.end()))
-                           : nullptr;
     if (renderImage_ != nullptr) renderImage_->dispose();
     renderImage_ = std::move(rendered);
     auto* context = nullableContext();

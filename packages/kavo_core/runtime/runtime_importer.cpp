@@ -10,6 +10,7 @@
 #include "core/store/core_context.hpp"
 #include "fractional/fractional_index.hpp"
 #include "kavo_core/animation/animation_state.hpp"
+#include "kavo_core/animation/audio_event.hpp"
 #include "kavo_core/animation/key_frame.hpp"
 #include "kavo_core/animation/key_frame_interpolator.hpp"
 #include "kavo_core/animation/keyed_object.hpp"
@@ -32,6 +33,8 @@
 #include "kavo_core/generated/listener_input_type.hpp"
 #include "kavo_core/generated/state_machine_input.hpp"
 #include "kavo_core/layout/layout_component.hpp"
+#include "kavo_core/shapes/image.hpp"
+#include "kavo_core/text/text_style.hpp"
 #include "kavo_native/binary/binary_reader.hpp"
 
 namespace kavo::model {
@@ -359,6 +362,19 @@ private:
     int layerComponentKey_ = -1;
 };
 
+// Images, text styles and audio events store a file-asset index that only
+// the backboard's importer turns into a document id: without one on the
+// stack they are left out.
+bool registerWithImporter(const ImportStack& stack) {
+    return stack.latest<BackboardScope>(Backboard::typeKey) != nullptr;
+}
+
+bool asksImporterRegistration(const core::Core& object) {
+    return dynamic_cast<const Image*>(&object) != nullptr ||
+           dynamic_cast<const TextStyle*>(&object) != nullptr ||
+           dynamic_cast<const AudioEvent*>(&object) != nullptr;
+}
+
 // Attaches the object to the latest object it belongs to; false when there
 // is none, and the object is then left out.
 bool attachImported(ImportStack& stack, const std::shared_ptr<core::Core>& object,
@@ -477,6 +493,7 @@ bool attachImported(ImportStack& stack, const std::shared_ptr<core::Core>& objec
         contents->setAssetId(backboard->fileAssets.back()->id());
         return true;
     }
+    if (asksImporterRegistration(*raw) && !registerWithImporter(stack)) return false;
     if (dynamic_cast<Component*>(raw) != nullptr ||
         dynamic_cast<KeyFrameInterpolator*>(raw) != nullptr) {
         auto* artboard = stack.latest<ArtboardScope>(Artboard::typeKey);

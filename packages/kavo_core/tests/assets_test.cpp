@@ -19,11 +19,18 @@
 #include "kavo_core/document/backboard.hpp"
 #include "kavo_core/generated/event_base.hpp"
 #include "kavo_core/generated/library_asset.hpp"
+#include "kavo_core/generated/script_asset.hpp"
+#include "kavo_core/assets/library_users.hpp"
+#include "kavo_core/assets/scripted_users.hpp"
 #include "kavo_core/runtime/runtime_importer.hpp"
 #include "kavo_native/binary/binary_writer.hpp"
 #include "runtime_test_support.hpp"
 #include "kavo_core/shapes/image.hpp"
+#include "kavo_core/shapes/paint/paint_image.hpp"
 #include "kavo_core/text/font_asset.hpp"
+#include "kavo_core/text/text_style.hpp"
+#include "kavo_core/artboard/artboard.hpp"
+#include "kavo_core/component/node.hpp"
 #include "text_test_support.hpp"
 #include "utilities/json/deserialize_helper.hpp"
 
@@ -275,19 +282,47 @@ TEST_F(AssetsTest, MovingAStyleBetweenFontsMovesItsRegistration) {
     EXPECT_EQ(style->fontAssetId(), b->id());
 }
 
+// Image shapes and image paints: the same rules under their own id property.
+template <class User, class Stored, class Bind>
+void expectEmptyIdWrittenAndBoundIdKept(User& user, ImageAsset& asset, ImageAsset& other,
+                                        Stored stored, Bind bind) {
+    const auto othersRegistered = asset.registeredReferencers().size();
+    user.setAsset(&asset);
+    EXPECT_EQ(user.asset(), &asset);
+    EXPECT_EQ(stored(user), asset.id());
+    user.setAsset(nullptr);
+    EXPECT_TRUE(stored(user).isZero());
+    EXPECT_EQ(asset.registeredReferencers().size(), othersRegistered);
+
+    user.setAsset(&asset);
+    bind(user, other.id());
+    EXPECT_EQ(user.asset(), &other);
+    EXPECT_EQ(stored(user), asset.id()) << "the bound id is not written back";
+    bind(user, std::nullopt);
+    EXPECT_EQ(user.asset(), &asset);
+}
+
 TEST_F(AssetsTest, ImagesWriteTheEmptyIdAndKeepABoundOne) {
     auto asset = addAsset<ImageAsset>("photo", 1);
-    auto image = addNode<Image>(*artboard);
-    image->setAssetId(asset->id());
-    EXPECT_EQ(image->asset(), asset.get());
-    image->setAsset(nullptr);
-    EXPECT_TRUE(image->assetIdCore().isZero());
-
     auto other = addAsset<ImageAsset>("other", 2);
-    image->setAssetId(asset->id());
-    image->assetIdBind(other->id());
-    EXPECT_EQ(image->asset(), other.get());
-    EXPECT_EQ(image->assetIdCore(), asset->id()) << "the bound id is not written back";
+    {
+        SCOPED_TRACE("image");
+        auto image = addNode<Image>(*artboard);
+        expectEmptyIdWrittenAndBoundIdKept(
+            *image, *asset, *other, [](const Image& user) { return user.assetIdCore(); },
+            [](Image& user, std::optional<core::Id> id) { user.assetIdBind(id); });
+    }
+    {
+        SCOPED_TRACE("image paint");
+        auto paint = addNode<PaintImage>(*artboard);
+        expectEmptyIdWrittenAndBoundIdKept(
+            *paint, *asset, *other, [](const PaintImage& user) { return user.imageAssetIdCore(); },
+            [](PaintImage& user, std::optional<core::Id> id) { user.imageAssetIdBind(id); });
+        // Set by id, as a file or a peer does.
+        paint->setAsset(nullptr);
+        paint->setImageAssetId(other->id());
+        EXPECT_EQ(paint->asset(), other.get());
+    }
 }
 
 TEST_F(AssetsTest, RegistrationsOfGoneUsersArePruned) {
@@ -310,6 +345,8 @@ TEST_F(AssetsTest, RemovingAnAssetEndsEveryUseAndOneUndoRestoresThem) {
     auto shown = addNode<Image>(*artboard);
     shown->setAssetId(image->id());
     auto below = addNode<Node>(*shown);
+    auto paint = addNode<PaintImage>(*artboard);
+    paint->setImageAssetId(image->id());
     auto style = addStyle();
     style->setFontAssetId(font->id());
     auto event = std::make_shared<AudioEvent>();
@@ -324,6 +361,7 @@ TEST_F(AssetsTest, RemovingAnAssetEndsEveryUseAndOneUndoRestoresThem) {
     ASSERT_TRUE(file.captureJournalEntry());
     EXPECT_FALSE(file.isHolding(*shown));
     EXPECT_FALSE(file.isHolding(*below)) << "everything below the image goes too";
+    EXPECT_FALSE(file.isHolding(*paint));
     EXPECT_TRUE(file.isHolding(*style));
     EXPECT_TRUE(style->fontAssetId().isZero());
     EXPECT_EQ(style->asset(), nullptr);
@@ -337,10 +375,84 @@ TEST_F(AssetsTest, RemovingAnAssetEndsEveryUseAndOneUndoRestoresThem) {
     ASSERT_NE(restoredShown, nullptr);
     EXPECT_NE(file.resolve<Node>(below->id()), nullptr);
     EXPECT_EQ(restoredShown->assetId(), image->id());
+    auto restoredPaint = file.resolve<PaintImage>(paint->id());
+    ASSERT_NE(restoredPaint, nullptr);
+    EXPECT_EQ(restoredPaint->asset(), restoredImage.get());
     ASSERT_NE(file.resolve<FontAsset>(font->id()), nullptr);
     EXPECT_EQ(style->fontAssetId(), font->id());
     ASSERT_NE(file.resolve<AudioAsset>(audio->id()), nullptr);
     EXPECT_EQ(event->assetId(), audio->id());
+    spine_test::expectEditsStillRecorded(file);
+}
+
+// Library and scripted objects hold the library or script asset their id
+// names, go when it is removed, and come back with it on one undo.
+TEST_F(AssetsTest, LibraryAndScriptedObjectsGoWithTheirAsset) {
+    auto library = addAsset<LibraryAsset>("kit", 4);
+    auto script = addAsset<ScriptAsset>("wobble", 5);
+    struct User {
+        const char* label;
+        std::shared_ptr<core::Core> object;
+        FileAssetReferencer* role;
+        FileAsset* asset;
+    };
+    auto libraryArtboard = std::make_shared<LibraryArtboard>();
+    libraryArtboard->setAssetId(library->id());
+    auto libraryEnum = std::make_shared<LibraryDataEnum>();
+    libraryEnum->setAssetId(library->id());
+    auto drawable = std::make_shared<ScriptedDrawable>();
+    drawable->setParentId(artboard->id());
+    drawable->setScriptAssetId(script->id());
+    auto effect = std::make_shared<ScriptedPathEffect>();
+    effect->setParentId(artboard->id());
+    effect->setScriptAssetId(script->id());
+    auto converter = std::make_shared<ScriptedDataConverter>();
+    converter->setScriptAssetId(script->id());
+    auto interpolator = std::make_shared<ScriptedInterpolator>();
+    interpolator->setScriptAssetId(script->id());
+    const std::vector<User> users = {
+        {"library artboard", libraryArtboard, libraryArtboard.get(), library.get()},
+        {"library data enum", libraryEnum, libraryEnum.get(), library.get()},
+        {"scripted drawable", drawable, drawable.get(), script.get()},
+        {"scripted path effect", effect, effect.get(), script.get()},
+        {"scripted converter", converter, converter.get(), script.get()},
+        {"scripted interpolator", interpolator, interpolator.get(), script.get()},
+    };
+    for (const auto& user : users) file.addObject(user.object);
+    ASSERT_TRUE(file.captureJournalEntry());
+    for (const auto& user : users) {
+        SCOPED_TRACE(user.label);
+        ASSERT_TRUE(file.isHolding(*user.object));
+        EXPECT_EQ(user.role->heldAsset(), user.asset);
+    }
+    EXPECT_EQ(library->registeredReferencers().size(), 2u);
+    EXPECT_EQ(script->references().size(), 4u);
+
+    // Only a library asset is taken by the library kinds.
+    auto image = addAsset<ImageAsset>("photo", 6);
+    EXPECT_THROW(libraryArtboard->setAsset(image.get()), std::invalid_argument);
+    EXPECT_EQ(libraryArtboard->asset(), library.get());
+    EXPECT_EQ(libraryArtboard->assetId(), library->id());
+    ASSERT_TRUE(file.captureJournalEntry());
+
+    file.removeObject(*library);
+    file.removeObject(*script);
+    ASSERT_TRUE(file.captureJournalEntry());
+    for (const auto& user : users) {
+        SCOPED_TRACE(user.label);
+        EXPECT_FALSE(file.isHolding(*user.object));
+    }
+
+    ASSERT_TRUE(file.undo());
+    for (const auto& user : users) {
+        SCOPED_TRACE(user.label);
+        auto restored = file.resolve<core::Core>(user.object->id());
+        ASSERT_NE(restored, nullptr);
+        auto* role = dynamic_cast<FileAssetReferencer*>(restored.get());
+        ASSERT_NE(role, nullptr);
+        ASSERT_NE(role->heldAsset(), nullptr);
+        EXPECT_EQ(role->heldAsset()->id(), user.asset->id());
+    }
     spine_test::expectEditsStillRecorded(file);
 }
 
@@ -509,6 +621,41 @@ TEST_F(AssetsTest, FileAssetsWithoutABackboardAreNotImported) {
     RuntimeImporterV7 importer(file, options);
     ASSERT_TRUE(importer.import(writer.toBytes()));
     EXPECT_TRUE(importer.importedObjects().empty());
+}
+
+// Images, text styles and audio events name their asset by file-asset
+// index: only a backboard's importer can turn that into an id.
+TEST_F(AssetsTest, FileAssetUsersComeInOnlyWithABackboard) {
+    struct Case {
+        const char* label;
+        int type;
+    };
+    for (const Case row : {Case{"image", Image::typeKey}, Case{"text style", TextStyle::typeKey},
+                           Case{"audio event", AudioEvent::typeKey}}) {
+        SCOPED_TRACE(row.label);
+        for (const bool withBackboard : {false, true}) {
+            SCOPED_TRACE(withBackboard ? "with a backboard" : "without one");
+            KavoFile destination;
+            native::BinaryWriter writer;
+            if (withBackboard) runtime_test::writeRecord(writer, Backboard::typeKey);
+            runtime_test::writeRecord(writer, Artboard::typeKey);
+            runtime_test::writeRecord(writer, row.type);
+            // Objects after the dropped one still come in.
+            runtime_test::writeRecord(writer, Node::typeKey);
+            RuntimeImporterV7::Options options;
+            options.skipHeader = true;
+            RuntimeImporterV7 importer(destination, options);
+            ASSERT_TRUE(importer.import(writer.toBytes()));
+            int users = 0;
+            int nodes = 0;
+            for (const auto& object : importer.importedObjects()) {
+                users += object->coreType() == row.type;
+                nodes += object->coreType() == Node::typeKey;
+            }
+            EXPECT_EQ(users, withBackboard ? 1 : 0);
+            EXPECT_EQ(nodes, 1);
+        }
+    }
 }
 
 // ---- Contents and manifest ----

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -94,9 +96,14 @@ public:
     }
 };
 
+// The player's update timer runs on the application's event loop, as in
+// the editor.
 class AudioPlayerTest : public ::testing::Test {
 protected:
     AudioPlayerTest() {
+        if (QCoreApplication::instance() == nullptr) {
+            application = std::make_unique<QCoreApplication>(argc, nullptr);
+        }
         backend.log = &log;
         setAudioBackend(&backend);
         player = AudioPlayer::make();
@@ -106,6 +113,8 @@ protected:
         setAudioBackend(nullptr);
     }
 
+    int argc = 0;
+    std::unique_ptr<QCoreApplication> application;
     EngineLog log;
     FakeBackend backend;
     std::unique_ptr<AudioPlayer> player;
@@ -182,8 +191,9 @@ TEST_F(AudioPlayerTest, PositionAndProgressFollowTheEngineClock) {
     player->tick();
     EXPECT_DOUBLE_EQ(player->progress().value(), 1.0) << "clamped";
 
+    // The timer drives the turns: once every sound completed, it stops.
     log.completeAll = true;
-    player->tick();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(player->isPlaying().value());
     EXPECT_EQ(player->position().value(), 0);
     EXPECT_EQ(player->progress().value(), 0);

@@ -1,26 +1,42 @@
 #include "kavo_native/binary/binary_writer.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 namespace kavo::native {
 
+namespace {
+
+uint8_t* resizedWriterStorage(uint8_t* data, size_t size) {
+    auto* resized = static_cast<uint8_t*>(std::realloc(data, size));
+    if (resized == nullptr) throw std::bad_alloc();
+    return resized;
+}
+
+}  // namespace
+
 BinaryWriter::BinaryWriter(int64_t alignment, Endian endian)
     : alignment_(std::max<int64_t>(alignment, 1)), endian_(endian) {
-    data_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(alignment_));
-    cursor_ = data_.get();
+    data_ = resizedWriterStorage(nullptr, static_cast<size_t>(alignment_));
+    cursor_ = data_;
     end_ = cursor_ + alignment_;
 }
 
+BinaryWriter::~BinaryWriter() { std::free(data_); }
+
 BinaryWriter::BinaryWriter(BinaryWriter&& other) noexcept
-    : data_(std::move(other.data_)),
+    : data_(std::exchange(other.data_, nullptr)),
       cursor_(std::exchange(other.cursor_, nullptr)),
       end_(std::exchange(other.end_, nullptr)),
       alignment_(other.alignment_),
       endian_(other.endian_) {}
 
 BinaryWriter& BinaryWriter::operator=(BinaryWriter&& other) noexcept {
-    data_ = std::move(other.data_);
+    if (this == &other) return *this;
+    std::free(data_);
+    data_ = std::exchange(other.data_, nullptr);
     cursor_ = std::exchange(other.cursor_, nullptr);
     end_ = std::exchange(other.end_, nullptr);
     alignment_ = other.alignment_;
@@ -32,12 +48,12 @@ uint8_t* BinaryWriter::grow(size_t n) {
     const int64_t needed = writeIndex() + static_cast<int64_t>(n);
     int64_t next = std::max(maxSize() * 2, alignment_);
     while (next < needed) next *= 2;
-    auto bigger = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(next));
+    // realloc keeps the written bytes and, for large buffers, often only
+    // remaps pages instead of copying them. On failure nothing changes.
     const int64_t written = writeIndex();
-    if (written > 0) std::memcpy(bigger.get(), data_.get(), static_cast<size_t>(written));
-    data_ = std::move(bigger);
-    cursor_ = data_.get() + written;
-    end_ = data_.get() + next;
+    data_ = resizedWriterStorage(data_, static_cast<size_t>(next));
+    cursor_ = data_ + written;
+    end_ = data_ + next;
     return cursor_;
 }
 
@@ -76,7 +92,7 @@ void BinaryWriter::setWriteIndex(int64_t index) {
         throw RangeError("writeIndex " + std::to_string(index) + " outside 0.." +
                          std::to_string(writeIndex()));
     }
-    cursor_ = data_.get() + index;
+    cursor_ = data_ + index;
 }
 
 }  // namespace kavo::native

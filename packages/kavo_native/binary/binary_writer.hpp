@@ -24,6 +24,9 @@ public:
     // A moved-from writer is empty, with no capacity; it grows again on use.
     BinaryWriter(BinaryWriter&& other) noexcept;
     BinaryWriter& operator=(BinaryWriter&& other) noexcept;
+    BinaryWriter(const BinaryWriter&) = delete;
+    BinaryWriter& operator=(const BinaryWriter&) = delete;
+    ~BinaryWriter();
 
     void writeUint8(uint64_t v) {
         uint8_t* out = reserve(1);
@@ -83,12 +86,12 @@ public:
 
     // The written bytes 0 .. writeIndex - 1, sharing the writer's storage.
     std::span<const uint8_t> uint8Buffer() const {
-        return {data_.get(), static_cast<size_t>(writeIndex())};
+        return {data_, static_cast<size_t>(writeIndex())};
     }
     // A copy of the written bytes.
-    std::vector<uint8_t> toBytes() const { return {data_.get(), cursor_}; }
-    int64_t maxSize() const { return end_ - data_.get(); }
-    int64_t writeIndex() const { return cursor_ - data_.get(); }
+    std::vector<uint8_t> toBytes() const { return {data_, cursor_}; }
+    int64_t maxSize() const { return end_ - data_; }
+    int64_t writeIndex() const { return cursor_ - data_; }
     // Rewinds to reuse the writer; capacity and old bytes stay. Positions past
     // the written data throw RangeError.
     void setWriteIndex(int64_t index);
@@ -127,7 +130,8 @@ private:
         cursor_ = out + sizeof(U);
     }
 
-    std::unique_ptr<uint8_t[]> data_;
+    // malloc storage, so that growing can extend it in place (realloc).
+    uint8_t* data_ = nullptr;
     uint8_t* cursor_ = nullptr;  // data_ + writeIndex
     uint8_t* end_ = nullptr;     // data_ + capacity
     int64_t alignment_;

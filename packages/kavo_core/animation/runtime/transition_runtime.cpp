@@ -13,7 +13,7 @@
 #include "kavo_core/animation/state_transition.hpp"
 #include "kavo_core/context/kavo_core_context.hpp"
 #include "kavo_core/generated/blend_state_transition.hpp"
-#include "kavo_core/generated/scripted_transition_condition.hpp"
+#include "kavo_core/assets/scripted_users.hpp"
 #include "kavo_core/generated/transition_bool_condition.hpp"
 #include "kavo_core/generated/transition_focus_condition.hpp"
 #include "kavo_core/generated/transition_number_condition.hpp"
