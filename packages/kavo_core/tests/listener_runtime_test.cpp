@@ -29,7 +29,7 @@
 #include "kavo_core/generated/listener_number_change.hpp"
 #include "kavo_core/generated/listener_trigger_change.hpp"
 #include "kavo_core/generated/listener_view_model_change.hpp"
-#include "kavo_core/generated/scripted_listener_action.hpp"
+#include "kavo_core/assets/scripted_users.hpp"
 #include "kavo_core/generated/state_machine_bool.hpp"
 #include "kavo_core/generated/state_machine_listener_single.hpp"
 #include "kavo_core/generated/state_machine_number.hpp"
