@@ -361,9 +361,7 @@ protected:
 
 TEST_F(ListenerChecksTest, ValidateListenerAsksFocusRoutedListenersForANodeWithFocusData) {
     std::shared_ptr<Node> bare, withFocus;
-    std::shared_ptr<Fill> paint;
     file.batchSync([&] {
-        paint = addNode<Fill>(*target);
         bare = addNode<Node>(*artboard);
         withFocus = addNode<Node>(*artboard);
         auto data = std::make_shared<FocusData>();
@@ -379,7 +377,7 @@ TEST_F(ListenerChecksTest, ValidateListenerAsksFocusRoutedListenersForANodeWithF
     const Case cases[] = {
         {"pointer listeners are not checked", {ListenerType::down}, target->id(), std::nullopt},
         {"no target", {ListenerType::keyboard}, core::Id::zero, std::nullopt},
-        {"a paint is no node", {ListenerType::keyboard}, paint->id(), "listener_target_must_be_node"},
+        {"an object that is no node", {ListenerType::focus}, listener->id(), "listener_target_must_be_node"},
         {"a shape is a node", {ListenerType::textInput}, target->id(), "listener_needs_focus_data"},
         {"node without focus data", {ListenerType::gamepad}, bare->id(), "listener_needs_focus_data"},
         {"node with focus data", {ListenerType::blur, ListenerType::down}, withFocus->id(), std::nullopt},
