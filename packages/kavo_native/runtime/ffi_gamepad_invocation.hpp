@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "kavo_native/ffi/native_function.hpp"
+#include "kavo_native/ffi/render_bindings.hpp"
+#include "kavo_native/ffi/symbol_source.hpp"
 
 namespace kavo::native {
 
