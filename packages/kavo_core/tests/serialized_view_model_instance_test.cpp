@@ -70,8 +70,10 @@ TEST_F(SerializedInstanceTest, AnythingElseIsATypedErrorThatLeavesTheStoreAsItWa
     std::vector<uint8_t> trailingArtboard = bytes;
     trailingArtboard.push_back(static_cast<uint8_t>(Artboard::typeKey));
     trailingArtboard.push_back(0);
+    // A property whose type has no runtime form (a child order).
+    const std::vector<uint8_t> noRuntimeForm{0xB4, 0x80, 0x03, 0xBA, 0x03, 0x2C, 0x00, 0x08, 0x00};
     for (const auto& input : std::vector<std::vector<uint8_t>>{
-             {}, {0x80}, artboardFirst.toBytes(), trailingArtboard}) {
+             {}, {0x80}, artboardFirst.toBytes(), trailingArtboard, noRuntimeForm}) {
         KavoFile store;
         EXPECT_THROW(readSerializedViewModelInstance(store, input), RuntimeImportError) << input.size();
         EXPECT_TRUE(store.objects().empty());

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/codec/core_field_type.hpp"
 #include "core/runtime/runtime_id_converter.hpp"
 #include "core/store/core_context.hpp"
 #include "kavo_core/runtime/runtime_importer.hpp"
@@ -74,6 +75,9 @@ SerializedViewModelInstance readSerializedViewModelInstance(core::CoreContext& c
         throw;
     } catch (const std::runtime_error& error) {
         // Reading past the bytes, malformed values, keys this build lacks.
+        throwNotAnInstance(error.what(), recordStart, record);
+    } catch (const core::UnimplementedError& error) {
+        // A key whose value has no runtime form.
         throwNotAnInstance(error.what(), recordStart, record);
     }
     if (!out.instance) throwNotAnInstance("expected a view-model instance record first", 0, 1);
